@@ -1,0 +1,87 @@
+#include "database/CellText.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace CellText {
+
+QString fromReal(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+
+    // Shortest digits in scientific form, e.g. "-1.2345e+03", give the digits and exponent.
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    *result.ptr = '\0';
+    std::string text(buffer, result.ptr);
+    const bool negative = text.front() == '-';
+    if (negative)
+        text.erase(0, 1);
+    const auto ePos = text.find('e');
+    const int exponent = std::atoi(text.c_str() + ePos + 1);
+    std::string digits;
+    for (size_t i = 0; i < ePos; ++i)
+        if (text[i] != '.')
+            digits.push_back(text[i]);
+
+    std::string out;
+    if (exponent >= -5 + 1 && exponent < 16) {
+        // Plain notation, at least one digit after the point.
+        const int pointAt = exponent + 1; // digits before the point
+        if (pointAt <= 0) {
+            out = "0." + std::string(static_cast<size_t>(-pointAt), '0') + digits;
+        } else if (static_cast<size_t>(pointAt) >= digits.size()) {
+            out = digits + std::string(static_cast<size_t>(pointAt) - digits.size(), '0') + ".0";
+        } else {
+            out = digits.substr(0, static_cast<size_t>(pointAt)) + "." + digits.substr(static_cast<size_t>(pointAt));
+        }
+    } else {
+        out = digits.substr(0, 1);
+        if (digits.size() > 1)
+            out += "." + digits.substr(1);
+        char exp[16];
+        std::snprintf(exp, sizeof exp, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        out += exp;
+    }
+    if (negative)
+        out.insert(0, "-");
+    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+QString blobPlaceholder(qint64 byteCount)
+{
+    return QStringLiteral("<BLOB %1 bytes>").arg(byteCount);
+}
+
+QString fromColumn(sqlite3_stmt *statement, int index)
+{
+    switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_NULL:
+        return QStringLiteral("NULL");
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(statement, index));
+    case SQLITE_FLOAT:
+        return fromReal(sqlite3_column_double(statement, index));
+    case SQLITE_BLOB:
+        return blobPlaceholder(sqlite3_column_bytes(statement, index));
+    default: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, index));
+        if (!text)
+            return QString();
+        // Up to the first NUL, as the engine's C string ends there; invalid UTF-8 becomes U+FFFD.
+        const int bytes = sqlite3_column_bytes(statement, index);
+        const void *nul = std::memchr(text, 0, static_cast<size_t>(bytes));
+        const qsizetype length = nul ? static_cast<const char *>(nul) - text : bytes;
+        return QString::fromUtf8(text, length);
+    }
+    }
+}
+
+} // namespace CellText

@@ -1,0 +1,405 @@
+#include "database/DatabaseService.h"
+
+#include "database/CellText.h"
+#include "database/RemoteSQLiteSession.h"
+#include "database/SqlText.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cassert>
+
+const QString DatabaseService::readOnlyWriteMessage = QStringLiteral(
+    "This file is open read-only. Reopen it with write access to change data or structure.");
+const QString DatabaseService::readOnlyImportMessage = QStringLiteral(
+    "This file is open read-only. Reopen it with write access before importing SQL.");
+
+namespace {
+
+QString expandTilde(const QString &path)
+{
+    if (path == QLatin1String("~"))
+        return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+struct StatementGuard {
+    sqlite3_stmt *statement = nullptr;
+    ~StatementGuard() { sqlite3_finalize(statement); }
+};
+
+} // namespace
+
+DatabaseService::DatabaseService() = default;
+
+DatabaseService::~DatabaseService()
+{
+    // Everything queued runs first; then the connection is closed on the worker that owns it,
+    // before the members it uses go away.
+    submit([this] { closeNow(); }).waitForFinished();
+}
+
+void DatabaseService::assertOnExecutor() const
+{
+    assert(isOnExecutor() && "DatabaseService helper called outside its executor");
+}
+
+void DatabaseService::abort()
+{
+    std::lock_guard lock(m_abortMutex);
+    if (m_connection)
+        sqlite3_interrupt(m_connection);
+    if (m_remoteSession)
+        m_remoteSession->abort();
+}
+
+bool DatabaseService::isConnected() const
+{
+    return m_connection != nullptr || m_remoteSession != nullptr;
+}
+
+void DatabaseService::failWithEngineMessage()
+{
+    if (m_connection) {
+        if (const char *message = sqlite3_errmsg(m_connection))
+            throw DBError::queryFailed(QString::fromUtf8(message));
+    }
+    throw DBError::queryFailed(QStringLiteral("SQLite connection is closed."));
+}
+
+void DatabaseService::setConnection(sqlite3 *handle)
+{
+    std::lock_guard lock(m_abortMutex);
+    m_connection = handle;
+}
+
+// ---- Opening and closing ----
+
+void DatabaseService::openNow(const QString &rawPath, bool readOnly)
+{
+    assertOnExecutor();
+    closeNow();
+
+    const QString path = expandTilde(rawPath).trimmed();
+    if (path.isEmpty())
+        throw DBError::connectionFailed(QStringLiteral("Choose a SQLite database file."));
+    // A relative path is made absolute so that a name beginning with "file:" is never taken
+    // for a URI and the path does not depend on the working folder later on.
+    const QString absolutePath = QFileInfo(path).absoluteFilePath();
+    const QString folder = QFileInfo(absolutePath).absolutePath();
+    if (!QFileInfo::exists(folder))
+        throw DBError::connectionFailed(QStringLiteral("The folder does not exist: ") + folder);
+
+    sqlite3 *handle = nullptr;
+    const int flags = readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX)
+                               : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+    const int rc = sqlite3_open_v2(QFile::encodeName(absolutePath).constData(), &handle, flags, nullptr);
+    if (rc != SQLITE_OK || !handle) {
+        QString message = QStringLiteral("Unable to open SQLite database.");
+        if (handle) {
+            message = QString::fromUtf8(sqlite3_errmsg(handle));
+            sqlite3_close(handle);
+        }
+        throw DBError::connectionFailed(message);
+    }
+
+    setConnection(handle);
+    m_databasePath = path;
+    m_isReadOnly = readOnly;
+    m_currentDatabase = QStringLiteral("main");
+    try {
+        execute(QStringLiteral("PRAGMA foreign_keys = ON"), true);
+    } catch (...) {
+        closeNow();
+        throw;
+    }
+}
+
+void DatabaseService::openRemoteNow(const QString &host, int port, const QString &user, const QString &identityFile,
+                                    const QString &remotePath, const QString &database, bool readOnly)
+{
+    assertOnExecutor();
+    closeNow();
+    auto session = RemoteSQLiteSession::launch(host, port, user, identityFile, remotePath, readOnly);
+    {
+        std::lock_guard lock(m_abortMutex);
+        m_remoteSession = std::move(session);
+        m_connection = nullptr;
+    }
+    m_databasePath = remotePath.trimmed();
+    m_currentDatabase = database.isEmpty() ? QStringLiteral("main") : database;
+    m_isReadOnly = readOnly;
+    m_lastAffectedRows = 0;
+}
+
+void DatabaseService::closeNow()
+{
+    assertOnExecutor();
+    sqlite3 *handle = nullptr;
+    std::unique_ptr<RemoteSQLiteSession> session;
+    {
+        std::lock_guard lock(m_abortMutex);
+        handle = std::exchange(m_connection, nullptr);
+        session = std::move(m_remoteSession);
+    }
+    if (handle)
+        sqlite3_close_v2(handle);
+    if (session)
+        session->close();
+    m_databasePath.clear();
+    m_currentDatabase = QStringLiteral("main");
+    m_isReadOnly = false;
+    m_isExecutingQuery = false;
+    m_lastAffectedRows = 0;
+}
+
+void DatabaseService::useDatabaseNow(const QString &name)
+{
+    assertOnExecutor();
+    if (!isConnected())
+        throw DBError::notConnected();
+    // An empty schema name means the main schema everywhere.
+    m_currentDatabase = name.isEmpty() ? QStringLiteral("main") : name;
+}
+
+// ---- Statements ----
+
+void DatabaseService::collectRows(const QString &sql, RowCollector &into)
+{
+    assertOnExecutor();
+    if (m_remoteSession) {
+        const auto reply = m_remoteSession->request(QStringLiteral("query"), sql);
+        into.columnNames = reply.columns.value_or(QStringList());
+        into.rows = reply.rows.value_or(QList<QStringList>());
+        m_lastAffectedRows = reply.affectedRows.value_or(0);
+        return;
+    }
+    if (!m_connection)
+        throw DBError::notConnected();
+
+    const QByteArray utf8 = sql.toUtf8();
+    StatementGuard guard;
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(m_connection, utf8.constData(), static_cast<int>(utf8.size()), &guard.statement, &tail)
+        != SQLITE_OK)
+        failWithEngineMessage();
+    if (!guard.statement)
+        return; // only white space or comments
+
+    // More than one statement would silently drop the rest; the remote helper refuses it too.
+    if (tail && *tail) {
+        StatementGuard next;
+        if (sqlite3_prepare_v2(m_connection, tail, -1, &next.statement, nullptr) != SQLITE_OK || next.statement)
+            throw DBError::queryFailed(QStringLiteral("You can only execute one statement at a time."));
+    }
+
+    const int columnCount = sqlite3_column_count(guard.statement);
+    for (int i = 0; i < columnCount; ++i) {
+        const char *name = sqlite3_column_name(guard.statement, i);
+        into.columnNames.append(name ? QString::fromUtf8(name) : QStringLiteral("Column %1").arg(i + 1));
+    }
+    int rc;
+    while ((rc = sqlite3_step(guard.statement)) == SQLITE_ROW) {
+        QStringList row;
+        row.reserve(columnCount);
+        for (int i = 0; i < columnCount; ++i)
+            row.append(CellText::fromColumn(guard.statement, i));
+        into.rows.append(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        failWithEngineMessage();
+}
+
+void DatabaseService::execute(const QString &sql, bool allowReadOnly)
+{
+    assertOnExecutor();
+    if (m_isReadOnly && !allowReadOnly && SqlText::isModifyingStatement(sql))
+        throw DBError::readOnly(readOnlyWriteMessage);
+    if (m_remoteSession) {
+        const auto reply = m_remoteSession->request(QStringLiteral("execute"), sql);
+        m_lastAffectedRows = reply.affectedRows.value_or(0);
+        return;
+    }
+    if (!m_connection)
+        throw DBError::notConnected();
+    char *error = nullptr;
+    if (sqlite3_exec(m_connection, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        QString message;
+        if (error) {
+            message = QString::fromUtf8(error);
+            sqlite3_free(error);
+        } else if (const char *engine = sqlite3_errmsg(m_connection)) {
+            message = QString::fromUtf8(engine);
+        } else {
+            message = QStringLiteral("SQLite connection is closed.");
+        }
+        throw DBError::queryFailed(message);
+    }
+}
+
+QStringList DatabaseService::firstColumnValues(const QString &sql)
+{
+    RowCollector collector;
+    collectRows(sql, collector);
+    QStringList values;
+    for (const auto &row : std::as_const(collector.rows)) {
+        if (!row.isEmpty() && !row.first().isEmpty())
+            values.append(row.first());
+    }
+    return values;
+}
+
+bool DatabaseService::statementWrites(const QString &sql)
+{
+    assertOnExecutor();
+    if (!m_connection)
+        return SqlText::looksLikeWrite(sql);
+    const QByteArray utf8 = sql.toUtf8();
+    const char *cursor = utf8.constData();
+    const char *end = cursor + utf8.size();
+    while (cursor < end) {
+        StatementGuard guard;
+        const char *tail = nullptr;
+        if (sqlite3_prepare_v2(m_connection, cursor, static_cast<int>(end - cursor), &guard.statement, &tail)
+            != SQLITE_OK)
+            return SqlText::looksLikeWrite(QString::fromUtf8(cursor, end - cursor));
+        if (guard.statement && !sqlite3_stmt_readonly(guard.statement))
+            return true;
+        if (!tail || tail <= cursor)
+            break;
+        cursor = tail;
+    }
+    return false;
+}
+
+QueryResult DatabaseService::executeQueryNow(const QString &sql, const std::optional<QString> &database)
+{
+    assertOnExecutor();
+    if (!isConnected())
+        throw DBError::notConnected();
+    if (database)
+        m_currentDatabase = *database;
+    m_isExecutingQuery = true;
+    QElapsedTimer timer;
+    timer.start();
+
+    QueryResult result;
+    try {
+        if (m_isReadOnly && SqlText::isModifyingStatement(sql))
+            throw DBError::readOnly(readOnlyWriteMessage);
+        RowCollector collector;
+        const sqlite3_int64 changesBefore = m_connection ? sqlite3_total_changes64(m_connection) : 0;
+        collectRows(sql, collector);
+        result.columns = collector.columnNames;
+        result.rows = std::move(collector.rows);
+        result.isSelect = !result.columns.isEmpty();
+        if (!result.isSelect) {
+            // The change in the total count around the statement, so DDL never reports an
+            // earlier statement's rows.
+            result.affectedRows = m_connection ? sqlite3_total_changes64(m_connection) - changesBefore
+                                               : m_lastAffectedRows;
+        }
+    } catch (const DescribedError &error) {
+        result.columns.clear();
+        result.rows.clear();
+        result.isSelect = false;
+        result.affectedRows = 0;
+        result.error = error.description();
+    }
+    result.executionTime = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    m_isExecutingQuery = false;
+    return result;
+}
+
+// ---- Asynchronous wrappers ----
+
+QFuture<void> DatabaseService::open(const QString &path, bool readOnly)
+{
+    return submit([this, path, readOnly] { openNow(path, readOnly); });
+}
+
+QFuture<void> DatabaseService::openRemote(const QString &host, int port, const QString &user,
+                                          const QString &identityFile, const QString &remotePath,
+                                          const QString &database, bool readOnly)
+{
+    return submit([=, this] { openRemoteNow(host, port, user, identityFile, remotePath, database, readOnly); });
+}
+
+QFuture<void> DatabaseService::useDatabase(const QString &name)
+{
+    return submit([this, name] { useDatabaseNow(name); });
+}
+
+QFuture<void> DatabaseService::close()
+{
+    return submit([this] { closeNow(); });
+}
+
+QFuture<bool> DatabaseService::hasActiveWAL()
+{
+    return submit([this] { return hasActiveWALNow(); });
+}
+
+QFuture<void> DatabaseService::backup(const QString &destinationPath)
+{
+    return submit([this, destinationPath] { backupNow(destinationPath); });
+}
+
+QFuture<QList<DatabaseObjectInfo>> DatabaseService::listTriggers(const QString &database)
+{
+    return submit([this, database] { return listTriggersNow(database); });
+}
+
+QFuture<QList<ColumnInfo>> DatabaseService::columns(const QString &table, const QString &database)
+{
+    return submit([this, table, database] { return columnsNow(table, database); });
+}
+
+QFuture<QList<IndexInfo>> DatabaseService::indexes(const QString &table, const QString &database)
+{
+    return submit([this, table, database] { return indexesNow(table, database); });
+}
+
+QFuture<QList<ForeignKeyInfo>> DatabaseService::foreignKeys(const QString &table, const QString &database)
+{
+    return submit([this, table, database] { return foreignKeysNow(table, database); });
+}
+
+QFuture<TableDetails> DatabaseService::tableDetails(const QString &name, const QString &database,
+                                                    SidebarItem::Kind kind)
+{
+    return submit([this, name, database, kind] { return tableDetailsNow(name, database, kind); });
+}
+
+QFuture<QString> DatabaseService::triggerDefinition(const DatabaseObjectInfo &trigger, const QString &database)
+{
+    return submit([this, trigger, database] { return triggerDefinitionNow(trigger, database); });
+}
+
+QFuture<void> DatabaseService::dropTrigger(const DatabaseObjectInfo &trigger, const QString &database)
+{
+    return submit([this, trigger, database] { dropTriggerNow(trigger, database); });
+}
+
+QFuture<QueryResult> DatabaseService::executeQuery(const QString &sql, const std::optional<QString> &database)
+{
+    return submit([this, sql, database] { return executeQueryNow(sql, database); });
+}
+
+QFuture<void> DatabaseService::dumpDatabase(const QString &database, const QList<DatabaseDumpObject> &objects,
+                                            const DatabaseDumpOptions &options, const QString &destinationPath,
+                                            std::function<void(const DatabaseDumpProgress &)> progress)
+{
+    return submit([=, this] { dumpDatabaseNow(database, objects, options, destinationPath, progress); });
+}
+
+QFuture<void> DatabaseService::importSQL(const QString &sourcePath,
+                                         std::function<void(const DatabaseImportProgress &)> progress)
+{
+    return submit([=, this] { importSQLNow(sourcePath, progress); });
+}

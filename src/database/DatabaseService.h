@@ -1,0 +1,172 @@
+#pragma once
+
+#include "database/DBError.h"
+#include "database/RowCollector.h"
+#include "database/SerialExecutor.h"
+#include "models/ColumnInfo.h"
+#include "models/DatabaseDumpObject.h"
+#include "models/DatabaseDumpOptions.h"
+#include "models/DatabaseDumpProgress.h"
+#include "models/DatabaseImportProgress.h"
+#include "models/DatabaseObjectInfo.h"
+#include "models/ForeignKeyInfo.h"
+#include "models/IndexInfo.h"
+#include "models/QueryResult.h"
+#include "models/SidebarItem.h"
+#include "models/TableDetails.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+
+struct sqlite3;
+class RemoteSQLiteSession;
+
+// Owns the one database connection of a workspace tab: a local SQLite handle or a remote
+// session over ssh. Every operation runs as a job on the service's own worker thread, in
+// submission order; asynchronous operations return futures that the GUI thread continues
+// from. Methods marked "executor only" may be called only from a job already running on
+// that worker (view-model steps submitted with `submit` included); debug builds assert it.
+class DatabaseService {
+public:
+    struct TableOptions {
+        bool isStrict = false;
+        bool isWithoutRowID = false;
+        friend bool operator==(const TableOptions &, const TableOptions &) = default;
+    };
+
+    DatabaseService();
+    ~DatabaseService(); // closes what is open, then joins the worker
+
+    DatabaseService(const DatabaseService &) = delete;
+    DatabaseService &operator=(const DatabaseService &) = delete;
+
+    // Runs `job` on the worker after everything submitted before it. The future carries the
+    // job's result, or the exception it threw.
+    template <typename F>
+    auto submit(F &&job) -> QFuture<std::invoke_result_t<std::decay_t<F> &>>;
+
+    bool isOnExecutor() const { return m_executor.isCurrentThread(); }
+
+    // Callable from any thread. Interrupts a running local statement (sqlite3_interrupt) and
+    // kills the ssh child of a remote session, so a job stuck on the engine or on a silent
+    // host ends with an error instead of blocking the worker for ever.
+    void abort();
+
+    // ---- Asynchronous operations (any thread) ----
+    QFuture<void> open(const QString &path, bool readOnly);
+    QFuture<void> openRemote(const QString &host, int port, const QString &user, const QString &identityFile,
+                             const QString &remotePath, const QString &database, bool readOnly);
+    QFuture<void> useDatabase(const QString &name);
+    QFuture<void> close();
+    QFuture<bool> hasActiveWAL();
+    QFuture<void> backup(const QString &destinationPath);
+    QFuture<QList<DatabaseObjectInfo>> listTriggers(const QString &database);
+    QFuture<QList<ColumnInfo>> columns(const QString &table, const QString &database);
+    QFuture<QList<IndexInfo>> indexes(const QString &table, const QString &database);
+    QFuture<QList<ForeignKeyInfo>> foreignKeys(const QString &table, const QString &database);
+    QFuture<TableDetails> tableDetails(const QString &name, const QString &database, SidebarItem::Kind kind);
+    QFuture<QString> triggerDefinition(const DatabaseObjectInfo &trigger, const QString &database);
+    QFuture<void> dropTrigger(const DatabaseObjectInfo &trigger, const QString &database);
+    // Throws only DBError::notConnected; every other failure travels in the result's error.
+    QFuture<QueryResult> executeQuery(const QString &sql, const std::optional<QString> &database = std::nullopt);
+    QFuture<void> dumpDatabase(const QString &database, const QList<DatabaseDumpObject> &objects,
+                               const DatabaseDumpOptions &options, const QString &destinationPath,
+                               std::function<void(const DatabaseDumpProgress &)> progress = {});
+    QFuture<void> importSQL(const QString &sourcePath,
+                            std::function<void(const DatabaseImportProgress &)> progress = {});
+
+    // ---- Executor only: the bodies of the operations above, for jobs that chain steps ----
+    void openNow(const QString &path, bool readOnly);
+    void openRemoteNow(const QString &host, int port, const QString &user, const QString &identityFile,
+                       const QString &remotePath, const QString &database, bool readOnly);
+    void useDatabaseNow(const QString &name);
+    void closeNow();
+    bool hasActiveWALNow();
+    void backupNow(const QString &destinationPath);
+    QList<DatabaseObjectInfo> listTriggersNow(const QString &database);
+    QList<ColumnInfo> columnsNow(const QString &table, const QString &database);
+    QList<IndexInfo> indexesNow(const QString &table, const QString &database);
+    QList<ForeignKeyInfo> foreignKeysNow(const QString &table, const QString &database);
+    TableDetails tableDetailsNow(const QString &name, const QString &database, SidebarItem::Kind kind);
+    QString triggerDefinitionNow(const DatabaseObjectInfo &trigger, const QString &database);
+    void dropTriggerNow(const DatabaseObjectInfo &trigger, const QString &database);
+    QueryResult executeQueryNow(const QString &sql, const std::optional<QString> &database = std::nullopt);
+    void dumpDatabaseNow(const QString &database, const QList<DatabaseDumpObject> &objects,
+                         const DatabaseDumpOptions &options, const QString &destinationPath,
+                         const std::function<void(const DatabaseDumpProgress &)> &progress = {});
+    void importSQLNow(const QString &sourcePath,
+                      const std::function<void(const DatabaseImportProgress &)> &progress = {});
+
+    // ---- Executor only: statement helpers ----
+    void collectRows(const QString &sql, RowCollector &into);
+    void execute(const QString &sql, bool allowReadOnly);
+    QStringList firstColumnValues(const QString &sql);
+    // Whether running `sql` may change the database: every statement is prepared locally and
+    // asked sqlite3_stmt_readonly; remotely a text test that sees past comments and CTEs.
+    // Stronger than isModifyingStatement; decides backups and safeguards.
+    bool statementWrites(const QString &sql);
+    QStringList primaryKeyColumnNames(const QString &table, const QString &database);
+    QSet<QString> uniqueColumnNames(const QString &table, const QString &database);
+    TableOptions tableOptions(const QString &table, const QString &createSQL, const QString &database);
+    std::optional<QString> createStatement(const QString &name, const QString &type, const QString &database);
+
+    // ---- Executor only: state ----
+    bool isConnected() const;
+    bool isRemote() const { return m_remoteSession != nullptr; }
+    sqlite3 *connection() const { return m_connection; }
+    RemoteSQLiteSession *remoteSession() const { return m_remoteSession.get(); }
+    QString databasePath() const { return m_databasePath; }
+    QString currentDatabase() const { return m_currentDatabase; }
+    bool isReadOnly() const { return m_isReadOnly; }
+    bool isExecutingQuery() const { return m_isExecutingQuery; }
+    qint64 lastAffectedRows() const { return m_lastAffectedRows; }
+
+    static const QString readOnlyWriteMessage;  // "This file is open read-only. Reopen it … change data or structure."
+    static const QString readOnlyImportMessage; // "… before importing SQL."
+
+private:
+    void assertOnExecutor() const;
+    [[noreturn]] void failWithEngineMessage();
+    void setConnection(sqlite3 *handle);
+
+    SerialExecutor m_executor;
+
+    // Guarded by m_abortMutex where abort() can see them from another thread.
+    std::mutex m_abortMutex;
+    sqlite3 *m_connection = nullptr;
+    std::unique_ptr<RemoteSQLiteSession> m_remoteSession;
+
+    QString m_databasePath;
+    QString m_currentDatabase = QStringLiteral("main");
+    bool m_isReadOnly = false;
+    bool m_isExecutingQuery = false;
+    qint64 m_lastAffectedRows = 0;
+};
+
+template <typename F>
+auto DatabaseService::submit(F &&job) -> QFuture<std::invoke_result_t<std::decay_t<F> &>>
+{
+    using R = std::invoke_result_t<std::decay_t<F> &>;
+    auto promise = std::make_shared<QPromise<R>>();
+    QFuture<R> future = promise->future();
+    promise->start();
+    m_executor.post([promise, job = std::forward<F>(job)]() mutable {
+        try {
+            if constexpr (std::is_void_v<R>)
+                job();
+            else
+                promise->addResult(job());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
