@@ -1,0 +1,162 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPromise>
+
+#include <concepts>
+#include <coroutine>
+#include <exception>
+#include <memory>
+#include <utility>
+
+// Coroutines for the view model's multi-step operations. A function returning Task<T> may
+// `co_await` any QFuture (a job on a DatabaseService worker, a timer, another Task); it always
+// resumes on the thread of its context object — the QObject whose member it is, else the
+// application object — so view-model state is only ever touched on the GUI thread. If the
+// context object is destroyed while the coroutine waits, the coroutine is dropped at that
+// point and never touches the dead object; whoever awaits its Task sees it cancelled.
+
+// Thrown by co_await when the awaited future was cancelled instead of finishing.
+class TaskCanceled : public std::exception {
+public:
+    const char *what() const noexcept override { return "task cancelled"; }
+};
+
+template <typename T>
+class Task;
+
+namespace TaskDetail {
+
+template <typename T>
+struct FutureAwaiter {
+    QFuture<T> future;
+    QObject *context;
+
+    bool await_ready() const { return future.isFinished(); }
+
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto *watcher = new QFutureWatcher<T>(context);
+        auto resumed = std::make_shared<bool>(false);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, handle, resumed] {
+            *resumed = true;
+            watcher->deleteLater();
+            handle.resume();
+        });
+        QObject::connect(watcher, &QObject::destroyed, [handle, resumed] {
+            if (!*resumed)
+                handle.destroy();
+        });
+        watcher->setFuture(future);
+    }
+
+    T await_resume()
+    {
+        if (future.isCanceled() && future.resultCount() == 0) {
+            future.waitForFinished(); // rethrows a stored exception, if any
+            throw TaskCanceled();
+        }
+        if constexpr (std::is_void_v<T>)
+            future.waitForFinished();
+        else
+            return future.result();
+    }
+};
+
+template <typename T>
+struct PromiseBase {
+    QPromise<T> promise;
+    QObject *context = nullptr;
+
+    PromiseBase() { promise.start(); }
+    // Member coroutines of a QObject resume on that object's thread and die with it.
+    template <typename Self, typename... Args>
+        requires std::derived_from<std::remove_cvref_t<Self>, QObject>
+    explicit PromiseBase(Self &self, Args &&...) : context(&self)
+    {
+        promise.start();
+    }
+
+    std::suspend_never initial_suspend() noexcept { return {}; }
+    std::suspend_never final_suspend() noexcept { return {}; }
+    void unhandled_exception()
+    {
+        promise.setException(std::current_exception());
+        promise.finish();
+    }
+
+    template <typename U>
+    FutureAwaiter<U> await_transform(QFuture<U> future)
+    {
+        return {std::move(future), context ? context : QCoreApplication::instance()};
+    }
+    template <typename U>
+    FutureAwaiter<U> await_transform(Task<U> task)
+    {
+        return {task.future(), context ? context : QCoreApplication::instance()};
+    }
+};
+
+template <typename T>
+struct Promise : PromiseBase<T> {
+    using PromiseBase<T>::PromiseBase;
+    Task<T> get_return_object();
+    void return_value(T value)
+    {
+        this->promise.addResult(std::move(value));
+        this->promise.finish();
+    }
+};
+
+template <>
+struct Promise<void> : PromiseBase<void> {
+    using PromiseBase<void>::PromiseBase;
+    Task<void> get_return_object();
+    void return_void() { promise.finish(); }
+};
+
+} // namespace TaskDetail
+
+template <typename T = void>
+class Task {
+public:
+    using promise_type = TaskDetail::Promise<T>;
+
+    Task() = default;
+    explicit Task(QFuture<T> future) : m_future(std::move(future)) {}
+
+    QFuture<T> future() const { return m_future; }
+    operator QFuture<T>() const { return m_future; }
+    bool isFinished() const { return m_future.isFinished(); }
+
+private:
+    QFuture<T> m_future;
+};
+
+template <typename T>
+Task<T> TaskDetail::Promise<T>::get_return_object()
+{
+    return Task<T>(this->promise.future());
+}
+
+inline Task<void> TaskDetail::Promise<void>::get_return_object()
+{
+    return Task<void>(promise.future());
+}
+
+// A future that finishes after `milliseconds` on the thread of `context`.
+QFuture<void> delay(int milliseconds, QObject *context = nullptr);
+
+// A finished future holding `value`, for code paths that need no wait.
+template <typename T>
+QFuture<T> readyFuture(T value)
+{
+    QPromise<T> promise;
+    promise.start();
+    promise.addResult(std::move(value));
+    promise.finish();
+    return promise.future();
+}
