@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// One column as the structure views show it. Identified by a fresh id per value; no equality.
+struct ColumnInfo {
+    QUuid id = QUuid::createUuid();
+    QString field;
+    QString type; // declared type, "TEXT" when the declaration has none
+    QString null; // "YES" or "NO"
+    QString key; // "PRI", "UNI" or empty
+    std::optional<QString> defaultValue;
+    QString extra;
+    int hiddenCode = 0; // SQLite's code: 0 ordinary, 1 hidden, 2 generated virtual, 3 generated stored
+
+    // `extra` and the hidden/generated note, joined with ", ".
+    QString displayExtra() const;
+    // Whether the declared type names a binary type ("blob", "binary" or "bytea" anywhere).
+    bool isBinaryType() const;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// How far an SQL file import has got; reported when reading starts and when it is complete.
+struct DatabaseImportProgress {
+    QString detail; // the progress line
+    qint64 bytesProcessed = 0;
+    qint64 totalBytes = 0; // size of the file
+};

@@ -1,0 +1,29 @@
+#include "models/TableData.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool TableData::hasNextPage() const
+{
+    if (!totalRowsExact)
+        return hasMoreRowsHint;
+    const double pages = std::ceil(static_cast<double>(totalRows) / std::max(pageSize, 1));
+    if (pages <= 1)
+        return false;
+    return page < pages - 1;
+}
+
+QString TableData::rangeLabel() const
+{
+    static const QString emptyLabel = QStringLiteral("Rows 0 - 0 of 0");
+    if (rows.isEmpty())
+        return emptyLabel;
+    const qint64 first = qint64(page) * pageSize + 1;
+    qint64 last = qint64(page) * pageSize + rows.size();
+    if (!totalRowsExact)
+        return QStringLiteral("Rows %1 - %2").arg(first).arg(last);
+    last = std::min(last, totalRows);
+    if (last < first)
+        return emptyLabel;
+    return QStringLiteral("Rows %1 - %2 of %3").arg(first).arg(last).arg(totalRows);
+}
