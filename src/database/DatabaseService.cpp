@@ -109,7 +109,7 @@ void DatabaseService::openNow(const QString &rawPath, bool readOnly)
     }
 
     setConnection(handle);
-    m_databasePath = path;
+    m_databasePath = absolutePath;
     m_isReadOnly = readOnly;
     m_currentDatabase = QStringLiteral("main");
     try {

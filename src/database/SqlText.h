@@ -20,17 +20,27 @@ QString quoteIdentifier(const QString &name);
 QString quoteText(const QString &text);
 // `schema`.`table`; an empty schema means main.
 QString qualifiedTableName(const QString &database, const QString &table);
+// "<column> NOT LIKE 'sqlite\_%' ESCAPE '\'": keeps the engine's own tables out of a name
+// list; the escaped underscore lets user tables such as sqlite1 or SqliteLog through.
+QString notSystemTable(const QString &column);
 
+// The rule's condition, or none when the rule is incomplete (no column, or no value for an
+// operator that needs one). Values are always quoted text; LIKE wildcards stay wildcards.
 std::optional<QString> sqlCondition(const TableFilterRule &rule);
+// Empty, or " WHERE " with the quick-filter clause over `columns` and the rule clause.
 QString tableFilterWhereClause(const QString &filterText, const QStringList &columns,
                                const QList<TableFilterRule> &rules, TableFilterJoinMode joinMode);
+// The select list of a table page: "*" for no columns; binary-declared columns show BLOB
+// values as "<BLOB n bytes>" without fetching the bytes.
 QString displaySelectList(const QList<ColumnInfo> &columns);
 
+// The pieces between white space, "(" and ";", empty ones dropped.
 QStringList splitSQLWords(const QString &sql);
 // The read-only guard's test: the first word after dropping line-comment lines.
 bool isModifyingStatement(const QString &sql);
 // A stronger text test for when the engine cannot be asked (remote connections): sees past
-// comments, CR LF line ends and CTEs, and treats PRAGMA x(v) as a write.
+// comments, CR LF line ends and CTEs, and treats PRAGMA x(v) as a write. A script writes
+// when any of its statements does; anything unclear counts as a write.
 bool looksLikeWrite(const QString &sql);
 
 } // namespace SqlText
