@@ -19,10 +19,12 @@
 #include "models/TableFilterJoinMode.h"
 #include "models/TableFilterRule.h"
 #include "viewmodel/ProductionQueryWarning.h"
+#include "viewmodel/SQLAnalysis.h"
 #include "viewmodel/TableExportProgress.h"
 #include "viewmodel/Task.h"
 
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QPointF>
 #include <QStringList>
@@ -156,20 +158,210 @@ public:
     // ==== Operations, by concern. Each section is implemented in the .cpp file it names. ====
 
     // ---- Connecting and disconnecting (AppViewModelConnection.cpp) ----
+    // Opens the connection under the "Open file" time-out, publishes it, shows the opened
+    // status line and lists the objects of its schema. Does nothing while isLoading is set.
+    // (Named so it does not clash with QObject::connect.)
+    Task<> connectTo(SavedConnection connection);
+    // Cancels the background tasks, closes the service and returns every connection-bound
+    // property to its disconnected value. Any connect still in progress is left to drop its
+    // result; the view model stays usable for the next connection.
+    Task<> disconnect();
+    using QObject::disconnect;
+    // The local open or remote launch inside the service, failing with the open's error or
+    // with OperationTimeoutError("Open file", 12 s); a time-out kills what the open waits on.
+    QFuture<void> openConnection(const SavedConnection &connection);
+    // "Opened <file>", then " — SSH user@host", " — read-only", " — WAL files detected" as they apply.
+    Task<QString> openedStatusText(QString fileName, SavedConnection connection);
+    // The schema names of the open file: only "main"; fails with DBError::notConnected.
+    QFuture<QStringList> databaseNamesOperation();
+    // The time limits of the open (12 s) and of the file-metadata step (8 s). Tests lower them
+    // so a time-out takes milliseconds; nothing else changes them.
+    static void setConnectionTimeLimits(double openSeconds, double metadataSeconds);
 
     // ---- Object lists and schema selection (AppViewModelObjects.cpp) ----
+    // Reads the table and view names of the schema (empty means main) and stores them under
+    // the name as given; a failure keeps the old lists and shows the error.
+    Task<> loadObjects(QString database);
+    // Switches to the schema: clears the item state, switches the service in the background
+    // and lists the schema's objects unless they are listed already.
+    Task<> selectDatabase(QString name);
+    // Forgets the selected schema's lists and reads them again.
+    Task<> refreshObjects();
+    // The name queries, on the service's worker; they read no other state of the view model.
+    QFuture<QStringList> loadTableNames(const QString &database);
+    QFuture<QStringList> loadViewNames(const QString &database);
 
     // ---- Query tabs (AppViewModelQueryTabs.cpp) ----
+    // None of these write a status or error text. "The selected tab" is the tab at
+    // selectedQueryTabIndex(); when there is none, the selected-tab setters do nothing.
+
+    // Position of the selected tab; the first tab when the selected id is absent or names no
+    // tab; nothing only when there are no tabs.
+    std::optional<int> selectedQueryTabIndex() const;
+    // "Query <n>" with n one above the largest number in the current titles "Query <integer>".
+    QString nextQueryTabTitle() const;
+    // Appends a new tab holding `sql` as given and selects it.
+    void addQueryTab(const QString &sql = QString());
+    // Removes the tab, selecting its neighbour when it was selected. The last tab is never
+    // removed: it is emptied, renamed "Query 1" and selected instead.
+    void closeQueryTab(const QUuid &id);
+    void setSelectedQueryText(const QString &text);
+    // Leaves the page and scroll position alone.
+    void setSelectedTabResult(const std::optional<QueryResult> &result);
+    // A negative page is 0; moving to another page scrolls back to the top.
+    void setSelectedTabResultPage(int page);
+    void setSelectedTabScrollPosition(const QPointF &position);
+    // A custom count is stored as given; it is clamped only when turned into a limit.
+    void setSelectedTabSafetyMode(const QuerySafetyMode &mode);
+
+    // The same changes aimed at one tab by id, for work that must stay with the tab it started
+    // in while the user selects another one. An id that no tab has changes nothing.
+    std::optional<QueryTab> queryTab(const QUuid &id) const;
+    void setQueryTabResult(const QUuid &id, const std::optional<QueryResult> &result);
+    void setQueryTabResultPage(const QUuid &id, int page);
+    void setQueryTabScrollPosition(const QUuid &id, const QPointF &position);
+    void setQueryTabSafetyMode(const QUuid &id, const QuerySafetyMode &mode);
+
+    // The shared orderings (viewmodel/Orderings.h), as operations of the view model.
+    static bool indexDisplayOrder(const IndexInfo &a, const IndexInfo &b);
+    static bool dumpObjectOrder(const DatabaseDumpObject &a, const DatabaseDumpObject &b);
+    static bool savedQueryOrder(const SavedQuery &a, const SavedQuery &b);
+    static QMap<QString, QString> uniqueColumnNames(const QStringList &columns, const QStringList &row);
 
     // ---- Running queries, statement analysis, backups (AppViewModelQueries.cpp) ----
+    // Runs the SQL (the selected tab's text when none is given) statement by statement, with
+    // the production preflight unless skipped, one backup before the first write and the
+    // tab's automatic LIMIT on plain SELECTs. The run stays bound to the tab that was
+    // selected when it started: its result goes there even if the user switches tabs.
+    Task<> runQuery(std::optional<QString> sql = std::nullopt, bool skipSafeguards = false);
+    // Runs with the selected tab switched to unlimited; an automatic tab is automatic again
+    // afterwards, any other stays unlimited.
+    Task<> runQueryWithoutLimit(std::optional<QString> sql = std::nullopt);
+    // The statement with the selected tab's automatic LIMIT, and that limit.
+    LimitedStatement applySafetyLimit(const QString &statement) const;
+    // Puts the SQL at the front of the history (once per SQL and schema, 100 at most) and
+    // saves the history through the shared store.
+    void recordHistory(const QString &sql, const std::optional<QString> &database);
+    void finishRun();
+    // The automatic row limit from "preferences.querySafetyLimit": 1000 when unset, else
+    // clamped to 50 … 100000.
+    static int defaultQuerySafetyLimit();
+
+    // Backups before changes (AppViewModelBackups.cpp). createBackup copies the open database
+    // beside itself and returns the copy's path; nothing without a connection, for a
+    // read-only one or an empty path. It fails with the service's backup error.
+    Task<std::optional<QString>> createBackup(QString action);
+    // " — backup: <file name>", or empty without a location.
+    static QString backupSuffix(const std::optional<QString> &location);
+    // "<stem>.before-<slug>-<yyyyMMdd-HHmmss>.<extension or db>" in the current locale.
+    static QString backupFileName(const QString &filePath, const QString &action, const QDateTime &now);
+    static QString backupSlug(const QString &action);
+
+protected:
+    // The limit of the tab a run is bound to; automatic when that tab is gone.
+    LimitedStatement applySafetyLimit(const QString &statement, const std::optional<QUuid> &tabID) const;
+
+public:
 
     // ---- Production safeguards (AppViewModelSafeguards.cpp) ----
+    // What the preflight found out about one UPDATE, DELETE, DROP TABLE or DROP VIEW.
+    struct ProductionQueryPlan {
+        ProductionQueryWarning::Kind kind = ProductionQueryWarning::Kind::update;
+        bool hasWhereClause = false;
+        std::optional<QString> countSQL;   // counts the rows the statement would touch
+        std::optional<QString> previewSQL; // shows up to 100 of them
+        std::optional<qint64> statementLimit;
+        friend bool operator==(const ProductionQueryPlan &, const ProductionQueryPlan &) = default;
+    };
+    // Comments are ignored and a leading WITH clause is looked past; nothing for statements
+    // of other kinds.
+    static std::optional<ProductionQueryPlan> productionPlan(const QString &statement);
+    static ProductionQueryPlan whereAndLimitPlan(const QString &statement, ProductionQueryWarning::Kind kind);
+    // On a production connection: the first risky writing statement as a warning, or nothing.
+    Task<std::optional<ProductionQueryWarning>> preflightProductionWarning(QString sql, QStringList statements);
+    Task<std::optional<qint64>> preflightCount(ProductionQueryPlan plan);
+    // Runs the pending warning's preview, or its whole text, without a second preflight.
+    Task<> previewProductionWarning();
+    Task<> confirmProductionWarning();
 
     // ---- History and saved queries (AppViewModelSavedQueries.cpp) ----
 
     // ---- Structure, editable metadata, completion, preloads (AppViewModelStructure.cpp) ----
+    // What is known about an item's columns and indexes follows one rule everywhere: the
+    // selected item's live list when it is not empty, else the entry cached under the item's
+    // identity, else nothing.
+
+    // Reads columns, details, indexes and foreign keys into the Structure mode and the per-item
+    // caches; the status becomes "<n> columns in <schema>.<name>", a failure goes to
+    // errorMessage. A load whose item is no longer selected, or whose connection was replaced,
+    // shows nothing (its caches are still filled while the connection is the same).
+    Task<> loadTableStructure(SidebarItem item);
+    // The column names of a table for completion, unless cached already or a load runs.
+    // Failures are silent, so a later call tries again.
+    Task<> loadAutocompleteColumns(SidebarItem item);
+    // Before a row of a table is edited: makes its columns and indexes findable by
+    // cachedStructure/cachedIndexes, reading only what the selected item lacks (another table
+    // is read again in full). Views are left alone; failures are silent.
+    Task<> ensureEditableMetadata(SidebarItem item);
+    // The completion names for the item, sorted by name: for the selected table the live
+    // columns plus the shown page's columns (each once), else the cached names.
+    QStringList autocompleteColumns(const std::optional<SidebarItem> &item) const;
+    // The mode bar: sets the mode and loads for the selected item only what the mode lacks.
+    // Leaving the Query mode cancels the completion warm-ups.
+    Task<> switchContentTab(ContentTab tab);
+    // In the Query mode, reads after a 0.4 s pause the column names of every table and view of
+    // the selected schema that are not known yet; one warm-up per schema at a time.
+    void scheduleAutocompleteWarmup();
+    // The known columns of the item, empty when nothing is known.
+    QList<ColumnInfo> cachedStructure(const SidebarItem &item) const;
+    // The known indexes of the item; nothing when they were never read (an empty list means
+    // the table was read and has none).
+    std::optional<QList<IndexInfo>> cachedIndexes(const SidebarItem &item) const;
+    // Starts a background read of the item's columns and indexes unless they are known or a
+    // preload of the item runs already.
+    void scheduleStructurePreload(const SidebarItem &item);
+    // The preload itself: stores its result only while the item is still selected, then
+    // forgets its entry in the preload table, however it ended.
+    Task<> preloadStructure(SidebarItem item);
+    Task<> preloadStructure(SidebarItem item, BackgroundTask task);
+    // Forgets the cached names of the schema's objects that are not among `items`, then reads
+    // the missing names one item at a time while the Query mode and the schema stay.
+    Task<> warmAutocompleteColumns(QString database, QList<SidebarItem> items);
+    Task<> warmAutocompleteColumns(QString database, QList<SidebarItem> items, BackgroundTask task);
+
+protected:
+    Task<> runAutocompleteWarmup(QString database, QList<SidebarItem> items, BackgroundTask task);
+    bool isSelectedItem(const SidebarItem &item) const;
+    void storeAutocompleteColumns(const QString &itemID, const QList<ColumnInfo> &columns);
+    void storeEditableStructure(const QString &itemID, const QList<ColumnInfo> &columns);
+    void storeEditableIndexes(const QString &itemID, const QList<IndexInfo> &indexes);
+
+public:
 
     // ---- Item selection and table pages (AppViewModelBrowsing.cpp) ----
+    // Makes the item current: forgets the previous item's page, structure, row selection,
+    // filter text and rules and sort (the join mode stays), then loads what the active mode
+    // shows; in Content a short preview first, followed by the full first page.
+    Task<> selectItem(SidebarItem item);
+    // Loads one page with the current filter and sort and publishes it as tableData. Only the
+    // newest load publishes a page, status or failure; a load that started before the last
+    // connect or disconnect publishes nothing. Each newest load prints a timing line.
+    Task<> loadTableContent(SidebarItem item, int page, bool preview);
+    // Cycles the column ascending, descending, unsorted (another column starts ascending) and
+    // reloads the first page.
+    Task<> sortTableContent(std::optional<QString> column);
+    // Reloads the object lists and then what the active mode shows; nothing without an item.
+    Task<> refreshCurrentView();
+    // From "preferences.tablePageSize" (after its one-time migration): the page size, 100 when
+    // unset, else 25 … 5000, and the preview size, 50 when unset, else 25 … 50.
+    static std::pair<int, int> tablePageSizes();
+
+protected:
+    // After a shortened preview: the first page at full size, published only while the
+    // preview's request is the newest and its item still selected. Not awaited by anyone.
+    Task<> loadFullFirstPage(SidebarItem item, QUuid requestID, int pageSize);
+
+public:
 
     // ---- Saved filters and saved connections (AppViewModelStoredLists.cpp) ----
 
