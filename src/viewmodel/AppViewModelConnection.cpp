@@ -1,0 +1,301 @@
+#include "viewmodel/AppViewModel.h"
+
+#include "models/DescribedError.h"
+#include "viewmodel/OperationTimeout.h"
+#include "viewmodel/OperationTimeoutError.h"
+
+#include <QPointer>
+
+#include <exception>
+
+namespace {
+
+double s_openTimeLimit = 12;
+double s_metadataTimeLimit = 8;
+
+const QString ellipsis = QStringLiteral("\u2026");
+const QString partSeparator = QStringLiteral(" \u2014 ");
+
+QString describe(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DescribedError &error) {
+        return error.description();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error.");
+    }
+}
+
+bool isTimeout(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OperationTimeoutError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The last component of a file path; for a remote connection, of the remote path.
+QString lastPathComponent(const QString &path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    if (trimmed == QLatin1String("/"))
+        return trimmed;
+    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+void AppViewModel::setConnectionTimeLimits(double openSeconds, double metadataSeconds)
+{
+    s_openTimeLimit = openSeconds;
+    s_metadataTimeLimit = metadataSeconds;
+}
+
+QFuture<void> AppViewModel::openConnection(const SavedConnection &connection)
+{
+    const SavedConnection c = connection;
+    QFuture<void> open = c.location == SavedConnection::Location::remoteSSH
+                             ? db().openRemote(c.sshHost, c.sshPort, c.sshUser, c.sshIdentityFile, c.filePath,
+                                               c.database, c.isReadOnly)
+                             : db().open(c.filePath, c.isReadOnly);
+    // A silent host or a stuck statement would hold the worker past the limit; aborting ends
+    // it, so the time-out is reported instead of waiting for ever.
+    return withOperationTimeout(QStringLiteral("Open file"), s_openTimeLimit, open,
+                                [self = QPointer<AppViewModel>(this)] {
+                                    if (self)
+                                        self->db().abort();
+                                });
+}
+
+Task<QString> AppViewModel::openedStatusText(QString fileName, SavedConnection connection)
+{
+    QStringList parts{QStringLiteral("Opened ") + fileName};
+    if (connection.location == SavedConnection::Location::remoteSSH)
+        parts.append(QStringLiteral("SSH ") + connection.sshUser + QLatin1Char('@') + connection.sshHost);
+    if (connection.isReadOnly)
+        parts.append(QStringLiteral("read-only"));
+    bool hasWAL = false;
+    try {
+        hasWAL = co_await db().hasActiveWAL();
+    } catch (...) {
+        // WAL detection never fails the status line; unknown reads as no WAL.
+    }
+    if (hasWAL)
+        parts.append(QStringLiteral("WAL files detected"));
+    co_return parts.join(partSeparator);
+}
+
+QFuture<QStringList> AppViewModel::databaseNamesOperation()
+{
+    // Attached schemas are deliberately not offered: the workspace works in main.
+    return db().submit([service = &db()] {
+        if (!service->isConnected())
+            throw DBError::notConnected();
+        return QStringList{QStringLiteral("main")};
+    });
+}
+
+Task<> AppViewModel::connectTo(SavedConnection connection)
+{
+    if (m_isLoading)
+        co_return;
+
+    // Every await below may let a disconnect (or, once isLoading is clear, another connect)
+    // run; the epoch tells this connect that the tab has moved on and its results are stale.
+    const quint64 epoch = ++m_connectionEpoch;
+    const auto stale = [this, epoch] { return m_connectionEpoch != epoch; };
+
+    setIsLoading(true);
+    setErrorMessage(std::nullopt);
+    const QString fileName = lastPathComponent(connection.filePath);
+    setStatusMessage(QStringLiteral("Opening ") + fileName + ellipsis);
+
+    const auto showOpenFailure = [this](const std::exception_ptr &failure) {
+        setErrorMessage(describe(failure));
+        setStatusMessage(isTimeout(failure) ? QStringLiteral("Open timed out") : QStringLiteral("Open failed"));
+        setIsConnected(false);
+        setConnectedFileName(QString());
+        setCurrentConnectionConfig(std::nullopt);
+        setPendingProductionQueryWarning(std::nullopt);
+        setDatabases({});
+    };
+    const auto publish = [this, &connection, &fileName] {
+        setConnectedFileName(fileName);
+        setIsConnected(true);
+        setCurrentConnectionConfig(connection);
+        setPendingProductionQueryWarning(std::nullopt);
+        setSelectedDatabase(connection.database.isEmpty() ? QStringLiteral("main") : connection.database);
+    };
+    const auto metadataStep = [this] {
+        return withOperationTimeout(QStringLiteral("SQLite file metadata"), s_metadataTimeLimit,
+                                    databaseNamesOperation(), [self = QPointer<AppViewModel>(this)] {
+                                        if (self)
+                                            self->db().abort();
+                                    });
+    };
+    const auto metadataUnavailable = [this] {
+        return QStringLiteral("Opened ") + m_connectedFileName + QStringLiteral(" \u2014 file metadata unavailable");
+    };
+
+    std::exception_ptr failure;
+    try {
+        co_await openConnection(connection);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (stale() || failure) {
+        // A failed open leaves nothing open, but a slow one that timed out, or one that
+        // finished after a disconnect, did open the file: close it either way.
+        try {
+            co_await db().close();
+        } catch (...) {
+        }
+        if (!stale())
+            showOpenFailure(failure);
+        setIsLoading(false);
+        co_return;
+    }
+
+    publish();
+    setDatabases({});
+
+    const QString opened = co_await openedStatusText(m_connectedFileName, connection);
+    if (stale()) {
+        setIsLoading(false);
+        co_return;
+    }
+    setStatusMessage(opened);
+
+    QStringList names;
+    try {
+        names = co_await metadataStep();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (stale()) {
+        setIsLoading(false);
+        co_return;
+    }
+
+    if (!failure) {
+        setDatabases(names);
+        if (m_selectedDatabase)
+            co_await loadObjects(*m_selectedDatabase);
+        else if (!m_databases.isEmpty())
+            co_await selectDatabase(m_databases.first());
+        setIsLoading(false);
+        co_return;
+    }
+
+    if (!describe(failure).toLower().contains(QLatin1String("connection closed"))) {
+        // The file is open and usable; only its schema list is unknown.
+        if (m_databases.isEmpty())
+            setStatusMessage(metadataUnavailable());
+        setIsLoading(false);
+        co_return;
+    }
+
+    // The session dropped right after opening: open once more before giving up on metadata.
+    setStatusMessage(QStringLiteral("Retrying file metadata") + ellipsis);
+    try {
+        co_await db().close();
+    } catch (...) {
+    }
+    if (stale()) {
+        setIsLoading(false);
+        co_return;
+    }
+    failure = nullptr;
+    try {
+        co_await openConnection(connection);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (stale() || failure) {
+        try {
+            co_await db().close();
+        } catch (...) {
+        }
+        if (!stale())
+            showOpenFailure(failure);
+        setIsLoading(false);
+        co_return;
+    }
+    publish();
+
+    QStringList retriedNames;
+    try {
+        retriedNames = co_await metadataStep();
+    } catch (...) {
+        // No further retry and no error: the workspace stays open without a schema list.
+    }
+    if (stale()) {
+        setIsLoading(false);
+        co_return;
+    }
+    setDatabases(retriedNames);
+    if (m_selectedDatabase)
+        co_await loadObjects(*m_selectedDatabase);
+    if (!stale() && m_databases.isEmpty())
+        setStatusMessage(metadataUnavailable());
+    setIsLoading(false);
+}
+
+Task<> AppViewModel::disconnect()
+{
+    const quint64 epoch = ++m_connectionEpoch;
+
+    for (const auto &task : std::as_const(m_contentStructurePreloadTasks))
+        task.cancel();
+    m_contentStructurePreloadTasks.clear();
+    for (const auto &task : std::as_const(m_queryAutocompleteWarmupTasks))
+        task.cancel();
+    m_queryAutocompleteWarmupTasks.clear();
+
+    try {
+        co_await db().close();
+    } catch (...) {
+    }
+    // A connect that started while the close ran owns the state now.
+    if (m_connectionEpoch != epoch)
+        co_return;
+
+    setIsConnected(false);
+    setConnectedFileName(QString());
+    setCurrentConnectionConfig(std::nullopt);
+    setPendingProductionQueryWarning(std::nullopt);
+    setDatabases({});
+    setSelectedDatabase(std::nullopt);
+    setTablesForDatabase({});
+    setViewsForDatabase({});
+    setQueryAutocompleteColumnsByItemID({});
+    setQueryEditableStructuresByItemID({});
+    setQueryEditableIndexesByItemID({});
+    setSelectedItem(std::nullopt);
+    setTableData(std::nullopt);
+    setTableStructure({});
+    setTableIndexes({});
+    setTableForeignKeys({});
+    setTableDetails(std::nullopt);
+    setTableFilterText(QString());
+    setTableFilters({});
+    setTableFilterJoinMode(TableFilterJoinMode::and_);
+    setTableSortColumn(std::nullopt);
+    setTableSortAscending(true);
+    setTableContentScrollPosition(QPointF(0, 0));
+    setContentNeedsRefresh(false);
+    resetQueryTabs();
+    setActiveTab(ContentTab::content);
+    setStatusMessage(QStringLiteral("Not connected"));
+    setIsImportingCSV(false);
+    setCsvImportProgress(std::nullopt);
+    setCsvImportResult(std::nullopt);
+}

@@ -1,0 +1,163 @@
+#include "viewmodel/AppViewModel.h"
+
+#include "database/SqlText.h"
+#include "models/DescribedError.h"
+
+#include <QPointer>
+
+#include <exception>
+
+namespace {
+
+QString describe(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DescribedError &error) {
+        return error.description();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error.");
+    }
+}
+
+// The names of one kind of object ("table" or "view") of a schema, without the engine's own
+// sqlite_ objects, ordered with ASCII case ignored.
+QString objectNamesSQL(const QString &type, const QString &database)
+{
+    const QString schema = database.isEmpty() ? QStringLiteral("main") : database;
+    return QStringLiteral("SELECT name\nFROM ") + SqlText::quoteIdentifier(schema)
+           + QStringLiteral(".sqlite_master\nWHERE type = '") + type + QStringLiteral("' AND ")
+           + SqlText::notSystemTable(QStringLiteral("name")) + QStringLiteral("\nORDER BY name COLLATE NOCASE");
+}
+
+// The service-side schema switch of selectDatabase. It is not waited for and must not keep a
+// closed workspace tab alive, so it holds the view model weakly.
+Task<> useDatabaseInBackground(QPointer<AppViewModel> viewModel, QString name)
+{
+    if (!viewModel)
+        co_return;
+    std::exception_ptr failure;
+    try {
+        co_await viewModel->db().useDatabase(name);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && viewModel)
+        viewModel->setErrorMessage(describe(failure));
+}
+
+} // namespace
+
+QFuture<QStringList> AppViewModel::loadTableNames(const QString &database)
+{
+    return db().submit([service = &db(), sql = objectNamesSQL(QStringLiteral("table"), database)] {
+        return service->firstColumnValues(sql);
+    });
+}
+
+QFuture<QStringList> AppViewModel::loadViewNames(const QString &database)
+{
+    return db().submit([service = &db(), sql = objectNamesSQL(QStringLiteral("view"), database)] {
+        return service->firstColumnValues(sql);
+    });
+}
+
+Task<> AppViewModel::loadObjects(QString database)
+{
+    // Lists read from a file that was closed in the meantime must not reach the next one.
+    const quint64 epoch = m_connectionEpoch;
+    setIsLoading(true);
+
+    QFuture<QStringList> tableNames = loadTableNames(database);
+    QFuture<QStringList> viewNames = loadViewNames(database);
+
+    QStringList tables;
+    std::exception_ptr failure;
+    try {
+        tables = co_await tableNames;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The view names would be thrown away; let their query end before reporting.
+        try {
+            co_await viewNames;
+        } catch (...) {
+        }
+        if (m_connectionEpoch == epoch)
+            setErrorMessage(describe(failure));
+        setIsLoading(false);
+        co_return;
+    }
+
+    QStringList views;
+    try {
+        views = co_await viewNames;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (m_connectionEpoch != epoch) {
+        setIsLoading(false);
+        co_return;
+    }
+    if (failure) {
+        setErrorMessage(describe(failure));
+        setIsLoading(false);
+        co_return;
+    }
+
+    auto tablesByDatabase = m_tablesForDatabase;
+    tablesByDatabase.insert(database, tables);
+    setTablesForDatabase(tablesByDatabase);
+    auto viewsByDatabase = m_viewsForDatabase;
+    viewsByDatabase.insert(database, views);
+    setViewsForDatabase(viewsByDatabase);
+
+    // The opened status line carries more than a listing would; keep it.
+    if (!m_statusMessage.startsWith(QLatin1String("Opened ")))
+        setStatusMessage(QStringLiteral("Loaded ") + database);
+    setIsLoading(false);
+}
+
+Task<> AppViewModel::selectDatabase(QString name)
+{
+    setErrorMessage(std::nullopt);
+    setSelectedDatabase(name);
+
+    setSelectedItem(std::nullopt);
+    setTableData(std::nullopt);
+    setTableStructure({});
+    setTableIndexes({});
+    setTableForeignKeys({});
+    setTableDetails(std::nullopt);
+    setTableFilterText(QString());
+    setTableFilters({});
+    setTableFilterJoinMode(TableFilterJoinMode::and_);
+    setTableSortColumn(std::nullopt);
+    setTableSortAscending(true);
+    setTableContentScrollPosition(QPointF(0, 0));
+    setContentNeedsRefresh(false);
+
+    // The name queries name their schema, so they need not wait for the switch.
+    useDatabaseInBackground(QPointer<AppViewModel>(this), name);
+
+    if (m_tablesForDatabase.contains(name))
+        co_return;
+    co_await loadObjects(name);
+}
+
+Task<> AppViewModel::refreshObjects()
+{
+    if (!m_selectedDatabase)
+        co_return;
+    const QString database = *m_selectedDatabase;
+    auto tablesByDatabase = m_tablesForDatabase;
+    tablesByDatabase.remove(database);
+    setTablesForDatabase(tablesByDatabase);
+    auto viewsByDatabase = m_viewsForDatabase;
+    viewsByDatabase.remove(database);
+    setViewsForDatabase(viewsByDatabase);
+    co_await loadObjects(database);
+}

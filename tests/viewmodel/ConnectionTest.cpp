@@ -1,0 +1,437 @@
+#include "models/UserDataStore.h"
+#include "support/Await.h"
+#include "support/SqliteFile.h"
+#include "support/TempFolder.h"
+#include "viewmodel/AppViewModel.h"
+
+#include <QFile>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+namespace {
+
+const QString ellipsis = QStringLiteral("\u2026");
+const QString dash = QStringLiteral(" \u2014 ");
+
+// Exposes the background task tables, which only disconnect() empties.
+class InspectableViewModel : public AppViewModel {
+public:
+    using AppViewModel::AppViewModel;
+    using AppViewModel::m_contentStructurePreloadTasks;
+    using AppViewModel::m_queryAutocompleteWarmupTasks;
+};
+
+// Holds the service's worker until released, so a test can act while an operation waits.
+class WorkerGate {
+public:
+    explicit WorkerGate(DatabaseService &service)
+    {
+        service.submit([gate = m_released.get_future().share()] { gate.wait(); });
+    }
+    ~WorkerGate() { release(); }
+    void release()
+    {
+        if (!m_done.exchange(true))
+            m_released.set_value();
+    }
+
+private:
+    std::promise<void> m_released;
+    std::atomic<bool> m_done = false;
+};
+
+// Keeps the worker busy in a statement that only ends when the service is aborted (the
+// time-out's abort interrupts it) or when the test ends, whichever comes first.
+class EndlessStatement {
+public:
+    explicit EndlessStatement(DatabaseService &service)
+    {
+        service.submit([service = &service, stop = m_stop, started = &m_started] {
+            sqlite3 *handle = service->connection();
+            sqlite3_progress_handler(
+                handle, 1000, [](void *flag) { return static_cast<std::atomic<bool> *>(flag)->load() ? 1 : 0; },
+                stop.get());
+            started->set_value();
+            service->executeQueryNow(QStringLiteral(
+                "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) FROM n"));
+            sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        });
+        m_started.get_future().wait();
+    }
+    ~EndlessStatement() { m_stop->store(true); }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
+    std::promise<void> m_started;
+};
+
+class ConnectionTest : public TempFolderTest {
+protected:
+    void SetUp() override { QSettings().clear(); }
+    void TearDown() override { AppViewModel::setConnectionTimeLimits(12, 8); }
+
+    QString database(const QString &name, const QString &sql = QStringLiteral("CREATE TABLE items(id INTEGER);"))
+    {
+        const QString file = path(name);
+        if (!QFile::exists(file))
+            SqliteFile::run(file, sql);
+        return file;
+    }
+
+    static SavedConnection local(const QString &filePath, const QString &schema = QString(), bool readOnly = false)
+    {
+        SavedConnection connection;
+        connection.name = QStringLiteral("test");
+        connection.filePath = filePath;
+        connection.database = schema;
+        connection.isReadOnly = readOnly;
+        return connection;
+    }
+
+    static bool serviceIsOpen(AppViewModel &viewModel)
+    {
+        return await(viewModel.db().submit([service = &viewModel.db()] { return service->isConnected(); }));
+    }
+
+    UserDataStore store;
+};
+
+TEST_F(ConnectionTest, OpensPublishesAndListsTheSelectedSchema)
+{
+    struct Case {
+        const char *schema;
+        bool readOnly;
+        const char *selected;
+        const char *status;
+    };
+    const Case cases[] = {
+        {"", false, "main", "Opened shop.sqlite"},
+        {"main", true, "main", "Opened shop.sqlite \u2014 read-only"},
+    };
+    const QString file = database(QStringLiteral("shop.sqlite"),
+                                  QStringLiteral("CREATE TABLE orders(id INTEGER); CREATE VIEW open_orders AS "
+                                                 "SELECT * FROM orders;"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.schema);
+        AppViewModel viewModel(&store);
+        const SavedConnection connection = local(file, QString::fromUtf8(c.schema), c.readOnly);
+        await(viewModel.connectTo(connection).future());
+
+        EXPECT_TRUE(viewModel.isConnected());
+        EXPECT_EQ(viewModel.connectedFileName(), "shop.sqlite");
+        EXPECT_EQ(viewModel.currentConnectionConfig(), connection);
+        EXPECT_EQ(viewModel.selectedDatabase(), QString::fromUtf8(c.selected));
+        EXPECT_EQ(viewModel.databases(), QStringList{"main"});
+        EXPECT_EQ(viewModel.tablesForDatabase().value("main"), QStringList{"orders"});
+        EXPECT_EQ(viewModel.viewsForDatabase().value("main"), QStringList{"open_orders"});
+        // The listing keeps the richer opened line.
+        EXPECT_EQ(viewModel.statusMessage(), QString::fromUtf8(c.status));
+        EXPECT_EQ(viewModel.errorMessage(), std::nullopt);
+        EXPECT_FALSE(viewModel.isLoading());
+        EXPECT_TRUE(serviceIsOpen(viewModel));
+    }
+}
+
+TEST_F(ConnectionTest, ShowsOpeningWhileTheOpenWaits)
+{
+    AppViewModel viewModel(&store);
+    WorkerGate gate(viewModel.db());
+    auto connecting = viewModel.connectTo(local(database(QStringLiteral("a.sqlite"))));
+    EXPECT_EQ(viewModel.statusMessage(), "Opening a.sqlite" + ellipsis);
+    EXPECT_TRUE(viewModel.isLoading());
+    EXPECT_FALSE(viewModel.isConnected());
+    gate.release();
+    await(connecting.future());
+    EXPECT_EQ(viewModel.statusMessage(), "Opened a.sqlite");
+}
+
+TEST_F(ConnectionTest, ConnectWhileLoadingChangesNothing)
+{
+    AppViewModel viewModel(&store);
+    viewModel.setIsLoading(true);
+    viewModel.setErrorMessage(QStringLiteral("earlier failure"));
+    int notifications = 0;
+    QObject::connect(&viewModel, &AppViewModel::messagesChanged, [&] { ++notifications; });
+    QObject::connect(&viewModel, &AppViewModel::connectionChanged, [&] { ++notifications; });
+
+    auto connecting = viewModel.connectTo(local(database(QStringLiteral("a.sqlite"))));
+    EXPECT_TRUE(connecting.isFinished());
+    EXPECT_EQ(notifications, 0);
+    EXPECT_EQ(viewModel.statusMessage(), "Not connected");
+    EXPECT_EQ(viewModel.errorMessage(), "earlier failure");
+    EXPECT_FALSE(serviceIsOpen(viewModel));
+}
+
+TEST_F(ConnectionTest, FailedOpenEndsDisconnectedWithTheServiceClosed)
+{
+    const QString missingFolder = path(QStringLiteral("missing"));
+    AppViewModel viewModel(&store);
+    // A tab that was connected before loses that connection too.
+    await(viewModel.connectTo(local(database(QStringLiteral("a.sqlite")))).future());
+    ASSERT_TRUE(viewModel.isConnected());
+
+    await(viewModel.connectTo(local(missingFolder + QStringLiteral("/b.sqlite"))).future());
+    EXPECT_EQ(viewModel.errorMessage(), "Connection failed: The folder does not exist: " + missingFolder);
+    EXPECT_EQ(viewModel.statusMessage(), "Open failed");
+    EXPECT_FALSE(viewModel.isConnected());
+    EXPECT_EQ(viewModel.connectedFileName(), "");
+    EXPECT_EQ(viewModel.currentConnectionConfig(), std::nullopt);
+    EXPECT_TRUE(viewModel.databases().isEmpty());
+    EXPECT_FALSE(viewModel.isLoading());
+    EXPECT_FALSE(serviceIsOpen(viewModel));
+}
+
+TEST_F(ConnectionTest, ListingFailureLeavesTheWorkspaceConnected)
+{
+    AppViewModel viewModel(&store);
+    await(viewModel.connectTo(local(database(QStringLiteral("a.sqlite")), QStringLiteral("archive"))).future());
+    EXPECT_TRUE(viewModel.isConnected());
+    EXPECT_EQ(viewModel.selectedDatabase(), "archive");
+    EXPECT_EQ(viewModel.errorMessage(), "no such table: archive.sqlite_master");
+    EXPECT_EQ(viewModel.statusMessage(), "Opened a.sqlite");
+    EXPECT_FALSE(viewModel.tablesForDatabase().contains("archive"));
+    EXPECT_FALSE(viewModel.isLoading());
+}
+
+TEST_F(ConnectionTest, SlowOpenTimesOutAndIsClosedOnceItEnds)
+{
+    AppViewModel::setConnectionTimeLimits(0.05, 8);
+    AppViewModel viewModel(&store);
+    await(viewModel.connectTo(local(database(QStringLiteral("a.sqlite")))).future());
+
+    // The open of b queues behind a statement that only the time-out's abort ends; b is
+    // opened after all, and must not stay open.
+    EndlessStatement busy(viewModel.db());
+    await(viewModel.connectTo(local(database(QStringLiteral("b.sqlite")))).future());
+
+    EXPECT_EQ(viewModel.errorMessage(), "Open file timed out after 0 seconds.");
+    EXPECT_EQ(viewModel.statusMessage(), "Open timed out");
+    EXPECT_FALSE(viewModel.isConnected());
+    EXPECT_EQ(viewModel.connectedFileName(), "");
+    EXPECT_FALSE(viewModel.isLoading());
+    EXPECT_FALSE(serviceIsOpen(viewModel));
+}
+
+TEST_F(ConnectionTest, SlowMetadataLeavesTheFileOpenWithoutObjects)
+{
+    AppViewModel::setConnectionTimeLimits(12, 0.05);
+    AppViewModel viewModel(&store);
+    std::unique_ptr<EndlessStatement> busy;
+    // Once the file is published, the metadata step is the next job: hold the worker there.
+    QObject::connect(&viewModel, &AppViewModel::messagesChanged, [&] {
+        if (!busy && viewModel.statusMessage().startsWith(QLatin1String("Opened ")))
+            busy = std::make_unique<EndlessStatement>(viewModel.db());
+    });
+
+    await(viewModel.connectTo(local(database(QStringLiteral("a.sqlite")))).future());
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(viewModel.isConnected());
+    EXPECT_EQ(viewModel.statusMessage(), "Opened a.sqlite" + dash + "file metadata unavailable");
+    EXPECT_EQ(viewModel.errorMessage(), std::nullopt);
+    EXPECT_TRUE(viewModel.databases().isEmpty());
+    EXPECT_TRUE(viewModel.tablesForDatabase().isEmpty());
+    EXPECT_FALSE(viewModel.isLoading());
+    EXPECT_TRUE(serviceIsOpen(viewModel));
+}
+
+TEST_F(ConnectionTest, DisconnectDuringTheOpenWins)
+{
+    struct Case {
+        const char *name;
+        bool openSucceeds;
+    };
+    const Case cases[] = {{"open succeeds", true}, {"open fails", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppViewModel viewModel(&store);
+        const QString file = c.openSucceeds ? database(QStringLiteral("a.sqlite"))
+                                            : path(QStringLiteral("missing/a.sqlite"));
+        WorkerGate gate(viewModel.db());
+        auto connecting = viewModel.connectTo(local(file));
+        auto disconnecting = viewModel.disconnect();
+        gate.release();
+        await(connecting.future());
+        await(disconnecting.future());
+
+        EXPECT_FALSE(viewModel.isConnected());
+        EXPECT_EQ(viewModel.connectedFileName(), "");
+        EXPECT_EQ(viewModel.selectedDatabase(), std::nullopt);
+        EXPECT_TRUE(viewModel.tablesForDatabase().isEmpty());
+        EXPECT_EQ(viewModel.statusMessage(), "Not connected");
+        EXPECT_EQ(viewModel.errorMessage(), std::nullopt);
+        EXPECT_FALSE(viewModel.isLoading());
+        EXPECT_FALSE(serviceIsOpen(viewModel));
+
+        // The tab is usable again at once.
+        await(viewModel.connectTo(local(database(QStringLiteral("b.sqlite")))).future());
+        EXPECT_TRUE(viewModel.isConnected());
+        EXPECT_EQ(viewModel.connectedFileName(), "b.sqlite");
+    }
+}
+
+TEST_F(ConnectionTest, DisconnectResetsTheTabAndKeepsWhatIsNotConnectionBound)
+{
+    InspectableViewModel viewModel(&store);
+    await(viewModel.connectTo(local(database(QStringLiteral("a.sqlite")))).future());
+
+    const SidebarItem item{QStringLiteral("main"), QStringLiteral("items"), SidebarItem::Kind::table};
+    viewModel.setSelectedItem(item);
+    viewModel.setActiveTab(ContentTab::query);
+    viewModel.setTableData(TableData{});
+    viewModel.setTableStructure({ColumnInfo{}});
+    viewModel.setTableIndexes({IndexInfo{}});
+    viewModel.setTableForeignKeys({ForeignKeyInfo{}});
+    viewModel.setTableDetails(TableDetails{});
+    viewModel.setTableFilterText(QStringLiteral("abc"));
+    viewModel.setTableFilters({TableFilterRule{}});
+    viewModel.setTableFilterJoinMode(TableFilterJoinMode::or_);
+    viewModel.setTableSortColumn(QStringLiteral("id"));
+    viewModel.setTableSortAscending(false);
+    viewModel.setTableContentScrollPosition(QPointF(3, 4));
+    viewModel.setContentNeedsRefresh(true);
+    viewModel.setQueryAutocompleteColumnsByItemID({{item.id(), {QStringLiteral("id")}}});
+    viewModel.setQueryEditableStructuresByItemID({{item.id(), {ColumnInfo{}}}});
+    viewModel.setQueryEditableIndexesByItemID({{item.id(), {IndexInfo{}}}});
+    viewModel.setPendingProductionQueryWarning(ProductionQueryWarning{});
+    viewModel.setIsImportingCSV(true);
+    viewModel.setCsvImportProgress(CSVImportProgress{});
+    viewModel.setCsvImportResult(CSVImportResult{});
+    viewModel.setSelectedRowIndex(2);
+    viewModel.setErrorMessage(QStringLiteral("earlier failure"));
+    const QUuid oldTab = viewModel.queryTabs().first().id;
+    const AppViewModel::BackgroundTask preload;
+    const AppViewModel::BackgroundTask warmup;
+    viewModel.m_contentStructurePreloadTasks.insert(item.id(), preload);
+    viewModel.m_queryAutocompleteWarmupTasks.insert(QStringLiteral("main"), warmup);
+
+    await(viewModel.disconnect().future());
+
+    EXPECT_TRUE(preload.isCanceled());
+    EXPECT_TRUE(warmup.isCanceled());
+    EXPECT_TRUE(viewModel.m_contentStructurePreloadTasks.isEmpty());
+    EXPECT_TRUE(viewModel.m_queryAutocompleteWarmupTasks.isEmpty());
+    EXPECT_FALSE(serviceIsOpen(viewModel));
+
+    EXPECT_FALSE(viewModel.isConnected());
+    EXPECT_EQ(viewModel.connectedFileName(), "");
+    EXPECT_EQ(viewModel.currentConnectionConfig(), std::nullopt);
+    EXPECT_EQ(viewModel.pendingProductionQueryWarning().has_value(), false);
+    EXPECT_TRUE(viewModel.databases().isEmpty());
+    EXPECT_EQ(viewModel.selectedDatabase(), std::nullopt);
+    EXPECT_TRUE(viewModel.tablesForDatabase().isEmpty());
+    EXPECT_TRUE(viewModel.viewsForDatabase().isEmpty());
+    EXPECT_TRUE(viewModel.queryAutocompleteColumnsByItemID().isEmpty());
+    EXPECT_TRUE(viewModel.queryEditableStructuresByItemID().isEmpty());
+    EXPECT_TRUE(viewModel.queryEditableIndexesByItemID().isEmpty());
+    EXPECT_EQ(viewModel.selectedItem(), std::nullopt);
+    EXPECT_FALSE(viewModel.tableData().has_value());
+    EXPECT_TRUE(viewModel.tableStructure().isEmpty());
+    EXPECT_TRUE(viewModel.tableIndexes().isEmpty());
+    EXPECT_TRUE(viewModel.tableForeignKeys().isEmpty());
+    EXPECT_FALSE(viewModel.tableDetails().has_value());
+    EXPECT_EQ(viewModel.tableFilterText(), "");
+    EXPECT_TRUE(viewModel.tableFilters().isEmpty());
+    EXPECT_EQ(viewModel.tableFilterJoinMode(), TableFilterJoinMode::and_);
+    EXPECT_EQ(viewModel.tableSortColumn(), std::nullopt);
+    EXPECT_TRUE(viewModel.tableSortAscending());
+    EXPECT_EQ(viewModel.tableContentScrollPosition(), QPointF(0, 0));
+    EXPECT_FALSE(viewModel.contentNeedsRefresh());
+    ASSERT_EQ(viewModel.queryTabs().size(), 1);
+    EXPECT_EQ(viewModel.queryTabs().first().title, "Query 1");
+    EXPECT_NE(viewModel.queryTabs().first().id, oldTab);
+    EXPECT_EQ(viewModel.selectedQueryTabID(), viewModel.queryTabs().first().id);
+    EXPECT_EQ(viewModel.activeTab(), ContentTab::content);
+    EXPECT_EQ(viewModel.statusMessage(), "Not connected");
+    EXPECT_FALSE(viewModel.isImportingCSV());
+    EXPECT_FALSE(viewModel.csvImportProgress().has_value());
+    EXPECT_FALSE(viewModel.csvImportResult().has_value());
+
+    EXPECT_EQ(viewModel.errorMessage(), "earlier failure");
+    EXPECT_EQ(viewModel.selectedRowIndex(), 2);
+}
+
+TEST_F(ConnectionTest, DisconnectWhenDisconnectedStillResets)
+{
+    AppViewModel viewModel(&store);
+    viewModel.setStatusMessage(QStringLiteral("something else"));
+    QList<QUuid> tabIDs;
+    for (int i = 0; i < 2; ++i) {
+        await(viewModel.disconnect().future());
+        EXPECT_EQ(viewModel.statusMessage(), "Not connected");
+        ASSERT_EQ(viewModel.queryTabs().size(), 1);
+        EXPECT_EQ(viewModel.queryTabs().first().title, "Query 1");
+        tabIDs.append(viewModel.queryTabs().first().id);
+    }
+    EXPECT_NE(tabIDs[0], tabIDs[1]);
+}
+
+TEST_F(ConnectionTest, OpenedStatusLineNamesEachPart)
+{
+    struct Case {
+        const char *name;
+        bool remote;
+        bool readOnly;
+        bool walCompanion;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"local", false, false, false, "Opened shop.sqlite"},
+        {"local read-only", false, true, false, "Opened shop.sqlite" + dash + "read-only"},
+        {"local with WAL", false, false, true, "Opened shop.sqlite" + dash + "WAL files detected"},
+        {"remote", true, false, false, "Opened shop.sqlite" + dash + "SSH ann@db.example.org"},
+        {"remote read-only with WAL", true, true, true,
+         "Opened shop.sqlite" + dash + "SSH ann@db.example.org" + dash + "read-only" + dash + "WAL files detected"},
+    };
+    const QString file = database(QStringLiteral("shop.sqlite"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The parts come from the connection; only the WAL answer comes from the open file.
+        AppViewModel viewModel(&store);
+        await(viewModel.db().open(file, false));
+        QFile companion(file + QStringLiteral("-wal"));
+        if (c.walCompanion) {
+            ASSERT_TRUE(companion.open(QIODevice::WriteOnly));
+        }
+        SavedConnection connection = local(QStringLiteral("/srv/data/shop.sqlite"), QString(), c.readOnly);
+        if (c.remote) {
+            connection.location = SavedConnection::Location::remoteSSH;
+            connection.sshHost = QStringLiteral("db.example.org");
+            connection.sshUser = QStringLiteral("ann");
+        }
+        EXPECT_EQ(await(viewModel.openedStatusText(QStringLiteral("shop.sqlite"), connection).future()), c.expected);
+        companion.close();
+        QFile::remove(companion.fileName());
+    }
+}
+
+TEST_F(ConnectionTest, DatabaseNamesAreMainWhileOpen)
+{
+    AppViewModel viewModel(&store);
+    EXPECT_THROW_DESCRIPTION(await(viewModel.databaseNamesOperation()), DBError,
+                             "Not connected to a SQLite database.");
+    await(viewModel.db().open(database(QStringLiteral("a.sqlite")), false));
+    await(viewModel.db().executeQuery(
+        QStringLiteral("ATTACH '%1' AS other").arg(database(QStringLiteral("b.sqlite")))));
+    EXPECT_EQ(await(viewModel.databaseNamesOperation()), QStringList{"main"});
+}
+
+TEST_F(ConnectionTest, NoCachesOfThePreviousFileSurviveTheNextConnect)
+{
+    AppViewModel viewModel(&store);
+    await(viewModel.connectTo(local(database(QStringLiteral("a.sqlite")))).future());
+    viewModel.setQueryAutocompleteColumnsByItemID({{QStringLiteral("main.items"), {QStringLiteral("id")}}});
+    viewModel.setQueryEditableIndexesByItemID({{QStringLiteral("main.items"), {IndexInfo{}}}});
+    await(viewModel.disconnect().future());
+    await(viewModel.connectTo(local(database(QStringLiteral("b.sqlite")))).future());
+
+    EXPECT_EQ(viewModel.connectedFileName(), "b.sqlite");
+    EXPECT_FALSE(viewModel.queryAutocompleteColumnsByItemID().contains("main.items"));
+    EXPECT_FALSE(viewModel.queryEditableIndexesByItemID().contains("main.items"));
+    EXPECT_EQ(viewModel.tablesForDatabase().value("main"), QStringList{"items"});
+}
+
+} // namespace
