@@ -1,14 +1,830 @@
 #include "database/DatabaseService.h"
 
-// Placeholder bodies; dumps, imports, backups and WAL detection land with the transfer work.
-bool DatabaseService::hasActiveWALNow() { return false; }
-void DatabaseService::backupNow(const QString &) { throw DBError::notConnected(); }
-void DatabaseService::dumpDatabaseNow(const QString &, const QList<DatabaseDumpObject> &, const DatabaseDumpOptions &,
-                                      const QString &, const std::function<void(const DatabaseDumpProgress &)> &)
+#include "database/RemoteSQLiteSession.h"
+#include "database/SqlLiteral.h"
+#include "database/SqlScriptReader.h"
+#include "database/SqlText.h"
+#include "models/CSVTextDecoding.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringView>
+#include <QSysInfo>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+QString schemaOrMain(const QString &database)
 {
-    throw DBError::notConnected();
+    return database.isEmpty() ? QStringLiteral("main") : database;
 }
-void DatabaseService::importSQLNow(const QString &, const std::function<void(const DatabaseImportProgress &)> &)
+
+// The engine compares names without regard to ASCII letter case, and only ASCII.
+QString asciiLower(const QString &name)
 {
-    throw DBError::notConnected();
+    QString lower = name;
+    for (QChar &c : lower) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return lower;
+}
+
+int columnIndex(const RowCollector &rows, const QString &name)
+{
+    return int(rows.columnNames.indexOf(name));
+}
+
+QString cell(const QStringList &row, int index)
+{
+    return index >= 0 && index < row.size() ? row.at(index) : QString();
+}
+
+// ---- SQL script files ----
+
+enum class ScriptEncoding { utf8, utf16LittleEndian, utf16BigEndian };
+
+struct ScriptText {
+    ScriptEncoding encoding = ScriptEncoding::utf8;
+    qint64 start = 0; // bytes of a byte-order mark
+};
+
+constexpr qint64 scriptChunkBytes = qint64(1) << 20;
+
+[[noreturn]] void failUndecodable()
+{
+    throw DBError::queryFailed(QStringLiteral("The selected SQL file could not be decoded as text."));
+}
+
+// File-system failures are reported with the system's own reason, as query failures, so every
+// caller that shows a DescribedError shows them too.
+[[noreturn]] void failRead(const QString &name, const QString &reason)
+{
+    throw DBError::queryFailed(QStringLiteral("Could not read %1: %2").arg(name, reason));
+}
+
+QByteArray readBytes(QFile &file, qint64 maxSize, const QString &name)
+{
+    QByteArray bytes(maxSize, Qt::Uninitialized);
+    const qint64 read = file.read(bytes.data(), maxSize);
+    if (read < 0)
+        failRead(name, file.errorString());
+    bytes.resize(read);
+    return bytes;
+}
+
+// Whether the whole file from the current position is UTF-8 without NULs (a NUL would end
+// the engine's reading of a statement), read in chunks so the file is never held whole.
+bool restIsUtf8WithoutNul(QFile &file, const QString &name)
+{
+    QByteArray buffer;
+    qsizetype carried = 0; // a character cut by the end of the previous chunk
+    for (;;) {
+        buffer.resize(carried + scriptChunkBytes);
+        const qint64 read = file.read(buffer.data() + carried, scriptChunkBytes);
+        if (read < 0)
+            failRead(name, file.errorString());
+        if (read == 0)
+            return carried == 0;
+        const qsizetype size = carried + qsizetype(read);
+        const auto *bytes = reinterpret_cast<const unsigned char *>(buffer.constData());
+        qsizetype cut = size;
+        for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
+            const unsigned char byte = bytes[size - back];
+            if ((byte & 0xC0) == 0x80)
+                continue;
+            const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            if (length > back)
+                cut = size - back;
+            break;
+        }
+        if (std::memchr(bytes, 0, size_t(cut)) || !isValidUtf8(buffer.constData(), cut))
+            return false;
+        carried = size - cut;
+        std::memmove(buffer.data(), buffer.constData() + cut, size_t(carried));
+    }
+}
+
+// UTF-16 text of mostly ASCII characters has a NUL in one byte of most pairs: the odd byte for
+// little-endian, the even byte for big-endian. 8-bit text has almost none.
+std::optional<ScriptEncoding> utf16FromNulPattern(const QByteArray &sample)
+{
+    const qsizetype size = sample.size() & ~qsizetype(1);
+    const qsizetype pairs = size / 2;
+    if (pairs == 0)
+        return std::nullopt;
+    qsizetype zeroEven = 0;
+    qsizetype zeroOdd = 0;
+    for (qsizetype i = 0; i < size; i += 2) {
+        zeroEven += sample[i] == 0;
+        zeroOdd += sample[i + 1] == 0;
+    }
+    if (zeroOdd * 2 > pairs && zeroOdd > zeroEven)
+        return ScriptEncoding::utf16LittleEndian;
+    if (zeroEven * 2 > pairs && zeroEven > zeroOdd)
+        return ScriptEncoding::utf16BigEndian;
+    return std::nullopt;
+}
+
+// UTF-8 when the bytes are UTF-8; UTF-16 only with evidence, a byte-order mark or the NUL
+// pattern, so an 8-bit file is refused rather than run as garbage.
+ScriptText detectScriptText(QFile &file, const QString &name)
+{
+    const QByteArray sample = readBytes(file, 4096, name);
+    if (sample.startsWith("\xFF\xFE"))
+        return {ScriptEncoding::utf16LittleEndian, 2};
+    if (sample.startsWith("\xFE\xFF"))
+        return {ScriptEncoding::utf16BigEndian, 2};
+    if (!file.seek(0))
+        failRead(name, file.errorString());
+    if (restIsUtf8WithoutNul(file, name))
+        return {ScriptEncoding::utf8, sample.startsWith("\xEF\xBB\xBF") ? 3 : 0};
+    if (const auto encoding = utf16FromNulPattern(sample))
+        return {*encoding, 0};
+    failUndecodable();
+}
+
+// The UTF-16 text from `text.start` on, once, as UTF-8.
+QByteArray utf16ScriptAsUtf8(QFile &file, const ScriptText &text, const QString &name)
+{
+    if (!file.seek(text.start))
+        failRead(name, file.errorString());
+    QByteArray bytes = readBytes(file, file.size() - text.start, name);
+    if (bytes.size() % 2 != 0)
+        failUndecodable();
+    const bool hostIsLittle = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    if ((text.encoding == ScriptEncoding::utf16LittleEndian) != hostIsLittle) {
+        char *data = bytes.data();
+        for (qsizetype i = 0; i < bytes.size(); i += 2)
+            std::swap(data[i], data[i + 1]);
+    }
+    const qsizetype count = bytes.size() / 2;
+    const auto *units = reinterpret_cast<const char16_t *>(bytes.constData());
+    for (qsizetype i = 0; i < count; ++i) {
+        const char16_t unit = units[i];
+        if (unit == 0)
+            failUndecodable();
+        if (unit < 0xD800 || unit > 0xDFFF)
+            continue;
+        if (unit > 0xDBFF || i + 1 == count || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF)
+            failUndecodable();
+        ++i;
+    }
+    return QStringView(units, count).toUtf8();
+}
+
+// The UTF-8 text of the script after its byte-order mark, whole (for the remote helper, which
+// takes one script per request).
+QByteArray wholeScriptAsUtf8(QFile &file, const ScriptText &text, const QString &name)
+{
+    if (text.encoding != ScriptEncoding::utf8)
+        return utf16ScriptAsUtf8(file, text, name);
+    if (!file.seek(text.start))
+        failRead(name, file.errorString());
+    return readBytes(file, file.size() - text.start, name);
+}
+
+void report(const std::function<void(const DatabaseImportProgress &)> &progress, const QString &detail,
+            qint64 processed, qint64 total)
+{
+    if (progress)
+        progress(DatabaseImportProgress{detail, processed, total});
+}
+
+struct StatementHandle {
+    sqlite3_stmt *statement = nullptr;
+    ~StatementHandle() { sqlite3_finalize(statement); }
+};
+
+// ---- SQL dump files ----
+
+// The dump's lines, streamed into an atomic file: the destination appears only on commit, so a
+// failed dump leaves no partial file and an existing destination untouched.
+class DumpFile {
+public:
+    explicit DumpFile(const QString &path) : m_file(path), m_name(QFileInfo(path).fileName())
+    {
+        if (!m_file.open(QIODevice::WriteOnly))
+            fail();
+        m_buffer.reserve(flushBytes + (64 << 10));
+    }
+
+    // Appends a line break before every line but the first; the caller appends the line.
+    QByteArray &beginLine()
+    {
+        if (m_lineCount++ > 0)
+            m_buffer.append('\n');
+        return m_buffer;
+    }
+    void endLine()
+    {
+        if (m_buffer.size() >= flushBytes)
+            flush();
+    }
+    void line(const QString &text)
+    {
+        beginLine().append(text.toUtf8());
+        endLine();
+    }
+    void commit()
+    {
+        flush();
+        if (!m_file.commit())
+            fail();
+    }
+
+private:
+    static constexpr qsizetype flushBytes = qsizetype(1) << 20;
+
+    void flush()
+    {
+        if (m_buffer.isEmpty())
+            return;
+        if (m_file.write(m_buffer) != m_buffer.size())
+            fail();
+        m_buffer.resize(0); // keeps the capacity
+    }
+    [[noreturn]] void fail()
+    {
+        throw DBError::queryFailed(QStringLiteral("Could not write %1: %2").arg(m_name, m_file.errorString()));
+    }
+
+    QSaveFile m_file;
+    QString m_name;
+    QByteArray m_buffer;
+    qint64 m_lineCount = 0;
+};
+
+// Writes REAL literals that this engine reads back as the very same double. Its decimal
+// conversion is not correctly rounded for every input, so each literal with a fraction is read
+// back once and replaced by an exact expression when it comes back different.
+class RealLiteralWriter {
+public:
+    explicit RealLiteralWriter(sqlite3 *db)
+    {
+        if (sqlite3_prepare_v2(db, "SELECT ?1", -1, &m_check.statement, nullptr) != SQLITE_OK)
+            m_check.statement = nullptr;
+    }
+
+    void append(QByteArray &out, double value)
+    {
+        const qsizetype start = out.size();
+        SqlLiteral::appendReal(out, value);
+        // Integral values below 2^53 are digits and ".0": read exactly by any engine.
+        if (!m_check.statement || !std::isfinite(value) || (value == std::trunc(value) && std::fabs(value) < 0x1p53))
+            return;
+        sqlite3_bind_text(m_check.statement, 1, out.constData() + start, int(out.size() - start), SQLITE_STATIC);
+        const bool read = sqlite3_step(m_check.statement) == SQLITE_ROW;
+        const double back = read ? sqlite3_column_double(m_check.statement, 0) : value;
+        sqlite3_reset(m_check.statement);
+        sqlite3_clear_bindings(m_check.statement);
+        if (std::memcmp(&back, &value, sizeof value) != 0) {
+            out.resize(start);
+            SqlLiteral::appendExactReal(out, value);
+        }
+    }
+
+private:
+    StatementHandle m_check;
+};
+
+void appendLiteral(QByteArray &out, sqlite3_stmt *statement, int column, RealLiteralWriter &reals)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        out.append("NULL");
+        break;
+    case SQLITE_INTEGER:
+        SqlLiteral::appendInteger(out, sqlite3_column_int64(statement, column));
+        break;
+    case SQLITE_FLOAT:
+        reals.append(out, sqlite3_column_double(statement, column));
+        break;
+    case SQLITE_BLOB: {
+        const void *data = sqlite3_column_blob(statement, column);
+        SqlLiteral::appendBlob(out, data, data ? sqlite3_column_bytes(statement, column) : 0);
+        break;
+    }
+    default: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        SqlLiteral::appendText(out, text, text ? sqlite3_column_bytes(statement, column) : 0);
+        break;
+    }
+    }
+}
+
+// The suffixes of the tables that the FTS3/4, FTS5 and R*Tree modules keep beside a virtual
+// table named X, as X_suffix; for engines whose table_list cannot say which tables are shadows.
+const char *const shadowSuffixes[] = {"_content", "_data", "_idx", "_docsize", "_config", "_node",
+                                      "_parent",  "_rowid", "_segments", "_segdir", "_stat"};
+
+constexpr int remoteBatchRows = 1000;
+
+struct DumpColumns {
+    QStringList written; // the stored columns, in table order: neither generated nor hidden
+    QStringList all;     // every column name, hidden ones included
+};
+
+DumpColumns dumpColumns(DatabaseService &service, const QString &schema, const QString &table)
+{
+    const QString quotedSchema = SqlText::quoteIdentifier(schema);
+    DumpColumns columns;
+    RowCollector info;
+    service.collectRows(QStringLiteral("PRAGMA ") + quotedSchema + QStringLiteral(".table_xinfo(")
+                            + SqlText::quoteText(table) + QLatin1Char(')'),
+                        info);
+    if (columnIndex(info, QStringLiteral("name")) < 0) {
+        // Engines before table_xinfo have no generated columns either.
+        info = RowCollector();
+        service.collectRows(QStringLiteral("PRAGMA ") + quotedSchema + QStringLiteral(".table_info(")
+                                + SqlText::quoteText(table) + QLatin1Char(')'),
+                            info);
+    }
+    if (info.rows.isEmpty()) {
+        // The pragma says nothing about a missing table; the engine's own error names it.
+        RowCollector none;
+        service.collectRows(QStringLiteral("SELECT * FROM ") + SqlText::qualifiedTableName(schema, table)
+                                + QStringLiteral(" LIMIT 0"),
+                            none);
+        return columns;
+    }
+    const int nameAt = columnIndex(info, QStringLiteral("name"));
+    const int hiddenAt = columnIndex(info, QStringLiteral("hidden"));
+    for (const auto &row : std::as_const(info.rows)) {
+        const QString name = cell(row, nameAt);
+        columns.all.append(name);
+        // 1: hidden column of a virtual table; 2 and 3: generated (virtual, stored).
+        const QString hidden = cell(row, hiddenAt);
+        if (hiddenAt < 0 || hidden.isEmpty() || hidden == QLatin1String("0"))
+            columns.written.append(name);
+    }
+    return columns;
+}
+
+QString quotedList(const QStringList &names, const QString &before = QString(), const QString &after = QString())
+{
+    QStringList quoted;
+    quoted.reserve(names.size());
+    for (const QString &name : names)
+        quoted.append(before + SqlText::quoteIdentifier(name) + after);
+    return quoted.join(QStringLiteral(", "));
+}
+
+// One stepped statement over the table; every value written as the literal of its type.
+void writeLocalRows(sqlite3 *db, DumpFile &out, const QByteArray &prefix, const QString &select)
+{
+    const auto fail = [db] {
+        const char *message = sqlite3_errmsg(db);
+        throw DBError::queryFailed(message ? QString::fromUtf8(message) : QStringLiteral("SQLite connection is closed."));
+    };
+    StatementHandle handle;
+    if (sqlite3_prepare_v2(db, select.toUtf8().constData(), -1, &handle.statement, nullptr) != SQLITE_OK
+        || !handle.statement)
+        fail();
+    RealLiteralWriter reals(db);
+    const int columnCount = sqlite3_column_count(handle.statement);
+    int rc;
+    while ((rc = sqlite3_step(handle.statement)) == SQLITE_ROW) {
+        QByteArray &line = out.beginLine();
+        line.append(prefix);
+        for (int i = 0; i < columnCount; ++i) {
+            if (i > 0)
+                line.append(", ", 2);
+            appendLiteral(line, handle.statement, i, reals);
+        }
+        line.append(");", 2);
+        out.endLine();
+    }
+    if (rc != SQLITE_DONE)
+        fail();
+}
+
+// Values cannot travel typed over the remote protocol, so the remote engine writes each one as
+// its literal with quote(). Rows come in batches in rowid order, so memory stays bounded.
+void writeRemoteRows(DatabaseService &service, DumpFile &out, const QByteArray &prefix, const DumpColumns &columns,
+                     const QString &qualifiedTable)
+{
+    const QString values = quotedList(columns.written, QStringLiteral("quote("), QStringLiteral(")"));
+    QString rowid;
+    QSet<QString> taken;
+    for (const QString &name : columns.all)
+        taken.insert(asciiLower(name));
+    for (const char *alias : {"rowid", "_rowid_", "oid"}) {
+        if (!taken.contains(QLatin1String(alias))) {
+            rowid = QLatin1String(alias);
+            break;
+        }
+    }
+
+    const auto writeRow = [&](const QStringList &row, int first) {
+        QByteArray &line = out.beginLine();
+        line.append(prefix);
+        for (int i = first; i < row.size(); ++i) {
+            if (i > first)
+                line.append(", ", 2);
+            line.append(SqlLiteral::fromQuoted(row.at(i)).toUtf8());
+        }
+        line.append(");", 2);
+        out.endLine();
+    };
+
+    bool byRowid = !rowid.isEmpty();
+    std::optional<QString> lastRowid;
+    qint64 offset = 0;
+    for (;;) {
+        RowCollector batch;
+        if (byRowid) {
+            QString sql = QStringLiteral("SELECT ") + rowid + QStringLiteral(", ") + values + QStringLiteral(" FROM ")
+                + qualifiedTable;
+            if (lastRowid)
+                sql += QStringLiteral(" WHERE ") + rowid + QStringLiteral(" > ") + *lastRowid;
+            sql += QStringLiteral(" ORDER BY ") + rowid + QStringLiteral(" LIMIT ") + QString::number(remoteBatchRows);
+            try {
+                service.collectRows(sql, batch);
+            } catch (const DescribedError &) {
+                if (lastRowid)
+                    throw;
+                byRowid = false; // WITHOUT ROWID and some virtual tables: pages by position instead
+                continue;
+            }
+            for (const auto &row : std::as_const(batch.rows))
+                writeRow(row, 1);
+            if (!batch.rows.isEmpty())
+                lastRowid = batch.rows.last().value(0);
+        } else {
+            service.collectRows(QStringLiteral("SELECT ") + values + QStringLiteral(" FROM ") + qualifiedTable
+                                    + QStringLiteral(" LIMIT ") + QString::number(remoteBatchRows)
+                                    + QStringLiteral(" OFFSET ") + QString::number(offset),
+                                batch);
+            for (const auto &row : std::as_const(batch.rows))
+                writeRow(row, 0);
+            offset += batch.rows.size();
+        }
+        if (batch.rows.size() < remoteBatchRows)
+            break;
+    }
+}
+
+void writeTableRows(DatabaseService &service, DumpFile &out, const QString &schema, const QString &table)
+{
+    const DumpColumns columns = dumpColumns(service, schema, table);
+    if (columns.written.isEmpty())
+        return;
+    const QByteArray prefix = (QStringLiteral("INSERT INTO ") + SqlText::quoteIdentifier(table) + QStringLiteral(" (")
+                               + quotedList(columns.written) + QStringLiteral(") VALUES ("))
+                                  .toUtf8();
+    const QString qualifiedTable = SqlText::qualifiedTableName(schema, table);
+    if (service.isRemote())
+        writeRemoteRows(service, out, prefix, columns, qualifiedTable);
+    else
+        writeLocalRows(service.connection(), out, prefix,
+                       QStringLiteral("SELECT ") + quotedList(columns.written) + QStringLiteral(" FROM ")
+                           + qualifiedTable);
+}
+
+} // namespace
+
+// ---- WAL detection and backups ----
+
+bool DatabaseService::hasActiveWALNow()
+{
+    assertOnExecutor();
+    if (m_remoteSession) {
+        try {
+            return m_remoteSession->request(QStringLiteral("wal")).hasActiveWAL.value_or(false);
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+    if (m_databasePath.isEmpty())
+        return false;
+    // The engine's own absolute name of the file, so a relative path still finds its companions.
+    QString path = m_databasePath;
+    if (m_connection) {
+        const char *name = sqlite3_db_filename(m_connection, "main");
+        if (name && *name)
+            path = QString::fromUtf8(name);
+    }
+    const auto exists = [](const QString &item) {
+        const QFileInfo info(item);
+        return info.exists() || info.isSymLink();
+    };
+    return exists(path + QStringLiteral("-wal")) || exists(path + QStringLiteral("-shm"));
+}
+
+void DatabaseService::backupNow(const QString &destinationPath)
+{
+    assertOnExecutor();
+    if (m_remoteSession) {
+        m_remoteSession->backup(QFileInfo(destinationPath).fileName());
+        return;
+    }
+    if (!m_connection)
+        throw DBError::notConnected();
+
+    const QString schema = schemaOrMain(m_currentDatabase);
+    const QByteArray destination = QFile::encodeName(destinationPath);
+
+    // The copy holds the same data as the source, so it gets the source file's permission bits,
+    // from its first byte on: the empty file is made with them before the engine writes into it.
+    std::optional<mode_t> mode;
+    const char *source = sqlite3_db_filename(m_connection, schema.toUtf8().constData());
+    struct stat sourceStatus {};
+    if (source && *source && ::stat(source, &sourceStatus) == 0)
+        mode = sourceStatus.st_mode & 0777;
+    bool created = false;
+    if (mode) {
+        const int fd = ::open(destination.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, *mode);
+        if (fd >= 0) {
+            created = true;
+            ::close(fd);
+        }
+        // Otherwise the engine reports the problem itself (it refuses an existing file).
+    }
+
+    try {
+        execute(QStringLiteral("VACUUM ") + SqlText::quoteIdentifier(schema) + QStringLiteral(" INTO ")
+                    + SqlText::quoteText(destinationPath),
+                true);
+    } catch (...) {
+        if (created)
+            ::unlink(destination.constData());
+        throw;
+    }
+    if (mode)
+        ::chmod(destination.constData(), *mode); // the creation mode went through the umask
+}
+
+// ---- SQL import ----
+
+void DatabaseService::importSQLNow(const QString &sourcePath,
+                                   const std::function<void(const DatabaseImportProgress &)> &progress)
+{
+    assertOnExecutor();
+    if (m_isReadOnly)
+        throw DBError::readOnly(readOnlyImportMessage);
+
+    const QString name = QFileInfo(sourcePath).fileName();
+    QFile file(sourcePath);
+    if (QFileInfo(sourcePath).isDir())
+        failRead(name, QStringLiteral("Is a directory"));
+    if (!file.open(QIODevice::ReadOnly))
+        failRead(name, file.errorString());
+    const qint64 total = file.size();
+    report(progress, QStringLiteral("Reading ") + name, 0, total);
+
+    const ScriptText text = detectScriptText(file, name);
+    if (!isConnected())
+        throw DBError::notConnected();
+
+    const auto restoreForeignKeys = [this] { execute(QStringLiteral("PRAGMA foreign_keys = ON"), true); };
+
+    if (m_remoteSession) {
+        // The helper runs the script statement by statement and rolls back on failure itself.
+        const QString script = QString::fromUtf8(wholeScriptAsUtf8(file, text, name));
+        file.close();
+        try {
+            execute(script, false);
+        } catch (...) {
+            try {
+                restoreForeignKeys();
+            } catch (const std::exception &) {
+                // The script's own failure is the one to report.
+            }
+            throw;
+        }
+        restoreForeignKeys();
+        report(progress, QStringLiteral("Import complete"), total, total);
+        return;
+    }
+
+    // Statement by statement from a chunked reader, so memory stays flat and progress is real.
+    QByteArray converted;
+    QBuffer convertedDevice;
+    QIODevice *device = &file;
+    if (text.encoding == ScriptEncoding::utf8) {
+        if (!file.seek(text.start))
+            failRead(name, file.errorString());
+    } else {
+        converted = utf16ScriptAsUtf8(file, text, name);
+        file.close();
+        convertedDevice.setBuffer(&converted);
+        convertedDevice.open(QIODevice::ReadOnly);
+        device = &convertedDevice;
+    }
+    const auto fileBytes = [&](qint64 consumed) -> qint64 {
+        if (text.encoding == ScriptEncoding::utf8)
+            return text.start + consumed;
+        if (converted.isEmpty())
+            return total;
+        return text.start + qint64(double(consumed) / double(converted.size()) * double(total - text.start));
+    };
+
+    const auto fail = [&](QString message) {
+        if (!sqlite3_get_autocommit(m_connection)) {
+            // Worded as the remote helper words it, so both sides read alike.
+            if (sqlite3_exec(m_connection, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                while (message.endsWith(QLatin1Char('.')))
+                    message.chop(1);
+                message += QStringLiteral(". The open transaction was rolled back.");
+            }
+        }
+        try {
+            restoreForeignKeys();
+        } catch (const std::exception &) {
+            // The script's failure is the one to report.
+        }
+        throw DBError::queryFailed(message);
+    };
+    const auto engineMessage = [this] {
+        const char *message = sqlite3_errmsg(m_connection);
+        return message ? QString::fromUtf8(message) : QStringLiteral("SQLite connection is closed.");
+    };
+
+    const qint64 reportEvery = std::max<qint64>(qint64(1) << 20, total / 100);
+    qint64 lastReported = 0;
+    const QString importing = QStringLiteral("Importing ") + name;
+    SqlScriptReader reader(*device);
+    QByteArrayView run;
+    while (reader.next(run)) {
+        const char *cursor = run.data();
+        const char *end = cursor + run.size();
+        while (cursor < end) {
+            StatementHandle handle;
+            const char *tail = nullptr;
+            // The run is followed by a NUL; counting it spares the engine a copy of the text.
+            const qsizetype remaining = end - cursor;
+            const int length = remaining < INT_MAX ? int(remaining) + 1 : -1;
+            if (sqlite3_prepare_v2(m_connection, cursor, length, &handle.statement, &tail) != SQLITE_OK)
+                fail(engineMessage());
+            if (handle.statement) {
+                int rc;
+                while ((rc = sqlite3_step(handle.statement)) == SQLITE_ROW) {
+                }
+                if (rc != SQLITE_DONE)
+                    fail(engineMessage());
+            }
+            if (!tail || tail <= cursor)
+                break;
+            cursor = tail;
+        }
+        const qint64 processed = fileBytes(reader.consumedBytes());
+        if (processed - lastReported >= reportEvery && processed < total) {
+            report(progress, importing, processed, total);
+            lastReported = processed;
+        }
+    }
+    if (reader.hasReadError())
+        fail(QStringLiteral("Could not read %1: %2").arg(name, reader.errorString()));
+
+    restoreForeignKeys();
+    report(progress, QStringLiteral("Import complete"), total, total);
+}
+
+// ---- SQL dump ----
+
+void DatabaseService::dumpDatabaseNow(const QString &database, const QList<DatabaseDumpObject> &objects,
+                                      const DatabaseDumpOptions &options, const QString &destinationPath,
+                                      const std::function<void(const DatabaseDumpProgress &)> &progress)
+{
+    assertOnExecutor();
+    if (!options.includeCreateStatements && !options.includeData)
+        throw DBError::queryFailed(QStringLiteral("Choose at least schema or data for the dump."));
+    if (objects.isEmpty())
+        throw DBError::queryFailed(QStringLiteral("Choose at least one table or view to export."));
+    if (!isConnected())
+        throw DBError::notConnected();
+
+    const QString schema = schemaOrMain(database);
+    const QString quotedSchema = SqlText::quoteIdentifier(schema);
+
+    // Tables that a virtual table keeps for itself are written by its module when the virtual
+    // table is created; writing them again would fail on import.
+    QSet<QString> shadowTables;
+    {
+        RowCollector list;
+        bool listed = false;
+        try {
+            collectRows(QStringLiteral("PRAGMA ") + quotedSchema + QStringLiteral(".table_list"), list);
+            const int nameAt = columnIndex(list, QStringLiteral("name"));
+            const int typeAt = columnIndex(list, QStringLiteral("type"));
+            if (nameAt >= 0 && typeAt >= 0) {
+                listed = true;
+                for (const auto &row : std::as_const(list.rows)) {
+                    if (cell(row, typeAt) == QLatin1String("shadow"))
+                        shadowTables.insert(asciiLower(cell(row, nameAt)));
+                }
+            }
+        } catch (const DescribedError &) {
+            // Older engines: fall back on the modules' naming.
+        }
+        if (!listed) {
+            const QStringList virtualTables = firstColumnValues(
+                QStringLiteral("SELECT name FROM ") + quotedSchema
+                + QStringLiteral(".sqlite_master WHERE type = 'table' AND sql LIKE 'CREATE VIRTUAL TABLE%'"));
+            for (const QString &table : virtualTables) {
+                for (const char *suffix : shadowSuffixes)
+                    shadowTables.insert(asciiLower(table + QLatin1String(suffix)));
+            }
+        }
+    }
+
+    bool hasSequenceTable = false;
+    if (options.includeData) {
+        hasSequenceTable = !firstColumnValues(QStringLiteral("SELECT name FROM ") + quotedSchema
+                                              + QStringLiteral(".sqlite_master WHERE type = 'table' AND name = "
+                                                               "'sqlite_sequence'"))
+                                .isEmpty();
+    }
+
+    DumpFile out(destinationPath);
+    out.line(QStringLiteral("PRAGMA foreign_keys=OFF;"));
+    out.line(QStringLiteral("BEGIN TRANSACTION;"));
+
+    const auto statementLine = [](QString statement) {
+        if (!statement.endsWith(QLatin1Char(';')))
+            statement.append(QLatin1Char(';'));
+        return statement;
+    };
+
+    QStringList dumpedTables; // tables whose CREATE statement was written, in order
+    QSet<QString> dumpedNames;
+    const int count = int(objects.size());
+    for (int i = 0; i < count; ++i) {
+        const DatabaseDumpObject &object = objects.at(i);
+        const bool isTable = object.kind == DatabaseDumpObject::Kind::table;
+        if (progress)
+            progress(DatabaseDumpProgress{QStringLiteral("Exporting ") + object.name, i, count, object.name});
+
+        if (!(isTable && shadowTables.contains(asciiLower(object.name)))) {
+            if (options.includeCreateStatements) {
+                const auto create = createStatement(object.name, isTable ? QStringLiteral("table") : QStringLiteral("view"),
+                                                    schema);
+                if (create && !create->isEmpty() && *create != QLatin1String("NULL")) {
+                    out.line(statementLine(*create));
+                    dumpedNames.insert(asciiLower(object.name));
+                    if (isTable)
+                        dumpedTables.append(object.name);
+                }
+            }
+            if (options.includeData && isTable) {
+                writeTableRows(*this, out, schema, object.name);
+                if (hasSequenceTable) {
+                    const QStringList sequence = firstColumnValues(
+                        QStringLiteral("SELECT quote(seq) FROM ") + quotedSchema
+                        + QStringLiteral(".sqlite_sequence WHERE name = ") + SqlText::quoteText(object.name)
+                        + QStringLiteral(" COLLATE NOCASE LIMIT 1"));
+                    if (!sequence.isEmpty()) {
+                        const QString quotedName = SqlText::quoteText(object.name);
+                        out.line(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ") + quotedName
+                                 + QLatin1Char(';'));
+                        out.line(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (") + quotedName
+                                 + QStringLiteral(", ") + SqlLiteral::fromQuoted(sequence.first())
+                                 + QStringLiteral(");"));
+                    }
+                }
+            }
+        }
+
+        if (progress)
+            progress(DatabaseDumpProgress{QStringLiteral("Exported ") + object.name, i + 1, count, object.name});
+    }
+
+    if (options.includeCreateStatements) {
+        // After the data, so the rows are inserted once and indexed once.
+        for (const QString &table : std::as_const(dumpedTables)) {
+            const QStringList indexes = firstColumnValues(
+                QStringLiteral("SELECT sql FROM ") + quotedSchema
+                + QStringLiteral(".sqlite_master WHERE type = 'index' AND tbl_name = ") + SqlText::quoteText(table)
+                + QStringLiteral(" COLLATE NOCASE AND sql IS NOT NULL ORDER BY rowid"));
+            for (const QString &index : indexes)
+                out.line(statementLine(index));
+        }
+        // Last, so that loading the rows fires none of them.
+        if (options.includeTriggers) {
+            const QList<DatabaseObjectInfo> triggers = listTriggersNow(schema);
+            for (const DatabaseObjectInfo &trigger : triggers) {
+                if (!trigger.detail || !dumpedNames.contains(asciiLower(*trigger.detail)))
+                    continue;
+                const auto create = createStatement(trigger.name, QStringLiteral("trigger"), schema);
+                if (create && !create->isEmpty() && *create != QLatin1String("NULL"))
+                    out.line(statementLine(*create));
+            }
+        }
+    }
+
+    out.line(QStringLiteral("COMMIT;"));
+    out.commit();
 }

@@ -1,0 +1,127 @@
+#include "database/SqlLiteral.h"
+
+#include "models/CSVTextDecoding.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace SqlLiteral {
+
+namespace {
+
+constexpr char hexDigits[] = "0123456789ABCDEF";
+
+void appendHex(QByteArray &out, const void *data, qsizetype size)
+{
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    const qsizetype start = out.size();
+    out.resize(start + 2 * size);
+    char *cursor = out.data() + start;
+    for (qsizetype i = 0; i < size; ++i) {
+        *cursor++ = hexDigits[bytes[i] >> 4];
+        *cursor++ = hexDigits[bytes[i] & 0x0F];
+    }
+}
+
+} // namespace
+
+void appendInteger(QByteArray &out, qint64 value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr - buffer);
+}
+
+void appendReal(QByteArray &out, double value)
+{
+    if (std::isnan(value)) {
+        out.append("NULL");
+        return;
+    }
+    if (std::isinf(value)) {
+        out.append(value < 0 ? "-9e999" : "9e999");
+        return;
+    }
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr - buffer);
+    // Digits alone would read back as an INTEGER.
+    if (!std::memchr(buffer, '.', result.ptr - buffer) && !std::memchr(buffer, 'e', result.ptr - buffer))
+        out.append(".0");
+}
+
+void appendExactReal(QByteArray &out, double value)
+{
+    int exponent = 0;
+    const double fraction = std::frexp(value, &exponent);
+    // value = mantissa × 2^power with a mantissa of at most 53 bits, exact as an INTEGER.
+    qint64 mantissa = static_cast<qint64>(std::ldexp(fraction, 53));
+    int power = exponent - 53;
+    while (mantissa != 0 && mantissa % 2 == 0) {
+        mantissa /= 2;
+        ++power;
+    }
+    if (mantissa == 0)
+        power = 0;
+    out.append("(CAST(");
+    appendInteger(out, mantissa);
+    out.append(" AS REAL)");
+    // Powers of two are exact as doubles and every partial product is representable, so each
+    // step is exact; 2^62 is the largest power an INTEGER literal holds.
+    const char *op = power > 0 ? " * " : " / ";
+    int remaining = power > 0 ? power : -power;
+    while (remaining > 0) {
+        const int step = remaining > 62 ? 62 : remaining;
+        out.append(op);
+        appendInteger(out, qint64(1) << step);
+        remaining -= step;
+    }
+    out.append(')');
+}
+
+void appendText(QByteArray &out, const char *utf8, qsizetype size)
+{
+    if (size <= 0) {
+        out.append("''");
+        return;
+    }
+    if (std::memchr(utf8, 0, size_t(size)) || !isValidUtf8(utf8, size)) {
+        out.append("CAST(X'");
+        appendHex(out, utf8, size);
+        out.append("' AS TEXT)");
+        return;
+    }
+    out.append('\'');
+    const char *cursor = utf8;
+    const char *end = utf8 + size;
+    while (cursor < end) {
+        const auto *quote = static_cast<const char *>(std::memchr(cursor, '\'', size_t(end - cursor)));
+        if (!quote) {
+            out.append(cursor, end - cursor);
+            break;
+        }
+        out.append(cursor, quote - cursor + 1);
+        out.append('\'');
+        cursor = quote + 1;
+    }
+    out.append('\'');
+}
+
+void appendBlob(QByteArray &out, const void *data, qsizetype size)
+{
+    out.append("X'");
+    appendHex(out, data, size);
+    out.append('\'');
+}
+
+QString fromQuoted(const QString &quoted)
+{
+    if (quoted == QLatin1String("Inf"))
+        return QStringLiteral("9e999");
+    if (quoted == QLatin1String("-Inf"))
+        return QStringLiteral("-9e999");
+    return quoted;
+}
+
+} // namespace SqlLiteral

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// SQL literals of stored values, as dumps write them: each value reads back with its storage
+// class and contents unchanged. Everything is appended to UTF-8 byte buffers, because dumps
+// write millions of them.
+namespace SqlLiteral {
+
+// Decimal digits, "-" before negatives.
+void appendInteger(QByteArray &out, qint64 value);
+
+// The shortest digits that name the double, always with a "." or an exponent so the engine
+// reads a REAL back: 3.0, 0.1, 1e+16. Infinities become 9e999 and -9e999 (the engine rounds
+// them back to infinity); NaN, which the engine never stores, becomes NULL.
+void appendReal(QByteArray &out, double value);
+
+// An expression of exactly `value` built from integers and powers of two, for readers whose
+// decimal conversion is not correctly rounded: (CAST(m AS REAL) * 2^k) with 2^k as exact
+// integer factors. Finite values only.
+void appendExactReal(QByteArray &out, double value);
+
+// 'text' with every apostrophe doubled. Text that holds a NUL or is not valid UTF-8 cannot
+// travel as a quoted literal; it is written as CAST(X'…' AS TEXT) so its bytes stay the same.
+void appendText(QByteArray &out, const char *utf8, qsizetype size);
+
+// X'…' with uppercase hexadecimal digits, as quote() writes it.
+void appendBlob(QByteArray &out, const void *data, qsizetype size);
+
+// A literal as the engine's quote() gives it, made readable by the engine again: older engines
+// write the infinities as Inf and -Inf.
+QString fromQuoted(const QString &quoted);
+
+} // namespace SqlLiteral
