@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+// A failure that carries the text a user is shown. Import and export failures live in the
+// application's own domain with a numeric code; failures passed on from elsewhere (the file
+// system) keep a domain naming where they came from.
+class TindleError : public std::exception {
+public:
+    static inline const QString applicationDomain = QStringLiteral("SQLiteTindle");
+
+    TindleError(QString domain, int code, QString description)
+        : m_domain(std::move(domain)), m_code(code), m_description(std::move(description)),
+          m_what(m_description.toUtf8())
+    {
+    }
+
+    // An error of the application's own domain.
+    TindleError(int code, QString description)
+        : TindleError(applicationDomain, code, std::move(description))
+    {
+    }
+
+    const QString &domain() const { return m_domain; }
+    int code() const { return m_code; }
+    QString description() const { return m_description; }
+
+    const char *what() const noexcept override { return m_what.constData(); }
+
+    friend bool operator==(const TindleError &a, const TindleError &b)
+    {
+        return a.m_domain == b.m_domain && a.m_code == b.m_code
+            && a.m_description == b.m_description;
+    }
+
+private:
+    QString m_domain;
+    int m_code = 0;
+    QString m_description;
+    QByteArray m_what;
+};
