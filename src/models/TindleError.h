@@ -1,20 +1,18 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include "models/DescribedError.h"
 
-#include <exception>
+#include <QString>
 
 // A failure that carries the text a user is shown. Import and export failures live in the
 // application's own domain with a numeric code; failures passed on from elsewhere (the file
 // system) keep a domain naming where they came from.
-class TindleError : public std::exception {
+class TindleError : public DescribedError {
 public:
     static inline const QString applicationDomain = QStringLiteral("SQLiteTindle");
 
     TindleError(QString domain, int code, QString description)
-        : m_domain(std::move(domain)), m_code(code), m_description(std::move(description)),
-          m_what(m_description.toUtf8())
+        : m_domain(std::move(domain)), m_code(code), m_description(std::move(description))
     {
     }
 
@@ -26,9 +24,7 @@ public:
 
     const QString &domain() const { return m_domain; }
     int code() const { return m_code; }
-    QString description() const { return m_description; }
-
-    const char *what() const noexcept override { return m_what.constData(); }
+    QString description() const override { return m_description; }
 
     friend bool operator==(const TindleError &a, const TindleError &b)
     {
@@ -40,5 +36,4 @@ private:
     QString m_domain;
     int m_code = 0;
     QString m_description;
-    QByteArray m_what;
 };
