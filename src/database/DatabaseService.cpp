@@ -56,6 +56,8 @@ void DatabaseService::abort()
         sqlite3_interrupt(m_connection);
     if (m_remoteSession)
         m_remoteSession->abort();
+    if (m_launchAbort)
+        m_launchAbort->abort();
 }
 
 bool DatabaseService::isConnected() const
@@ -125,9 +127,22 @@ void DatabaseService::openRemoteNow(const QString &host, int port, const QString
 {
     assertOnExecutor();
     closeNow();
-    auto session = RemoteSQLiteSession::launch(host, port, user, identityFile, remotePath, readOnly);
+    const auto setLaunchAbort = [this](std::shared_ptr<RemoteSQLiteSession::AbortHandle> handle) {
+        std::lock_guard lock(m_abortMutex);
+        m_launchAbort = std::move(handle);
+    };
+    std::unique_ptr<RemoteSQLiteSession> session;
+    try {
+        // abort() must reach the child while the handshake still waits, or a silent host would
+        // hold the worker past any time-out.
+        session = RemoteSQLiteSession::launch(host, port, user, identityFile, remotePath, readOnly, setLaunchAbort);
+    } catch (...) {
+        setLaunchAbort(nullptr);
+        throw;
+    }
     {
         std::lock_guard lock(m_abortMutex);
+        m_launchAbort.reset();
         m_remoteSession = std::move(session);
         m_connection = nullptr;
     }
@@ -140,6 +155,10 @@ void DatabaseService::openRemoteNow(const QString &host, int port, const QString
 void DatabaseService::closeNow()
 {
     assertOnExecutor();
+    // The "close" exchange runs while abort() can still see the session, so a silent helper
+    // cannot hold the worker for ever.
+    if (m_remoteSession)
+        m_remoteSession->close();
     sqlite3 *handle = nullptr;
     std::unique_ptr<RemoteSQLiteSession> session;
     {
@@ -149,8 +168,6 @@ void DatabaseService::closeNow()
     }
     if (handle)
         sqlite3_close_v2(handle);
-    if (session)
-        session->close();
     m_databasePath.clear();
     m_currentDatabase = QStringLiteral("main");
     m_isReadOnly = false;

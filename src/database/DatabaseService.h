@@ -25,8 +25,10 @@
 #include <optional>
 #include <type_traits>
 
+#include "database/RemoteSQLiteSession.h"
+
 struct sqlite3;
-class RemoteSQLiteSession;
+using RemoteSQLiteSessionAbortHandle = RemoteSQLiteSession::AbortHandle;
 
 // Owns the one database connection of a workspace tab: a local SQLite handle or a remote
 // session over ssh. Every operation runs as a job on the service's own worker thread, in
@@ -142,6 +144,7 @@ private:
     std::mutex m_abortMutex;
     sqlite3 *m_connection = nullptr;
     std::unique_ptr<RemoteSQLiteSession> m_remoteSession;
+    std::shared_ptr<RemoteSQLiteSessionAbortHandle> m_launchAbort; // set while a launch waits
 
     QString m_databasePath;
     QString m_currentDatabase = QStringLiteral("main");

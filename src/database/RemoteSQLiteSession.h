@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,9 +38,23 @@ public:
     };
     static void setLaunchOverridesForTesting(const LaunchOverrides &overrides);
 
-    static std::unique_ptr<RemoteSQLiteSession> launch(const QString &host, int port, const QString &user,
-                                                       const QString &identityFile, const QString &remotePath,
-                                                       bool readOnly);
+    // Kills the ssh child from any thread. It outlives the session and does nothing once the
+    // child has been reaped, so a caller may keep it while a launch is still waiting.
+    class AbortHandle {
+    public:
+        void abort();
+
+    private:
+        friend class RemoteSQLiteSession;
+        std::mutex mutex;
+        pid_t pid = -1;
+    };
+
+    // `started`, when given, receives the abort handle as soon as the child runs, before the
+    // handshake, so a launch that hangs can be ended from another thread.
+    static std::unique_ptr<RemoteSQLiteSession> launch(
+        const QString &host, int port, const QString &user, const QString &identityFile, const QString &remotePath,
+        bool readOnly, const std::function<void(std::shared_ptr<AbortHandle>)> &started = {});
     static QString findSSHExecutable();
     // The full argument list given to ssh (exposed so tests can check it exactly).
     static QStringList sshArguments(const QString &host, int port, const QString &user,
@@ -61,14 +76,28 @@ public:
 private:
     RemoteSQLiteSession() = default;
 
+    enum class LineLimit { none, beforeReady };
+    QByteArray readLine(LineLimit limit = LineLimit::none);
+    Response readResponse(LineLimit limit = LineLimit::none);
+    Response readReadyResponse();
+    // Waits until the child's output has more bytes (or, for writing, its input has room),
+    // draining its standard error all the while so the child never blocks on it.
+    void pump(bool forWriting);
+    void drainErrorOutput();
+    [[noreturn]] void failOutputEnded();
+    void closeInput();
+    // Ends the child (SIGTERM, then SIGKILL when it lingers) and reaps it.
+    void terminateChild(bool kill = false);
+
     QString m_remotePath;
     QString m_sqliteVersion = QStringLiteral("unknown");
-    std::mutex m_processMutex;
-    pid_t m_pid = -1;
+    std::shared_ptr<AbortHandle> m_child = std::make_shared<AbortHandle>(); // guards the pid against abort()
     int m_input = -1;
     int m_output = -1;
     int m_errorOutput = -1;
     QByteArray m_outputBuffer;
+    qsizetype m_scannedBytes = 0; // of m_outputBuffer, known to hold no line feed
+    QByteArray m_errorBuffer;     // the last bytes of the child's standard error
+    std::optional<QString> m_outputEndedMessage;
     bool m_isClosed = false;
-    friend class RemoteSQLiteSessionInternals;
 };
