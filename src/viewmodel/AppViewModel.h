@@ -1,6 +1,8 @@
 #pragma once
 
 #include "database/DatabaseService.h"
+#include "models/CSVImportDocument.h"
+#include "models/CSVImportOptions.h"
 #include "models/CSVImportProgress.h"
 #include "models/CSVImportResult.h"
 #include "models/ColumnInfo.h"
@@ -8,6 +10,7 @@
 #include "models/DatabaseImportProgress.h"
 #include "models/ForeignKeyInfo.h"
 #include "models/IndexInfo.h"
+#include "models/QueryExportFormat.h"
 #include "models/QueryHistoryEntry.h"
 #include "models/QueryTab.h"
 #include "models/SavedConnection.h"
@@ -18,7 +21,9 @@
 #include "models/TableDetails.h"
 #include "models/TableFilterJoinMode.h"
 #include "models/TableFilterRule.h"
+#include "viewmodel/Clipboard.h"
 #include "viewmodel/ProductionQueryWarning.h"
+#include "viewmodel/RowLocator.h"
 #include "viewmodel/SQLAnalysis.h"
 #include "viewmodel/TableExportProgress.h"
 #include "viewmodel/Task.h"
@@ -31,6 +36,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -262,7 +268,6 @@ protected:
     LimitedStatement applySafetyLimit(const QString &statement, const std::optional<QUuid> &tabID) const;
 
 public:
-
     // ---- Production safeguards (AppViewModelSafeguards.cpp) ----
     // What the preflight found out about one UPDATE, DELETE, DROP TABLE or DROP VIEW.
     struct ProductionQueryPlan {
@@ -285,6 +290,36 @@ public:
     Task<> confirmProductionWarning();
 
     // ---- History and saved queries (AppViewModelSavedQueries.cpp) ----
+    // Each change starts from the shared store's list, so what another workspace tab saved is
+    // kept, and saves the whole list back. Names, groups, SQL and schema names are trimmed; a
+    // blank name or SQL does nothing and a blank schema means none.
+
+    // Opens the SQL in the Query mode, replacing the selected tab's text (its result stays) or
+    // in a new tab; first switches to the entry's schema when the open file has it and it is
+    // not the selected one.
+    Task<> loadHistoryEntry(QueryHistoryEntry entry, bool inNewTab);
+    Task<> loadSavedQuery(SavedQuery query, bool inNewTab);
+    // Saves the history and reports even when no entry has the id.
+    void deleteHistoryEntry(const QUuid &id);
+    // Drops the oldest `removingLast` entries of this tab's list only; the caller saves and
+    // reports.
+    void trimHistory(int removingLast);
+    void saveQuery(const QString &name, const QString &group, const QString &sql,
+                   const std::optional<QString> &database);
+    // Keeps the id and creation date.
+    void updateSavedQuery(const QUuid &id, const QString &name, const QString &group, const QString &sql,
+                          const std::optional<QString> &database);
+    // Keeps the name and group.
+    void replaceSavedQuerySQL(const QUuid &id, const QString &sql, const std::optional<QString> &database);
+    void deleteSavedQuery(const QUuid &id);
+    // Sorts savedQueries by savedQueryOrder (stable) and saves them.
+    void sortAndSaveSavedQueries();
+
+protected:
+    Task<> openQueryText(QString sql, std::optional<QString> database, bool inNewTab);
+    void publishSavedQueries(QList<SavedQuery> queries);
+
+public:
 
     // ---- Structure, editable metadata, completion, preloads (AppViewModelStructure.cpp) ----
     // What is known about an item's columns and indexes follows one rule everywhere: the
@@ -364,6 +399,196 @@ protected:
 public:
 
     // ---- Saved filters and saved connections (AppViewModelStoredLists.cpp) ----
+    // As with the saved queries, each change starts from the shared store's list and saves the
+    // whole list back. The connection and group operations write no status text.
+
+    // The filters saved for the item's schema and name, newest first, then by name.
+    QList<SavedTableFilter> savedFilters(const SidebarItem &item) const;
+    // Overwrites the item's filter of that name (case ignored) in place, else appends one.
+    void saveTableFilter(const QString &name, const SidebarItem &item, const QList<TableFilterRule> &rules,
+                         TableFilterJoinMode joinMode);
+    // Also moves the filter to the item's table; names are not checked against the others.
+    void updateTableFilter(const QUuid &id, const QString &name, const SidebarItem &item,
+                           const QList<TableFilterRule> &rules, TableFilterJoinMode joinMode);
+    void deleteTableFilter(const QUuid &id);
+
+    // Replaces the connection with the same id in place, else appends it; an empty schema
+    // becomes "main". Its group joins the group list.
+    void saveConnection(const SavedConnection &connection);
+    void addConnectionGroup(const QString &name);
+    // Keeps the group list in order and adds, at the end, the groups only connections name.
+    // Groups are never dropped here; the store keeps the names trimmed and each once.
+    void syncConnectionGroups();
+    void deleteConnection(const QUuid &id);
+    // An absent or blank group makes the connection ungrouped; the group it left stays.
+    void setGroup(const std::optional<QString> &group, const QUuid &connectionID);
+    // Places the group immediately before the other one.
+    void moveGroup(const QString &group, const QString &before);
+    // Its connections become ungrouped.
+    void deleteConnectionGroup(const QString &name);
+
+protected:
+    void publishConnectionGroups(QStringList groups);
+
+public:
+
+    // ---- CSV import, dumps and SQL import (AppViewModelCSVImport.cpp, AppViewModelTransfer.cpp) ----
+    // These throw their failures to the calling sheet or sidebar (through the Task's future),
+    // which shows the description; only their successes write statusMessage, apart from the
+    // CSV import's failure line.
+
+    // Writes the document's data rows into the selected table, all or nothing: the batches run
+    // in one job on the worker inside one savepoint that is rolled back when anything fails.
+    // `mappings` maps a CSV column (0 = first) to a target column name. Throws TindleError
+    // 110-115, the backup's error or the service's error.
+    Task<CSVImportResult> importCSV(CSVImportDocument document, QMap<int, QString> mappings,
+                                    CSVImportOptions options);
+    // Sets isImportingCSV to false and csvImportProgress to none.
+    void finishCSVImport();
+    // One batch as a multi-row INSERT of text literals (a none value is NULL): what a remote
+    // connection receives. "Skip" inserts with ON CONFLICT DO NOTHING, so NOT NULL and CHECK
+    // failures still fail the import.
+    static QString csvInsertStatement(const SidebarItem &target, const QStringList &columns,
+                                      CSVImportDuplicateHandling handling,
+                                      const QList<QList<std::optional<QString>>> &rows);
+
+    // The tables, then the views of the schema, each by name (localized, case ignored).
+    Task<QList<DatabaseDumpObject>> loadDumpObjects(QString database);
+    // Hands a copy of the report to `onProgress` on the GUI thread, later; callable from any
+    // thread.
+    void dumpProgressRelay(const DatabaseDumpProgress &progress,
+                           std::function<void(const DatabaseDumpProgress &)> onProgress);
+    // Dumps one table or view with every option on; status "Dumped <name> to <file>".
+    Task<> exportDump(SidebarItem item, QString destination,
+                      std::function<void(const DatabaseDumpProgress &)> onProgress = {});
+    // Dumps the objects of the selected schema ("main" when none is selected); no status.
+    Task<> dumpDatabase(QList<DatabaseDumpObject> objects, DatabaseDumpOptions options, QString destination,
+                        std::function<void(const DatabaseDumpProgress &)> onProgress = {});
+    // Runs an SQL script file after a backup and reloads what the schema shows; refuses a
+    // read-only saved connection. `database` only decides the reload and the status text.
+    Task<> importSQLFile(QString database, QString path,
+                         std::function<void(const DatabaseImportProgress &)> onProgress = {});
+    // Sets isImportingDatabase to false and importProgress to none.
+    void finishDatabaseImport();
+
+protected:
+    // Progress posted by an earlier run must not reach a later one.
+    quint64 m_csvImportRun = 0;
+    quint64 m_databaseImportRun = 0;
+
+public:
+
+    // ---- Exports and clipboard (AppViewModelExports.cpp) ----
+    // The export text of rows held in memory (viewmodel/ExportWriter.h); throws TindleError 4 to 7.
+    static QString renderExport(const QStringList &columns, const QList<QStringList> &rows, QueryExportFormat format,
+                                const std::optional<SidebarItem> &insertTarget);
+    // Rows of the selected table or view under the current filter. Throws TindleError 3
+    // without a selection, else the query's error.
+    Task<qint64> countTableRowsForExport();
+    // Writes every row of the selected table or view, under the filter and sort of the moment it
+    // starts, to the file: one statement stepped on the worker straight into an atomic file, so
+    // nothing is held in memory and a failure leaves any earlier file as it was. INSERT
+    // statements carry the stored values (BLOBs as X'…'). Publishes tableExportProgress while it
+    // runs and clears it at every end. Throws TindleError 3 or 4, the query's error or the
+    // file's error ("Could not write <file>: <reason>").
+    Task<> exportTableContent(QString destinationPath, QueryExportFormat format,
+                              std::optional<qint64> totalRows = std::nullopt);
+    // Rows between two progress reports of a table export: "preferences.tablePageSize" within
+    // 1000 … 5000.
+    static int tableExportBatchSize();
+
+    // The copies replace the clipboard's content with one plain text and report in the status
+    // line. Without a clipboard nothing is copied and nothing reported.
+    void setClipboard(Clipboard *clipboard) { m_clipboard = clipboard; }
+    Clipboard *clipboard() const { return m_clipboard; }
+    void copyCells(const QStringList &cells);
+    void copyCellText(const QString &text, int count);
+    void copyRows(const QStringList &columns, const QList<QStringList> &rows);
+    void copyRowsAsCSV(const QStringList &columns, const QList<QStringList> &rows);
+    void copyRowsAsJSON(const QStringList &columns, const QList<QStringList> &rows);
+    // Throws the writer's TindleError and leaves clipboard and status alone.
+    void copyRowsAsInsert(const QStringList &columns, const QList<QStringList> &rows,
+                          const std::optional<SidebarItem> &target);
+    // "<column>: <cell>" for each position both lists have.
+    static QStringList rowDescriptionLines(const QStringList &columns, const QStringList &row);
+
+protected:
+    // Applies a progress report of export run `run` unless a later run started or this one ended;
+    // an empty status leaves the status line alone.
+    void applyTableExportProgress(quint64 run, const TableExportProgress &progress, const QString &status);
+    void putOnClipboard(const QString &text, const QString &status);
+    Clipboard *m_clipboard = nullptr;
+    quint64 m_tableExportRun = 0;
+
+public:
+
+    // ---- Row edits and deletion (AppViewModelRowEdits.cpp, AppViewModelRowDeletion.cpp) ----
+    // Single-row writes of the table shown in the Content mode. An UPDATE or DELETE touches
+    // exactly the row the user chose or nothing: the rows its WHERE matches are counted in the
+    // same worker job first (RowLocator::runSingleRowWrite), and a row that is no longer there
+    // is a failure. The edits set only errorMessage on failure and leave statusMessage alone.
+
+    // The row as an edit or editor started on it: the item, the page's column names and cells,
+    // and the page number. Edits work on these texts, whatever the page shows when they end.
+    struct RowEditOrigin {
+        SidebarItem item;
+        int page = 0;
+        int rowIndex = 0; // in the page's rows
+        QStringList columns;
+        QStringList row;
+        friend bool operator==(const RowEditOrigin &, const RowEditOrigin &) = default;
+    };
+    // The selected item's row at `rowIndex` (selectedRowIndex when none) of the shown page;
+    // none without an item, a page or such a row.
+    std::optional<RowEditOrigin> rowEditOrigin(std::optional<int> rowIndex = std::nullopt) const;
+
+    // Writes one cell of the shown page (indexes into its rows and columns) and patches the
+    // page in place, when it still shows that item and page; true when written or unchanged.
+    Task<bool> updateTableCell(int row, int column, QString value);
+    Task<bool> updateTableCell(RowEditOrigin origin, int column, QString value);
+    // Inserts a row of the selected table from the editor's values; true when inserted.
+    Task<bool> insertTableRow(QMap<QString, QString> values);
+    // Saves the changed columns of the row the editor was opened on, located by key only;
+    // true when saved or nothing changed.
+    Task<bool> updateTableRow(RowEditOrigin original, QMap<QString, QString> values);
+    // Deletes the row at `rowIndex` of the shown page (the selected row when none) after a
+    // "delete-row" backup.
+    Task<> deleteTableRow(std::optional<int> rowIndex = std::nullopt);
+
+    // The row locator, literals and validator (viewmodel/RowLocator.h, ValueValidator.h) as
+    // operations of the view model.
+    static QString sqlValueLiteral(const QString &text);
+    static QString sqlValueLiteral(const QString &text, const ColumnInfo &column);
+    static QString quotedIdentifier(const QString &name);
+    static std::optional<QStringList> rowLocatorConditions(const QStringList &columns, const QStringList &row,
+                                                           const QList<IndexInfo> &indexes);
+    static std::optional<QStringList> rowLocatorConditionsUsingAllColumns(const QStringList &columns,
+                                                                          const QStringList &row,
+                                                                          const QList<ColumnInfo> &structure);
+    static std::optional<QString> validationError(const ColumnInfo &column, const QString &value);
+    static QString expectedValueDescription(const QString &lowercasedType);
+    static bool isValidDate(const QString &text);
+    static bool isValidDateTime(const QString &text);
+    static QMap<QString, QString> validateRowValues(const QMap<QString, QString> &values,
+                                                    const QList<ColumnInfo> &structure);
+    static QMap<QString, QString> initialRowValues(const QStringList &columns, const QStringList &row,
+                                                   const QList<ColumnInfo> &structure);
+    // The selection (UTF-16 start and length) when it is non-empty and inside the text, else
+    // the whole text; trimmed, none when blank.
+    static std::optional<QString> selectedOrWholeSQL(const QString &text,
+                                                     std::optional<std::pair<qsizetype, qsizetype>> selection);
+
+protected:
+    // Runs the write on the worker, telling it whether this connection's engine takes
+    // UPDATE/DELETE … LIMIT once that is known; the engine is asked once per connection.
+    // Throws the service's not-connected error.
+    Task<RowLocator::SingleRowOutcome> runSingleRowWrite(RowLocator::SingleRowWrite write);
+    // Reloads the page when the item is still the selected one; tells whether it did.
+    Task<bool> reloadIfStillSelected(SidebarItem item, int page);
+    // The connection epoch it was learnt under, and whether the engine takes the LIMIT.
+    std::optional<std::pair<quint64, bool>> m_updateDeleteLimitSupport;
+
+public:
 
 signals:
     void connectionChanged();        // isConnected, connectedFileName, currentConnectionConfig, databases, selectedDatabase

@@ -1,0 +1,70 @@
+#include "viewmodel/AppViewModel.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+// Letters, marks and numbers of any script keep a name readable in every language; all other
+// characters (spaces, punctuation, path separators) could hurt in a file name.
+bool isSlugCharacter(char32_t ch)
+{
+    return QChar::isLetterOrNumber(ch) || QChar::isMark(ch);
+}
+
+} // namespace
+
+QString AppViewModel::backupSlug(const QString &action)
+{
+    QStringList pieces;
+    QString piece;
+    for (const char32_t ch : action.toLower().toUcs4()) {
+        if (isSlugCharacter(ch)) {
+            piece += QString::fromUcs4(&ch, 1);
+        } else if (!piece.isEmpty()) {
+            pieces.append(piece);
+            piece.clear();
+        }
+    }
+    if (!piece.isEmpty())
+        pieces.append(piece);
+    return pieces.isEmpty() ? QStringLiteral("change") : pieces.join(QLatin1Char('-'));
+}
+
+QString AppViewModel::backupFileName(const QString &filePath, const QString &action, const QDateTime &now)
+{
+    const QString name = QFileInfo(filePath).fileName();
+    // Only a dot after the first character starts an extension: ".hidden" is a name without
+    // one, as is "name." with nothing after the dot.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const bool hasExtension = dot > 0 && dot < name.size() - 1;
+    const QString stem = hasExtension ? name.left(dot) : name;
+    const QString extension = hasExtension ? name.mid(dot + 1) : QStringLiteral("db");
+    const QString stamp = QLocale().toString(now, QStringLiteral("yyyyMMdd-HHmmss"));
+    return stem + QStringLiteral(".before-") + backupSlug(action) + QLatin1Char('-') + stamp + QLatin1Char('.')
+        + extension;
+}
+
+QString AppViewModel::backupSuffix(const std::optional<QString> &location)
+{
+    if (!location)
+        return {};
+    return QStringLiteral(" \u2014 backup: ") + QFileInfo(*location).fileName();
+}
+
+Task<std::optional<QString>> AppViewModel::createBackup(QString action)
+{
+    const std::optional<SavedConnection> connection = m_currentConnectionConfig;
+    if (!connection || connection->isReadOnly || connection->filePath.isEmpty())
+        co_return std::nullopt;
+
+    const QString name = backupFileName(connection->filePath, action, QDateTime::currentDateTime());
+    // The copy belongs beside the database. For a remote file this path names the remote
+    // folder; the service hands the helper only the file name, and the helper keeps its copies
+    // in .sqlite-tindle-backups there.
+    const QString location = QDir(QFileInfo(connection->filePath).path()).filePath(name);
+    co_await m_db->backup(location);
+    co_return location;
+}

@@ -1,0 +1,239 @@
+#include "viewmodel/AppViewModel.h"
+
+#include "database/SqlText.h"
+#include "models/DescribedError.h"
+#include "models/UserDataStore.h"
+
+#include <QSettings>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int maximumHistoryEntries = 100;
+
+QString errorDescription(const std::exception &error)
+{
+    if (const auto *described = dynamic_cast<const DescribedError *>(&error))
+        return described->description();
+    return QString::fromUtf8(error.what());
+}
+
+// An absent schema and an empty one are the same: no schema.
+std::optional<QString> historySchema(const std::optional<QString> &database)
+{
+    if (!database)
+        return std::nullopt;
+    const QString trimmed = database->trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+QString runningStatementText(int position, int count)
+{
+    return QStringLiteral("Running statement %1 of %2\u2026").arg(position).arg(count);
+}
+
+} // namespace
+
+int AppViewModel::defaultQuerySafetyLimit()
+{
+    const int stored = QSettings().value(QStringLiteral("preferences.querySafetyLimit"), 0).toInt();
+    if (stored == 0)
+        return 1000;
+    return std::clamp(stored, 50, SQLAnalysis::maximumCustomLimit);
+}
+
+LimitedStatement AppViewModel::applySafetyLimit(const QString &statement) const
+{
+    const std::optional<int> index = selectedQueryTabIndex();
+    return applySafetyLimit(statement, index ? std::optional<QUuid>(m_queryTabs.at(*index).id) : std::nullopt);
+}
+
+LimitedStatement AppViewModel::applySafetyLimit(const QString &statement, const std::optional<QUuid> &tabID) const
+{
+    const std::optional<QueryTab> tab = tabID ? queryTab(*tabID) : std::nullopt;
+    const QuerySafetyMode mode = tab ? tab->safetyMode : QuerySafetyMode::automatic();
+    return SQLAnalysis::appendSelectLimit(statement, mode, defaultQuerySafetyLimit());
+}
+
+void AppViewModel::finishRun()
+{
+    setIsLoading(false);
+    setIsRunningQuery(false);
+}
+
+void AppViewModel::recordHistory(const QString &sql, const std::optional<QString> &database)
+{
+    const QString text = sql.trimmed();
+    if (text.isEmpty())
+        return;
+    const std::optional<QString> schema = historySchema(database);
+
+    // The shared store holds what every workspace tab has recorded so far; starting from it
+    // keeps their entries.
+    QList<QueryHistoryEntry> history = store().loadQueryHistory();
+    const auto same = std::find_if(history.begin(), history.end(), [&](const QueryHistoryEntry &entry) {
+        return entry.sql == text && historySchema(entry.database) == schema;
+    });
+    if (same != history.end())
+        history.erase(same);
+
+    QueryHistoryEntry entry;
+    entry.sql = text;
+    entry.database = schema;
+    entry.ranAt = QDateTime::currentDateTimeUtc();
+    history.prepend(entry);
+    if (history.size() > maximumHistoryEntries)
+        history.resize(maximumHistoryEntries);
+
+    setQueryHistory(history);
+    store().saveQueryHistory(history);
+}
+
+Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
+{
+    // The run belongs to the tab selected now and to the connection open now.
+    const std::optional<int> tabIndex = selectedQueryTabIndex();
+    const std::optional<QUuid> tabID = tabIndex ? std::optional<QUuid>(m_queryTabs.at(*tabIndex).id) : std::nullopt;
+    const quint64 epoch = m_connectionEpoch;
+    const auto stale = [this, epoch] { return m_connectionEpoch != epoch; };
+
+    const QString text = (sql ? *sql : (tabIndex ? m_queryTabs.at(*tabIndex).text : QString())).trimmed();
+    const QStringList statements = SQLAnalysis::splitStatements(text);
+    if (statements.isEmpty())
+        co_return;
+
+    if (!skipSafeguards) {
+        const std::optional<ProductionQueryWarning> warning = co_await preflightProductionWarning(text, statements);
+        if (stale()) {
+            finishRun();
+            co_return;
+        }
+        if (warning) {
+            setPendingProductionQueryWarning(warning);
+            setStatusMessage(QStringLiteral("Review production safeguard warning"));
+            co_return;
+        }
+    }
+
+    setIsLoading(true);
+    setIsRunningQuery(true);
+
+    // The engine decides what writes (WITH … DELETE and writes behind comments included); the
+    // text test only stands in when it cannot be asked.
+    bool writes = true;
+    try {
+        // The job is built outside the co_await: GCC 12 destroys a lambda made inside a co_await
+        // expression twice, which frees the statements it shares.
+        QFuture<bool> check = m_db->submit([svc = m_db.get(), statements] {
+            return std::any_of(statements.begin(), statements.end(),
+                               [svc](const QString &statement) { return svc->statementWrites(statement); });
+        });
+        writes = co_await check;
+    } catch (const std::exception &) {
+        writes = std::any_of(statements.begin(), statements.end(), &SqlText::looksLikeWrite);
+    }
+    if (stale()) {
+        finishRun();
+        co_return;
+    }
+
+    std::optional<QString> backupLocation;
+    if (writes) {
+        setStatusMessage(QStringLiteral("Creating backup\u2026"));
+        std::optional<QString> failure;
+        try {
+            backupLocation = co_await createBackup(QStringLiteral("query"));
+        } catch (const std::exception &error) {
+            failure = errorDescription(error);
+        }
+        if (stale()) {
+            finishRun();
+            co_return;
+        }
+        if (failure) {
+            setErrorMessage(QStringLiteral("Could not create backup before running query: ") + *failure);
+            setStatusMessage(QStringLiteral("Query skipped"));
+            finishRun();
+            co_return;
+        }
+    }
+
+    const int count = int(statements.size());
+    setStatusMessage(count == 1 ? QStringLiteral("Running query\u2026") : runningStatementText(1, count));
+
+    std::optional<QueryResult> lastResult;
+    qint64 totalAffectedRows = 0;
+    bool sawResultSet = false;
+    int completed = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            setStatusMessage(runningStatementText(i + 1, count));
+        const QString &statement = statements.at(i);
+        const LimitedStatement limited = applySafetyLimit(statement, tabID);
+
+        QueryResult result;
+        bool threw = false;
+        try {
+            result = co_await m_db->executeQuery(limited.sql, m_selectedDatabase);
+        } catch (const std::exception &error) {
+            result = QueryResult::failure(errorDescription(error), 0);
+            threw = true;
+        }
+        if (stale()) {
+            finishRun();
+            co_return;
+        }
+        if (threw) {
+            lastResult = result;
+            break;
+        }
+
+        result.autoAppliedLimit = limited.appliedLimit;
+        result.sourceItem = SQLAnalysis::resultSourceItem(statement, m_selectedDatabase, m_tablesForDatabase);
+        lastResult = result;
+        if (result.isSelect)
+            sawResultSet = true;
+        else
+            totalAffectedRows += result.affectedRows;
+        if (result.error)
+            break;
+        ++completed;
+    }
+
+    QueryResult shown = *lastResult;
+    // Several changes in a row would otherwise show only the last one's count.
+    if (completed == count && count > 1 && !sawResultSet) {
+        QueryResult summary = QueryResult::changeResult(totalAffectedRows, lastResult->executionTime);
+        summary.sourceItem = lastResult->sourceItem;
+        shown = summary;
+    }
+
+    if (tabID) {
+        setQueryTabResultPage(*tabID, 0);
+        setQueryTabScrollPosition(*tabID, QPointF(0, 0));
+        setQueryTabResult(*tabID, shown);
+    }
+
+    if (shown.error) {
+        setStatusMessage(QStringLiteral("Query failed"));
+    } else {
+        setStatusMessage(shown.statusText() + backupSuffix(backupLocation));
+        recordHistory(text, m_selectedDatabase);
+    }
+    finishRun();
+}
+
+Task<> AppViewModel::runQueryWithoutLimit(std::optional<QString> sql)
+{
+    const std::optional<int> tabIndex = selectedQueryTabIndex();
+    const std::optional<QUuid> tabID = tabIndex ? std::optional<QUuid>(m_queryTabs.at(*tabIndex).id) : std::nullopt;
+    const bool wasAutomatic = !tabIndex || m_queryTabs.at(*tabIndex).safetyMode.kind == QuerySafetyMode::Kind::automatic;
+
+    if (tabID)
+        setQueryTabSafetyMode(*tabID, QuerySafetyMode::unlimited());
+    co_await runQuery(sql, false);
+    // Only the tab that ran goes back; a tab the user moved to meanwhile keeps its own mode.
+    if (tabID && wasAutomatic)
+        setQueryTabSafetyMode(*tabID, QuerySafetyMode::automatic());
+}

@@ -1,0 +1,138 @@
+#include "support/Await.h"
+#include "support/SqliteFile.h"
+#include "support/TempFolder.h"
+#include "database/DBError.h"
+#include "models/UserDataStore.h"
+#include "viewmodel/AppViewModel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime fixedTime(QDate(2024, 3, 5), QTime(7, 8, 9));
+
+TEST(BackupNaming, BuildsStemSlugStampAndExtension)
+{
+    struct Case {
+        const char *path;
+        const char *action;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"/data/shop.sqlite", "drop-table", "shop.before-drop-table-20240305-070809.sqlite"},
+        {"/data/inventory", "query", "inventory.before-query-20240305-070809.db"},
+        {"/data/archive.2024.sqlite3", "query", "archive.2024.before-query-20240305-070809.sqlite3"},
+        {"/data/.hidden", "query", ".hidden.before-query-20240305-070809.db"},
+        {"/data/shop.db", "Drop Table!", "shop.before-drop-table-20240305-070809.db"},
+        {"/data/shop.db", "  --schema__change//  ", "shop.before-schema-change-20240305-070809.db"},
+        {"/data/shop.db", " !?. ", "shop.before-change-20240305-070809.db"},
+        {"/data/shop.db", "", "shop.before-change-20240305-070809.db"},
+        {"/data/shop.db", "Ändern Café 2", "shop.before-ändern-café-2-20240305-070809.db"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(AppViewModel::backupFileName(QString::fromUtf8(c.path), QString::fromUtf8(c.action), fixedTime)
+                      .toStdString(),
+                  c.expected);
+    }
+}
+
+TEST(BackupNaming, SlugKeepsCombiningMarksAndOtherScripts)
+{
+    // "e" followed by a combining acute accent: the mark belongs to the letter.
+    EXPECT_EQ(AppViewModel::backupSlug(QStringLiteral("Cafe\u0301 Table")), QStringLiteral("cafe\u0301-table"));
+    EXPECT_EQ(AppViewModel::backupSlug(QStringLiteral("表 削除")), QStringLiteral("表-削除"));
+}
+
+TEST(BackupNaming, SuffixNamesOnlyTheFile)
+{
+    EXPECT_EQ(AppViewModel::backupSuffix(std::nullopt), QString());
+    EXPECT_EQ(AppViewModel::backupSuffix(QStringLiteral("/data/shop.before-query-20240305-070809.db")),
+              QStringLiteral(" \u2014 backup: shop.before-query-20240305-070809.db"));
+}
+
+class BackupsTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        model = std::make_unique<AppViewModel>(&store);
+        databasePath = path(QStringLiteral("shop.sqlite"));
+        SqliteFile::run(databasePath, QStringLiteral("CREATE TABLE t(a); INSERT INTO t VALUES (1), (2);"));
+    }
+
+    void connect(bool readOnly = false)
+    {
+        await(model->db().open(databasePath, readOnly));
+        SavedConnection connection;
+        connection.filePath = databasePath;
+        connection.isReadOnly = readOnly;
+        model->setCurrentConnectionConfig(connection);
+    }
+
+    QStringList backupsInFolder() const
+    {
+        return QDir(folder()).entryList({QStringLiteral("*.before-*")}, QDir::Files);
+    }
+
+    UserDataStore store;
+    std::unique_ptr<AppViewModel> model;
+    QString databasePath;
+};
+
+TEST_F(BackupsTest, CopiesTheDatabaseBesideItself)
+{
+    connect();
+    const std::optional<QString> location = await(model->createBackup(QStringLiteral("Drop Table!")).future());
+    ASSERT_TRUE(location);
+    const QFileInfo info(*location);
+    EXPECT_EQ(info.absolutePath(), QFileInfo(databasePath).absolutePath());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^shop\\.before-drop-table-\\d{8}-\\d{6}\\.sqlite$"))
+                    .match(info.fileName())
+                    .hasMatch())
+        << info.fileName().toStdString();
+    EXPECT_EQ(SqliteFile::rows(*location, QStringLiteral("SELECT a FROM t ORDER BY a")),
+              (QList<QStringList>{{"1"}, {"2"}}));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Not connected")); // no status of its own
+}
+
+TEST_F(BackupsTest, MakesNoBackupWithoutAWritableConnection)
+{
+    // No connection at all.
+    EXPECT_EQ(await(model->createBackup(QStringLiteral("query")).future()), std::nullopt);
+
+    // Read-only: the copy would be allowed by the engine, but none is wanted.
+    connect(/*readOnly=*/true);
+    EXPECT_EQ(await(model->createBackup(QStringLiteral("query")).future()), std::nullopt);
+
+    // An empty path names no folder to put the copy in.
+    SavedConnection noPath;
+    model->setCurrentConnectionConfig(noPath);
+    EXPECT_EQ(await(model->createBackup(QStringLiteral("query")).future()), std::nullopt);
+
+    EXPECT_TRUE(backupsInFolder().isEmpty());
+}
+
+TEST_F(BackupsTest, PassesTheServiceFailureOn)
+{
+    // A connection is configured but the service holds nothing open.
+    SavedConnection connection;
+    connection.filePath = databasePath;
+    model->setCurrentConnectionConfig(connection);
+    EXPECT_THROW_DESCRIPTION(await(model->createBackup(QStringLiteral("query")).future()), DBError,
+                             "Not connected to a SQLite database.");
+
+    // A folder that does not exist cannot take the copy.
+    await(model->db().open(databasePath, false));
+    connection.filePath = path(QStringLiteral("missing/shop.sqlite"));
+    model->setCurrentConnectionConfig(connection);
+    EXPECT_THROW(await(model->createBackup(QStringLiteral("query")).future()), DBError);
+}
+
+} // namespace

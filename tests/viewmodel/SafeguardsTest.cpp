@@ -1,0 +1,340 @@
+#include "support/Await.h"
+#include "support/SqliteFile.h"
+#include "support/TempFolder.h"
+#include "models/UserDataStore.h"
+#include "viewmodel/AppViewModel.h"
+
+#include <QDir>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = ProductionQueryWarning::Kind;
+using Reason = ProductionQueryWarning::Reason;
+using Plan = AppViewModel::ProductionQueryPlan;
+
+std::string text(const std::optional<QString> &value)
+{
+    return value ? value->toStdString() : std::string("<none>");
+}
+
+TEST(ProductionPlan, AnalysesTheStatementsItGuards)
+{
+    struct Case {
+        const char *sql;
+        std::optional<Plan> plan;
+    };
+    const auto plan = [](Kind kind, bool where, std::optional<QString> count, std::optional<QString> preview,
+                         std::optional<qint64> limit = std::nullopt) {
+        return std::optional<Plan>(Plan{kind, where, count, preview, limit});
+    };
+    const Case cases[] = {
+        {"SELECT * FROM orders", std::nullopt},
+        {"INSERT INTO orders VALUES (1)", std::nullopt},
+        {"   ", std::nullopt},
+        {"DROP TABLE IF EXISTS orders;", plan(Kind::dropTable, false, std::nullopt, std::nullopt)},
+        {"drop   view\nv", plan(Kind::dropView, false, std::nullopt, std::nullopt)},
+        {"DELETE FROM orders;",
+         plan(Kind::delete_, false, QStringLiteral("SELECT COUNT(*) AS n FROM orders;"),
+              QStringLiteral("SELECT * FROM orders LIMIT 100;"))},
+        {"update main.orders set paid = 1 where id = 1 order by id limit 3",
+         plan(Kind::update, true, QStringLiteral("SELECT COUNT(*) AS n FROM main.orders WHERE id = 1;"),
+              QStringLiteral("SELECT * FROM main.orders WHERE id = 1 LIMIT 100;"), 3)},
+        // A space in the name matches no pattern: the WHERE is seen, nothing can be counted.
+        {"DELETE FROM `order items` WHERE id > 2", plan(Kind::delete_, true, std::nullopt, std::nullopt)},
+        {"DELETE FROM \"orders\" WHERE id = 1", plan(Kind::delete_, true, std::nullopt, std::nullopt)},
+        // Comments never count: a commented-out WHERE or LIMIT is no WHERE or LIMIT.
+        {"UPDATE orders SET paid=1 -- WHERE id=5",
+         plan(Kind::update, false, QStringLiteral("SELECT COUNT(*) AS n FROM orders;"),
+              QStringLiteral("SELECT * FROM orders LIMIT 100;"))},
+        {"DELETE FROM orders /* WHERE id = 5 */",
+         plan(Kind::delete_, false, QStringLiteral("SELECT COUNT(*) AS n FROM orders;"),
+              QStringLiteral("SELECT * FROM orders LIMIT 100;"))},
+        {"DELETE FROM orders WHERE note = '-- kept' -- dropped",
+         plan(Kind::delete_, true, QStringLiteral("SELECT COUNT(*) AS n FROM orders WHERE note = '-- kept';"),
+              QStringLiteral("SELECT * FROM orders WHERE note = '-- kept' LIMIT 100;"))},
+        {"-- tidy up\nDELETE FROM orders WHERE id > 3 LIMIT 2",
+         plan(Kind::delete_, true, QStringLiteral("SELECT COUNT(*) AS n FROM orders WHERE id > 3;"),
+              QStringLiteral("SELECT * FROM orders WHERE id > 3 LIMIT 100;"), 2)},
+        // The statement proper behind a WITH clause, which the count and preview keep.
+        {"WITH old AS (SELECT id FROM orders WHERE id < 5) DELETE FROM orders WHERE id IN old",
+         plan(Kind::delete_, true,
+              QStringLiteral("WITH old AS (SELECT id FROM orders WHERE id < 5) SELECT COUNT(*) AS n FROM orders "
+                             "WHERE id IN old;"),
+              QStringLiteral("WITH old AS (SELECT id FROM orders WHERE id < 5) SELECT * FROM orders WHERE id IN "
+                             "old LIMIT 100;"))},
+        {"WITH x(n) AS (SELECT 1) SELECT * FROM x", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const std::optional<Plan> actual = AppViewModel::productionPlan(QString::fromUtf8(c.sql));
+        ASSERT_EQ(actual.has_value(), c.plan.has_value());
+        if (!actual)
+            continue;
+        EXPECT_EQ(actual->kind, c.plan->kind);
+        EXPECT_EQ(actual->hasWhereClause, c.plan->hasWhereClause);
+        EXPECT_EQ(text(actual->countSQL), text(c.plan->countSQL));
+        EXPECT_EQ(text(actual->previewSQL), text(c.plan->previewSQL));
+        EXPECT_EQ(actual->statementLimit, c.plan->statementLimit);
+    }
+}
+
+class SafeguardsTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        model = std::make_unique<AppViewModel>(&store);
+        databasePath = path(QStringLiteral("prod.sqlite"));
+        SqliteFile::run(databasePath,
+                        QStringLiteral("CREATE TABLE orders(id INTEGER PRIMARY KEY, paid, note);"
+                                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+                                       "INSERT INTO orders SELECT i, 0, NULL FROM n;"
+                                       "CREATE TABLE u(x); CREATE VIEW v AS SELECT * FROM u;"));
+        QObject::connect(model.get(), &AppViewModel::messagesChanged, [this] {
+            if (statuses.isEmpty() || statuses.last() != model->statusMessage())
+                statuses.append(model->statusMessage());
+        });
+    }
+
+    void connect(bool safeguards = true, int rowLimit = 100)
+    {
+        await(model->db().open(databasePath, false));
+        SavedConnection connection;
+        connection.filePath = databasePath;
+        connection.productionSafeguardsEnabled = safeguards;
+        connection.productionSafetyRowLimit = rowLimit;
+        model->setCurrentConnectionConfig(connection);
+        model->setSelectedDatabase(QStringLiteral("main"));
+        model->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("orders"), QStringLiteral("u")}}});
+    }
+
+    void run(const QString &sql) { await(model->runQuery(sql).future()); }
+
+    std::optional<QueryResult> shownResult() const
+    {
+        return model->queryTabs().at(*model->selectedQueryTabIndex()).result;
+    }
+
+    QString cell(const QString &sql) const { return SqliteFile::rows(databasePath, sql).value(0).value(0); }
+    int backupCount() const
+    {
+        return int(QDir(folder()).entryList({QStringLiteral("*.before-*")}, QDir::Files).size());
+    }
+
+    // Nothing of the run happened: the data, the tab and the history are as they were.
+    void expectNothingRan() const
+    {
+        EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM orders")), QStringLiteral("250"));
+        EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM orders WHERE paid = 1")), QStringLiteral("0"));
+        EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN ('u', 'v')")),
+                  QStringLiteral("2"));
+        EXPECT_EQ(backupCount(), 0);
+        EXPECT_FALSE(shownResult());
+        EXPECT_TRUE(model->queryHistory().isEmpty());
+        EXPECT_FALSE(model->isLoading());
+        EXPECT_FALSE(model->isRunningQuery());
+    }
+
+    UserDataStore store;
+    std::unique_ptr<AppViewModel> model;
+    QString databasePath;
+    QStringList statuses;
+};
+
+TEST_F(SafeguardsTest, StopsAtTheFirstRiskyStatement)
+{
+    struct Case {
+        const char *sql;
+        Kind kind;
+        Reason reason;
+        std::optional<qint64> estimate;
+        std::optional<QString> preview;
+        int index;
+        int total;
+        const char *title;
+        const char *affectedRows;
+    };
+    const QString allOrders = QStringLiteral("SELECT * FROM orders LIMIT 100;");
+    const char *unknown = "SQLite Tindle could not safely estimate the affected row count for this query.";
+    const Case cases[] = {
+        {"DELETE FROM orders", Kind::delete_, Reason::missingWhere, 250, allOrders, 1, 1, "DELETE Missing WHERE",
+         "Query will affect 250 rows."},
+        {"UPDATE orders SET paid = 1 WHERE id > 0", Kind::update, Reason::exceedsLimit, 250,
+         QStringLiteral("SELECT * FROM orders WHERE id > 0 LIMIT 100;"), 1, 1,
+         "Destructive Query Exceeds Safety Limit", "Query will affect 250 rows."},
+        {"DELETE FROM \"orders\" WHERE id = 1", Kind::delete_, Reason::estimateUnavailable, std::nullopt,
+         std::nullopt, 1, 1, "Unable to Verify Destructive Query", unknown},
+        {"DELETE FROM \"orders\"", Kind::delete_, Reason::missingWhere, std::nullopt, std::nullopt, 1, 1,
+         "DELETE Missing WHERE", unknown},
+        {"DELETE FROM orders WHERE nosuchcolumn = 1", Kind::delete_, Reason::estimateUnavailable, std::nullopt,
+         QStringLiteral("SELECT * FROM orders WHERE nosuchcolumn = 1 LIMIT 100;"), 1, 1,
+         "Unable to Verify Destructive Query", unknown},
+        {"DROP VIEW v", Kind::dropView, Reason::destructiveDDL, std::nullopt, std::nullopt, 1, 1,
+         "High-Risk Production Query", unknown},
+        {"SELECT 1; DELETE FROM orders WHERE id = 3; DROP TABLE u", Kind::dropTable, Reason::destructiveDDL,
+         std::nullopt, std::nullopt, 3, 3, "High-Risk Production Query", unknown},
+        {"UPDATE orders SET paid=1 -- WHERE id=5", Kind::update, Reason::missingWhere, 250, allOrders, 1, 1,
+         "UPDATE Missing WHERE", "Query will affect 250 rows."},
+        {"DELETE FROM orders WHERE id > 0 -- LIMIT 5", Kind::delete_, Reason::exceedsLimit, 250,
+         QStringLiteral("SELECT * FROM orders WHERE id > 0 LIMIT 100;"), 1, 1,
+         "Destructive Query Exceeds Safety Limit", "Query will affect 250 rows."},
+        {"-- note\nDELETE FROM orders", Kind::delete_, Reason::missingWhere, 250, allOrders, 1, 1,
+         "DELETE Missing WHERE", "Query will affect 250 rows."},
+        {"WITH doomed AS (SELECT id FROM orders WHERE id > 120) DELETE FROM orders WHERE id IN doomed",
+         Kind::delete_, Reason::exceedsLimit, 130,
+         QStringLiteral("WITH doomed AS (SELECT id FROM orders WHERE id > 120) SELECT * FROM orders WHERE id IN "
+                        "doomed LIMIT 100;"),
+         1, 1, "Destructive Query Exceeds Safety Limit", "Query will affect 130 rows."},
+    };
+    connect();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        model->setPendingProductionQueryWarning(std::nullopt);
+        run(QString::fromUtf8(c.sql));
+
+        const std::optional<ProductionQueryWarning> warning = model->pendingProductionQueryWarning();
+        ASSERT_TRUE(warning);
+        EXPECT_EQ(warning->originalSQL, QString::fromUtf8(c.sql).trimmed());
+        EXPECT_EQ(warning->kind, c.kind);
+        EXPECT_EQ(warning->reason, c.reason);
+        EXPECT_EQ(warning->estimatedAffectedRows, c.estimate);
+        EXPECT_EQ(text(warning->previewSQL), text(c.preview));
+        EXPECT_EQ(warning->statementIndex, c.index);
+        EXPECT_EQ(warning->totalStatements, c.total);
+        EXPECT_EQ(warning->rowLimit, 100);
+        EXPECT_EQ(warning->title().toStdString(), c.title);
+        EXPECT_EQ(warning->affectedRowsText().toStdString(), c.affectedRows);
+        EXPECT_EQ(model->statusMessage(), QStringLiteral("Review production safeguard warning"));
+        expectNothingRan();
+    }
+}
+
+TEST_F(SafeguardsTest, LetsSafeStatementsRun)
+{
+    struct Case {
+        const char *sql;
+        const char *check;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"UPDATE orders SET paid = 1 WHERE id <= 7", "SELECT count(*) FROM orders WHERE paid = 1", "7"},
+        // Its own LIMIT caps the count, even though 240 rows match.
+        {"DELETE FROM orders WHERE id > 10 LIMIT 5", "SELECT count(*) FROM orders", "245"},
+        {"WITH x AS (SELECT 1) SELECT * FROM x", "SELECT count(*) FROM orders", "245"},
+        {"SELECT 'DELETE FROM orders'", "SELECT count(*) FROM orders", "245"},
+    };
+    connect();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        for (const QString &name : QDir(folder()).entryList({QStringLiteral("*.before-*")}, QDir::Files))
+            QFile::remove(QDir(folder()).filePath(name));
+        run(QString::fromUtf8(c.sql));
+        EXPECT_FALSE(model->pendingProductionQueryWarning());
+        ASSERT_TRUE(shownResult());
+        EXPECT_FALSE(shownResult()->error) << text(shownResult()->error);
+        EXPECT_EQ(cell(QString::fromUtf8(c.check)).toStdString(), c.expected);
+    }
+}
+
+TEST_F(SafeguardsTest, ShowsThePreflightProgress)
+{
+    connect();
+    run(QStringLiteral("DELETE FROM orders WHERE id = 1"));
+    EXPECT_EQ(statuses.value(0), QStringLiteral("Preflighting destructive query\u2026"));
+    EXPECT_EQ(statuses.value(1), QStringLiteral("Creating backup\u2026"));
+    EXPECT_EQ(statuses.value(2), QStringLiteral("Running query\u2026"));
+
+    statuses.clear();
+    model->setStatusMessage(QString());
+    run(QStringLiteral("SELECT 1; UPDATE orders SET paid = 1 WHERE id = 2; DROP VIEW v"));
+    EXPECT_EQ(statuses, (QStringList{QString(), QStringLiteral("Preflighting statement 2 of 3\u2026"),
+                                     QStringLiteral("Preflighting statement 3 of 3\u2026"),
+                                     QStringLiteral("Review production safeguard warning")}));
+    EXPECT_EQ(model->pendingProductionQueryWarning()->statementPositionText(), QStringLiteral("Statement 3 of 3"));
+}
+
+TEST_F(SafeguardsTest, AStoredRowLimitBelowOneWorksAsOne)
+{
+    connect(true, 0);
+    run(QStringLiteral("UPDATE orders SET paid = 1 WHERE id <= 1"));
+    EXPECT_FALSE(model->pendingProductionQueryWarning());
+    EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM orders WHERE paid = 1")), QStringLiteral("1"));
+
+    run(QStringLiteral("UPDATE orders SET paid = 1 WHERE id <= 2"));
+    ASSERT_TRUE(model->pendingProductionQueryWarning());
+    EXPECT_EQ(model->pendingProductionQueryWarning()->reason, Reason::exceedsLimit);
+    EXPECT_EQ(model->pendingProductionQueryWarning()->rowLimit, 1);
+    EXPECT_EQ(model->pendingProductionQueryWarning()->limitText(), QStringLiteral("Production safety limit is 1 rows."));
+}
+
+TEST_F(SafeguardsTest, DoesNothingWithoutSafeguards)
+{
+    // No connection: the preflight answers at once and leaves everything alone.
+    model->setStatusMessage(QStringLiteral("untouched"));
+    const auto none = await(
+        model->preflightProductionWarning(QStringLiteral("DELETE FROM orders"), {QStringLiteral("DELETE FROM orders")})
+            .future());
+    EXPECT_FALSE(none);
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("untouched"));
+    EXPECT_EQ(statuses, QStringList{QStringLiteral("untouched")});
+
+    connect(/*safeguards=*/false);
+    run(QStringLiteral("DELETE FROM orders"));
+    EXPECT_FALSE(model->pendingProductionQueryWarning());
+    EXPECT_FALSE(statuses.contains(QStringLiteral("Preflighting destructive query\u2026")));
+    EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM orders")), QStringLiteral("0"));
+}
+
+TEST_F(SafeguardsTest, PreviewRunsTheSelectOfTheRowsAtRisk)
+{
+    connect();
+    run(QStringLiteral("UPDATE orders SET paid = 1 WHERE id > 0"));
+    ASSERT_TRUE(model->pendingProductionQueryWarning());
+
+    await(model->previewProductionWarning().future());
+    EXPECT_FALSE(model->pendingProductionQueryWarning());
+    ASSERT_TRUE(shownResult());
+    EXPECT_EQ(shownResult()->rows.size(), 100);
+    EXPECT_EQ(model->queryHistory().value(0).sql, QStringLiteral("SELECT * FROM orders WHERE id > 0 LIMIT 100;"));
+    EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM orders WHERE paid = 1")), QStringLiteral("0"));
+    EXPECT_EQ(backupCount(), 0);
+
+    // Without a preview, previewing changes nothing and the warning stays.
+    run(QStringLiteral("DROP VIEW v"));
+    const QUuid pending = model->pendingProductionQueryWarning()->id;
+    await(model->previewProductionWarning().future());
+    ASSERT_TRUE(model->pendingProductionQueryWarning());
+    EXPECT_EQ(model->pendingProductionQueryWarning()->id, pending);
+    EXPECT_EQ(shownResult()->rows.size(), 100);
+}
+
+TEST_F(SafeguardsTest, ConfirmRunsTheWholeTextWithoutASecondPreflight)
+{
+    connect();
+    run(QStringLiteral("DELETE FROM orders; DROP VIEW v; INSERT INTO u VALUES (1)"));
+    ASSERT_TRUE(model->pendingProductionQueryWarning());
+    EXPECT_EQ(model->pendingProductionQueryWarning()->statementIndex, 1);
+
+    statuses.clear();
+    await(model->confirmProductionWarning().future());
+    EXPECT_FALSE(model->pendingProductionQueryWarning());
+    EXPECT_FALSE(statuses.contains(QStringLiteral("Preflighting statement 2 of 3\u2026")));
+    EXPECT_FALSE(statuses.contains(QStringLiteral("Review production safeguard warning")));
+    EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM orders")), QStringLiteral("0"));
+    EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'v'")), QStringLiteral("0"));
+    EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM u")), QStringLiteral("1"));
+    EXPECT_EQ(backupCount(), 1);
+    EXPECT_TRUE(model->statusMessage().contains(QStringLiteral(" \u2014 backup: prod.before-query-")));
+    EXPECT_EQ(model->queryHistory().value(0).sql,
+              QStringLiteral("DELETE FROM orders; DROP VIEW v; INSERT INTO u VALUES (1)"));
+
+    // Nothing pending: nothing to confirm.
+    statuses.clear();
+    await(model->confirmProductionWarning().future());
+    EXPECT_TRUE(statuses.isEmpty());
+}
+
+} // namespace
