@@ -18,6 +18,11 @@
 // application object — so view-model state is only ever touched on the GUI thread. If the
 // context object is destroyed while the coroutine waits, the coroutine is dropped at that
 // point and never touches the dead object; whoever awaits its Task sees it cancelled.
+//
+// GCC 12 destroys a lambda that is built inside a co_await expression twice. Build the future
+// in a named variable first and await the variable:
+//     QFuture<int> counting = db().submit([svc = &db()] { return ...; });
+//     const int n = co_await counting;
 
 // Thrown by co_await when the awaited future was cancelled instead of finishing.
 class TaskCanceled : public std::exception {
