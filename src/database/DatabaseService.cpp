@@ -362,9 +362,9 @@ QFuture<bool> DatabaseService::hasActiveWAL()
     return submit([this] { return hasActiveWALNow(); });
 }
 
-QFuture<void> DatabaseService::backup(const QString &destinationPath)
+QFuture<QString> DatabaseService::backup(const QString &destinationPath)
 {
-    return submit([this, destinationPath] { backupNow(destinationPath); });
+    return submit([this, destinationPath] { return backupNow(destinationPath); });
 }
 
 QFuture<QList<DatabaseObjectInfo>> DatabaseService::listTriggers(const QString &database)

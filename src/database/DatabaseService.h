@@ -68,7 +68,8 @@ public:
     QFuture<void> useDatabase(const QString &name);
     QFuture<void> close();
     QFuture<bool> hasActiveWAL();
-    QFuture<void> backup(const QString &destinationPath);
+    // Returns the path the copy was written to (remotely: inside .sqlite-tindle-backups).
+    QFuture<QString> backup(const QString &destinationPath);
     QFuture<QList<DatabaseObjectInfo>> listTriggers(const QString &database);
     QFuture<QList<ColumnInfo>> columns(const QString &table, const QString &database);
     QFuture<QList<IndexInfo>> indexes(const QString &table, const QString &database);
@@ -91,7 +92,7 @@ public:
     void useDatabaseNow(const QString &name);
     void closeNow();
     bool hasActiveWALNow();
-    void backupNow(const QString &destinationPath);
+    QString backupNow(const QString &destinationPath);
     QList<DatabaseObjectInfo> listTriggersNow(const QString &database);
     QList<ColumnInfo> columnsNow(const QString &table, const QString &database);
     QList<IndexInfo> indexesNow(const QString &table, const QString &database);

@@ -524,13 +524,11 @@ bool DatabaseService::hasActiveWALNow()
     return exists(path + QStringLiteral("-wal")) || exists(path + QStringLiteral("-shm"));
 }
 
-void DatabaseService::backupNow(const QString &destinationPath)
+QString DatabaseService::backupNow(const QString &destinationPath)
 {
     assertOnExecutor();
-    if (m_remoteSession) {
-        m_remoteSession->backup(QFileInfo(destinationPath).fileName());
-        return;
-    }
+    if (m_remoteSession)
+        return m_remoteSession->backup(QFileInfo(destinationPath).fileName());
     if (!m_connection)
         throw DBError::notConnected();
 
@@ -565,6 +563,7 @@ void DatabaseService::backupNow(const QString &destinationPath)
     }
     if (mode)
         ::chmod(destination.constData(), *mode); // the creation mode went through the umask
+    return destinationPath;
 }
 
 // ---- SQL import ----

@@ -91,9 +91,17 @@ def backup(name):
     name = os.path.basename(name or '') or 'backup.sqlite'
     if name in ('.', '..'):
         raise Exception('Invalid backup name: ' + name)
-    target = os.path.join(folder, name)
-    # The copy is as private as the source: create it closed, then give it the source's bits.
-    fd = os.open(target, os.O_WRONLY | os.O_CREAT | os.O_NOFOLLOW, 0o600)
+    # An earlier copy of the same name is never replaced: -2, -3, ... go before the extension.
+    stem, ext = os.path.splitext(name)
+    n = 1
+    while True:
+        target = os.path.join(folder, name if n == 1 else '%s-%d%s' % (stem, n, ext))
+        try:
+            # The copy is as private as the source: create it closed, then give it the source's bits.
+            fd = os.open(target, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, 0o600)
+            break
+        except FileExistsError:
+            n += 1
     try:
         os.fchmod(fd, os.stat(path).st_mode & 0o777)
     finally:

@@ -262,6 +262,8 @@ public:
     // "<stem>.before-<slug>-<yyyyMMdd-HHmmss>.<extension or db>" in the current locale.
     static QString backupFileName(const QString &filePath, const QString &action, const QDateTime &now);
     static QString backupSlug(const QString &action);
+    // `path` when nothing is there yet, else the first free "<stem>-2.<ext>", "-3", …
+    static QString firstFreeBackupPath(const QString &path);
 
 protected:
     // The limit of the tab a run is bound to; automatic when that tab is gone.

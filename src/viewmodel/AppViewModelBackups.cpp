@@ -61,10 +61,32 @@ Task<std::optional<QString>> AppViewModel::createBackup(QString action)
         co_return std::nullopt;
 
     const QString name = backupFileName(connection->filePath, action, QDateTime::currentDateTime());
-    // The copy belongs beside the database. For a remote file this path names the remote
-    // folder; the service hands the helper only the file name, and the helper keeps its copies
-    // in .sqlite-tindle-backups there.
-    const QString location = QDir(QFileInfo(connection->filePath).path()).filePath(name);
-    co_await m_db->backup(location);
-    co_return location;
+    // One job finds a free name beside the file the service really opened (tilde and blanks
+    // resolved as it does) and writes the copy, so two backups within one second never
+    // collide. A remote helper keeps its copies in .sqlite-tindle-backups and picks a free name
+    // itself; only the file name travels there.
+    QFuture<QString> writing = m_db->submit([service = m_db.get(), name] {
+        QString location = QDir(QFileInfo(service->databasePath()).path()).filePath(name);
+        if (!service->isRemote())
+            location = firstFreeBackupPath(location);
+        return service->backupNow(location);
+    });
+    const QString written = co_await writing;
+    co_return written;
+}
+
+QString AppViewModel::firstFreeBackupPath(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return path;
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 2;; ++n) {
+        const QString candidate = info.dir().filePath(stem + QLatin1Char('-') + QString::number(n) + extension);
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
 }

@@ -102,6 +102,20 @@ TEST_F(BackupsTest, CopiesTheDatabaseBesideItself)
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Not connected")); // no status of its own
 }
 
+TEST_F(BackupsTest, BackupsOfOneSecondNeverReplaceEachOther)
+{
+    connect();
+    QStringList locations;
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<QString> location = await(model->createBackup(QStringLiteral("query")).future());
+        ASSERT_TRUE(location);
+        locations.append(*location);
+    }
+    locations.removeDuplicates();
+    EXPECT_EQ(locations.size(), 3);
+    EXPECT_EQ(backupsInFolder().size(), 3);
+}
+
 TEST_F(BackupsTest, MakesNoBackupWithoutAWritableConnection)
 {
     // No connection at all.
@@ -136,3 +150,16 @@ TEST_F(BackupsTest, PassesTheServiceFailureOn)
 }
 
 } // namespace
+
+TEST(BackupNames, TakenNamesGetTheFirstFreeNumberBeforeTheExtension)
+{
+    QTemporaryDir folder;
+    const QString base = QDir(folder.path()).filePath("shop.before-query-20260101-120000.sqlite");
+    EXPECT_EQ(AppViewModel::firstFreeBackupPath(base), base);
+    QFile(base).open(QIODevice::WriteOnly);
+    const QString second = QDir(folder.path()).filePath("shop.before-query-20260101-120000-2.sqlite");
+    EXPECT_EQ(AppViewModel::firstFreeBackupPath(base), second);
+    QFile(second).open(QIODevice::WriteOnly);
+    EXPECT_EQ(AppViewModel::firstFreeBackupPath(base),
+              QDir(folder.path()).filePath("shop.before-query-20260101-120000-3.sqlite"));
+}
