@@ -1,0 +1,451 @@
+#include "viewmodel/AppViewModel.h"
+
+#include "models/DescribedError.h"
+#include "viewmodel/Orderings.h"
+
+#include <QSet>
+
+#include <exception>
+
+namespace {
+
+// Pause before a completion warm-up, so quick mode changes read nothing.
+constexpr int warmupPauseMs = 400;
+
+QString describe(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DescribedError &error) {
+        return error.description();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error.");
+    }
+}
+
+QStringList fieldNames(const QList<ColumnInfo> &columns)
+{
+    QStringList names;
+    names.reserve(columns.size());
+    for (const ColumnInfo &column : columns)
+        names.append(column.field);
+    return names;
+}
+
+// Whether the live list of the selected item answers for `item`: it is the selected one and
+// the list is not empty. An empty live list may just not be loaded yet, so it never hides a
+// cache entry.
+template <typename T>
+bool liveListAnswers(const std::optional<SidebarItem> &selected, const SidebarItem &item, const QList<T> &live)
+{
+    return selected && selected->id() == item.id() && !live.isEmpty();
+}
+
+// The one lookup rule for what the workspace knows about an item: the live list, else the
+// cache entry under the item's identity, else nothing.
+template <typename T>
+std::optional<QList<T>> lookUpKnown(const std::optional<SidebarItem> &selected, const SidebarItem &item,
+                                    const QList<T> &live, const QHash<QString, QList<T>> &cache)
+{
+    if (liveListAnswers(selected, item, live))
+        return live;
+    const auto entry = cache.constFind(item.id());
+    if (entry != cache.cend())
+        return *entry;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool AppViewModel::isSelectedItem(const SidebarItem &item) const
+{
+    return m_selectedItem && m_selectedItem->id() == item.id();
+}
+
+void AppViewModel::storeAutocompleteColumns(const QString &itemID, const QList<ColumnInfo> &columns)
+{
+    QHash<QString, QStringList> names = m_queryAutocompleteColumnsByItemID;
+    names.insert(itemID, fieldNames(columns));
+    setQueryAutocompleteColumnsByItemID(names);
+}
+
+void AppViewModel::storeEditableStructure(const QString &itemID, const QList<ColumnInfo> &columns)
+{
+    QHash<QString, QList<ColumnInfo>> structures = m_queryEditableStructuresByItemID;
+    structures.insert(itemID, columns);
+    setQueryEditableStructuresByItemID(structures);
+}
+
+void AppViewModel::storeEditableIndexes(const QString &itemID, const QList<IndexInfo> &indexes)
+{
+    QHash<QString, QList<IndexInfo>> cached = m_queryEditableIndexesByItemID;
+    cached.insert(itemID, indexes);
+    setQueryEditableIndexesByItemID(cached);
+}
+
+QList<ColumnInfo> AppViewModel::cachedStructure(const SidebarItem &item) const
+{
+    return lookUpKnown(m_selectedItem, item, m_tableStructure, m_queryEditableStructuresByItemID)
+        .value_or(QList<ColumnInfo>());
+}
+
+std::optional<QList<IndexInfo>> AppViewModel::cachedIndexes(const SidebarItem &item) const
+{
+    return lookUpKnown(m_selectedItem, item, m_tableIndexes, m_queryEditableIndexesByItemID);
+}
+
+QStringList AppViewModel::autocompleteColumns(const std::optional<SidebarItem> &item) const
+{
+    if (!item)
+        return {};
+    // A view is always answered from the cache, whose names the structure loads keep current.
+    const QStringList live = item->kind == SidebarItem::Kind::table ? fieldNames(m_tableStructure) : QStringList();
+    QStringList names = lookUpKnown(m_selectedItem, *item, live, m_queryAutocompleteColumnsByItemID)
+                            .value_or(QStringList());
+    if (liveListAnswers(m_selectedItem, *item, live)) {
+        if (m_tableData)
+            names += m_tableData->columns;
+        names.removeDuplicates();
+    }
+    Orderings::sortNames(names);
+    return names;
+}
+
+Task<> AppViewModel::loadTableStructure(SidebarItem item)
+{
+    const quint64 epoch = m_connectionEpoch;
+    const QString id = item.id();
+    // Overlapping loads keep the shown structure to one item: a load shows its results only
+    // while its item is the selected one (or nothing is selected) and the connection it read
+    // from is still the open one.
+    const auto shows = [this, epoch, id] {
+        return m_connectionEpoch == epoch && (!m_selectedItem || m_selectedItem->id() == id);
+    };
+    const auto fail = [this, &shows](const std::exception_ptr &failure) {
+        if (shows())
+            setErrorMessage(describe(failure));
+        setIsLoading(false);
+    };
+
+    setIsLoading(true);
+    setErrorMessage(std::nullopt);
+
+    // Both reads are queued at the service at once; it answers them one after the other.
+    QFuture<QList<ColumnInfo>> columnsRead = db().columns(item.name, item.database);
+    QFuture<TableDetails> detailsRead = db().tableDetails(item.name, item.database, item.kind);
+
+    std::exception_ptr failure;
+    QList<ColumnInfo> columns;
+    try {
+        columns = co_await columnsRead;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The details read cannot be stopped once queued; let it end and drop what it found.
+        try {
+            co_await detailsRead;
+        } catch (...) {
+        }
+        fail(failure);
+        co_return;
+    }
+    if (shows())
+        setTableStructure(columns);
+
+    TableDetails details;
+    try {
+        details = co_await detailsRead;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        fail(failure);
+        co_return;
+    }
+    if (shows())
+        setTableDetails(details);
+
+    const bool isTable = item.kind == SidebarItem::Kind::table;
+    QList<IndexInfo> indexes;
+    QList<ForeignKeyInfo> foreignKeys;
+    if (isTable) {
+        try {
+            indexes = co_await db().indexes(item.name, item.database);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            fail(failure);
+            co_return;
+        }
+        if (shows())
+            setTableIndexes(indexes);
+
+        try {
+            foreignKeys = co_await db().foreignKeys(item.name, item.database);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            fail(failure);
+            co_return;
+        }
+    }
+    if (shows()) {
+        if (!isTable)
+            setTableIndexes({});
+        setTableForeignKeys(foreignKeys);
+    }
+
+    // The caches are keyed by item, so a load that no longer shows still fills them, unless
+    // the file it read from has been closed since.
+    const bool sameConnection = m_connectionEpoch == epoch;
+    if (sameConnection && isTable) {
+        storeEditableStructure(id, columns);
+        storeEditableIndexes(id, indexes);
+    }
+    if (shows())
+        setStatusMessage(QString::number(columns.size()) + QStringLiteral(" columns in ") + item.database
+                         + QLatin1Char('.') + item.name);
+    if (sameConnection)
+        storeAutocompleteColumns(id, columns);
+    setIsLoading(false);
+}
+
+Task<> AppViewModel::loadAutocompleteColumns(SidebarItem item)
+{
+    if (item.kind == SidebarItem::Kind::view)
+        co_return;
+    const QString id = item.id();
+    if (m_queryAutocompleteColumnsByItemID.contains(id))
+        co_return;
+    if (m_isLoading)
+        co_return;
+
+    const quint64 epoch = m_connectionEpoch;
+    QList<ColumnInfo> columns;
+    bool read = false;
+    try {
+        columns = co_await db().columns(item.name, item.database);
+        read = true;
+    } catch (...) {
+        // Nothing is stored, so the next call tries again.
+    }
+    if (read && m_connectionEpoch == epoch)
+        storeAutocompleteColumns(id, columns);
+}
+
+Task<> AppViewModel::ensureEditableMetadata(SidebarItem item)
+{
+    if (item.kind == SidebarItem::Kind::view)
+        co_return;
+
+    const quint64 epoch = m_connectionEpoch;
+    const QString id = item.id();
+    bool readColumns = true;
+    bool indexesShown = false;
+    if (isSelectedItem(item)) {
+        if (!m_tableStructure.isEmpty() && !m_tableIndexes.isEmpty())
+            co_return;
+        readColumns = m_tableStructure.isEmpty();
+        indexesShown = readColumns && !m_tableIndexes.isEmpty();
+    }
+
+    if (readColumns) {
+        QList<ColumnInfo> columns;
+        bool read = false;
+        try {
+            columns = co_await db().columns(item.name, item.database);
+            read = true;
+        } catch (...) {
+        }
+        if (!read || m_connectionEpoch != epoch)
+            co_return;
+        // The user may have moved on while the columns were read; the caches still serve
+        // later edits of this table.
+        if (isSelectedItem(item))
+            setTableStructure(columns);
+        storeAutocompleteColumns(id, columns);
+        storeEditableStructure(id, columns);
+        if (indexesShown)
+            co_return;
+    }
+
+    QList<IndexInfo> indexes;
+    bool read = false;
+    try {
+        indexes = co_await db().indexes(item.name, item.database);
+        read = true;
+    } catch (...) {
+    }
+    if (!read || m_connectionEpoch != epoch)
+        co_return;
+    if (isSelectedItem(item))
+        setTableIndexes(indexes);
+    storeEditableIndexes(id, indexes);
+}
+
+Task<> AppViewModel::switchContentTab(ContentTab tab)
+{
+    if (tab != ContentTab::query) {
+        for (const BackgroundTask &warmup : std::as_const(m_queryAutocompleteWarmupTasks))
+            warmup.cancel();
+        m_queryAutocompleteWarmupTasks.clear();
+    }
+    setActiveTab(tab);
+    if (!m_selectedItem)
+        co_return;
+    const SidebarItem item = *m_selectedItem;
+
+    switch (tab) {
+    case ContentTab::query:
+        co_await loadAutocompleteColumns(item);
+        scheduleAutocompleteWarmup();
+        break;
+    case ContentTab::structure: {
+        const bool shown = !m_tableStructure.isEmpty() && m_tableDetails
+                           && (item.kind == SidebarItem::Kind::view
+                               || m_queryEditableIndexesByItemID.contains(item.id()));
+        if (!shown)
+            co_await loadTableStructure(item);
+        break;
+    }
+    case ContentTab::content:
+        if (!m_tableData || m_contentNeedsRefresh) {
+            const bool preview = !m_tableData;
+            co_await loadTableContent(item, m_tableData ? m_tableData->page : 0, preview);
+        }
+        break;
+    }
+}
+
+void AppViewModel::scheduleAutocompleteWarmup()
+{
+    if (m_activeTab != ContentTab::query || !m_selectedDatabase)
+        return;
+    const QString schema = *m_selectedDatabase;
+    if (m_queryAutocompleteWarmupTasks.contains(schema))
+        return;
+
+    QList<SidebarItem> items;
+    for (const QString &name : m_tablesForDatabase.value(schema))
+        items.append(SidebarItem{schema, name, SidebarItem::Kind::table});
+    for (const QString &name : m_viewsForDatabase.value(schema))
+        items.append(SidebarItem{schema, name, SidebarItem::Kind::view});
+    if (items.isEmpty())
+        return;
+
+    // The entry goes in before the task starts, so the task's own removal always finds it.
+    const BackgroundTask task;
+    m_queryAutocompleteWarmupTasks.insert(schema, task);
+    runAutocompleteWarmup(schema, items, task);
+}
+
+Task<> AppViewModel::runAutocompleteWarmup(QString database, QList<SidebarItem> items, BackgroundTask task)
+{
+    // A cancelled warm-up still wakes after the pause, only to remove its entry.
+    co_await delay(warmupPauseMs, this);
+    if (!task.isCanceled() && m_activeTab == ContentTab::query && m_selectedDatabase == database) {
+        try {
+            co_await warmAutocompleteColumns(database, items, task);
+        } catch (...) {
+        }
+    }
+    // By key: a warm-up scheduled for the schema in the meantime loses its entry too, and at
+    // worst a second one then runs beside it, both skipping the names already known.
+    m_queryAutocompleteWarmupTasks.remove(database);
+}
+
+Task<> AppViewModel::warmAutocompleteColumns(QString database, QList<SidebarItem> items)
+{
+    return warmAutocompleteColumns(std::move(database), std::move(items), BackgroundTask());
+}
+
+Task<> AppViewModel::warmAutocompleteColumns(QString database, QList<SidebarItem> items, BackgroundTask task)
+{
+    const quint64 epoch = m_connectionEpoch;
+
+    // Forget the schema's objects that it no longer lists; other schemas keep their names.
+    QSet<QString> listed;
+    for (const SidebarItem &item : std::as_const(items))
+        listed.insert(item.id());
+    const QString prefix = database + QLatin1Char('.');
+    QHash<QString, QStringList> names = m_queryAutocompleteColumnsByItemID;
+    names.removeIf([&](const QHash<QString, QStringList>::iterator entry) {
+        return entry.key().startsWith(prefix) && !listed.contains(entry.key());
+    });
+    setQueryAutocompleteColumnsByItemID(names);
+
+    for (const SidebarItem &item : std::as_const(items)) {
+        if (task.isCanceled() || m_connectionEpoch != epoch || m_activeTab != ContentTab::query
+            || m_selectedDatabase != database)
+            break;
+        const QString id = item.id();
+        if (m_queryAutocompleteColumnsByItemID.contains(id))
+            continue;
+        QList<ColumnInfo> columns;
+        bool read = false;
+        try {
+            columns = co_await db().columns(item.name, item.database);
+            read = true;
+        } catch (...) {
+            // This item stays without names; the others are still read.
+        }
+        // A read that started finishes and is kept, unless the file was closed meanwhile.
+        if (read && m_connectionEpoch == epoch)
+            storeAutocompleteColumns(id, columns);
+    }
+}
+
+void AppViewModel::scheduleStructurePreload(const SidebarItem &item)
+{
+    if (!cachedStructure(item).isEmpty())
+        return;
+    const QString id = item.id();
+    if (m_contentStructurePreloadTasks.contains(id))
+        return;
+    const BackgroundTask task;
+    m_contentStructurePreloadTasks.insert(id, task);
+    preloadStructure(item, task);
+}
+
+Task<> AppViewModel::preloadStructure(SidebarItem item)
+{
+    return preloadStructure(std::move(item), BackgroundTask());
+}
+
+Task<> AppViewModel::preloadStructure(SidebarItem item, BackgroundTask task)
+{
+    const quint64 epoch = m_connectionEpoch;
+    const QString id = item.id();
+    const bool isTable = item.kind == SidebarItem::Kind::table;
+
+    QFuture<QList<ColumnInfo>> columnsRead = db().columns(item.name, item.database);
+    QFuture<QList<IndexInfo>> indexesRead =
+        isTable ? db().indexes(item.name, item.database) : readyFuture(QList<IndexInfo>());
+
+    QList<ColumnInfo> columns;
+    QList<IndexInfo> indexes;
+    bool read = false;
+    try {
+        columns = co_await columnsRead;
+        indexes = co_await indexesRead;
+        read = true;
+    } catch (...) {
+        // A failed preload leaves everything as it was; the next page load may try again.
+    }
+
+    if (read && !task.isCanceled() && m_connectionEpoch == epoch && isSelectedItem(item)) {
+        setTableStructure(columns);
+        storeAutocompleteColumns(id, columns);
+        if (isTable) {
+            setTableIndexes(indexes);
+            storeEditableStructure(id, columns);
+            storeEditableIndexes(id, indexes);
+        }
+    }
+    m_contentStructurePreloadTasks.remove(id);
+}
