@@ -68,7 +68,7 @@ TEST(Task, DestroyedContextDropsTheCoroutineAndCancelsItsTask)
     QPromise<int> never;
     never.start();
     struct Holder {
-        static Task<int> wait(Counter &self, QFuture<int> f) { co_return co_await f; }
+        static Task<int> wait([[maybe_unused]] Counter &self, QFuture<int> f) { co_return co_await f; }
     };
     // A free coroutine whose first parameter is the context object.
     QFuture<int> task = Holder::wait(*counter, never.future());
