@@ -1,0 +1,326 @@
+#include "viewmodel/AppViewModel.h"
+
+#include "models/DescribedError.h"
+#include "models/UserDataStore.h"
+#include "viewmodel/TablePageFetch.h"
+
+#include <QElapsedTimer>
+#include <QSettings>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+const QString ellipsis = QStringLiteral("\u2026");
+
+QString describe(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DescribedError &error) {
+        return error.description();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error.");
+    }
+}
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// The timing line goes to standard output, not the message log, so it can be followed in a
+// terminal while browsing.
+void writeConsoleLine(const QString &line)
+{
+    const QByteArray utf8 = line.toUtf8() + '\n';
+    std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stdout);
+    std::fflush(stdout);
+}
+
+QString rowsLoadedStatus(qsizetype rows, const SidebarItem &item)
+{
+    return QStringLiteral("Loaded ") + QString::number(rows) + QStringLiteral(" row")
+        + (rows == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" from ") + item.id();
+}
+
+QString rowsInStatus(qint64 rows, const SidebarItem &item)
+{
+    return QString::number(rows) + QStringLiteral(" rows in ") + item.id();
+}
+
+} // namespace
+
+std::pair<int, int> AppViewModel::tablePageSizes()
+{
+    UserDataStore::migrateTablePageSizeIfNeeded();
+    bool isNumber = false;
+    const qint64 stored = QSettings().value(QStringLiteral("preferences.tablePageSize")).toLongLong(&isNumber);
+    if (!isNumber || stored == 0)
+        return {100, 50};
+    return {int(std::clamp<qint64>(stored, 25, 5000)), int(std::clamp<qint64>(stored, 25, 50))};
+}
+
+namespace {
+
+// The page query's view of the current state: known columns, the columns the quick filter
+// searches, the filter and the sort, all read on the GUI thread.
+TablePageFetch pageRequest(AppViewModel &model, const SidebarItem &item, int rowCount, qint64 offset,
+                           const QList<ColumnInfo> &structure)
+{
+    TablePageFetch request;
+    request.item = item;
+    request.rowCount = rowCount;
+    request.offset = offset;
+    request.cachedStructure = structure;
+    if (!structure.isEmpty()) {
+        // Searching binary columns as text would read every blob for nothing.
+        for (const ColumnInfo &column : structure) {
+            if (!column.isBinaryType())
+                request.quickFilterColumns.append(column.field);
+        }
+    } else {
+        request.quickFilterColumns = model.queryAutocompleteColumnsByItemID().value(item.id());
+    }
+    request.filterText = model.tableFilterText();
+    request.rules = model.tableFilters();
+    request.joinMode = model.tableFilterJoinMode();
+    request.sortColumn = model.tableSortColumn();
+    request.sortAscending = model.tableSortAscending();
+    return request;
+}
+
+} // namespace
+
+Task<> AppViewModel::selectItem(SidebarItem item)
+{
+    setErrorMessage(std::nullopt);
+    setSelectedItem(item);
+    setTableData(std::nullopt);
+    setTableStructure({});
+    setTableIndexes({});
+    setTableForeignKeys({});
+    setTableDetails(std::nullopt);
+    setSelectedRowIndex(std::nullopt);
+    setTableFilterText(QString());
+    setTableFilters({});
+    setTableSortColumn(std::nullopt);
+    setTableSortAscending(true);
+    setContentNeedsRefresh(false);
+
+    switch (m_activeTab) {
+    case ContentTab::content:
+        co_await loadTableContent(item, 0, true);
+        break;
+    case ContentTab::query:
+        co_await loadAutocompleteColumns(item);
+        break;
+    case ContentTab::structure:
+        co_await loadTableStructure(item);
+        break;
+    }
+}
+
+Task<> AppViewModel::loadTableContent(SidebarItem item, int page, bool preview)
+{
+    page = std::max(page, 0);
+    if (!m_tableData || m_tableData->page != page)
+        setTableContentScrollPosition(QPointF(0, 0));
+
+    QElapsedTimer clock;
+    clock.start();
+    const QUuid requestID = QUuid::createUuid();
+    m_latestTableContentRequestID = requestID;
+    const quint64 epoch = m_connectionEpoch;
+
+    setIsLoading(true);
+    setErrorMessage(std::nullopt);
+    setStatusMessage(QStringLiteral("Loading ") + item.name + ellipsis);
+
+    const auto [pageSize, previewSize] = tablePageSizes();
+    const bool firstPagePreview = preview && page == 0;
+    const int rowCount = firstPagePreview ? previewSize : pageSize;
+    const bool shortenedPreview = firstPagePreview && previewSize < pageSize;
+    const qint64 offset = qint64(page) * rowCount;
+
+    const QList<ColumnInfo> structure = cachedStructure(item);
+    if (m_tableSortColumn && !structure.isEmpty()) {
+        // A sort column the table no longer has would fail the whole page; drop it instead.
+        const QString sortColumn = *m_tableSortColumn;
+        const bool known = std::any_of(structure.begin(), structure.end(), [&sortColumn](const ColumnInfo &c) {
+            return c.field.compare(sortColumn, Qt::CaseInsensitive) == 0;
+        });
+        if (!known)
+            setTableSortColumn(std::nullopt);
+    }
+    const TablePageFetch request = pageRequest(*this, item, rowCount, offset, structure);
+
+    const QString consoleContext = QStringLiteral("[table=") + item.id() + QStringLiteral(", page=")
+        + QString::number(page) + QStringLiteral(", preview=") + flag(shortenedPreview)
+        + QStringLiteral(", cachedStructure=") + flag(!structure.isEmpty());
+    const auto elapsed = [&clock] { return QString::asprintf("%.3f", double(clock.nsecsElapsed()) / 1e9); };
+
+    TablePageFetch::Result result;
+    std::exception_ptr failure;
+    try {
+        result = co_await TablePageFetch::fetchTablePage(db(), request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    // A newer load owns the page, the status and the loading flag now.
+    if (m_latestTableContentRequestID != requestID)
+        co_return;
+    // The page belongs to a file that has been closed (or replaced) since the load started.
+    if (m_connectionEpoch != epoch) {
+        setIsLoading(false);
+        co_return;
+    }
+
+    if (failure) {
+        const QString description = describe(failure);
+        setErrorMessage(description);
+        setStatusMessage(QStringLiteral("Error loading table"));
+        setIsLoading(false);
+        writeConsoleLine(QStringLiteral("Content load failed after ") + elapsed() + QStringLiteral("s ")
+                         + consoleContext + QStringLiteral("]: ") + description);
+        co_return;
+    }
+
+    const qsizetype published = result.rows.size();
+    TableData data;
+    data.columns = result.columns;
+    data.rows = result.rows;
+    data.totalRows = offset + published;
+    data.totalRowsExact = result.returnedRows <= rowCount;
+    data.page = page;
+    data.pageSize = rowCount;
+    data.filterText = m_tableFilterText;
+    data.sortColumn = m_tableSortColumn;
+    data.sortAscending = m_tableSortAscending;
+    // A preview cut short proves nothing about the next page: the full first page follows.
+    data.hasMoreRowsHint = result.returnedRows > rowCount && !shortenedPreview;
+    publishTablePage(item, data);
+
+    if (shortenedPreview)
+        setStatusMessage(QStringLiteral("Loaded preview of ") + QString::number(published) + QStringLiteral(" rows from ")
+                         + item.id() + ellipsis);
+    else if (result.returnedRows > rowCount)
+        setStatusMessage(rowsLoadedStatus(published, item));
+    else
+        setStatusMessage(rowsInStatus(data.totalRows, item));
+
+    setContentNeedsRefresh(false);
+    setIsLoading(false);
+
+    if (structure.isEmpty())
+        scheduleStructurePreload(item);
+
+    if (shortenedPreview && m_latestTableContentRequestID == requestID && m_selectedItem
+        && m_selectedItem->id() == item.id())
+        loadFullFirstPage(item, requestID, pageSize);
+
+    writeConsoleLine(QStringLiteral("Content load completed in ") + elapsed() + QStringLiteral("s ") + consoleContext
+                     + QStringLiteral(", rows=") + QString::number(published) + QStringLiteral("]"));
+}
+
+Task<> AppViewModel::loadFullFirstPage(SidebarItem item, QUuid requestID, int pageSize)
+{
+    const quint64 epoch = m_connectionEpoch;
+    const QList<ColumnInfo> structure = cachedStructure(item);
+    const TablePageFetch request = pageRequest(*this, item, pageSize, 0, structure);
+
+    TablePageFetch::Result result;
+    try {
+        result = co_await TablePageFetch::fetchTablePage(db(), request);
+    } catch (...) {
+        // The preview stays; it is a complete, if short, page.
+        co_return;
+    }
+
+    if (m_latestTableContentRequestID != requestID || m_connectionEpoch != epoch || !m_selectedItem
+        || m_selectedItem->id() != item.id())
+        co_return;
+
+    TableData data;
+    data.columns = result.columns;
+    data.rows = result.rows;
+    data.totalRows = result.rows.size();
+    data.totalRowsExact = result.returnedRows <= pageSize;
+    data.page = 0;
+    data.pageSize = pageSize;
+    data.filterText = m_tableFilterText;
+    data.sortColumn = m_tableSortColumn;
+    data.sortAscending = m_tableSortAscending;
+    data.hasMoreRowsHint = result.returnedRows > pageSize;
+    publishTablePage(item, data);
+
+    if (result.returnedRows > pageSize)
+        setStatusMessage(rowsLoadedStatus(data.rows.size(), item));
+    else
+        setStatusMessage(rowsInStatus(data.totalRows, item));
+    setContentNeedsRefresh(false);
+
+    if (structure.isEmpty())
+        scheduleStructurePreload(item);
+}
+
+Task<> AppViewModel::sortTableContent(std::optional<QString> column)
+{
+    if (m_tableSortColumn != column) {
+        setTableSortColumn(column);
+        setTableSortAscending(true);
+    } else if (m_tableSortAscending) {
+        setTableSortAscending(false);
+    } else {
+        setTableSortColumn(std::nullopt);
+        setTableSortAscending(true);
+    }
+
+    if (m_selectedItem)
+        co_await loadTableContent(*m_selectedItem, 0, false);
+}
+
+Task<> AppViewModel::refreshCurrentView()
+{
+    const std::optional<SidebarItem> item = m_selectedItem;
+    if (!item)
+        co_return;
+
+    co_await refreshObjects();
+    setSelectedItem(item);
+
+    switch (m_activeTab) {
+    case ContentTab::content:
+        co_await loadTableContent(*item, 0, false);
+        break;
+    case ContentTab::structure:
+        co_await loadTableStructure(*item);
+        break;
+    case ContentTab::query:
+        break;
+    }
+}
+
+void AppViewModel::publishTablePage(const SidebarItem &item, const TableData &data)
+{
+    // A selected row index means "this row of what was shown". Once another item, page, filter
+    // or sort is shown, the same index names another record, so a later "delete selected row"
+    // must not reach it.
+    QStringList rules;
+    for (const TableFilterRule &rule : std::as_const(m_tableFilters))
+        rules.append(rule.column + QLatin1Char('\x1f') + rawValue(rule.operator_) + QLatin1Char('\x1f') + rule.value);
+    const QString key = QStringList{item.id(), QString::number(data.page), data.filterText,
+                                    data.sortColumn.value_or(QString()), data.sortAscending ? "asc" : "desc",
+                                    rawValue(m_tableFilterJoinMode), rules.join(QLatin1Char('\x1e'))}
+                            .join(QLatin1Char('\x1d'));
+    if (key != m_publishedPageKey) {
+        m_publishedPageKey = key;
+        setSelectedRowIndex(std::nullopt);
+    }
+    setTableData(data);
+}

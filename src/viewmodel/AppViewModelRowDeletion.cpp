@@ -1,0 +1,118 @@
+#include "viewmodel/AppViewModel.h"
+
+#include "models/DescribedError.h"
+#include "viewmodel/RowLocator.h"
+
+#include <exception>
+
+namespace {
+
+QString describe(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DescribedError &error) {
+        return error.description();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error.");
+    }
+}
+
+QStringList fieldNames(const QList<ColumnInfo> &columns)
+{
+    QStringList names;
+    names.reserve(columns.size());
+    for (const ColumnInfo &column : columns)
+        names.append(column.field);
+    return names;
+}
+
+} // namespace
+
+Task<> AppViewModel::deleteTableRow(std::optional<int> rowIndex)
+{
+    // The row, its columns and its table are taken now: the deletion works on what the user
+    // confirmed, whatever the page shows by the time the statement runs.
+    const std::optional<RowEditOrigin> origin = rowEditOrigin(rowIndex);
+    if (!origin)
+        co_return;
+    const SidebarItem item = origin->item;
+    const quint64 epoch = m_connectionEpoch;
+
+    co_await ensureEditableMetadata(item);
+
+    const QList<ColumnInfo> structure = cachedStructure(item);
+    const std::optional<RowLocator::Location> location = RowLocator::locateRow(
+        origin->columns, origin->row, cachedIndexes(item).value_or(QList<IndexInfo>()), structure);
+    if (!location) {
+        setErrorMessage(QStringLiteral("Cannot delete: table has no primary key, unique index, or usable visible columns"));
+        co_return;
+    }
+    // The row was read from a file that has been closed since.
+    if (m_connectionEpoch != epoch) {
+        setErrorMessage(QStringLiteral("Cannot delete: table data changed. Reload the table and try again."));
+        co_return;
+    }
+
+    setIsLoading(true);
+    std::optional<QString> backup;
+    std::exception_ptr failure;
+    try {
+        backup = co_await createBackup(QStringLiteral("delete-row"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        setErrorMessage(QStringLiteral("Could not create backup before deleting row: ") + describe(failure));
+        setStatusMessage(QStringLiteral("Delete skipped"));
+        setIsLoading(false);
+        co_return;
+    }
+
+    RowLocator::SingleRowWrite write;
+    write.item = item;
+    write.statement = QStringLiteral("DELETE FROM ") + RowLocator::tableReference(item);
+    write.location = *location;
+    write.tableColumns = fieldNames(structure);
+
+    RowLocator::SingleRowOutcome outcome;
+    try {
+        outcome = co_await runSingleRowWrite(write);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        setErrorMessage(describe(failure));
+        setIsLoading(false);
+        co_return;
+    }
+    if (outcome.result.error) {
+        setErrorMessage(*outcome.result.error);
+        setIsLoading(false);
+        co_return;
+    }
+
+    // The page is read again only while it still belongs to this table.
+    const int page = m_tableData ? m_tableData->page : 0;
+    switch (outcome.status) {
+    case RowLocator::SingleRowOutcome::Status::notFound: {
+        const bool reloaded = co_await reloadIfStillSelected(item, page);
+        setErrorMessage(QStringLiteral("Cannot delete: row not found")
+                        + (reloaded ? QStringLiteral("; reloaded") : QString()));
+        break;
+    }
+    case RowLocator::SingleRowOutcome::Status::ambiguous:
+        setErrorMessage(QStringLiteral("Cannot delete: ") + QString::number(outcome.matchingRows)
+                        + QStringLiteral(" rows match the shown values; nothing was deleted"));
+        break;
+    case RowLocator::SingleRowOutcome::Status::ran:
+        if (isSelectedItem(item))
+            setSelectedRowIndex(std::nullopt);
+        co_await reloadIfStillSelected(item, page);
+        setStatusMessage(QStringLiteral("Row deleted") + backupSuffix(backup));
+        break;
+    }
+    setIsLoading(false);
+}

@@ -1,0 +1,421 @@
+#include "viewmodel/AppViewModel.h"
+
+#include "models/DescribedError.h"
+#include "viewmodel/RowLocator.h"
+#include "viewmodel/ValueValidator.h"
+
+#include <exception>
+
+namespace {
+
+const QString onlyTableRowsMessage = QStringLiteral("Cannot edit: only table rows can be edited");
+const QString tableDataChangedMessage = QStringLiteral("Cannot edit: table data changed. Reload the table and try again.");
+const QString noKeyMessage = QStringLiteral("Cannot edit: table has no primary key or usable unique index");
+const QString cellEditThrewMessage = QStringLiteral("Inline cell edit failed before SQLite returned a result.");
+
+QString describe(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DescribedError &error) {
+        return error.description();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error.");
+    }
+}
+
+QStringList fieldNames(const QList<ColumnInfo> &columns)
+{
+    QStringList names;
+    names.reserve(columns.size());
+    for (const ColumnInfo &column : columns)
+        names.append(column.field);
+    return names;
+}
+
+// The edit found no row to write: it was changed or deleted since the page was read.
+QString rowNotFoundMessage(bool reloaded)
+{
+    return QStringLiteral("Cannot edit: row not found") + (reloaded ? QStringLiteral("; reloaded") : QString());
+}
+
+QString ambiguousRowMessage(qint64 rows)
+{
+    return QStringLiteral("Cannot edit: ") + QString::number(rows)
+        + QStringLiteral(" rows match the shown values; nothing was changed");
+}
+
+// The structure entry of a page column: the exact name first, then the name with letter case
+// ignored (a page header may be spelt differently from the declaration).
+std::optional<ColumnInfo> columnInfo(const QList<ColumnInfo> &structure, const QString &name)
+{
+    for (const ColumnInfo &column : structure) {
+        if (column.field == name)
+            return column;
+    }
+    for (const ColumnInfo &column : structure) {
+        if (column.field.compare(name, Qt::CaseInsensitive) == 0)
+            return column;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// ---- The locator, literals and validator as operations of the view model ----
+
+QString AppViewModel::sqlValueLiteral(const QString &text)
+{
+    return RowLocator::sqlValueLiteral(text);
+}
+
+QString AppViewModel::sqlValueLiteral(const QString &text, const ColumnInfo &column)
+{
+    return RowLocator::sqlValueLiteral(text, column);
+}
+
+QString AppViewModel::quotedIdentifier(const QString &name)
+{
+    return RowLocator::quotedIdentifier(name);
+}
+
+std::optional<QStringList> AppViewModel::rowLocatorConditions(const QStringList &columns, const QStringList &row,
+                                                              const QList<IndexInfo> &indexes)
+{
+    return RowLocator::rowLocatorConditions(columns, row, indexes);
+}
+
+std::optional<QStringList> AppViewModel::rowLocatorConditionsUsingAllColumns(const QStringList &columns,
+                                                                             const QStringList &row,
+                                                                             const QList<ColumnInfo> &structure)
+{
+    return RowLocator::rowLocatorConditionsUsingAllColumns(columns, row, structure);
+}
+
+std::optional<QString> AppViewModel::validationError(const ColumnInfo &column, const QString &value)
+{
+    return ValueValidator::validationError(column, value);
+}
+
+QString AppViewModel::expectedValueDescription(const QString &lowercasedType)
+{
+    return ValueValidator::expectedValueDescription(lowercasedType);
+}
+
+bool AppViewModel::isValidDate(const QString &text)
+{
+    return ValueValidator::isValidDate(text);
+}
+
+bool AppViewModel::isValidDateTime(const QString &text)
+{
+    return ValueValidator::isValidDateTime(text);
+}
+
+QMap<QString, QString> AppViewModel::validateRowValues(const QMap<QString, QString> &values,
+                                                       const QList<ColumnInfo> &structure)
+{
+    return ValueValidator::validateRowValues(values, structure);
+}
+
+QMap<QString, QString> AppViewModel::initialRowValues(const QStringList &columns, const QStringList &row,
+                                                      const QList<ColumnInfo> &structure)
+{
+    return ValueValidator::initialRowValues(columns, row, structure);
+}
+
+std::optional<QString> AppViewModel::selectedOrWholeSQL(const QString &text,
+                                                        std::optional<std::pair<qsizetype, qsizetype>> selection)
+{
+    const bool selected = selection && selection->first >= 0 && selection->second >= 1
+        && selection->first <= text.size() - selection->second;
+    const QString taken = (selected ? text.mid(selection->first, selection->second) : text).trimmed();
+    if (taken.isEmpty())
+        return std::nullopt;
+    return taken;
+}
+
+// ---- Shared steps ----
+
+std::optional<AppViewModel::RowEditOrigin> AppViewModel::rowEditOrigin(std::optional<int> rowIndex) const
+{
+    if (!m_selectedItem || !m_tableData)
+        return std::nullopt;
+    const std::optional<int> index = rowIndex ? rowIndex : m_selectedRowIndex;
+    if (!index || *index < 0 || *index >= m_tableData->rows.size())
+        return std::nullopt;
+    return RowEditOrigin{*m_selectedItem, m_tableData->page, *index, m_tableData->columns,
+                         m_tableData->rows.at(*index)};
+}
+
+QFuture<RowLocator::SingleRowOutcome> AppViewModel::runSingleRowWrite(RowLocator::SingleRowWrite write)
+{
+    // A plain future rather than a coroutine: GCC 12 destroys a by-value coroutine parameter
+    // of this type twice.
+    const quint64 epoch = m_connectionEpoch;
+    if (m_updateDeleteLimitSupport && m_updateDeleteLimitSupport->first == epoch)
+        write.limitSupported = m_updateDeleteLimitSupport->second;
+    return db()
+        .submit([service = &db(), write] { return RowLocator::runSingleRowWrite(*service, write); })
+        .then(this, [this, epoch](RowLocator::SingleRowOutcome outcome) {
+            if (outcome.limitSupported && m_connectionEpoch == epoch)
+                m_updateDeleteLimitSupport = std::make_pair(epoch, *outcome.limitSupported);
+            return outcome;
+        });
+}
+
+Task<bool> AppViewModel::reloadIfStillSelected(SidebarItem item, int page)
+{
+    // The reload is for the item the edit wrote to; a page of it must not replace the page of
+    // another table the user has moved on to.
+    if (!isSelectedItem(item))
+        co_return false;
+    co_await loadTableContent(item, page, false);
+    co_return true;
+}
+
+// ---- Cell edit ----
+
+Task<bool> AppViewModel::updateTableCell(int row, int column, QString value)
+{
+    if (!m_selectedItem || m_selectedItem->kind != SidebarItem::Kind::table) {
+        setErrorMessage(onlyTableRowsMessage);
+        co_return false;
+    }
+    const std::optional<RowEditOrigin> origin = rowEditOrigin(row);
+    if (!origin) {
+        setErrorMessage(tableDataChangedMessage);
+        co_return false;
+    }
+    co_return co_await updateTableCell(*origin, column, std::move(value));
+}
+
+Task<bool> AppViewModel::updateTableCell(RowEditOrigin origin, int column, QString value)
+{
+    const SidebarItem item = origin.item;
+    if (item.kind != SidebarItem::Kind::table) {
+        setErrorMessage(onlyTableRowsMessage);
+        co_return false;
+    }
+    const quint64 epoch = m_connectionEpoch;
+
+    co_await ensureEditableMetadata(item);
+
+    if (m_connectionEpoch != epoch || !isSelectedItem(item) || !m_tableData || column < 0
+        || column >= origin.columns.size() || column >= origin.row.size()) {
+        setErrorMessage(tableDataChangedMessage);
+        co_return false;
+    }
+    if (value == origin.row.at(column))
+        co_return true;
+
+    const QString name = origin.columns.at(column);
+    const QList<ColumnInfo> structure = cachedStructure(item);
+    const std::optional<ColumnInfo> info = columnInfo(structure, name);
+    if (!info) {
+        setErrorMessage(QStringLiteral("Cannot edit: column metadata is unavailable for ") + name);
+        co_return false;
+    }
+
+    // A refusal from here on reloads the page, so the grid drops the text it was given; the
+    // message is set after the reload, which clears errorMessage.
+    std::optional<QString> refusal;
+    bool rowNotFound = false;
+    RowLocator::SingleRowOutcome outcome;
+    if (const std::optional<QString> message = ValueValidator::validationError(*info, value)) {
+        refusal = message;
+    } else {
+        const std::optional<RowLocator::Location> location = RowLocator::locateRow(
+            origin.columns, origin.row, cachedIndexes(item).value_or(QList<IndexInfo>()), structure);
+        if (!location) {
+            setErrorMessage(noKeyMessage);
+            co_return false;
+        }
+
+        RowLocator::SingleRowWrite write;
+        write.item = item;
+        write.statement = QStringLiteral("UPDATE ") + RowLocator::tableReference(item) + QStringLiteral(" SET ")
+            + RowLocator::quotedIdentifier(name) + QStringLiteral(" = ") + RowLocator::updateLiteral(value, *info);
+        write.location = *location;
+        write.tableColumns = fieldNames(structure);
+
+        bool threw = false;
+        try {
+            outcome = co_await runSingleRowWrite(write);
+        } catch (...) {
+            threw = true;
+        }
+        if (threw)
+            refusal = cellEditThrewMessage;
+        else if (outcome.result.error)
+            refusal = outcome.result.error;
+        else if (outcome.status == RowLocator::SingleRowOutcome::Status::notFound)
+            rowNotFound = true;
+        else if (outcome.status == RowLocator::SingleRowOutcome::Status::ambiguous)
+            refusal = ambiguousRowMessage(outcome.matchingRows);
+    }
+    if (refusal || rowNotFound) {
+        const bool reloaded = co_await reloadIfStillSelected(item, origin.page);
+        setErrorMessage(rowNotFound ? rowNotFoundMessage(reloaded) : *refusal);
+        co_return false;
+    }
+
+    // Patch the page only while it still shows the row the edit started on; any other page of
+    // this table is read again instead, so it cannot show the old value.
+    const bool patchable = isSelectedItem(item) && m_tableData && m_tableData->page == origin.page
+        && m_tableData->columns == origin.columns && origin.rowIndex >= 0
+        && origin.rowIndex < m_tableData->rows.size() && m_tableData->rows.at(origin.rowIndex) == origin.row;
+    if (patchable) {
+        TableData data = *m_tableData;
+        data.rows[origin.rowIndex][column] = RowLocator::updateWritesNull(value, *info) ? QStringLiteral("NULL") : value;
+        setTableData(data);
+    } else if (isSelectedItem(item)) {
+        co_await loadTableContent(item, m_tableData ? m_tableData->page : origin.page, false);
+    }
+    const qint64 affected = outcome.result.affectedRows;
+    setStatusMessage(affected == 1 ? QStringLiteral("1 row updated")
+                                   : QString::number(affected) + QStringLiteral(" rows updated"));
+    co_return true;
+}
+
+// ---- Insert ----
+
+Task<bool> AppViewModel::insertTableRow(QMap<QString, QString> values)
+{
+    if (!m_selectedItem)
+        co_return false;
+    const SidebarItem item = *m_selectedItem;
+    const QList<ColumnInfo> structure = cachedStructure(item);
+
+    if (const std::optional<QString> message
+        = ValueValidator::firstMessage(ValueValidator::validateRowValues(values, structure))) {
+        setErrorMessage(*message);
+        co_return false;
+    }
+
+    QStringList names;
+    QStringList literals;
+    for (const ColumnInfo &column : structure) {
+        if (RowLocator::isAutoincrement(column) || !values.contains(column.field))
+            continue;
+        names.append(RowLocator::quotedIdentifier(column.field));
+        literals.append(RowLocator::insertLiteral(values.value(column.field), column));
+    }
+    if (names.isEmpty())
+        co_return false;
+
+    const QString sql = QStringLiteral("INSERT INTO ") + RowLocator::tableReference(item) + QStringLiteral(" (")
+        + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + literals.join(QStringLiteral(", "))
+        + QStringLiteral(")");
+
+    QueryResult result;
+    std::exception_ptr failure;
+    try {
+        result = co_await db().executeQuery(sql, item.database);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        setErrorMessage(describe(failure));
+        co_return false;
+    }
+    if (result.error) {
+        setErrorMessage(*result.error);
+        co_return false;
+    }
+
+    co_await reloadIfStillSelected(item, m_tableData ? m_tableData->page : 0);
+    setStatusMessage(QStringLiteral("Row inserted"));
+    co_return true;
+}
+
+// ---- Row save ----
+
+Task<bool> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QString, QString> values)
+{
+    const SidebarItem item = original.item;
+    const quint64 epoch = m_connectionEpoch;
+    // The editor was opened on a loaded table, so this normally reads nothing.
+    if (cachedStructure(item).isEmpty() || !cachedIndexes(item))
+        co_await ensureEditableMetadata(item);
+    if (m_connectionEpoch != epoch) {
+        setErrorMessage(tableDataChangedMessage);
+        co_return false;
+    }
+    const QList<ColumnInfo> structure = cachedStructure(item);
+
+    if (const std::optional<QString> message
+        = ValueValidator::firstMessage(ValueValidator::validateRowValues(values, structure))) {
+        setErrorMessage(*message);
+        co_return false;
+    }
+
+    const std::optional<RowLocator::Location> location = RowLocator::locateRow(
+        original.columns, original.row, cachedIndexes(item).value_or(QList<IndexInfo>()), std::nullopt);
+    if (!location) {
+        setErrorMessage(noKeyMessage);
+        co_return false;
+    }
+
+    QStringList assignments;
+    for (const ColumnInfo &column : structure) {
+        if (RowLocator::isAutoincrement(column))
+            continue;
+        const qsizetype position = original.columns.indexOf(column.field);
+        if (position < 0 || position >= original.row.size())
+            continue;
+        // The editor shows a NULL cell as an empty field.
+        const QString shown = original.row.at(position);
+        const QString oldText = shown == QLatin1String("NULL") ? QString() : shown;
+        const QString newText = values.value(column.field, oldText);
+        if (newText == oldText)
+            continue;
+        assignments.append(RowLocator::quotedIdentifier(column.field) + QStringLiteral(" = ")
+                           + RowLocator::updateLiteral(newText, column));
+    }
+    if (assignments.isEmpty()) {
+        setStatusMessage(QStringLiteral("No row changes"));
+        co_return true;
+    }
+
+    RowLocator::SingleRowWrite write;
+    write.item = item;
+    write.statement = QStringLiteral("UPDATE ") + RowLocator::tableReference(item) + QStringLiteral(" SET ")
+        + assignments.join(QStringLiteral(", "));
+    write.location = *location;
+    write.tableColumns = fieldNames(structure);
+
+    RowLocator::SingleRowOutcome outcome;
+    std::exception_ptr failure;
+    try {
+        outcome = co_await runSingleRowWrite(write);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        setErrorMessage(describe(failure));
+        co_return false;
+    }
+    if (outcome.result.error) {
+        setErrorMessage(*outcome.result.error);
+        co_return false;
+    }
+    switch (outcome.status) {
+    case RowLocator::SingleRowOutcome::Status::notFound: {
+        const bool reloaded = co_await reloadIfStillSelected(item, original.page);
+        setErrorMessage(rowNotFoundMessage(reloaded));
+        co_return false;
+    }
+    case RowLocator::SingleRowOutcome::Status::ambiguous:
+        setErrorMessage(ambiguousRowMessage(outcome.matchingRows));
+        co_return false;
+    case RowLocator::SingleRowOutcome::Status::ran:
+        break;
+    }
+
+    co_await reloadIfStillSelected(item, original.page);
+    setStatusMessage(QStringLiteral("Row updated"));
+    co_return true;
+}

@@ -1,0 +1,383 @@
+#include "viewmodel/RowLocator.h"
+
+#include "database/DBError.h"
+#include "database/DatabaseService.h"
+#include "database/SqlText.h"
+#include "viewmodel/Orderings.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+const QString nullText = QStringLiteral("NULL");
+
+// A shown column that the all-columns locator compares, with the row's text there.
+struct ComparedCell {
+    QString column;
+    QString text;
+};
+
+// The shown columns the all-columns locator keeps: those with a cell in the row whose declared
+// type is not binary (a blob is shown as a placeholder, which matches nothing). Columns the
+// structure does not know are kept.
+QList<ComparedCell> comparedCells(const QStringList &columns, const QStringList &row,
+                                  const QList<ColumnInfo> &structure)
+{
+    QHash<QString, const ColumnInfo *> byName;
+    for (const ColumnInfo &column : structure) {
+        const QString key = column.field.toLower();
+        if (!byName.contains(key))
+            byName.insert(key, &column);
+    }
+    QList<ComparedCell> cells;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (i >= row.size())
+            continue;
+        const ColumnInfo *info = byName.value(columns.at(i).toLower(), nullptr);
+        if (info && info->isBinaryType())
+            continue;
+        cells.append({columns.at(i), row.at(i)});
+    }
+    return cells;
+}
+
+QString equalsCondition(const QString &column, const QString &text)
+{
+    return RowLocator::quotedIdentifier(column) + QStringLiteral(" = ") + RowLocator::sqlValueLiteral(text);
+}
+
+QString cellCondition(const ComparedCell &cell)
+{
+    if (cell.text == nullText)
+        return RowLocator::quotedIdentifier(cell.column) + QStringLiteral(" IS NULL");
+    return equalsCondition(cell.column, cell.text);
+}
+
+QString joinedConditions(const QStringList &conditions)
+{
+    return conditions.join(QStringLiteral(" AND "));
+}
+
+QString whereClause(const QStringList &conditions)
+{
+    return QStringLiteral(" WHERE ") + joinedConditions(conditions);
+}
+
+qint64 countRows(DatabaseService &service, const SidebarItem &item, const QStringList &conditions)
+{
+    const QStringList values = service.firstColumnValues(RowLocator::countStatement(item, conditions));
+    return values.isEmpty() ? 0 : values.first().toLongLong();
+}
+
+// How the statement can be held to one row on this table and engine.
+RowLocator::LimitForm limitForm(DatabaseService &service, const RowLocator::SingleRowWrite &write, bool limitSupported,
+                                QString &rowid)
+{
+    if (limitSupported)
+        return RowLocator::LimitForm::limitClause;
+    if (write.item.kind == SidebarItem::Kind::view)
+        return RowLocator::LimitForm::none;
+
+    QString createSQL;
+    try {
+        createSQL = service.createStatement(write.item.name, QStringLiteral("table"), write.item.database)
+                        .value_or(QString());
+    } catch (const DescribedError &) {
+        // table_list answers on every engine recent enough to matter; the CREATE text is only
+        // its fallback.
+    }
+    if (service.tableOptions(write.item.name, createSQL, write.item.database).isWithoutRowID)
+        return RowLocator::LimitForm::none;
+
+    QStringList columns = write.tableColumns;
+    if (columns.isEmpty()) {
+        try {
+            for (const ColumnInfo &column : service.columnsNow(write.item.name, write.item.database))
+                columns.append(column.field);
+        } catch (const DescribedError &) {
+        }
+    }
+    const std::optional<QString> name = RowLocator::rowidName(columns);
+    if (!name)
+        return RowLocator::LimitForm::none;
+    rowid = *name;
+    return RowLocator::LimitForm::rowidSubquery;
+}
+
+} // namespace
+
+// ---- Names and literals ----
+
+QString RowLocator::quotedIdentifier(const QString &name)
+{
+    return SqlText::quoteIdentifier(name);
+}
+
+QString RowLocator::tableReference(const SidebarItem &item)
+{
+    return SqlText::qualifiedTableName(item.database, item.name);
+}
+
+QString RowLocator::sqlValueLiteral(const QString &text)
+{
+    if (text == nullText)
+        return nullText;
+    return SqlText::quoteText(text);
+}
+
+QString RowLocator::sqlValueLiteral(const QString &text, const ColumnInfo &column)
+{
+    if (text.isEmpty() && isNullable(column))
+        return nullText;
+    return sqlValueLiteral(text);
+}
+
+bool RowLocator::isNullable(const ColumnInfo &column)
+{
+    return column.null.toUpper() == QLatin1String("YES");
+}
+
+bool RowLocator::isAutoincrement(const ColumnInfo &column)
+{
+    const QString extra = column.extra.toLower();
+    return extra.contains(QLatin1String("autoincrement")) || extra.contains(QLatin1String("auto_increment"));
+}
+
+bool RowLocator::isTextColumn(const ColumnInfo &column)
+{
+    // The engine's own rule for text affinity, plus the enumerations of other dialects, whose
+    // values are words too.
+    const QString type = column.type.toLower();
+    return type.contains(QLatin1String("char")) || type.contains(QLatin1String("clob"))
+        || type.contains(QLatin1String("text")) || type.startsWith(QLatin1String("enum"))
+        || type.startsWith(QLatin1String("set"));
+}
+
+namespace {
+
+// A null the validator let through, typed in any letter case, on a column where the word
+// cannot be meant as data.
+bool isAcceptedTypedNull(const QString &value, const ColumnInfo &column)
+{
+    return RowLocator::isNullable(column) && !RowLocator::isTextColumn(column)
+        && value.trimmed().toUpper() == nullText;
+}
+
+} // namespace
+
+bool RowLocator::updateWritesNull(const QString &value, const ColumnInfo &column)
+{
+    if (value == nullText)
+        return true;
+    if (value.trimmed().isEmpty() && isNullable(column))
+        return true;
+    return isAcceptedTypedNull(value, column);
+}
+
+QString RowLocator::updateLiteral(const QString &value, const ColumnInfo &column)
+{
+    return updateWritesNull(value, column) ? nullText : sqlValueLiteral(value);
+}
+
+QString RowLocator::insertLiteral(const QString &value, const ColumnInfo &column)
+{
+    if (isAcceptedTypedNull(value, column))
+        return nullText;
+    return sqlValueLiteral(value, column);
+}
+
+// ---- Conditions ----
+
+std::optional<QStringList> RowLocator::rowLocatorConditions(const QStringList &columns, const QStringList &row,
+                                                            const QList<IndexInfo> &indexes)
+{
+    QList<IndexInfo> keys;
+    for (const IndexInfo &index : indexes) {
+        if (index.isPrimary || index.isUnique)
+            keys.append(index);
+    }
+    std::stable_sort(keys.begin(), keys.end(), Orderings::indexDisplayOrder);
+
+    for (const IndexInfo &index : std::as_const(keys)) {
+        if (index.columns.isEmpty())
+            continue;
+        QStringList conditions;
+        for (const QString &indexColumn : index.columns) {
+            const qsizetype position = columns.indexOf(indexColumn);
+            if (position < 0 || position >= row.size() || row.at(position) == nullText)
+                break;
+            conditions.append(equalsCondition(indexColumn, row.at(position)));
+        }
+        if (conditions.size() == index.columns.size())
+            return conditions;
+    }
+    return std::nullopt;
+}
+
+std::optional<QStringList> RowLocator::rowLocatorConditionsUsingAllColumns(const QStringList &columns,
+                                                                           const QStringList &row,
+                                                                           const QList<ColumnInfo> &structure)
+{
+    QStringList conditions;
+    for (const ComparedCell &cell : comparedCells(columns, row, structure))
+        conditions.append(cellCondition(cell));
+    if (conditions.isEmpty())
+        return std::nullopt;
+    return conditions;
+}
+
+std::optional<RowLocator::Location> RowLocator::locateRow(const QStringList &columns, const QStringList &row,
+                                                          const QList<IndexInfo> &indexes,
+                                                          const std::optional<QList<ColumnInfo>> &allColumnsFallback)
+{
+    if (const std::optional<QStringList> byKey = rowLocatorConditions(columns, row, indexes))
+        return Location{*byKey, {}, false};
+    if (!allColumnsFallback)
+        return std::nullopt;
+
+    const QList<ComparedCell> cells = comparedCells(columns, row, *allColumnsFallback);
+    if (cells.isEmpty())
+        return std::nullopt;
+
+    Location location;
+    bool readsNull = false;
+    QStringList compared;
+    for (const ComparedCell &cell : cells) {
+        location.conditions.append(cellCondition(cell));
+        if (cell.text == nullText) {
+            readsNull = true;
+            const QString name = quotedIdentifier(cell.column);
+            location.looseConditions.append(QStringLiteral("(") + name + QStringLiteral(" IS NULL OR ") + name
+                                            + QStringLiteral(" = 'NULL')"));
+        } else {
+            location.looseConditions.append(location.conditions.last());
+        }
+        compared.append(cell.column.toLower());
+    }
+    if (!readsNull)
+        location.looseConditions.clear();
+    location.coversWholeRow = !allColumnsFallback->isEmpty()
+        && std::all_of(allColumnsFallback->cbegin(), allColumnsFallback->cend(),
+                       [&compared](const ColumnInfo &column) { return compared.contains(column.field.toLower()); });
+    return location;
+}
+
+// ---- The guarded single-row write ----
+
+QString RowLocator::countStatement(const SidebarItem &item, const QStringList &conditions)
+{
+    return QStringLiteral("SELECT COUNT(*) FROM ") + tableReference(item) + whereClause(conditions);
+}
+
+QString RowLocator::singleRowStatement(const QString &statement, const SidebarItem &item,
+                                       const QStringList &conditions, LimitForm form, const QString &rowidName)
+{
+    switch (form) {
+    case LimitForm::limitClause:
+        return statement + whereClause(conditions) + QStringLiteral(" LIMIT 1");
+    case LimitForm::rowidSubquery:
+        return statement + QStringLiteral(" WHERE ") + rowidName + QStringLiteral(" IN (SELECT ") + rowidName
+            + QStringLiteral(" FROM ") + tableReference(item) + whereClause(conditions) + QStringLiteral(" LIMIT 1)");
+    case LimitForm::none:
+        break;
+    }
+    return statement + whereClause(conditions);
+}
+
+std::optional<QString> RowLocator::rowidName(const QStringList &tableColumns)
+{
+    for (const QString &candidate : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
+        const bool shadowed = std::any_of(tableColumns.cbegin(), tableColumns.cend(), [&candidate](const QString &c) {
+            return c.compare(candidate, Qt::CaseInsensitive) == 0;
+        });
+        if (!shadowed)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+bool RowLocator::supportsUpdateDeleteLimit(DatabaseService &service)
+{
+    try {
+        return service.firstColumnValues(QStringLiteral("PRAGMA compile_options"))
+            .contains(QStringLiteral("ENABLE_UPDATE_DELETE_LIMIT"), Qt::CaseInsensitive);
+    } catch (const DescribedError &) {
+        // An engine that will not say is treated as one without the option; the other forms
+        // work everywhere.
+        return false;
+    }
+}
+
+RowLocator::SingleRowOutcome RowLocator::runSingleRowWrite(DatabaseService &service, const SingleRowWrite &write)
+{
+    if (!service.isConnected())
+        throw DBError::notConnected();
+
+    SingleRowOutcome outcome;
+    QStringList conditions = write.location.conditions;
+    if (service.isReadOnly()) {
+        // The service refuses any write here with its read-only text; nothing to count.
+        outcome.sql = singleRowStatement(write.statement, write.item, conditions, LimitForm::none);
+        outcome.result = service.executeQueryNow(outcome.sql, write.item.database);
+        return outcome;
+    }
+
+    const bool limitSupported = write.limitSupported ? *write.limitSupported : supportsUpdateDeleteLimit(service);
+    outcome.limitSupported = limitSupported;
+
+    qint64 matching = 0;
+    qint64 widerMatching = 0;
+    try {
+        matching = countRows(service, write.item, conditions);
+        widerMatching = write.location.looseConditions.isEmpty()
+                            ? matching
+                            : countRows(service, write.item, write.location.looseConditions);
+    } catch (const DescribedError &error) {
+        // The count fails where the statement would (no such table or column): report it as the
+        // statement's SQL error.
+        outcome.result = QueryResult::failure(error.description(), 0);
+        return outcome;
+    }
+    // A NULL cell of the only row that reads so everywhere may hold the text 'NULL': then the
+    // wider conditions name exactly the row the user saw.
+    if (matching == 0 && widerMatching == 1) {
+        conditions = write.location.looseConditions;
+        matching = 1;
+    }
+    outcome.matchingRows = matching;
+    if (matching == 0) {
+        outcome.status = SingleRowOutcome::Status::notFound;
+        return outcome;
+    }
+    if (widerMatching > matching) {
+        outcome.status = SingleRowOutcome::Status::ambiguous;
+        outcome.matchingRows = widerMatching;
+        return outcome;
+    }
+    if (matching > 1 && !write.location.coversWholeRow) {
+        outcome.status = SingleRowOutcome::Status::ambiguous;
+        return outcome;
+    }
+
+    QString rowid;
+    LimitForm form;
+    try {
+        form = limitForm(service, write, limitSupported, rowid);
+    } catch (const DescribedError &error) {
+        outcome.result = QueryResult::failure(error.description(), 0);
+        return outcome;
+    }
+    // Without a way to narrow the statement, only a single match may run unlimited.
+    if (matching > 1 && form == LimitForm::none) {
+        outcome.status = SingleRowOutcome::Status::ambiguous;
+        return outcome;
+    }
+
+    outcome.sql = singleRowStatement(write.statement, write.item, conditions, form, rowid);
+    outcome.result = service.executeQueryNow(outcome.sql, write.item.database);
+    if (!outcome.result.error && outcome.result.affectedRows == 0)
+        outcome.status = SingleRowOutcome::Status::notFound;
+    return outcome;
+}

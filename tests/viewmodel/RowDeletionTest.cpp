@@ -1,0 +1,274 @@
+#include "models/UserDataStore.h"
+#include "support/Await.h"
+#include "support/SqliteFile.h"
+#include "support/TempFolder.h"
+#include "viewmodel/AppViewModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+
+namespace {
+
+class DeletionModel : public AppViewModel {
+public:
+    using AppViewModel::AppViewModel;
+    void assumeNoUpdateDeleteLimit() { m_updateDeleteLimitSupport = std::make_pair(m_connectionEpoch, false); }
+};
+
+class DeletionGate {
+public:
+    explicit DeletionGate(DatabaseService &service)
+    {
+        m_held = service.submit([opened = m_gate.get_future().share()] { opened.wait(); });
+    }
+    ~DeletionGate() { m_gate.set_value(); }
+
+private:
+    std::promise<void> m_gate;
+    QFuture<void> m_held;
+};
+
+SidebarItem table(const QString &name)
+{
+    return {QStringLiteral("main"), name, SidebarItem::Kind::table};
+}
+
+using Rows = QList<QStringList>;
+
+class RowDeletionTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        QSettings().setValue(QStringLiteral("preferences.tablePageSize"), 25);
+        QSettings().setValue(QStringLiteral("preferences.tablePageSizeMigrated"), true);
+        file = path(QStringLiteral("shop.sqlite"));
+        SqliteFile::run(file, QStringLiteral("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT);"
+                                             "INSERT INTO items VALUES (1, 'a'), (2, 'b'), (3, 'c');"
+                                             "CREATE TABLE twins(a TEXT, b INTEGER, note TEXT);"
+                                             "INSERT INTO twins VALUES ('x', 1, NULL), ('x', 1, NULL), ('y', 2, 'NULL');"
+                                             "CREATE TABLE blobs(data BLOB, raw VARBINARY(4));"
+                                             "INSERT INTO blobs VALUES (X'01', X'02');"
+                                             "CREATE TABLE other(k TEXT PRIMARY KEY, v TEXT);"
+                                             "INSERT INTO other VALUES ('k1', 'v1');"));
+        model = std::make_unique<DeletionModel>(&store);
+    }
+
+    void TearDown() override
+    {
+        if (model)
+            await(model->db().submit([] {}));
+        QCoreApplication::processEvents();
+    }
+
+    void connect(bool readOnly = false, const QString &configuredPath = QString())
+    {
+        await(model->db().open(file, readOnly));
+        SavedConnection connection;
+        connection.filePath = configuredPath.isEmpty() ? file : configuredPath;
+        connection.isReadOnly = readOnly;
+        model->setCurrentConnectionConfig(connection);
+        model->setSelectedDatabase(QStringLiteral("main"));
+    }
+
+    void select(const SidebarItem &item)
+    {
+        await(model->selectItem(item).future());
+        await(model->ensureEditableMetadata(item).future());
+        await(model->db().submit([] {}));
+        QCoreApplication::processEvents();
+    }
+
+    void deleteRow(std::optional<int> index) { await(model->deleteTableRow(index).future()); }
+
+    Rows rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
+    QStringList backups() const { return QDir(folder()).entryList({QStringLiteral("*.before-*")}, QDir::Files); }
+    QString error() const { return model->errorMessage().value_or(QString()); }
+
+    QString file;
+    UserDataStore store;
+    std::unique_ptr<DeletionModel> model;
+};
+
+TEST_F(RowDeletionTest, DeletesTheChosenRowAfterABackup)
+{
+    for (const bool engineAsked : {true, false}) {
+        SCOPED_TRACE(engineAsked ? "engine asked" : "no LIMIT");
+        connect();
+        if (!engineAsked)
+            model->assumeNoUpdateDeleteLimit();
+        select(table(QStringLiteral("items")));
+        model->setSelectedRowIndex(1);
+
+        deleteRow(std::nullopt);
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        EXPECT_EQ(rows(QStringLiteral("SELECT id FROM items ORDER BY id")), (Rows{{"1"}, {"3"}}));
+        EXPECT_EQ(model->selectedRowIndex(), std::nullopt);
+        EXPECT_EQ(model->tableData()->rows, (Rows{{"1", "a"}, {"3", "c"}}));
+        EXPECT_FALSE(model->isLoading());
+
+        const QStringList made = backups();
+        ASSERT_EQ(made.size(), 1);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^shop\\.before-delete-row-\\d{8}-\\d{6}\\.sqlite$"))
+                        .match(made.first())
+                        .hasMatch())
+            << made.first().toStdString();
+        EXPECT_EQ(model->statusMessage(), QStringLiteral("Row deleted \u2014 backup: ") + made.first());
+        // The backup holds the row that is gone.
+        EXPECT_EQ(SqliteFile::rows(QDir(folder()).filePath(made.first()), QStringLiteral("SELECT count(*) FROM items")),
+                  Rows{{"3"}});
+
+        await(model->disconnect().future());
+        SqliteFile::run(file, QStringLiteral("INSERT INTO items VALUES (2, 'b')"));
+        QFile::remove(QDir(folder()).filePath(made.first()));
+    }
+}
+
+TEST_F(RowDeletionTest, WithoutAKeyOneOfTwoIdenticalRowsGoes)
+{
+    connect();
+    model->assumeNoUpdateDeleteLimit();
+    select(table(QStringLiteral("twins")));
+    deleteRow(1);
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(rows(QStringLiteral("SELECT a, b, note FROM twins ORDER BY a")),
+              (Rows{{"x", "1", "<null>"}, {"y", "2", "NULL"}}));
+    EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("Row deleted \u2014 backup: ")));
+}
+
+TEST_F(RowDeletionTest, RefusalsLeaveTheDatabaseAsItWas)
+{
+    struct Case {
+        const char *name;
+        QString table;
+        QString changeBehindThePage; // SQL run after the page was read
+        int row;
+        QString message;
+        bool backupMade;
+    };
+    const QList<Case> cases{
+        {"only binary columns and no key", "blobs", {}, 0,
+         "Cannot delete: table has no primary key, unique index, or usable visible columns", false},
+        {"a row deleted behind the page", "items",
+         "DELETE FROM items WHERE id = 1", 0,
+         "Cannot delete: row not found; reloaded", true},
+        {"a row changed behind the page", "twins",
+         "UPDATE twins SET b = 5 WHERE a = 'x'", 0,
+         "Cannot delete: row not found; reloaded", true},
+    };
+    connect();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        select(table(c.table));
+        if (!c.changeBehindThePage.isEmpty())
+            SqliteFile::run(file, c.changeBehindThePage);
+        const Rows stored = rows(QStringLiteral("SELECT * FROM ") + c.table);
+        model->setStatusMessage(QStringLiteral("before"));
+        model->setErrorMessage(std::nullopt);
+        deleteRow(c.row);
+        EXPECT_EQ(error(), c.message);
+        EXPECT_EQ(rows(QStringLiteral("SELECT * FROM ") + c.table), stored);
+        EXPECT_EQ(!backups().isEmpty(), c.backupMade);
+        EXPECT_FALSE(model->isLoading());
+        for (const QString &backup : backups())
+            QFile::remove(QDir(folder()).filePath(backup));
+    }
+}
+
+TEST_F(RowDeletionTest, ARowWhoseTextReadsNullIsFoundWhenItIsTheOnlyOne)
+{
+    connect();
+    select(table(QStringLiteral("twins")));
+    deleteRow(2); // y, 2, the text 'NULL'
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(rows(QStringLiteral("SELECT a, b, note FROM twins")), (Rows{{"x", "1", "<null>"}, {"x", "1", "<null>"}}));
+}
+
+TEST_F(RowDeletionTest, TheTextNullBesideARealNullCannotBeToldApart)
+{
+    SqliteFile::run(file, QStringLiteral("CREATE TABLE nulls(a INTEGER, b TEXT);"
+                                         "INSERT INTO nulls VALUES (1, 'NULL'), (1, NULL);"));
+    connect();
+    select(table(QStringLiteral("nulls")));
+    deleteRow(0);
+    EXPECT_EQ(error(), QStringLiteral("Cannot delete: 2 rows match the shown values; nothing was deleted"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM nulls")), Rows{{"2"}});
+}
+
+TEST_F(RowDeletionTest, NothingHappensWithoutARow)
+{
+    connect();
+    deleteRow(0); // nothing selected
+    select(table(QStringLiteral("items")));
+    model->setStatusMessage(QStringLiteral("before"));
+    deleteRow(std::nullopt); // no selected row
+    deleteRow(3);            // past the end of the page
+    deleteRow(-1);
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_TRUE(backups().isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM items")), Rows{{"3"}});
+}
+
+TEST_F(RowDeletionTest, ReadOnlyFilesGetNoBackupAndKeepTheRow)
+{
+    connect(/*readOnly=*/true);
+    select(table(QStringLiteral("items")));
+    model->setStatusMessage(QStringLiteral("before"));
+    deleteRow(0);
+    EXPECT_EQ(error(), DatabaseService::readOnlyWriteMessage);
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
+    EXPECT_TRUE(backups().isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM items")), Rows{{"3"}});
+}
+
+TEST_F(RowDeletionTest, AFailedBackupSkipsTheDelete)
+{
+    connect();
+    select(table(QStringLiteral("items")));
+    // The saved connection still asks for a backup, but the service can no longer write one.
+    await(model->db().close());
+    deleteRow(0);
+    EXPECT_EQ(error(), QStringLiteral("Could not create backup before deleting row: Not connected to a SQLite database."));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Delete skipped"));
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM items")), Rows{{"3"}});
+}
+
+TEST_F(RowDeletionTest, UsesTheMetadataOfTheTableItStartedOnAndLeavesAnotherTablesPage)
+{
+    connect();
+    select(table(QStringLiteral("items")));
+    model->setTableStructure({});
+    model->setTableIndexes({});
+    model->setQueryEditableStructuresByItemID({});
+    model->setQueryEditableIndexesByItemID({});
+
+    const QList<ColumnInfo> otherColumns = await(model->db().columns(QStringLiteral("other"), QStringLiteral("main")));
+    const QList<IndexInfo> otherIndexes = await(model->db().indexes(QStringLiteral("other"), QStringLiteral("main")));
+
+    Task<> deletion;
+    {
+        DeletionGate gate(model->db());
+        deletion = model->deleteTableRow(2);
+        // The user moves to another table while the metadata of the first is read; its live
+        // structure and key are not the first table's.
+        model->setSelectedItem(table(QStringLiteral("other")));
+        model->setTableStructure(otherColumns);
+        model->setTableIndexes(otherIndexes);
+    }
+    await(deletion.future());
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(rows(QStringLiteral("SELECT id FROM items ORDER BY id")), (Rows{{"1"}, {"2"}}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM other")), Rows{{"1"}});
+    EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("Row deleted")));
+}
+
+} // namespace

@@ -1,0 +1,460 @@
+#include "models/UserDataStore.h"
+#include "support/Await.h"
+#include "support/SqliteFile.h"
+#include "support/TempFolder.h"
+#include "viewmodel/AppViewModel.h"
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+
+namespace {
+
+// Lets a test decide what the engine is said to support, and read what was learnt.
+class EditModel : public AppViewModel {
+public:
+    using AppViewModel::AppViewModel;
+    void assumeNoUpdateDeleteLimit() { m_updateDeleteLimitSupport = std::make_pair(m_connectionEpoch, false); }
+    std::optional<bool> knownUpdateDeleteLimit() const
+    {
+        if (m_updateDeleteLimitSupport && m_updateDeleteLimitSupport->first == m_connectionEpoch)
+            return m_updateDeleteLimitSupport->second;
+        return std::nullopt;
+    }
+};
+
+// Holds the service's worker until released, so the test decides what runs before what.
+class WorkerGate {
+public:
+    explicit WorkerGate(DatabaseService &service)
+    {
+        m_held = service.submit([opened = m_gate.get_future().share()] { opened.wait(); });
+    }
+    ~WorkerGate() { release(); }
+    void release()
+    {
+        if (!m_released) {
+            m_released = true;
+            m_gate.set_value();
+        }
+    }
+
+private:
+    std::promise<void> m_gate;
+    QFuture<void> m_held;
+    bool m_released = false;
+};
+
+SidebarItem table(const QString &name)
+{
+    return {QStringLiteral("main"), name, SidebarItem::Kind::table};
+}
+
+using Rows = QList<QStringList>;
+
+class RowEditsTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        // A page size equal to the preview size, so selecting loads exactly one page.
+        QSettings().setValue(QStringLiteral("preferences.tablePageSize"), 25);
+        QSettings().setValue(QStringLiteral("preferences.tablePageSizeMigrated"), true);
+        file = path(QStringLiteral("edits.sqlite"));
+        SqliteFile::run(file, QStringLiteral(
+                                  "CREATE TABLE people(id INTEGER PRIMARY KEY, name TEXT NOT NULL, age INTEGER, "
+                                  "note TEXT, born DATE);"
+                                  "INSERT INTO people VALUES (1, 'Ada', 36, 'first', NULL), (2, 'Bo', NULL, NULL, "
+                                  "'1990-01-02'), (3, 'Cy', 50, 'x', NULL);"
+                                  "CREATE TABLE loose(a TEXT, b INTEGER);"
+                                  "INSERT INTO loose VALUES ('x', 1), ('y', 2), ('y', 2);"
+                                  "CREATE TABLE blobs(a TEXT, data BLOB);"
+                                  "INSERT INTO blobs VALUES ('x', X'01'), ('x', X'02');"
+                                  "CREATE TABLE nulls(a INTEGER, b TEXT);"
+                                  "INSERT INTO nulls VALUES (1, 'NULL'), (1, NULL);"
+                                  "CREATE TABLE untyped(id PRIMARY KEY, v);"
+                                  "INSERT INTO untyped VALUES (1, 'one');"
+                                  "CREATE VIEW grown AS SELECT id, name FROM people;"));
+        model = std::make_unique<EditModel>(&store);
+    }
+
+    void TearDown() override
+    {
+        if (model)
+            await(model->db().submit([] {}));
+        QCoreApplication::processEvents();
+    }
+
+    void connect(bool readOnly = false)
+    {
+        await(model->db().open(file, readOnly));
+        SavedConnection connection;
+        connection.filePath = file;
+        connection.isReadOnly = readOnly;
+        model->setCurrentConnectionConfig(connection);
+        model->setSelectedDatabase(QStringLiteral("main"));
+    }
+
+    // Selects the item in the Content mode and lets its page and structure finish loading.
+    void select(const SidebarItem &item)
+    {
+        await(model->selectItem(item).future());
+        await(model->ensureEditableMetadata(item).future());
+        await(model->db().submit([] {}));
+        QCoreApplication::processEvents();
+    }
+
+    Rows rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
+    Rows pageRows() const { return model->tableData() ? model->tableData()->rows : Rows(); }
+    QString error() const { return model->errorMessage().value_or(QString()); }
+
+    bool editCell(int row, int column, const QString &value)
+    {
+        return await(model->updateTableCell(row, column, value).future());
+    }
+
+    QString file;
+    UserDataStore store;
+    std::unique_ptr<EditModel> model;
+};
+
+// ---- Cell edits ----
+
+// Each case runs on an engine asked for its LIMIT support and on one said to lack it, whose
+// statements are held to one row by rowid instead.
+TEST_F(RowEditsTest, CellEditsWriteTheValueAndPatchThePage)
+{
+    struct Case {
+        const char *name;
+        int row;
+        int column;
+        QString value;
+        QString stored; // as the engine reads it back, NULL as <null>
+        QString shown;  // the page's cell afterwards
+    };
+    // people: id, name, age, note, born
+    const Case cases[] = {
+        {"clearing a nullable column writes NULL", 0, 3, "", "<null>", "NULL"},
+        {"clearing a NOT NULL text column writes empty text", 0, 1, "", "", ""},
+        {"typing NULL writes NULL", 2, 3, "NULL", "<null>", "NULL"},
+        {"a quote is doubled, a backslash stays", 0, 3, "it's C:\\x", "it's C:\\x", "it's C:\\x"},
+        {"spaces on a NOT NULL text column stay text", 1, 1, "  ", "  ", "  "},
+        {"a lower-case null on a nullable integer is NULL", 0, 2, "null", "<null>", "NULL"},
+        {"a lower-case null on a nullable text column is the word", 2, 3, "null", "null", "null"},
+        {"a valid date", 1, 4, "2001-02-03", "2001-02-03", "2001-02-03"},
+    };
+    const QStringList names{"id", "name", "age", "note", "born"};
+    for (const bool engineAsked : {true, false}) {
+        connect();
+        if (!engineAsked)
+            model->assumeNoUpdateDeleteLimit();
+        select(table(QStringLiteral("people")));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (engineAsked ? " (engine asked)" : " (no LIMIT)"));
+            model->setErrorMessage(std::nullopt);
+            EXPECT_TRUE(editCell(c.row, c.column, c.value));
+            EXPECT_EQ(error(), QString());
+            EXPECT_EQ(model->statusMessage(), QStringLiteral("1 row updated"));
+            const QString id = QString::number(c.row + 1);
+            EXPECT_EQ(rows(QStringLiteral("SELECT ") + names.at(c.column) + QStringLiteral(" FROM people WHERE id = ")
+                           + id),
+                      Rows{{c.stored}});
+            EXPECT_EQ(pageRows().at(c.row).at(c.column), c.shown);
+        }
+        if (engineAsked) {
+            EXPECT_TRUE(model->knownUpdateDeleteLimit().has_value()); // learnt once for this connection
+        }
+        await(model->disconnect().future());
+        SqliteFile::run(file, QStringLiteral("UPDATE people SET name = 'Ada', age = 36, note = 'first', born = NULL "
+                                             "WHERE id = 1; UPDATE people SET name = 'Bo', born = '1990-01-02' WHERE "
+                                             "id = 2; UPDATE people SET note = 'x' WHERE id = 3;"));
+    }
+}
+
+TEST_F(RowEditsTest, TheSameTextRunsNothing)
+{
+    connect();
+    select(table(QStringLiteral("people")));
+    model->setStatusMessage(QStringLiteral("before"));
+    // Changed behind the page: an UPDATE would have been refused as "row not found".
+    SqliteFile::run(file, QStringLiteral("DELETE FROM people WHERE id = 1"));
+    EXPECT_TRUE(editCell(0, 1, QStringLiteral("Ada")));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+}
+
+TEST_F(RowEditsTest, CellEditRefusalsAndFailures)
+{
+    struct Case {
+        const char *name;
+        QString table;
+        int row;
+        int column;
+        QString value;
+        QString message;
+        Rows check; // the table afterwards
+        QString checkSQL;
+    };
+    const QList<Case> cases{
+        {"a value the validator rejects", "people", 0, 2, "old", "age expects an integer.", Rows{{"36"}},
+         "SELECT age FROM people WHERE id = 1"},
+        {"NULL on a NOT NULL column", "people", 0, 1, " null ", "name does not allow NULL.", Rows{{"Ada"}},
+         "SELECT name FROM people WHERE id = 1"},
+        {"an SQL error", "people", 0, 0, "2", "UNIQUE constraint failed: people.id", Rows{{"1"}, {"2"}, {"3"}},
+         "SELECT id FROM people ORDER BY id"},
+        {"rows told apart only by a blob", "blobs", 0, 0, "z",
+         "Cannot edit: 2 rows match the shown values; nothing was changed", Rows{{"x"}, {"x"}}, "SELECT a FROM blobs"},
+        {"the text 'NULL' beside a real NULL", "nulls", 1, 0, "5",
+         "Cannot edit: 2 rows match the shown values; nothing was changed", Rows{{"1"}, {"1"}}, "SELECT a FROM nulls"},
+        {"an untyped key holding an integer matches no text literal", "untyped", 0, 1, "uno",
+         "Cannot edit: row not found; reloaded", Rows{{"1", "one"}}, "SELECT id, v FROM untyped"},
+    };
+    connect();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        select(table(c.table));
+        const Rows before = pageRows();
+        model->setStatusMessage(QStringLiteral("before"));
+        EXPECT_FALSE(editCell(c.row, c.column, c.value));
+        EXPECT_EQ(error(), c.message);
+        EXPECT_EQ(rows(c.checkSQL), c.check);
+        // The page is read again, so the grid drops the rejected text.
+        EXPECT_EQ(pageRows(), before);
+        EXPECT_NE(model->statusMessage(), QStringLiteral("before"));
+    }
+}
+
+TEST_F(RowEditsTest, ARowChangedBehindThePageIsNotFoundAndThePageIsReloaded)
+{
+    connect();
+    select(table(QStringLiteral("loose")));
+    SqliteFile::run(file, QStringLiteral("UPDATE loose SET b = 9 WHERE a = 'x'"));
+    EXPECT_FALSE(editCell(0, 0, QStringLiteral("z")));
+    EXPECT_EQ(error(), QStringLiteral("Cannot edit: row not found; reloaded"));
+    EXPECT_EQ(pageRows().at(0), (QStringList{"x", "9"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT a FROM loose WHERE b = 9")), Rows{{"x"}});
+}
+
+TEST_F(RowEditsTest, WithoutAKeyACellIsLocatedByAllColumnsAndOneOfTwoDuplicatesChanges)
+{
+    connect();
+    select(table(QStringLiteral("loose")));
+    EXPECT_TRUE(editCell(0, 1, QStringLiteral("5")));
+    EXPECT_EQ(rows(QStringLiteral("SELECT a, b FROM loose ORDER BY rowid")), (Rows{{"x", "5"}, {"y", "2"}, {"y", "2"}}));
+    EXPECT_TRUE(editCell(2, 1, QStringLiteral("3")));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("1 row updated"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT a, b FROM loose ORDER BY b")), (Rows{{"y", "2"}, {"y", "3"}, {"x", "5"}}));
+}
+
+TEST_F(RowEditsTest, CellEditPreconditions)
+{
+    connect();
+    EXPECT_FALSE(editCell(0, 0, QStringLiteral("x")));
+    EXPECT_EQ(error(), QStringLiteral("Cannot edit: only table rows can be edited"));
+
+    select({QStringLiteral("main"), QStringLiteral("grown"), SidebarItem::Kind::view});
+    EXPECT_FALSE(editCell(0, 1, QStringLiteral("x")));
+    EXPECT_EQ(error(), QStringLiteral("Cannot edit: only table rows can be edited"));
+
+    select(table(QStringLiteral("people")));
+    EXPECT_FALSE(editCell(7, 1, QStringLiteral("x")));
+    EXPECT_EQ(error(), QStringLiteral("Cannot edit: table data changed. Reload the table and try again."));
+    EXPECT_FALSE(editCell(0, 9, QStringLiteral("x")));
+    EXPECT_EQ(error(), QStringLiteral("Cannot edit: table data changed. Reload the table and try again."));
+
+    // A header the structure does not know.
+    const TableData loaded = *model->tableData();
+    TableData data = loaded;
+    data.columns[4] = QStringLiteral("ghost");
+    model->setTableData(data);
+    EXPECT_FALSE(editCell(0, 4, QStringLiteral("x")));
+    EXPECT_EQ(error(), QStringLiteral("Cannot edit: column metadata is unavailable for ghost"));
+
+    // Headers spelt in another letter case: the key is not found among them, so the row is
+    // located by all its columns, and the SET uses the header's spelling.
+    data = loaded;
+    data.columns[0] = QStringLiteral("ID");
+    data.columns[1] = QStringLiteral("NAME");
+    model->setTableData(data);
+    model->setErrorMessage(std::nullopt);
+    EXPECT_TRUE(editCell(0, 1, QStringLiteral("Ann")));
+    EXPECT_EQ(pageRows().at(0).at(1), QStringLiteral("Ann"));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(rows(QStringLiteral("SELECT name FROM people WHERE id = 1")), Rows{{"Ann"}});
+}
+
+TEST_F(RowEditsTest, ReadOnlyFilesRefuseEveryWrite)
+{
+    connect(/*readOnly=*/true);
+    select(table(QStringLiteral("people")));
+    const QString readOnly = DatabaseService::readOnlyWriteMessage;
+
+    EXPECT_FALSE(editCell(0, 1, QStringLiteral("Zed")));
+    EXPECT_EQ(error(), readOnly);
+    EXPECT_EQ(pageRows().at(0).at(1), QStringLiteral("Ada"));
+
+    EXPECT_FALSE(await(model->insertTableRow({{"id", "4"}, {"name", "Dee"}}).future()));
+    EXPECT_EQ(error(), readOnly);
+
+    const auto origin = model->rowEditOrigin(1);
+    ASSERT_TRUE(origin);
+    EXPECT_FALSE(await(model->updateTableRow(*origin, {{"id", "2"}, {"name", "Bea"}}).future()));
+    EXPECT_EQ(error(), readOnly);
+    EXPECT_EQ(rows(QStringLiteral("SELECT name FROM people ORDER BY id")), (Rows{{"Ada"}, {"Bo"}, {"Cy"}}));
+}
+
+TEST_F(RowEditsTest, SwitchingTablesWhileTheMetadataLoadsEndsTheEdit)
+{
+    connect();
+    select(table(QStringLiteral("people")));
+    model->setTableStructure({});
+    model->setTableIndexes({});
+    model->setQueryEditableStructuresByItemID({});
+    model->setQueryEditableIndexesByItemID({});
+
+    Task<bool> edit;
+    {
+        WorkerGate gate(model->db());
+        edit = model->updateTableCell(0, 1, QStringLiteral("Zed"));
+        model->setSelectedItem(table(QStringLiteral("loose")));
+    }
+    EXPECT_FALSE(await(edit.future()));
+    EXPECT_EQ(error(), QStringLiteral("Cannot edit: table data changed. Reload the table and try again."));
+    EXPECT_EQ(rows(QStringLiteral("SELECT name FROM people WHERE id = 1")), Rows{{"Ada"}});
+}
+
+TEST_F(RowEditsTest, APageReplacedDuringTheWriteIsReadAgainInsteadOfPatched)
+{
+    connect();
+    select(table(QStringLiteral("people")));
+    const TableData original = *model->tableData();
+
+    Task<bool> edit;
+    {
+        WorkerGate gate(model->db());
+        edit = model->updateTableCell(0, 1, QStringLiteral("Zed"));
+        // Another load put the rows in a different order meanwhile.
+        TableData reordered = original;
+        std::reverse(reordered.rows.begin(), reordered.rows.end());
+        model->setTableData(reordered);
+    }
+    EXPECT_TRUE(await(edit.future()));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("1 row updated"));
+    // Row 0 of the reordered page was Cy: patching by position would have shown Zed there.
+    EXPECT_EQ(pageRows(), (Rows{{"1", "Zed", "36", "first", "NULL"},
+                                {"2", "Bo", "NULL", "NULL", "1990-01-02"},
+                                {"3", "Cy", "50", "x", "NULL"}}));
+}
+
+// ---- Inserts ----
+
+TEST_F(RowEditsTest, InsertsWriteTheGivenColumnsAndReload)
+{
+    connect();
+    select(table(QStringLiteral("people")));
+    EXPECT_TRUE(await(model->insertTableRow({{"id", "4"}, {"name", "Dee"}, {"age", "null"}, {"note", "  "}}).future()));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Row inserted"));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    // The typed null is NULL on the integer column; spaces stay text even where NULL is allowed.
+    EXPECT_EQ(rows(QStringLiteral("SELECT id, name, age, note, born FROM people WHERE id = 4")),
+              (Rows{{"4", "Dee", "<null>", "  ", "<null>"}}));
+    EXPECT_EQ(pageRows().size(), 4);
+}
+
+TEST_F(RowEditsTest, InsertRefusals)
+{
+    connect();
+    EXPECT_FALSE(await(model->insertTableRow({{"name", "x"}}).future()));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+
+    select(table(QStringLiteral("people")));
+    model->setStatusMessage(QStringLiteral("before"));
+
+    // The first message by column name: age before born before name.
+    EXPECT_FALSE(await(model->insertTableRow({{"name", "null"}, {"age", "x"}, {"born", "y"}}).future()));
+    EXPECT_EQ(error(), QStringLiteral("age expects an integer."));
+
+    EXPECT_FALSE(await(model->insertTableRow({{"id", "1"}, {"name", "Dup"}}).future()));
+    EXPECT_EQ(error(), QStringLiteral("UNIQUE constraint failed: people.id"));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
+
+    // Only an autoincrement column given: nothing to insert, nothing said.
+    QList<ColumnInfo> structure = model->tableStructure();
+    structure[0].extra = QStringLiteral("auto_increment");
+    model->setTableStructure(structure);
+    model->setErrorMessage(std::nullopt);
+    EXPECT_FALSE(await(model->insertTableRow({{"id", "9"}}).future()));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM people")), Rows{{"3"}});
+
+    await(model->db().close());
+    EXPECT_FALSE(await(model->insertTableRow({{"name", "Eve"}}).future()));
+    EXPECT_EQ(error(), QStringLiteral("Not connected to a SQLite database."));
+}
+
+// ---- Row saves ----
+
+TEST_F(RowEditsTest, RowSaveSetsOnlyChangedColumnsOfTheRowItStartedOn)
+{
+    connect();
+    select(table(QStringLiteral("people")));
+    const auto origin = model->rowEditOrigin(1); // Bo
+    ASSERT_TRUE(origin);
+    // Changed behind the editor: a column the user did not touch is not written back.
+    SqliteFile::run(file, QStringLiteral("UPDATE people SET note = 'fresh' WHERE id = 2"));
+    // The user moved on; the save still goes to the row the editor was opened on.
+    model->setSelectedRowIndex(0);
+    select(table(QStringLiteral("loose")));
+
+    const QMap<QString, QString> values{{"id", "2"}, {"name", "Bea"}, {"age", "  "}, {"note", ""}, {"born", "1990-01-02"}};
+    EXPECT_TRUE(await(model->updateTableRow(*origin, values).future()));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Row updated"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT id, name, age, note, born FROM people ORDER BY id")),
+              (Rows{{"1", "Ada", "36", "first", "<null>"},
+                    {"2", "Bea", "<null>", "fresh", "1990-01-02"},
+                    {"3", "Cy", "50", "x", "<null>"}}));
+    // The loose table's page was not replaced by a page of people.
+    EXPECT_EQ(model->tableData()->columns, (QStringList{"a", "b"}));
+}
+
+TEST_F(RowEditsTest, RowSaveRefusals)
+{
+    connect();
+    select(table(QStringLiteral("people")));
+    const auto bo = model->rowEditOrigin(1);
+    ASSERT_TRUE(bo);
+
+    // Left as shown (a NULL cell left empty included): nothing runs.
+    model->setErrorMessage(std::nullopt);
+    EXPECT_TRUE(await(model->updateTableRow(*bo, {{"id", "2"}, {"name", "Bo"}, {"age", ""}, {"note", ""}}).future()));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("No row changes"));
+
+    model->setStatusMessage(QStringLiteral("before"));
+    EXPECT_FALSE(await(model->updateTableRow(*bo, {{"age", "x"}, {"born", "y"}}).future()));
+    EXPECT_EQ(error(), QStringLiteral("age expects an integer."));
+
+    // The key column is not part of the row the editor saw.
+    AppViewModel::RowEditOrigin withoutKey = *bo;
+    withoutKey.columns[0] = QStringLiteral("other");
+    EXPECT_FALSE(await(model->updateTableRow(withoutKey, {{"id", "2"}, {"name", "Bea"}}).future()));
+    EXPECT_EQ(error(), QStringLiteral("Cannot edit: table has no primary key or usable unique index"));
+
+    SqliteFile::run(file, QStringLiteral("DELETE FROM people WHERE id = 2"));
+    EXPECT_FALSE(await(model->updateTableRow(*bo, {{"id", "2"}, {"name", "Bea"}}).future()));
+    EXPECT_EQ(error(), QStringLiteral("Cannot edit: row not found; reloaded"));
+    EXPECT_EQ(pageRows().size(), 2);
+
+    select(table(QStringLiteral("loose")));
+    const auto looseRow = model->rowEditOrigin(0);
+    ASSERT_TRUE(looseRow);
+    model->setStatusMessage(QStringLiteral("before"));
+    EXPECT_FALSE(await(model->updateTableRow(*looseRow, {{"a", "z"}}).future()));
+    EXPECT_EQ(error(), QStringLiteral("Cannot edit: table has no primary key or usable unique index"));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT a FROM loose WHERE a = 'z'")), Rows());
+}
+
+} // namespace
