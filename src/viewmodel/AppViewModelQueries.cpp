@@ -191,6 +191,9 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
 
         result.autoAppliedLimit = limited.appliedLimit;
         result.sourceItem = SQLAnalysis::resultSourceItem(statement, m_selectedDatabase, m_tablesForDatabase);
+        // Editing a result proves its source from the statement that made it, not from the
+        // editor text, which the user may have changed since.
+        noteResultStatement(result.refreshID, statement);
         lastResult = result;
         if (result.isSelect)
             sawResultSet = true;

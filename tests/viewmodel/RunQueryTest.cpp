@@ -197,11 +197,12 @@ TEST_F(RunQueryTest, ReadOnlyConnectionMakesNoBackupAndRefusesTheWrite)
 TEST_F(RunQueryTest, AFailedBackupRunsNothing)
 {
     connect();
-    SavedConnection elsewhere = *model->currentConnectionConfig();
-    elsewhere.filePath = path(QStringLiteral("missing/shop.sqlite"));
-    model->setCurrentConnectionConfig(elsewhere);
-
+    // The backup goes beside the file the service opened; with its folder moved away (the open
+    // connection keeps working) the copy cannot be written.
+    const QString moved = folder() + QStringLiteral("-moved");
+    ASSERT_TRUE(QDir().rename(folder(), moved));
     run(QStringLiteral("UPDATE t SET b = 9"));
+    ASSERT_TRUE(QDir().rename(moved, folder()));
     ASSERT_TRUE(model->errorMessage());
     EXPECT_TRUE(model->errorMessage()->startsWith(QStringLiteral("Could not create backup before running query: ")));
     EXPECT_GT(model->errorMessage()->size(), QStringLiteral("Could not create backup before running query: ").size());

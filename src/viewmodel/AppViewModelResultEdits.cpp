@@ -1,0 +1,497 @@
+#include "viewmodel/AppViewModel.h"
+
+#include "database/DBError.h"
+#include "database/SqlText.h"
+#include "models/DescribedError.h"
+#include "viewmodel/ResultSource.h"
+#include "viewmodel/RowLocator.h"
+#include "viewmodel/SQLAnalysis.h"
+#include "viewmodel/ValueValidator.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+const QString resultChangedMessage = QStringLiteral("Cannot edit: query result changed. Run the query again and try again.");
+const QString unprovenMessage = QStringLiteral("Cannot edit: query result does not come straight from one table");
+const QString noKeyMessage = QStringLiteral("Cannot edit: query result does not include a usable primary key or unique index");
+
+QString describe(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DescribedError &error) {
+        return error.description();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error.");
+    }
+}
+
+QString rowNotFoundMessage(bool reloaded)
+{
+    return QStringLiteral("Cannot edit: row not found") + (reloaded ? QStringLiteral("; reloaded") : QString());
+}
+
+QString ambiguousRowMessage(qint64 rows)
+{
+    return QStringLiteral("Cannot edit: ") + QString::number(rows)
+        + QStringLiteral(" rows match the shown values; nothing was changed");
+}
+
+QStringList fieldNames(const QList<ColumnInfo> &columns)
+{
+    QStringList names;
+    for (const ColumnInfo &column : columns)
+        names.append(column.field);
+    return names;
+}
+
+// The editor shows a NULL cell as an empty field.
+QString editorText(const QString &cell)
+{
+    return cell == QLatin1String("NULL") ? QString() : cell;
+}
+
+// What the worker learnt about the statements a result may have come from.
+struct StatementInspection {
+    bool byColumnMetadata = false;
+    QList<std::optional<ResultSource::StatementFacts>> facts; // per statement, with column metadata
+};
+
+// Two statements that may each have produced the result must agree on what it can write.
+bool agrees(const std::optional<ResultSource> &agreed, const ResultSource &proof)
+{
+    return !agreed || (agreed->item == proof.item && agreed->provenColumns == proof.provenColumns);
+}
+
+// The source must be a table the workspace lists, in its listed spelling.
+std::optional<SidebarItem> listedTable(const QHash<QString, QStringList> &tables, const QString &database,
+                                       const QString &table)
+{
+    for (auto it = tables.cbegin(); it != tables.cend(); ++it) {
+        if (it.key().compare(database, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QString &name : it.value()) {
+            if (name.compare(table, Qt::CaseInsensitive) == 0)
+                return SidebarItem{it.key(), name, SidebarItem::Kind::table};
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// ---- Statements of results ----
+
+void AppViewModel::noteResultStatement(const QUuid &refreshID, const QString &statement)
+{
+    // Only results some tab still shows can be edited; the others' statements are dropped.
+    for (auto it = m_resultStatements.begin(); it != m_resultStatements.end();) {
+        if (queryTabShowing(it.key()))
+            ++it;
+        else
+            it = m_resultStatements.erase(it);
+    }
+    m_resultStatements.insert(refreshID, statement);
+}
+
+std::optional<QUuid> AppViewModel::queryTabShowing(const QUuid &refreshID) const
+{
+    for (const QueryTab &tab : m_queryTabs) {
+        if (tab.result && tab.result->refreshID == refreshID)
+            return tab.id;
+    }
+    return std::nullopt;
+}
+
+// ---- Proving the source ----
+
+Task<std::optional<ResultSource>> AppViewModel::queryResultSource(QueryResult result)
+{
+    const ResultSourceAttempt attempt = co_await proveResultSource(std::move(result));
+    co_return attempt.source;
+}
+
+Task<AppViewModel::ResultSourceAttempt> AppViewModel::proveResultSource(QueryResult result)
+{
+    const quint64 epoch = m_connectionEpoch;
+    const std::optional<QUuid> tabID = queryTabShowing(result.refreshID);
+    if (!tabID || !result.isSelect || result.error || result.columns.isEmpty())
+        co_return ResultSourceAttempt{};
+
+    // The statements the result may have come from: the one that ran, when it was noted, else
+    // any statement of the tab's text.
+    const QString noted = m_resultStatements.value(result.refreshID);
+    const QStringList statements = noted.isEmpty() ? SQLAnalysis::splitStatements(queryTab(*tabID)->text)
+                                                   : QStringList{noted};
+    if (statements.isEmpty())
+        co_return ResultSourceAttempt{};
+
+    StatementInspection inspection;
+    try {
+        QFuture<StatementInspection> inspecting
+            = db().submit([svc = &db(), statements, textOnly = m_resultSourceByTextOnly] {
+                  if (!svc->isConnected())
+                      throw DBError::notConnected();
+                  StatementInspection found;
+                  found.byColumnMetadata = !textOnly && !svc->isRemote() && ResultSource::engineHasColumnMetadata();
+                  if (found.byColumnMetadata) {
+                      for (const QString &statement : statements)
+                          found.facts.append(ResultSource::inspect(*svc, statement));
+                  }
+                  return found;
+              });
+        inspection = co_await inspecting;
+    } catch (...) {
+        co_return ResultSourceAttempt{std::nullopt, describe(std::current_exception())};
+    }
+    if (m_connectionEpoch != epoch)
+        co_return ResultSourceAttempt{};
+
+    std::optional<ResultSource> agreed;
+    if (inspection.byColumnMetadata) {
+        QList<qsizetype> candidates;
+        QList<SidebarItem> tables;
+        for (qsizetype i = 0; i < statements.size() && i < inspection.facts.size(); ++i) {
+            const std::optional<ResultSource::StatementFacts> &facts = inspection.facts.at(i);
+            if (!facts || !facts->readOnly || facts->columnNames != result.columns)
+                continue;
+            candidates.append(i);
+            for (const ResultSource::TableName &origin : ResultSource::originTables(*facts)) {
+                const std::optional<SidebarItem> item = listedTable(m_tablesForDatabase, origin.database, origin.table);
+                if (item && !tables.contains(*item))
+                    tables.append(*item);
+            }
+        }
+        // The table the runner named goes first; then the tables in the order of their columns.
+        if (result.sourceItem && tables.contains(*result.sourceItem))
+            tables.move(tables.indexOf(*result.sourceItem), 0);
+        // The live lists or caches usually know these tables already.
+        for (const SidebarItem &item : std::as_const(tables)) {
+            if (cachedStructure(item).isEmpty() || !cachedIndexes(item))
+                co_await ensureEditableMetadata(item);
+            if (m_connectionEpoch != epoch)
+                co_return ResultSourceAttempt{};
+        }
+
+        for (const qsizetype i : std::as_const(candidates)) {
+            // Of a join, the first table whose key the result shows; else the first with a
+            // column to write, so the refusal can name the missing key.
+            std::optional<ResultSource> proof;
+            for (const SidebarItem &item : std::as_const(tables)) {
+                const ResultSource candidate{
+                    item, statements.at(i),
+                    ResultSource::provenByMetadata(*inspection.facts.at(i), statements.at(i), item, result.columns),
+                    true};
+                if (editableResultColumns(result.columns, candidate).isEmpty())
+                    continue;
+                if (hasUsableKey(candidate, result.columns)) {
+                    proof = candidate;
+                    break;
+                }
+                if (!proof)
+                    proof = candidate;
+            }
+            if (!proof || !agrees(agreed, *proof))
+                co_return ResultSourceAttempt{};
+            agreed = proof;
+        }
+        co_return ResultSourceAttempt{agreed, std::nullopt};
+    }
+
+    // The text rule: every statement that only reads may be the one that ran, so each must be a
+    // plain SELECT from one table yielding these columns, or yield other columns.
+    for (const QString &statement : statements) {
+        if (SqlText::looksLikeWrite(statement))
+            continue;
+        const std::optional<ResultSource::PlainSelect> select = ResultSource::plainSingleTableSelect(statement);
+        if (!select)
+            co_return ResultSourceAttempt{};
+        const std::optional<SidebarItem> named
+            = SQLAnalysis::resultSourceItem(statement, m_selectedDatabase, m_tablesForDatabase);
+        if (!named || named->name.compare(select->table, Qt::CaseInsensitive) != 0
+            || (select->schema && named->database.compare(*select->schema, Qt::CaseInsensitive) != 0))
+            co_return ResultSourceAttempt{};
+        const std::optional<SidebarItem> item = listedTable(m_tablesForDatabase, named->database, named->name);
+        if (!item)
+            co_return ResultSourceAttempt{};
+        if (cachedStructure(*item).isEmpty() || !cachedIndexes(*item))
+            co_await ensureEditableMetadata(*item);
+        if (m_connectionEpoch != epoch)
+            co_return ResultSourceAttempt{};
+
+        const QList<bool> proven
+            = ResultSource::provenByText(*select, fieldNames(cachedStructure(*item)), result.columns);
+        if (proven.isEmpty())
+            continue; // yields other columns: not the statement that ran
+        const ResultSource proof{*item, statement, proven, false};
+        if (editableResultColumns(result.columns, proof).isEmpty() || !agrees(agreed, proof))
+            co_return ResultSourceAttempt{};
+        agreed = proof;
+    }
+    co_return ResultSourceAttempt{agreed, std::nullopt};
+}
+
+QList<ColumnInfo> AppViewModel::editableResultColumns(const QStringList &columns, const ResultSource &source) const
+{
+    const QStringList proven = source.provenNames(columns);
+    QList<ColumnInfo> editable;
+    for (const ColumnInfo &column : cachedStructure(source.item)) {
+        if (proven.contains(column.field) && !RowLocator::isAutoincrement(column))
+            editable.append(column);
+    }
+    return editable;
+}
+
+bool AppViewModel::hasUsableKey(const ResultSource &source, const QStringList &columns) const
+{
+    // Whether a key's columns are all shown proven, whatever a row holds in them.
+    const QStringList names = source.provenNames(columns);
+    return RowLocator::rowLocatorConditions(names, QStringList(names.size(), QStringLiteral("key")),
+                                            cachedIndexes(source.item).value_or(QList<IndexInfo>()))
+        .has_value();
+}
+
+bool AppViewModel::canEditQueryResult(const QStringList &row, const QStringList &columns,
+                                      const ResultSource &source) const
+{
+    if (source.item.kind != SidebarItem::Kind::table || editableResultColumns(columns, source).isEmpty())
+        return false;
+    return RowLocator::rowLocatorConditions(source.provenNames(columns), source.provenCells(row),
+                                            cachedIndexes(source.item).value_or(QList<IndexInfo>()))
+        .has_value();
+}
+
+// ---- Writing a row ----
+
+QFuture<AppViewModel::ResultRowWrite> AppViewModel::runResultRowWrite(RowLocator::SingleRowWrite write,
+                                                                      ResultSource source, QStringList columns)
+{
+    // A plain future rather than a coroutine: GCC 12 destroys a by-value coroutine parameter
+    // of the write's type twice.
+    const quint64 epoch = m_connectionEpoch;
+    if (m_updateDeleteLimitSupport && m_updateDeleteLimitSupport->first == epoch)
+        write.limitSupported = m_updateDeleteLimitSupport->second;
+    return db()
+        .submit([svc = &db(), write, source, columns] {
+            if (!svc->isConnected())
+                throw DBError::notConnected();
+            ResultRowWrite done;
+            // The schema may have changed since the proof: what the engine says now decides.
+            if (source.byColumnMetadata) {
+                const std::optional<ResultSource::StatementFacts> facts = ResultSource::inspect(*svc, source.statement);
+                if (!facts || !facts->readOnly
+                    || ResultSource::provenByMetadata(*facts, source.statement, source.item, columns)
+                        != source.provenColumns) {
+                    done.sourceChanged = true;
+                    return done;
+                }
+            }
+            done.outcome = RowLocator::runSingleRowWrite(*svc, write);
+            return done;
+        })
+        .then(this, [this, epoch](ResultRowWrite done) {
+            if (done.outcome.limitSupported && m_connectionEpoch == epoch)
+                m_updateDeleteLimitSupport = std::make_pair(epoch, *done.outcome.limitSupported);
+            return done;
+        });
+}
+
+Task<bool> AppViewModel::updateQueryResultRow(QueryResult result, QStringList columns, QStringList original,
+                                              QMap<QString, QString> values)
+{
+    const quint64 epoch = m_connectionEpoch;
+    // The edit belongs to the result the editor was opened on, as a tab still shows it.
+    const std::optional<QUuid> tabID = queryTabShowing(result.refreshID);
+    if (!tabID || columns != result.columns || !result.rows.contains(original)) {
+        setErrorMessage(resultChangedMessage);
+        co_return false;
+    }
+    const QUuid refreshID = result.refreshID;
+
+    const ResultSourceAttempt attempt = co_await proveResultSource(result);
+    if (attempt.failure) {
+        setErrorMessage(*attempt.failure);
+        co_return false;
+    }
+    if (m_connectionEpoch != epoch) {
+        setErrorMessage(resultChangedMessage);
+        co_return false;
+    }
+    if (!attempt.source) {
+        setErrorMessage(unprovenMessage);
+        co_return false;
+    }
+    const ResultSource source = *attempt.source;
+    const QList<ColumnInfo> editable = editableResultColumns(columns, source);
+
+    if (const std::optional<QString> message
+        = ValueValidator::firstMessage(ValueValidator::validateRowValues(values, editable))) {
+        setErrorMessage(*message);
+        co_return false;
+    }
+
+    // Only proven columns address the row: a key column of another table, or one shown under
+    // another name, would pick a row the user never saw.
+    const QStringList names = source.provenNames(columns);
+    const QStringList cells = source.provenCells(original);
+    const std::optional<QStringList> conditions = RowLocator::rowLocatorConditions(
+        names, cells, cachedIndexes(source.item).value_or(QList<IndexInfo>()));
+    if (!conditions) {
+        setErrorMessage(noKeyMessage);
+        co_return false;
+    }
+
+    QStringList assignments;
+    for (const ColumnInfo &column : editable) {
+        const qsizetype position = names.indexOf(column.field);
+        if (position < 0 || position >= cells.size())
+            continue;
+        const QString oldText = editorText(cells.at(position));
+        const QString newText = values.value(column.field, oldText);
+        if (newText == oldText)
+            continue;
+        assignments.append(RowLocator::quotedIdentifier(column.field) + QStringLiteral(" = ")
+                           + RowLocator::updateLiteral(newText, column));
+    }
+    if (assignments.isEmpty()) {
+        setStatusMessage(QStringLiteral("No row changes"));
+        co_return true;
+    }
+
+    RowLocator::SingleRowWrite write;
+    write.item = source.item;
+    write.statement = QStringLiteral("UPDATE ") + RowLocator::tableReference(source.item) + QStringLiteral(" SET ")
+        + assignments.join(QStringLiteral(", "));
+    write.location = RowLocator::Location{*conditions, {}, false};
+    write.tableColumns = fieldNames(cachedStructure(source.item));
+
+    ResultRowWrite done;
+    std::exception_ptr failure;
+    try {
+        done = co_await runResultRowWrite(write, source, columns);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        setErrorMessage(describe(failure));
+        co_return false;
+    }
+    if (done.sourceChanged) {
+        setErrorMessage(resultChangedMessage);
+        co_return false;
+    }
+    if (done.outcome.result.error) {
+        setErrorMessage(*done.outcome.result.error);
+        co_return false;
+    }
+    if (m_connectionEpoch != epoch)
+        co_return done.outcome.status == RowLocator::SingleRowOutcome::Status::ran;
+
+    switch (done.outcome.status) {
+    case RowLocator::SingleRowOutcome::Status::notFound: {
+        const bool reloaded = co_await refreshQueryTabResult(*tabID);
+        setErrorMessage(rowNotFoundMessage(reloaded));
+        co_return false;
+    }
+    case RowLocator::SingleRowOutcome::Status::ambiguous:
+        setErrorMessage(ambiguousRowMessage(done.outcome.matchingRows));
+        co_return false;
+    case RowLocator::SingleRowOutcome::Status::ran:
+        break;
+    }
+
+    if (!applyEditToQueryResult(*tabID, refreshID, values, original, columns, source))
+        co_await refreshQueryTabResult(*tabID);
+    setStatusMessage(QStringLiteral("Row updated"));
+    co_return true;
+}
+
+// ---- Showing the change ----
+
+bool AppViewModel::applyEditToQueryResult(const QUuid &tabID, const QUuid &refreshID,
+                                          const QMap<QString, QString> &values, const QStringList &row,
+                                          const QStringList &columns, const ResultSource &source)
+{
+    const std::optional<QueryTab> tab = queryTab(tabID);
+    if (!tab || !tab->result || tab->result->refreshID != refreshID || tab->result->columns != columns)
+        return false;
+    QueryResult result = *tab->result;
+    const qsizetype index = result.rows.indexOf(row);
+    if (index < 0)
+        return false;
+
+    QStringList patched = row;
+    for (const ColumnInfo &column : editableResultColumns(columns, source)) {
+        const QList<qsizetype> positions = source.positions(columns, column.field);
+        if (positions.isEmpty() || positions.first() >= row.size())
+            continue;
+        const QString oldText = editorText(row.at(positions.first()));
+        const QString newText = values.value(column.field, oldText);
+        if (newText == oldText)
+            continue;
+        // The cell shows what was written: NULL as "NULL", as the grid shows any NULL.
+        const QString shown = RowLocator::updateWritesNull(newText, column) ? QStringLiteral("NULL") : newText;
+        for (const qsizetype position : positions) {
+            if (position < patched.size())
+                patched[position] = shown;
+        }
+    }
+    result.rows[index] = patched;
+    result.refreshID = QUuid::createUuid();
+    if (m_resultStatements.contains(refreshID))
+        m_resultStatements.insert(result.refreshID, m_resultStatements.value(refreshID));
+    setQueryTabResult(tabID, result);
+    return true;
+}
+
+Task<bool> AppViewModel::refreshQueryTabResult(QUuid tabID)
+{
+    const std::optional<QueryTab> tab = queryTab(tabID);
+    if (!tab)
+        co_return false;
+    // The statement the shown result came from; without a note, the last of the tab's text,
+    // which gave the result of its last full run. Never the text's other statements: they may
+    // write, and running them again would repeat their changes.
+    QString statement = tab->result ? m_resultStatements.value(tab->result->refreshID) : QString();
+    if (statement.isEmpty()) {
+        const QStringList statements = SQLAnalysis::splitStatements(tab->text);
+        if (statements.isEmpty())
+            co_return false;
+        statement = statements.last();
+    }
+    const LimitedStatement limited = applySafetyLimit(statement, tabID);
+    const std::optional<QString> database = m_selectedDatabase;
+    const int page = tab->resultPage;
+    const quint64 epoch = m_connectionEpoch;
+
+    std::optional<QueryResult> fresh;
+    try {
+        QFuture<std::optional<QueryResult>> running
+            = db().submit([svc = &db(), statement, sql = limited.sql, database]() -> std::optional<QueryResult> {
+                  if (svc->statementWrites(statement))
+                      return std::nullopt;
+                  return svc->executeQueryNow(sql, database);
+              });
+        fresh = co_await running;
+    } catch (...) {
+        co_return false;
+    }
+    if (!fresh || m_connectionEpoch != epoch || !queryTab(tabID))
+        co_return false;
+
+    fresh->autoAppliedLimit = limited.appliedLimit;
+    fresh->sourceItem = SQLAnalysis::resultSourceItem(statement, database, m_tablesForDatabase);
+    // What ran is known exactly, so a later edit of this result is proven from it.
+    setQueryTabResult(tabID, fresh);
+    noteResultStatement(fresh->refreshID, statement);
+
+    const int pageSize = tablePageSizes().first;
+    const qsizetype pages = (fresh->rows.size() + pageSize - 1) / pageSize;
+    const int lastPage = pages <= 1 ? 0 : int(pages - 1);
+    setQueryTabResultPage(tabID, std::min(page, lastPage));
+    co_return true;
+}
