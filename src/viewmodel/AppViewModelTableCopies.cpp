@@ -1,0 +1,363 @@
+#include "viewmodel/AppViewModel.h"
+
+#include "database/DBError.h"
+#include "database/SqlText.h"
+#include "models/DescribedError.h"
+
+#include <QSet>
+
+#include <exception>
+
+namespace {
+
+QString describe(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DescribedError &error) {
+        return error.description();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error.");
+    }
+}
+
+const QString duplicateSavepoint = QStringLiteral("tindle_duplicate_table");
+
+// Reads the head of a CREATE statement the way the engine's tokenizer does: white space and
+// both comment styles separate tokens, and a name may be quoted in any of SQLite's four ways,
+// so a "(" inside a quoted name or a comment is never mistaken for the column list.
+class DefinitionScanner {
+public:
+    explicit DefinitionScanner(const QString &text) : m_text(text) {}
+
+    qsizetype position() const { return m_pos; }
+
+    // Moves past white space and comments; false when a block comment never ends.
+    bool skipGaps()
+    {
+        while (m_pos < m_text.size()) {
+            const QChar ch = m_text.at(m_pos);
+            if (ch.isSpace()) {
+                ++m_pos;
+            } else if (startsWith(u"--")) {
+                const qsizetype end = m_text.indexOf(QLatin1Char('\n'), m_pos);
+                m_pos = end < 0 ? m_text.size() : end + 1;
+            } else if (startsWith(u"/*")) {
+                const qsizetype end = m_text.indexOf(QStringLiteral("*/"), m_pos + 2);
+                if (end < 0)
+                    return false;
+                m_pos = end + 2;
+            } else {
+                return true;
+            }
+        }
+        return true;
+    }
+
+    // The next bare word (a keyword or an unquoted name), or empty when none stands here.
+    QString word()
+    {
+        if (!skipGaps())
+            return {};
+        const qsizetype start = m_pos;
+        while (m_pos < m_text.size() && isWordCharacter(m_text.at(m_pos)))
+            ++m_pos;
+        return m_text.mid(start, m_pos - start);
+    }
+
+    bool keyword(const char *expected)
+    {
+        const qsizetype start = m_pos;
+        if (word().compare(QLatin1String(expected), Qt::CaseInsensitive) == 0)
+            return true;
+        m_pos = start;
+        return false;
+    }
+
+    // One name, bare or quoted; false when there is none or its quote never closes.
+    bool name()
+    {
+        if (!skipGaps() || m_pos >= m_text.size())
+            return false;
+        const QChar open = m_text.at(m_pos);
+        QChar close;
+        if (open == QLatin1Char('"') || open == QLatin1Char('`') || open == QLatin1Char('\''))
+            close = open;
+        else if (open == QLatin1Char('['))
+            close = QLatin1Char(']');
+        else
+            return !word().isEmpty();
+
+        for (qsizetype i = m_pos + 1; i < m_text.size(); ++i) {
+            if (m_text.at(i) != close)
+                continue;
+            // A doubled quote stands for itself; brackets have no escape.
+            if (close != QLatin1Char(']') && i + 1 < m_text.size() && m_text.at(i + 1) == close) {
+                ++i;
+                continue;
+            }
+            m_pos = i + 1;
+            return true;
+        }
+        return false;
+    }
+
+    bool punctuation(QChar expected)
+    {
+        if (!skipGaps() || m_pos >= m_text.size() || m_text.at(m_pos) != expected)
+            return false;
+        ++m_pos;
+        return true;
+    }
+
+private:
+    static bool isWordCharacter(QChar ch)
+    {
+        return ch.isLetterOrNumber() || ch == QLatin1Char('_') || ch == QLatin1Char('$') || ch.unicode() >= 0x80;
+    }
+
+    bool startsWith(const char16_t *marker) const { return QStringView(m_text).mid(m_pos).startsWith(marker); }
+
+    const QString &m_text;
+    qsizetype m_pos = 0;
+};
+
+} // namespace
+
+std::optional<AppViewModel::StoredTableDefinition> AppViewModel::parseStoredTableDefinition(const QString &createSQL)
+{
+    DefinitionScanner scanner(createSQL);
+    if (!scanner.keyword("CREATE"))
+        return std::nullopt;
+    if (!scanner.keyword("TEMP"))
+        scanner.keyword("TEMPORARY");
+    StoredTableDefinition definition;
+    definition.isVirtual = scanner.keyword("VIRTUAL");
+    if (!scanner.keyword("TABLE"))
+        return std::nullopt;
+    if (definition.isVirtual)
+        return definition;
+    if (scanner.keyword("IF") && !(scanner.keyword("NOT") && scanner.keyword("EXISTS")))
+        return std::nullopt;
+    if (!scanner.name())
+        return std::nullopt;
+    if (scanner.punctuation(QLatin1Char('.')) && !scanner.name())
+        return std::nullopt;
+    if (!scanner.skipGaps())
+        return std::nullopt;
+    const qsizetype open = scanner.position();
+    if (!scanner.punctuation(QLatin1Char('(')))
+        return std::nullopt;
+    definition.body = createSQL.mid(open);
+    return definition;
+}
+
+Task<QString> AppViewModel::renamedCreateStatement(SidebarItem item, QString newName)
+{
+    // The stored text alone: the row count that the table details would add is not needed.
+    QFuture<std::optional<QString>> reading = db().submit([service = &db(), item] {
+        return service->createStatement(item.name, QStringLiteral("table"), item.database);
+    });
+    const QString stored = (co_await reading).value_or(QString()).trimmed();
+
+    const std::optional<StoredTableDefinition> definition = parseStoredTableDefinition(stored);
+    if (definition && definition->isVirtual)
+        throw DBError::queryFailed(item.name + QStringLiteral(" is a virtual table; SQLite Tindle copies only "
+                                                              "ordinary tables."));
+    if (!definition)
+        throw DBError::queryFailed(QStringLiteral("Could not read the CREATE TABLE statement for ") + item.name
+                                   + QLatin1Char('.'));
+    co_return QStringLiteral("CREATE TABLE ") + SqlText::qualifiedTableName(item.database, newName) + QLatin1Char(' ')
+        + definition->body;
+}
+
+Task<> AppViewModel::duplicateTable(SidebarItem item, QString newName, bool includeData)
+{
+    if (item.kind == SidebarItem::Kind::view)
+        co_return;
+    const QString name = newName.trimmed();
+    if (name.isEmpty() || name == item.name)
+        co_return;
+
+    const QString failedStatus = includeData ? QStringLiteral("Duplicate failed")
+                                             : QStringLiteral("Copy structure failed");
+    const quint64 epoch = m_connectionEpoch;
+    setErrorMessage(std::nullopt);
+    setIsLoading(true);
+
+    const ChangeBackup backup = co_await backUpForChange(
+        epoch, includeData ? QStringLiteral("duplicate-table") : QStringLiteral("copy-table-structure"),
+        includeData ? QStringLiteral("duplicating table") : QStringLiteral("copying table structure"),
+        includeData ? QStringLiteral("Duplicate skipped") : QStringLiteral("Copy structure skipped"));
+    if (!backup.proceed)
+        co_return;
+
+    QString create;
+    std::exception_ptr failure;
+    try {
+        create = co_await renamedCreateStatement(item, name);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (changeOutlived(epoch))
+        co_return;
+    if (failure) {
+        failChange(describe(failure), failedStatus);
+        co_return;
+    }
+
+    std::optional<QString> insert;
+    if (includeData)
+        insert = QStringLiteral("INSERT INTO ") + SqlText::qualifiedTableName(item.database, name)
+                 + QStringLiteral(" SELECT * FROM ") + SqlText::qualifiedTableName(item.database, item.name);
+
+    // One job from the savepoint to its end, so a failed copy of the rows takes the new table
+    // with it and nothing else of this connection runs in between.
+    QFuture<std::optional<QString>> running = db().submit(
+        [service = &db(), database = item.database, create, insert]() -> std::optional<QString> {
+            service->execute(QStringLiteral("SAVEPOINT ") + duplicateSavepoint, true);
+            QueryResult result = service->executeQueryNow(create, database);
+            if (!result.error && insert)
+                result = service->executeQueryNow(*insert, database);
+            std::optional<QString> error = result.error;
+            if (!error) {
+                try {
+                    // Commits unless an outer transaction is open; a deferred constraint can
+                    // still refuse here.
+                    service->execute(QStringLiteral("RELEASE ") + duplicateSavepoint, true);
+                    return std::nullopt;
+                } catch (...) {
+                    error = describe(std::current_exception());
+                }
+            }
+            // When the engine has already rolled back the whole transaction, the savepoint is
+            // gone with it and these have nothing left to undo.
+            try {
+                service->execute(QStringLiteral("ROLLBACK TO ") + duplicateSavepoint, true);
+                service->execute(QStringLiteral("RELEASE ") + duplicateSavepoint, true);
+            } catch (const std::exception &) {
+            }
+            return error;
+        });
+    std::optional<QString> error;
+    try {
+        error = co_await running;
+    } catch (...) {
+        error = describe(std::current_exception());
+    }
+    if (changeOutlived(epoch))
+        co_return;
+    if (error) {
+        failChange(*error, failedStatus);
+        co_return;
+    }
+
+    const SidebarItem created{item.database, name, SidebarItem::Kind::table};
+    // Anything cached under this name belonged to a table that is gone.
+    forgetItemCaches(created.id());
+    co_await loadObjects(item.database);
+    setSelectedItem(created);
+    co_await loadTableStructure(created);
+    if (m_activeTab == ContentTab::content)
+        co_await loadTableContent(created, 0, false);
+
+    setStatusMessage((includeData ? QStringLiteral("Duplicated table to ") : QStringLiteral("Copied structure to "))
+                     + name + backupSuffix(backup.location));
+    setIsLoading(false);
+}
+
+// ---- Copy data ----
+
+QString AppViewModel::copyTableDataStatement(const QString &database, const QString &source, const QString &target,
+                                             const QStringList &columns)
+{
+    QStringList quoted;
+    quoted.reserve(columns.size());
+    for (const QString &column : columns)
+        quoted.append(SqlText::quoteIdentifier(column));
+    const QString list = quoted.join(QStringLiteral(", "));
+    return QStringLiteral("INSERT INTO ") + SqlText::qualifiedTableName(database, target) + QStringLiteral(" (") + list
+           + QStringLiteral(")\nSELECT ") + list + QStringLiteral("\nFROM ")
+           + SqlText::qualifiedTableName(database, source);
+}
+
+Task<> AppViewModel::copyTableData(SidebarItem source, QString targetName)
+{
+    if (source.kind == SidebarItem::Kind::view)
+        co_return;
+    const QString target = targetName.trimmed();
+    if (target.isEmpty() || target == source.name)
+        co_return;
+
+    const quint64 epoch = m_connectionEpoch;
+    setErrorMessage(std::nullopt);
+    setIsLoading(true);
+
+    const ChangeBackup backup = co_await backUpForChange(epoch, QStringLiteral("copy-table-data"),
+                                                         QStringLiteral("copying table data"),
+                                                         QStringLiteral("Copy data skipped"));
+    if (!backup.proceed)
+        co_return;
+
+    QFuture<QList<ColumnInfo>> sourceRead = db().columns(source.name, source.database);
+    QFuture<QList<ColumnInfo>> targetRead = db().columns(target, source.database);
+    QList<ColumnInfo> sourceColumns;
+    QList<ColumnInfo> targetColumns;
+    std::exception_ptr failure;
+    try {
+        sourceColumns = co_await sourceRead;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The second read is queued already; let it end before reporting either outcome.
+    try {
+        targetColumns = co_await targetRead;
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (changeOutlived(epoch))
+        co_return;
+    if (failure) {
+        failChange(describe(failure), QStringLiteral("Copy data failed"));
+        co_return;
+    }
+
+    QSet<QString> targetNames;
+    for (const ColumnInfo &column : std::as_const(targetColumns))
+        targetNames.insert(column.field);
+    QStringList common;
+    for (const ColumnInfo &column : std::as_const(sourceColumns)) {
+        if (targetNames.contains(column.field))
+            common.append(column.field);
+    }
+    if (common.isEmpty()) {
+        failChange(QStringLiteral("No compatible columns found between ") + source.name + QStringLiteral(" and ")
+                       + target + QLatin1Char('.'),
+                   QStringLiteral("Copy data failed"));
+        co_return;
+    }
+
+    const std::optional<QString> error = co_await runChangeStatement(
+        copyTableDataStatement(source.database, source.name, target, common), source.database);
+    if (changeOutlived(epoch))
+        co_return;
+    if (error) {
+        failChange(*error, QStringLiteral("Copy data failed"));
+        co_return;
+    }
+
+    // No table came or went, so the lists stay; only a shown target is out of date.
+    if (m_selectedItem && m_selectedItem->database == source.database && m_selectedItem->name == target) {
+        const SidebarItem shown{source.database, target, SidebarItem::Kind::table};
+        if (m_activeTab == ContentTab::content)
+            co_await loadTableContent(shown, 0, false);
+        else if (m_activeTab == ContentTab::structure)
+            co_await loadTableStructure(shown);
+    }
+
+    setStatusMessage(QStringLiteral("Copied data to ") + target + backupSuffix(backup.location));
+    setIsLoading(false);
+}

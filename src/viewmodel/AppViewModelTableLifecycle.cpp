@@ -1,0 +1,122 @@
+#include "viewmodel/AppViewModel.h"
+
+#include "database/SqlText.h"
+
+void AppViewModel::forgetItemCaches(const QString &itemID)
+{
+    if (m_queryAutocompleteColumnsByItemID.contains(itemID)) {
+        auto names = m_queryAutocompleteColumnsByItemID;
+        names.remove(itemID);
+        setQueryAutocompleteColumnsByItemID(names);
+    }
+    if (m_queryEditableStructuresByItemID.contains(itemID)) {
+        auto structures = m_queryEditableStructuresByItemID;
+        structures.remove(itemID);
+        setQueryEditableStructuresByItemID(structures);
+    }
+    if (m_queryEditableIndexesByItemID.contains(itemID)) {
+        auto indexes = m_queryEditableIndexesByItemID;
+        indexes.remove(itemID);
+        setQueryEditableIndexesByItemID(indexes);
+    }
+    // A preload still reading would store the old table's columns under the identity again.
+    const auto preload = m_contentStructurePreloadTasks.constFind(itemID);
+    if (preload != m_contentStructurePreloadTasks.cend()) {
+        preload->cancel();
+        m_contentStructurePreloadTasks.erase(preload);
+    }
+}
+
+Task<> AppViewModel::dropTable(SidebarItem item)
+{
+    if (item.kind == SidebarItem::Kind::view)
+        co_return;
+
+    const quint64 epoch = m_connectionEpoch;
+    setErrorMessage(std::nullopt);
+    setIsLoading(true);
+
+    const ChangeBackup backup = co_await backUpForChange(epoch, QStringLiteral("drop-table"),
+                                                         QStringLiteral("dropping table"),
+                                                         QStringLiteral("Drop skipped"));
+    if (!backup.proceed)
+        co_return;
+
+    const std::optional<QString> error = co_await runChangeStatement(
+        QStringLiteral("DROP TABLE ") + SqlText::qualifiedTableName(item.database, item.name), item.database);
+    if (changeOutlived(epoch))
+        co_return;
+    if (error) {
+        failChange(*error, QStringLiteral("Drop failed"));
+        co_return;
+    }
+
+    if (m_selectedItem && m_selectedItem->id() == item.id()) {
+        setSelectedItem(std::nullopt);
+        setTableData(std::nullopt);
+        setTableStructure({});
+        setTableIndexes({});
+        setTableForeignKeys({});
+        setTableDetails(std::nullopt);
+        setSelectedRowIndex(std::nullopt);
+    }
+    forgetItemCaches(item.id());
+    co_await loadObjects(item.database);
+
+    setStatusMessage(QStringLiteral("Dropped ") + item.database + QLatin1Char('.') + item.name
+                     + backupSuffix(backup.location));
+    setIsLoading(false);
+}
+
+Task<> AppViewModel::clearTable(SidebarItem item)
+{
+    if (item.kind == SidebarItem::Kind::view)
+        co_return;
+
+    const quint64 epoch = m_connectionEpoch;
+    setErrorMessage(std::nullopt);
+    setIsLoading(true);
+
+    const ChangeBackup backup = co_await backUpForChange(epoch, QStringLiteral("clear-table"),
+                                                         QStringLiteral("clearing table rows"),
+                                                         QStringLiteral("Clear table skipped"));
+    if (!backup.proceed)
+        co_return;
+
+    const std::optional<QString> error = co_await runChangeStatement(
+        QStringLiteral("DELETE FROM ") + SqlText::qualifiedTableName(item.database, item.name), item.database);
+    if (changeOutlived(epoch))
+        co_return;
+    if (error) {
+        failChange(*error, QStringLiteral("Clear table failed"));
+        co_return;
+    }
+
+    co_await loadObjects(item.database);
+
+    if (m_selectedItem && m_selectedItem->id() == item.id()) {
+        setSelectedRowIndex(std::nullopt);
+        // The rows shown are gone; until a reload comes, the page shows the table empty.
+        if (m_tableData) {
+            TableData empty;
+            empty.columns = m_tableData->columns;
+            empty.totalRows = 0;
+            empty.totalRowsExact = true;
+            empty.page = 0;
+            empty.pageSize = m_tableData->pageSize;
+            empty.filterText = m_tableFilterText;
+            empty.sortColumn = m_tableSortColumn;
+            empty.sortAscending = m_tableSortAscending;
+            empty.hasMoreRowsHint = false;
+            setTableData(empty);
+        }
+        if (m_activeTab == ContentTab::content)
+            co_await loadTableContent(item, 0, false);
+        else if (m_activeTab == ContentTab::structure)
+            co_await loadTableStructure(item);
+    }
+
+    setStatusMessage(QStringLiteral("Cleared ") + item.database + QLatin1Char('.') + item.name
+                     + backupSuffix(backup.location));
+    setIsLoading(false);
+}

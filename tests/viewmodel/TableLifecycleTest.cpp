@@ -1,0 +1,381 @@
+#include "models/UserDataStore.h"
+#include "support/Await.h"
+#include "support/SqliteFile.h"
+#include "support/TempFolder.h"
+#include "viewmodel/AppViewModel.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString readOnlyText =
+    QStringLiteral("This file is open read-only. Reopen it with write access to change data or structure.");
+
+SidebarItem table(const QString &name)
+{
+    return {QStringLiteral("main"), name, SidebarItem::Kind::table};
+}
+
+SidebarItem view(const QString &name)
+{
+    return {QStringLiteral("main"), name, SidebarItem::Kind::view};
+}
+
+QStringList fields(const QList<ColumnInfo> &columns)
+{
+    QStringList names;
+    for (const ColumnInfo &column : columns)
+        names.append(column.field);
+    return names;
+}
+
+ColumnInfo column(const QString &field)
+{
+    ColumnInfo info;
+    info.field = field;
+    return info;
+}
+
+using Rows = QList<QStringList>;
+
+class LifecycleModel : public AppViewModel {
+public:
+    using AppViewModel::AppViewModel;
+    QHash<QString, BackgroundTask> &preloads() { return m_contentStructurePreloadTasks; }
+};
+
+class TableLifecycleTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        file = path(QStringLiteral("shop.sqlite"));
+        SqliteFile::run(file, QStringLiteral("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT);"
+                                             "INSERT INTO items VALUES (1, 'a'), (2, 'b'), (3, 'c');"
+                                             "CREATE INDEX items_name ON items(name);"
+                                             "CREATE TABLE other(k TEXT PRIMARY KEY, v TEXT);"
+                                             "INSERT INTO other VALUES ('k1', 'v1');"
+                                             "CREATE TABLE `we``ird`(x);"
+                                             "INSERT INTO `we``ird` VALUES (1);"
+                                             "CREATE VIEW item_names AS SELECT name FROM items;"));
+        model = std::make_unique<LifecycleModel>(&store);
+    }
+
+    void TearDown() override
+    {
+        if (model)
+            await(model->db().submit([] {}));
+        QCoreApplication::processEvents();
+    }
+
+    void connect(bool readOnly = false, const QString &configuredPath = QString())
+    {
+        await(model->db().open(file, readOnly));
+        SavedConnection connection;
+        connection.filePath = configuredPath.isEmpty() ? file : configuredPath;
+        connection.isReadOnly = readOnly;
+        model->setCurrentConnectionConfig(connection);
+        model->setSelectedDatabase(QStringLiteral("main"));
+    }
+
+    void select(const SidebarItem &item)
+    {
+        await(model->selectItem(item).future());
+        settle();
+    }
+
+    void settle()
+    {
+        await(model->db().submit([] {}));
+        QCoreApplication::processEvents();
+    }
+
+    void run(Task<> task)
+    {
+        await(task.future());
+        settle();
+    }
+
+    QStringList takeBackups()
+    {
+        QDir dir(folder());
+        const QStringList names = dir.entryList({QStringLiteral("*.before-*")}, QDir::Files);
+        for (const QString &name : names)
+            dir.remove(name);
+        return names;
+    }
+
+    QString takeOnlyBackup(const QString &slug)
+    {
+        const QStringList names = takeBackups();
+        EXPECT_EQ(names.size(), 1) << names.join(' ').toStdString();
+        if (names.size() != 1)
+            return {};
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^shop\\.before-") + slug + QStringLiteral("-\\d{8}-\\d{6}\\.sqlite$"))
+                        .match(names.first())
+                        .hasMatch())
+            << names.first().toStdString();
+        return names.first();
+    }
+
+    Rows rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
+    Rows tableNames() const
+    {
+        return rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    }
+    QStringList listedTables() const { return model->tablesForDatabase().value(QStringLiteral("main")); }
+    void markLists() { model->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("marker")}}}); }
+
+    QString file;
+    UserDataStore store;
+    std::unique_ptr<LifecycleModel> model;
+};
+
+// ---- Drop ----
+
+TEST_F(TableLifecycleTest, DroppingTheSelectedTableClearsWhatWasShownOfIt)
+{
+    connect();
+    select(table(QStringLiteral("items")));
+    await(model->switchContentTab(ContentTab::structure).future());
+    model->setSelectedRowIndex(1);
+    model->setTableFilterText(QStringLiteral("a"));
+    ASSERT_FALSE(model->tableStructure().isEmpty());
+    ASSERT_TRUE(model->queryEditableStructuresByItemID().contains(QStringLiteral("main.items")));
+    AppViewModel::BackgroundTask preload;
+    model->preloads().insert(QStringLiteral("main.items"), preload);
+
+    run(model->dropTable(table(QStringLiteral("items"))));
+
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    const QString backup = takeOnlyBackup(QStringLiteral("drop-table"));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Dropped main.items \u2014 backup: ") + backup);
+    EXPECT_EQ(tableNames(), (Rows{{"other"}, {"we`ird"}}));
+    EXPECT_FALSE(listedTables().contains(QStringLiteral("items")));
+
+    EXPECT_EQ(model->selectedItem(), std::nullopt);
+    EXPECT_FALSE(model->tableData().has_value());
+    EXPECT_TRUE(model->tableStructure().isEmpty());
+    EXPECT_TRUE(model->tableIndexes().isEmpty());
+    EXPECT_TRUE(model->tableForeignKeys().isEmpty());
+    EXPECT_FALSE(model->tableDetails().has_value());
+    EXPECT_EQ(model->selectedRowIndex(), std::nullopt);
+    // The mode and the filter are the workspace's, not the table's.
+    EXPECT_EQ(model->activeTab(), ContentTab::structure);
+    EXPECT_EQ(model->tableFilterText(), QStringLiteral("a"));
+
+    // Later edits or completions must not find the dropped table's columns.
+    EXPECT_FALSE(model->queryAutocompleteColumnsByItemID().contains(QStringLiteral("main.items")));
+    EXPECT_FALSE(model->queryEditableStructuresByItemID().contains(QStringLiteral("main.items")));
+    EXPECT_FALSE(model->queryEditableIndexesByItemID().contains(QStringLiteral("main.items")));
+    EXPECT_TRUE(preload.isCanceled());
+    EXPECT_FALSE(model->preloads().contains(QStringLiteral("main.items")));
+    EXPECT_FALSE(model->isLoading());
+}
+
+TEST_F(TableLifecycleTest, DroppingAnotherTableLeavesTheSelectionAlone)
+{
+    connect();
+    select(table(QStringLiteral("other")));
+    const Rows shown = model->tableData()->rows;
+    model->setTableStructure({column(QStringLiteral("shown"))});
+
+    run(model->dropTable(table(QStringLiteral("items"))));
+
+    EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Dropped main.items"));
+    EXPECT_EQ(model->selectedItem(), table(QStringLiteral("other")));
+    EXPECT_EQ(model->tableData()->rows, shown);
+    EXPECT_EQ(fields(model->tableStructure()), QStringList{QStringLiteral("shown")});
+    EXPECT_EQ(listedTables(), (QStringList{QStringLiteral("other"), QStringLiteral("we`ird")}));
+}
+
+// ---- Clear ----
+
+TEST_F(TableLifecycleTest, ClearingTheSelectedTableRefreshesWhatTheModeShows)
+{
+    struct Case {
+        const char *label;
+        ContentTab mode;
+    };
+    const Case cases[] = {{"content", ContentTab::content},
+                          {"structure", ContentTab::structure},
+                          {"query", ContentTab::query}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        SqliteFile::run(file, QStringLiteral("DELETE FROM items; INSERT INTO items VALUES (1, 'a'), (2, 'b'), (3, 'c');"));
+        connect();
+        select(table(QStringLiteral("items")));
+        await(model->loadTableContent(table(QStringLiteral("items")), 0, false).future());
+        await(model->switchContentTab(c.mode).future());
+        settle();
+        model->setSelectedRowIndex(2);
+        model->setTableSortColumn(QStringLiteral("name"));
+        model->setTableSortAscending(false);
+        // A marker in place of the loaded details tells whether the structure was read again.
+        TableDetails marker;
+        marker.createStatement = QStringLiteral("marker");
+        model->setTableDetails(marker);
+        const int pageSize = model->tableData()->pageSize;
+
+        run(model->clearTable(table(QStringLiteral("items"))));
+
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        const QString backup = takeOnlyBackup(QStringLiteral("clear-table"));
+        EXPECT_EQ(model->statusMessage(), QStringLiteral("Cleared main.items \u2014 backup: ") + backup);
+        EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM items")), Rows{{"0"}});
+        EXPECT_EQ(model->selectedItem(), table(QStringLiteral("items")));
+        EXPECT_EQ(model->selectedRowIndex(), std::nullopt);
+
+        const std::optional<TableData> page = model->tableData();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->columns, (QStringList{QStringLiteral("id"), QStringLiteral("name")}));
+        EXPECT_TRUE(page->rows.isEmpty());
+        EXPECT_EQ(page->totalRows, 0);
+        EXPECT_EQ(page->page, 0);
+        EXPECT_EQ(page->pageSize, pageSize);
+        EXPECT_EQ(page->sortColumn, QStringLiteral("name"));
+        EXPECT_FALSE(page->sortAscending);
+        EXPECT_FALSE(page->hasMoreRowsHint);
+        ASSERT_TRUE(model->tableDetails());
+        EXPECT_EQ(model->tableDetails()->createStatement == QStringLiteral("marker"), c.mode != ContentTab::structure);
+        if (c.mode == ContentTab::query) {
+            EXPECT_TRUE(page->totalRowsExact);
+        }
+        EXPECT_FALSE(model->isLoading());
+
+        await(model->disconnect().future());
+    }
+}
+
+TEST_F(TableLifecycleTest, ClearingAnotherTableChangesNoPageButReloadsTheLists)
+{
+    connect();
+    select(table(QStringLiteral("other")));
+    const Rows shown = model->tableData()->rows;
+    markLists();
+
+    run(model->clearTable(table(QStringLiteral("items"))));
+
+    EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Cleared main.items"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM items")), Rows{{"0"}});
+    EXPECT_EQ(model->tableData()->rows, shown);
+    EXPECT_EQ(listedTables(), (QStringList{QStringLiteral("items"), QStringLiteral("other"), QStringLiteral("we`ird")}));
+}
+
+TEST_F(TableLifecycleTest, ABacktickInTheNameIsDoubledInTheStatementOnly)
+{
+    connect();
+    run(model->clearTable(table(QStringLiteral("we`ird"))));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Cleared main.we`ird"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM `we``ird`")), Rows{{"0"}});
+
+    run(model->dropTable(table(QStringLiteral("we`ird"))));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Dropped main.we`ird"));
+    EXPECT_EQ(tableNames(), (Rows{{"items"}, {"other"}}));
+}
+
+// ---- The frame both share ----
+
+struct FrameCase {
+    const char *label;
+    std::function<Task<>(AppViewModel &, const SidebarItem &)> start;
+    QString backupVerb;
+    QString skipped;
+    QString failed;
+};
+
+const FrameCase frameCases[] = {
+    {"drop", [](AppViewModel &model, const SidebarItem &item) { return model.dropTable(item); }, "dropping table",
+     "Drop skipped", "Drop failed"},
+    {"clear", [](AppViewModel &model, const SidebarItem &item) { return model.clearTable(item); },
+     "clearing table rows", "Clear table skipped", "Clear table failed"},
+};
+
+TEST_F(TableLifecycleTest, AViewIsLeftAlone)
+{
+    connect();
+    for (const FrameCase &c : frameCases) {
+        SCOPED_TRACE(c.label);
+        model->setErrorMessage(QStringLiteral("earlier"));
+        model->setStatusMessage(QStringLiteral("before"));
+        run(c.start(*model, view(QStringLiteral("item_names"))));
+        EXPECT_EQ(model->errorMessage(), QStringLiteral("earlier"));
+        EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
+        EXPECT_FALSE(model->isLoading());
+        EXPECT_TRUE(takeBackups().isEmpty());
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM item_names")), Rows{{"3"}});
+}
+
+TEST_F(TableLifecycleTest, AFailedBackupRunsNothing)
+{
+    // The backup's name would be too long for the file system.
+    connect(false, QDir(folder()).filePath(QString(250, QLatin1Char('x')) + QStringLiteral(".sqlite")));
+    for (const FrameCase &c : frameCases) {
+        SCOPED_TRACE(c.label);
+        markLists();
+        run(c.start(*model, table(QStringLiteral("items"))));
+        const QString prefix = QStringLiteral("Could not create backup before ") + c.backupVerb + QStringLiteral(": ");
+        const QString error = model->errorMessage().value_or(QString());
+        EXPECT_TRUE(error.startsWith(prefix) && error.size() > prefix.size()) << error.toStdString();
+        EXPECT_EQ(model->statusMessage(), c.skipped);
+        EXPECT_EQ(listedTables(), QStringList{QStringLiteral("marker")});
+        EXPECT_FALSE(model->isLoading());
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM items")), Rows{{"3"}});
+}
+
+TEST_F(TableLifecycleTest, AFailedStatementReloadsNothing)
+{
+    struct Setup {
+        const char *label;
+        bool readOnly;
+        bool open;
+        QString error;
+    };
+    const Setup setups[] = {
+        {"read-only file", true, true, readOnlyText},
+        // No saved connection, so no backup is tried; the service has nothing open.
+        {"nothing open", false, false, QStringLiteral("Not connected to a SQLite database.")},
+    };
+    for (const Setup &setup : setups) {
+        SCOPED_TRACE(setup.label);
+        if (setup.open)
+            connect(setup.readOnly);
+        for (const FrameCase &c : frameCases) {
+            SCOPED_TRACE(c.label);
+            select(table(QStringLiteral("items")));
+            markLists();
+            run(c.start(*model, table(QStringLiteral("items"))));
+            EXPECT_EQ(model->errorMessage(), setup.error);
+            EXPECT_EQ(model->statusMessage(), c.failed);
+            EXPECT_EQ(listedTables(), QStringList{QStringLiteral("marker")});
+            EXPECT_EQ(model->selectedItem(), table(QStringLiteral("items")));
+            EXPECT_FALSE(model->isLoading());
+            EXPECT_TRUE(takeBackups().isEmpty());
+        }
+        await(model->disconnect().future());
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM items")), Rows{{"3"}});
+}
+
+TEST_F(TableLifecycleTest, WithoutABackupTheStatusIsBare)
+{
+    await(model->db().open(file, false));
+    model->setSelectedDatabase(QStringLiteral("main"));
+    run(model->clearTable(table(QStringLiteral("other"))));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Cleared main.other"));
+    run(model->dropTable(table(QStringLiteral("other"))));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Dropped main.other"));
+}
+
+} // namespace

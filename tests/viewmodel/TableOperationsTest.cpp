@@ -1,0 +1,452 @@
+#include "models/UserDataStore.h"
+#include "support/Await.h"
+#include "support/SqliteFile.h"
+#include "support/TempFolder.h"
+#include "viewmodel/AppViewModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString readOnlyText =
+    QStringLiteral("This file is open read-only. Reopen it with write access to change data or structure.");
+
+SidebarItem table(const QString &name)
+{
+    return {QStringLiteral("main"), name, SidebarItem::Kind::table};
+}
+
+QStringList fields(const QList<ColumnInfo> &columns)
+{
+    QStringList names;
+    for (const ColumnInfo &column : columns)
+        names.append(column.field);
+    return names;
+}
+
+using Rows = QList<QStringList>;
+
+class OperationsModel : public AppViewModel {
+public:
+    using AppViewModel::AppViewModel;
+    QHash<QString, BackgroundTask> &preloads() { return m_contentStructurePreloadTasks; }
+};
+
+class TableOperationsTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        file = path(QStringLiteral("shop.sqlite"));
+        SqliteFile::run(file, QStringLiteral("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT);"
+                                             "INSERT INTO items VALUES (1, 'a'), (2, 'b'), (3, 'c');"
+                                             "CREATE TABLE other(k TEXT PRIMARY KEY, v TEXT);"
+                                             "INSERT INTO other VALUES ('k1', 'v1');"
+                                             "CREATE VIEW item_names AS SELECT name FROM items;"));
+        model = std::make_unique<OperationsModel>(&store);
+    }
+
+    void TearDown() override
+    {
+        if (model)
+            await(model->db().submit([] {}));
+        QCoreApplication::processEvents();
+    }
+
+    void connect(bool readOnly = false, const QString &configuredPath = QString())
+    {
+        await(model->db().open(file, readOnly));
+        SavedConnection connection;
+        connection.filePath = configuredPath.isEmpty() ? file : configuredPath;
+        connection.isReadOnly = readOnly;
+        model->setCurrentConnectionConfig(connection);
+        model->setSelectedDatabase(QStringLiteral("main"));
+    }
+
+    // A saved path whose backup name is too long for any file system, so the copy fails.
+    void connectWithFailingBackups()
+    {
+        connect(false, QDir(folder()).filePath(QString(250, QLatin1Char('x')) + QStringLiteral(".sqlite")));
+    }
+
+    void select(const SidebarItem &item)
+    {
+        await(model->selectItem(item).future());
+        settle();
+    }
+
+    // Lets a first page that follows a preview land.
+    void settle()
+    {
+        await(model->db().submit([] {}));
+        QCoreApplication::processEvents();
+    }
+
+    void run(Task<> task)
+    {
+        await(task.future());
+        settle();
+    }
+
+    // The backups written so far, removed so the next step starts without any.
+    QStringList takeBackups()
+    {
+        QDir dir(folder());
+        const QStringList names = dir.entryList({QStringLiteral("*.before-*")}, QDir::Files);
+        for (const QString &name : names)
+            dir.remove(name);
+        return names;
+    }
+
+    // The one backup of `slug`, checked by name.
+    QString takeOnlyBackup(const QString &slug)
+    {
+        const QStringList names = takeBackups();
+        EXPECT_EQ(names.size(), 1) << names.join(' ').toStdString();
+        if (names.size() != 1)
+            return {};
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^shop\\.before-") + slug + QStringLiteral("-\\d{8}-\\d{6}\\.sqlite$"))
+                        .match(names.first())
+                        .hasMatch())
+            << names.first().toStdString();
+        return names.first();
+    }
+
+    Rows rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
+    QString storedSQL(const QString &name) const
+    {
+        const Rows found = rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '") + name + "'");
+        return found.isEmpty() ? QString() : found.first().first();
+    }
+    QStringList listedTables() const { return model->tablesForDatabase().value(QStringLiteral("main")); }
+
+    // Marks the lists, so a test can tell whether they were read again.
+    void markLists()
+    {
+        model->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("marker")}}});
+    }
+
+    // Puts something under the identity in every per-item cache.
+    void seedCaches(const QString &id)
+    {
+        auto names = model->queryAutocompleteColumnsByItemID();
+        names.insert(id, {QStringLiteral("stale")});
+        model->setQueryAutocompleteColumnsByItemID(names);
+        ColumnInfo stale;
+        stale.field = QStringLiteral("stale");
+        auto structures = model->queryEditableStructuresByItemID();
+        structures.insert(id, {stale});
+        model->setQueryEditableStructuresByItemID(structures);
+        auto indexes = model->queryEditableIndexesByItemID();
+        indexes.insert(id, {});
+        model->setQueryEditableIndexesByItemID(indexes);
+    }
+
+    void expectNoCaches(const QString &id)
+    {
+        EXPECT_FALSE(model->queryAutocompleteColumnsByItemID().contains(id)) << id.toStdString();
+        EXPECT_FALSE(model->queryEditableStructuresByItemID().contains(id)) << id.toStdString();
+        EXPECT_FALSE(model->queryEditableIndexesByItemID().contains(id)) << id.toStdString();
+    }
+
+    QString file;
+    UserDataStore store;
+    std::unique_ptr<OperationsModel> model;
+};
+
+// ---- Create ----
+
+TEST(CreateTableStatement, BuildsOneOfThreeShapes)
+{
+    struct Case {
+        const char *label;
+        QString type;
+        bool primaryKey;
+        bool autoIncrement;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the sheet's defaults", "INTEGER", true, true,
+         "CREATE TABLE `main`.`orders` (`id` INTEGER PRIMARY KEY AUTOINCREMENT)"},
+        {"autoincrement replaces the type", "TEXT", true, true,
+         "CREATE TABLE `main`.`orders` (`id` INTEGER PRIMARY KEY AUTOINCREMENT)"},
+        {"a key of another type", "TEXT", true, false,
+         "CREATE TABLE `main`.`orders` (`id` TEXT NOT NULL, PRIMARY KEY (`id`))"},
+        {"autoincrement without a key is ignored", "TEXT", false, true,
+         "CREATE TABLE `main`.`orders` (`id` TEXT NOT NULL)"},
+        {"no key", "varchar(20)", false, false, "CREATE TABLE `main`.`orders` (`id` varchar(20) NOT NULL)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(AppViewModel::createTableStatement("main", "orders", "id", c.type, c.primaryKey, c.autoIncrement),
+                  c.expected);
+    }
+    EXPECT_EQ(AppViewModel::createTableStatement("main", "we`ird", "c`ol", "TEXT", true, false),
+              "CREATE TABLE `main`.`we``ird` (`c``ol` TEXT NOT NULL, PRIMARY KEY (`c``ol`))");
+}
+
+TEST_F(TableOperationsTest, CreatesSelectsAndShowsTheNewTable)
+{
+    connect();
+    select(table(QStringLiteral("items")));
+
+    run(model->createTable(QStringLiteral("  orders \n"), QStringLiteral(" id "), QStringLiteral(" TEXT "), true, false));
+
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(storedSQL(QStringLiteral("orders")), QStringLiteral("CREATE TABLE `orders` (`id` TEXT NOT NULL, PRIMARY KEY (`id`))"));
+    const QString backup = takeOnlyBackup(QStringLiteral("create-table"));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Created table main.orders \u2014 backup: ") + backup);
+    EXPECT_EQ(model->selectedItem(), table(QStringLiteral("orders")));
+    EXPECT_TRUE(listedTables().contains(QStringLiteral("orders")));
+    EXPECT_EQ(fields(model->tableStructure()), QStringList{QStringLiteral("id")});
+    ASSERT_TRUE(model->tableData());
+    EXPECT_EQ(model->tableData()->columns, QStringList{QStringLiteral("id")});
+    EXPECT_TRUE(model->tableData()->rows.isEmpty());
+    EXPECT_FALSE(model->isLoading());
+}
+
+TEST_F(TableOperationsTest, CreatingOutsideTheContentModeLoadsNoPage)
+{
+    connect();
+    await(model->switchContentTab(ContentTab::structure).future());
+    run(model->createTable(QStringLiteral("orders"), QStringLiteral("id"), QStringLiteral("INTEGER"), true, true));
+
+    EXPECT_EQ(storedSQL(QStringLiteral("orders")), QStringLiteral("CREATE TABLE `orders` (`id` INTEGER PRIMARY KEY AUTOINCREMENT)"));
+    EXPECT_EQ(model->selectedItem(), table(QStringLiteral("orders")));
+    EXPECT_EQ(fields(model->tableStructure()), QStringList{QStringLiteral("id")});
+    EXPECT_EQ(model->tableData(), std::nullopt);
+    EXPECT_EQ(model->activeTab(), ContentTab::structure);
+}
+
+TEST_F(TableOperationsTest, CreateIgnoresIncompleteInput)
+{
+    connect();
+    struct Case {
+        const char *label;
+        std::optional<QString> schema;
+        QString name, column, type;
+    };
+    const Case cases[] = {
+        {"no schema", std::nullopt, "orders", "id", "INTEGER"},
+        {"empty schema", QString(), "orders", "id", "INTEGER"},
+        {"blank name", "main", " \n\t", "id", "INTEGER"},
+        {"blank column", "main", "orders", "  ", "INTEGER"},
+        {"blank type", "main", "orders", "id", "\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        model->setSelectedDatabase(c.schema);
+        model->setErrorMessage(QStringLiteral("earlier"));
+        model->setStatusMessage(QStringLiteral("before"));
+        run(model->createTable(c.name, c.column, c.type, true, true));
+        EXPECT_EQ(model->errorMessage(), QStringLiteral("earlier"));
+        EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
+        EXPECT_FALSE(model->isLoading());
+        EXPECT_TRUE(takeBackups().isEmpty());
+        EXPECT_TRUE(storedSQL(QStringLiteral("orders")).isEmpty());
+    }
+}
+
+TEST_F(TableOperationsTest, ACreateTheDatabaseRefusesReloadsNothing)
+{
+    connect();
+    select(table(QStringLiteral("other")));
+    markLists();
+
+    run(model->createTable(QStringLiteral("items"), QStringLiteral("id"), QStringLiteral("INTEGER"), false, false));
+
+    EXPECT_TRUE(model->errorMessage().value_or(QString()).contains(QStringLiteral("already exists")))
+        << model->errorMessage().value_or(QString()).toStdString();
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Create table failed"));
+    EXPECT_EQ(listedTables(), QStringList{QStringLiteral("marker")});
+    EXPECT_EQ(model->selectedItem(), table(QStringLiteral("other")));
+    // The copy made before the attempt is kept.
+    takeOnlyBackup(QStringLiteral("create-table"));
+    EXPECT_FALSE(model->isLoading());
+}
+
+// ---- Rename ----
+
+TEST_F(TableOperationsTest, ARenamedSelectedTableStaysSelectedWithItsFirstPage)
+{
+    connect();
+    select(table(QStringLiteral("items")));
+    seedCaches(QStringLiteral("main.items"));
+    seedCaches(QStringLiteral("main.goods"));
+    AppViewModel::BackgroundTask preload;
+    model->preloads().insert(QStringLiteral("main.items"), preload);
+
+    run(model->renameTable(table(QStringLiteral("items")), QStringLiteral(" goods ")));
+
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    const QString backup = takeOnlyBackup(QStringLiteral("rename-table"));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Renamed table to goods \u2014 backup: ") + backup);
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM goods")), Rows{{"3"}});
+    EXPECT_EQ(model->selectedItem(), table(QStringLiteral("goods")));
+    EXPECT_TRUE(listedTables().contains(QStringLiteral("goods")));
+    EXPECT_FALSE(listedTables().contains(QStringLiteral("items")));
+    ASSERT_TRUE(model->tableData());
+    EXPECT_EQ(model->tableData()->rows.size(), 3);
+    EXPECT_EQ(fields(model->tableStructure()), (QStringList{QStringLiteral("id"), QStringLiteral("name")}));
+
+    // Nothing known of the old name survives, and the new name holds what was read now.
+    expectNoCaches(QStringLiteral("main.items"));
+    EXPECT_TRUE(preload.isCanceled());
+    EXPECT_FALSE(model->preloads().contains(QStringLiteral("main.items")));
+    EXPECT_EQ(fields(model->queryEditableStructuresByItemID().value(QStringLiteral("main.goods"))),
+              (QStringList{QStringLiteral("id"), QStringLiteral("name")}));
+    EXPECT_FALSE(model->isLoading());
+}
+
+TEST_F(TableOperationsTest, RenamingAnotherTableLeavesTheSelectionAlone)
+{
+    connect();
+    select(table(QStringLiteral("other")));
+    const Rows shown = model->tableData()->rows;
+    seedCaches(QStringLiteral("main.items"));
+    seedCaches(QStringLiteral("main.other"));
+
+    run(model->renameTable(table(QStringLiteral("items")), QStringLiteral("goods")));
+
+    EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Renamed table to goods"));
+    EXPECT_EQ(model->selectedItem(), table(QStringLiteral("other")));
+    EXPECT_EQ(model->tableData()->rows, shown);
+    EXPECT_TRUE(listedTables().contains(QStringLiteral("goods")));
+    expectNoCaches(QStringLiteral("main.items"));
+    EXPECT_TRUE(model->queryEditableStructuresByItemID().contains(QStringLiteral("main.other")));
+}
+
+TEST_F(TableOperationsTest, RenameIgnoresViewsAndUnchangedNames)
+{
+    connect();
+    struct Case {
+        const char *label;
+        SidebarItem item;
+        QString newName;
+    };
+    const Case cases[] = {
+        {"a view", {QStringLiteral("main"), QStringLiteral("item_names"), SidebarItem::Kind::view}, "names"},
+        {"a blank name", table(QStringLiteral("items")), " \n "},
+        {"the same name", table(QStringLiteral("items")), " items "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        model->setErrorMessage(QStringLiteral("earlier"));
+        model->setStatusMessage(QStringLiteral("before"));
+        run(model->renameTable(c.item, c.newName));
+        EXPECT_EQ(model->errorMessage(), QStringLiteral("earlier"));
+        EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
+        EXPECT_FALSE(model->isLoading());
+        EXPECT_TRUE(takeBackups().isEmpty());
+    }
+}
+
+TEST_F(TableOperationsTest, ARenameTheDatabaseRefusesReloadsNothing)
+{
+    connect();
+    struct Case {
+        const char *label;
+        QString newName;
+    };
+    // A change of letter case alone reaches the database, which counts it as a clash.
+    const Case cases[] = {{"a name taken", "other"}, {"letter case only", "Items"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        markLists();
+        run(model->renameTable(table(QStringLiteral("items")), c.newName));
+        EXPECT_TRUE(model->errorMessage().value_or(QString()).contains(QStringLiteral("already another table")))
+            << model->errorMessage().value_or(QString()).toStdString();
+        EXPECT_EQ(model->statusMessage(), QStringLiteral("Rename failed"));
+        EXPECT_EQ(listedTables(), QStringList{QStringLiteral("marker")});
+        takeOnlyBackup(QStringLiteral("rename-table"));
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM items")), Rows{{"3"}});
+}
+
+TEST_F(TableOperationsTest, NamesWithBackticksAreQuoted)
+{
+    connect();
+    run(model->createTable(QStringLiteral("we`ird"), QStringLiteral("c`ol"), QStringLiteral("TEXT"), false, false));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(storedSQL(QStringLiteral("we`ird")), QStringLiteral("CREATE TABLE `we``ird` (`c``ol` TEXT NOT NULL)"));
+    EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Created table main.we`ird"));
+
+    run(model->renameTable(table(QStringLiteral("we`ird")), QStringLiteral("str`ange")));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(rows(QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE 'str%'")), Rows{{"str`ange"}});
+    EXPECT_EQ(model->selectedItem(), table(QStringLiteral("str`ange")));
+}
+
+// ---- The frame both share ----
+
+struct FrameCase {
+    const char *label;
+    std::function<Task<>(AppViewModel &)> start;
+    QString backupVerb;
+    QString skipped;
+    QString failed;
+};
+
+const FrameCase frameCases[] = {
+    {"create",
+     [](AppViewModel &model) {
+         return model.createTable(QStringLiteral("orders"), QStringLiteral("id"), QStringLiteral("INTEGER"), true, true);
+     },
+     "creating table", "Create table skipped", "Create table failed"},
+    {"rename", [](AppViewModel &model) { return model.renameTable(table(QStringLiteral("items")), QStringLiteral("goods")); },
+     "renaming table", "Rename skipped", "Rename failed"},
+};
+
+TEST_F(TableOperationsTest, AFailedBackupRunsNothing)
+{
+    connectWithFailingBackups();
+    for (const FrameCase &c : frameCases) {
+        SCOPED_TRACE(c.label);
+        run(c.start(*model));
+        const QString error = model->errorMessage().value_or(QString());
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Could not create backup before ") + c.backupVerb + QStringLiteral(": ")))
+            << error.toStdString();
+        EXPECT_GT(error.size(), (QStringLiteral("Could not create backup before ") + c.backupVerb + ": ").size());
+        EXPECT_EQ(model->statusMessage(), c.skipped);
+        EXPECT_FALSE(model->isLoading());
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")),
+              (Rows{{"items"}, {"other"}}));
+}
+
+TEST_F(TableOperationsTest, AReadOnlyFileGetsNoBackupAndChangesNothing)
+{
+    connect(/*readOnly=*/true);
+    for (const FrameCase &c : frameCases) {
+        SCOPED_TRACE(c.label);
+        run(c.start(*model));
+        EXPECT_EQ(model->errorMessage(), readOnlyText);
+        EXPECT_EQ(model->statusMessage(), c.failed);
+        EXPECT_FALSE(model->isLoading());
+        EXPECT_TRUE(takeBackups().isEmpty());
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")),
+              (Rows{{"items"}, {"other"}}));
+}
+
+TEST_F(TableOperationsTest, WithoutABackupTheStatusIsBare)
+{
+    // No saved connection: nothing to back up, yet the file is open.
+    await(model->db().open(file, false));
+    model->setSelectedDatabase(QStringLiteral("main"));
+    run(model->createTable(QStringLiteral("orders"), QStringLiteral("id"), QStringLiteral("INTEGER"), true, true));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Created table main.orders"));
+    run(model->renameTable(table(QStringLiteral("orders")), QStringLiteral("sales")));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Renamed table to sales"));
+    EXPECT_TRUE(takeBackups().isEmpty());
+}
+
+} // namespace
