@@ -142,11 +142,13 @@ TEST_F(BackupsTest, PassesTheServiceFailureOn)
     EXPECT_THROW_DESCRIPTION(await(model->createBackup(QStringLiteral("query")).future()), DBError,
                              "Not connected to a SQLite database.");
 
-    // A folder that does not exist cannot take the copy.
+    // The copy goes beside the file the service opened: with that folder moved away (the open
+    // connection keeps working) it cannot be written.
     await(model->db().open(databasePath, false));
-    connection.filePath = path(QStringLiteral("missing/shop.sqlite"));
-    model->setCurrentConnectionConfig(connection);
+    const QString moved = folder() + QStringLiteral("-moved");
+    ASSERT_TRUE(QDir().rename(folder(), moved));
     EXPECT_THROW(await(model->createBackup(QStringLiteral("query")).future()), DBError);
+    ASSERT_TRUE(QDir().rename(moved, folder()));
 }
 
 } // namespace
