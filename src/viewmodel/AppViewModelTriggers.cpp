@@ -1,0 +1,281 @@
+#include "viewmodel/AppViewModel.h"
+
+#include "database/SqlText.h"
+#include "models/DescribedError.h"
+#include "viewmodel/SQLAnalysis.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace {
+
+const QString savepointName = QStringLiteral("tindle_trigger_change");
+
+QString describe(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DescribedError &error) {
+        return error.description();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error.");
+    }
+}
+
+QString kindTitle(DatabaseObjectInfo::Kind kind)
+{
+    switch (kind) {
+    case DatabaseObjectInfo::Kind::trigger: return QStringLiteral("Trigger");
+    }
+    return {};
+}
+
+// The texts of one trigger operation.
+struct TriggerTexts {
+    QString backupAction;
+    QString verbPhrase;    // "dropping trigger"
+    QString skippedStatus;
+    QString failedStatus;
+    QString successVerb;   // "Dropped "
+};
+
+TriggerTexts triggerTexts(DatabaseObjectInfo::Kind kind, const QString &action, const QString &verb,
+                          const QString &statusWord, const QString &successVerb)
+{
+    return {action, verb + kindTitle(kind).toLower(), statusWord + QStringLiteral(" skipped"),
+            statusWord + QStringLiteral(" failed"), successVerb};
+}
+
+// Position of the first character at or after `i` that is neither white space nor part of a
+// comment.
+qsizetype skipBlanksAndComments(const QString &text, qsizetype i)
+{
+    while (i < text.size()) {
+        if (text.at(i).isSpace()) {
+            ++i;
+        } else if (text.mid(i, 2) == QStringLiteral("--")) {
+            const qsizetype end = text.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? text.size() : end + 1;
+        } else if (text.mid(i, 2) == QStringLiteral("/*")) {
+            const qsizetype end = text.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? text.size() : end + 2;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+// The bare keyword starting at `i` (letters, digits, underscores), upper-cased; `i` moves past it.
+QString keywordAt(const QString &text, qsizetype &i)
+{
+    i = skipBlanksAndComments(text, i);
+    const qsizetype start = i;
+    while (i < text.size() && (text.at(i).isLetterOrNumber() || text.at(i) == u'_'))
+        ++i;
+    return text.mid(start, i - start).toUpper();
+}
+
+bool startsCreateTrigger(const QString &statement)
+{
+    qsizetype i = 0;
+    if (keywordAt(statement, i) != QStringLiteral("CREATE"))
+        return false;
+    QString word = keywordAt(statement, i);
+    if (word == QStringLiteral("TEMP") || word == QStringLiteral("TEMPORARY"))
+        word = keywordAt(statement, i);
+    return word == QStringLiteral("TRIGGER");
+}
+
+using TriggerName = std::pair<QString, QString>; // schema, name
+
+// Every trigger of every schema on the connection: a definition may name its own schema or
+// make a TEMP trigger, wherever the caller expects it.
+QSet<TriggerName> triggerNames(DatabaseService &service)
+{
+    RowCollector schemas;
+    service.collectRows(QStringLiteral("PRAGMA database_list"), schemas);
+    QSet<TriggerName> names;
+    for (const QStringList &schemaRow : std::as_const(schemas.rows)) {
+        if (schemaRow.size() < 2)
+            continue;
+        const QString schema = schemaRow.at(1);
+        RowCollector triggers;
+        service.collectRows(QStringLiteral("SELECT name FROM ") + SqlText::quoteIdentifier(schema)
+                                + QStringLiteral(".sqlite_master WHERE type = 'trigger'"),
+                            triggers);
+        for (const QStringList &row : std::as_const(triggers.rows)) {
+            if (!row.isEmpty())
+                names.insert({schema, row.first()});
+        }
+    }
+    return names;
+}
+
+void rollBack(DatabaseService &service)
+{
+    // When the engine has already rolled the whole transaction back (a remote helper does so
+    // on any failure, the engine on some I/O errors) the savepoint is gone, and so is the work.
+    try {
+        service.execute(QStringLiteral("ROLLBACK TO ") + savepointName, true);
+    } catch (const std::exception &) {
+    }
+    try {
+        service.execute(QStringLiteral("RELEASE ") + savepointName, true);
+    } catch (const std::exception &) {
+    }
+}
+
+// Runs on the worker: drops `replaced` (when given) and runs the definition as one unit, and
+// answers the name of the trigger the definition created.
+QString applyTriggerDefinition(DatabaseService &service, const std::optional<DatabaseObjectInfo> &replaced,
+                               const QString &database, const QString &definition)
+{
+    if (!service.isConnected())
+        throw DBError::notConnected();
+    if (service.isReadOnly())
+        throw DBError::readOnly(DatabaseService::readOnlyWriteMessage);
+
+    service.execute(QStringLiteral("SAVEPOINT ") + savepointName, true);
+    try {
+        if (replaced)
+            service.dropTriggerNow(*replaced, database);
+        const QSet<TriggerName> before = triggerNames(service);
+        service.execute(definition, false);
+        QList<TriggerName> created = (triggerNames(service) - before).values();
+        // CREATE TRIGGER IF NOT EXISTS over an existing trigger runs without creating one.
+        if (created.isEmpty())
+            throw DBError::queryFailed(QStringLiteral("The definition did not create a trigger."));
+        std::sort(created.begin(), created.end());
+        service.execute(QStringLiteral("RELEASE ") + savepointName, true);
+        return created.first().second;
+    } catch (...) {
+        rollBack(service);
+        throw;
+    }
+}
+
+} // namespace
+
+bool AppViewModel::isSingleTriggerDefinition(const QString &sql)
+{
+    QStringList statements;
+    for (const QString &statement : SQLAnalysis::splitStatements(sql)) {
+        // A comment after the final ";" is no statement of its own, nor is a stray ";".
+        const QString stripped = statement.trimmed();
+        if (skipBlanksAndComments(stripped, 0) < stripped.size() && stripped != QStringLiteral(";"))
+            statements.append(statement);
+    }
+    return statements.size() == 1 && startsCreateTrigger(statements.first());
+}
+
+Task<> AppViewModel::dropTrigger(DatabaseObjectInfo trigger, QString database)
+{
+    const TriggerTexts texts = triggerTexts(trigger.kind, QStringLiteral("drop-trigger"), QStringLiteral("dropping "),
+                                            QStringLiteral("Drop"), QStringLiteral("Dropped "));
+    setErrorMessage(std::nullopt);
+    setIsLoading(true);
+
+    std::optional<QString> backup;
+    std::exception_ptr failure;
+    try {
+        backup = co_await createBackup(texts.backupAction);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        setErrorMessage(QStringLiteral("Could not create backup before ") + texts.verbPhrase + QStringLiteral(": ")
+                        + describe(failure));
+        setStatusMessage(texts.skippedStatus);
+        setIsLoading(false);
+        co_return;
+    }
+
+    try {
+        QFuture<void> dropping = db().dropTrigger(trigger, database);
+        co_await dropping;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        setErrorMessage(describe(failure));
+        setStatusMessage(texts.failedStatus);
+        setIsLoading(false);
+        co_return;
+    }
+
+    setStatusMessage(texts.successVerb + kindTitle(trigger.kind).toLower() + QLatin1Char(' ') + trigger.name
+                     + backupSuffix(backup));
+    setIsLoading(false);
+}
+
+Task<> AppViewModel::replaceTrigger(DatabaseObjectInfo trigger, QString sql, QString database)
+{
+    co_await runTriggerDefinition(trigger, std::move(database), std::move(sql), trigger.kind);
+}
+
+Task<> AppViewModel::createTrigger(DatabaseObjectInfo::Kind kind, QString name, QString definition)
+{
+    Q_UNUSED(name);
+    co_await runTriggerDefinition(std::nullopt, QString(), std::move(definition), kind);
+}
+
+Task<> AppViewModel::runTriggerDefinition(std::optional<DatabaseObjectInfo> replaced, QString database,
+                                          QString definition, DatabaseObjectInfo::Kind kind)
+{
+    const TriggerTexts texts = replaced
+        ? triggerTexts(kind, QStringLiteral("update-trigger"), QStringLiteral("updating "), QStringLiteral("Update"),
+                       QStringLiteral("Updated "))
+        : triggerTexts(kind, QStringLiteral("create-trigger"), QStringLiteral("creating "), QStringLiteral("Create"),
+                       QStringLiteral("Created "));
+    setErrorMessage(std::nullopt);
+
+    // Anything besides the one trigger would run unseen by the editor, and a second statement
+    // would be outside what the savepoint is meant to hold.
+    if (!isSingleTriggerDefinition(definition)) {
+        setErrorMessage(QStringLiteral("A trigger definition must be exactly one CREATE TRIGGER statement."));
+        setStatusMessage(texts.failedStatus);
+        co_return;
+    }
+
+    setIsLoading(true);
+    std::optional<QString> backup;
+    std::exception_ptr failure;
+    try {
+        backup = co_await createBackup(texts.backupAction);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        setErrorMessage(QStringLiteral("Could not create backup before ") + texts.verbPhrase + QStringLiteral(": ")
+                        + describe(failure));
+        setStatusMessage(texts.skippedStatus);
+        setIsLoading(false);
+        co_return;
+    }
+
+    QString created;
+    try {
+        QFuture<QString> applying = db().submit([service = &db(), replaced, database, definition] {
+            return applyTriggerDefinition(*service, replaced, database, definition);
+        });
+        created = co_await applying;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        setErrorMessage(describe(failure));
+        setStatusMessage(texts.failedStatus);
+        setIsLoading(false);
+        co_return;
+    }
+
+    setStatusMessage(texts.successVerb + kindTitle(kind).toLower() + QLatin1Char(' ') + created
+                     + backupSuffix(backup));
+    setIsLoading(false);
+}
