@@ -1,0 +1,170 @@
+#include "viewmodel/AppViewModel.h"
+
+#include "viewmodel/Orderings.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+const QString ellipsis = QStringLiteral("\u2026");
+
+} // namespace
+
+// ---- SQL dumps ----
+
+Task<QList<DatabaseDumpObject>> AppViewModel::loadDumpObjects(QString database)
+{
+    // Both queries are queued at once; the worker runs them one after the other.
+    QFuture<QStringList> tablesTask = loadTableNames(database);
+    QFuture<QStringList> viewsTask = loadViewNames(database);
+
+    QStringList tables;
+    std::exception_ptr failure;
+    try {
+        tables = co_await tablesTask;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The tables' error is the one to report, once the views query is over too.
+        try {
+            co_await viewsTask;
+        } catch (...) {
+        }
+        std::rethrow_exception(failure);
+    }
+    const QStringList views = co_await viewsTask;
+
+    QList<DatabaseDumpObject> objects;
+    objects.reserve(tables.size() + views.size());
+    for (const QString &name : tables)
+        objects.append({name, DatabaseDumpObject::Kind::table});
+    for (const QString &name : views)
+        objects.append({name, DatabaseDumpObject::Kind::view});
+    std::stable_sort(objects.begin(), objects.end(), Orderings::dumpObjectOrder);
+    co_return objects;
+}
+
+void AppViewModel::dumpProgressRelay(const DatabaseDumpProgress &progress,
+                                     std::function<void(const DatabaseDumpProgress &)> onProgress)
+{
+    if (!onProgress)
+        return;
+    // Not awaited: the dump goes on while the report waits for the GUI thread.
+    QMetaObject::invokeMethod(
+        this, [progress, onProgress = std::move(onProgress)] { onProgress(progress); }, Qt::QueuedConnection);
+}
+
+Task<> AppViewModel::exportDump(SidebarItem item, QString destination,
+                                std::function<void(const DatabaseDumpProgress &)> onProgress)
+{
+    const DatabaseDumpObject object{item.name, item.kind == SidebarItem::Kind::view ? DatabaseDumpObject::Kind::view
+                                                                                    : DatabaseDumpObject::Kind::table};
+    std::function<void(const DatabaseDumpProgress &)> relay;
+    if (onProgress)
+        relay = [this, onProgress](const DatabaseDumpProgress &progress) { dumpProgressRelay(progress, onProgress); };
+    const QList<DatabaseDumpObject> objects{object};
+    const DatabaseDumpOptions everything{true, true, true, true};
+    co_await db().dumpDatabase(item.database, objects, everything, destination, relay);
+    setStatusMessage(QStringLiteral("Dumped ") + item.name + QStringLiteral(" to ")
+                     + QFileInfo(destination).fileName());
+}
+
+Task<> AppViewModel::dumpDatabase(QList<DatabaseDumpObject> objects, DatabaseDumpOptions options,
+                                  QString destination, std::function<void(const DatabaseDumpProgress &)> onProgress)
+{
+    const QString database = m_selectedDatabase.value_or(QStringLiteral("main"));
+    std::function<void(const DatabaseDumpProgress &)> relay;
+    if (onProgress)
+        relay = [this, onProgress](const DatabaseDumpProgress &progress) { dumpProgressRelay(progress, onProgress); };
+    co_await db().dumpDatabase(database, objects, options, destination, relay);
+}
+
+// ---- SQL file import ----
+
+void AppViewModel::finishDatabaseImport()
+{
+    setIsImportingDatabase(false);
+    setImportProgress(std::nullopt);
+}
+
+Task<> AppViewModel::importSQLFile(QString database, QString path,
+                                   std::function<void(const DatabaseImportProgress &)> onProgress)
+{
+    const quint64 run = ++m_databaseImportRun;
+    const quint64 epoch = m_connectionEpoch;
+    setIsImportingDatabase(true);
+    setImportProgress(DatabaseImportProgress{QStringLiteral("Preparing import") + ellipsis, 0, 0});
+
+    if (m_currentConnectionConfig && m_currentConnectionConfig->isReadOnly) {
+        finishDatabaseImport();
+        throw DBError::readOnly(DatabaseService::readOnlyImportMessage);
+    }
+
+    setImportProgress(DatabaseImportProgress{QStringLiteral("Creating backup") + ellipsis, 0, 0});
+    std::optional<QString> backup;
+    std::exception_ptr failure;
+    try {
+        backup = co_await createBackup(QStringLiteral("import"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        finishDatabaseImport();
+        std::rethrow_exception(failure);
+    }
+
+    // Each report is its own queued call; one posted by an import that has ended since is
+    // dropped.
+    const std::function<void(const DatabaseImportProgress &)> relay = [this, run, onProgress](
+                                                                          const DatabaseImportProgress &progress) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, run, progress, onProgress] {
+                if (m_databaseImportRun != run || !m_isImportingDatabase)
+                    return;
+                setImportProgress(progress);
+                if (onProgress)
+                    onProgress(progress);
+            },
+            Qt::QueuedConnection);
+    };
+    // Started in a statement of its own: temporaries inside a co_await expression are not
+    // dependable with every compiler.
+    const QFuture<void> import = db().importSQL(path, relay);
+    try {
+        co_await import;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        finishDatabaseImport();
+        std::rethrow_exception(failure);
+    }
+
+    if (m_connectionEpoch == epoch && m_selectedDatabase == database) {
+        co_await refreshObjects();
+        if (m_connectionEpoch == epoch && m_selectedItem && m_selectedItem->database == database) {
+            const SidebarItem item = *m_selectedItem;
+            switch (m_activeTab) {
+            case ContentTab::content:
+                co_await loadTableContent(item, 0, false);
+                break;
+            case ContentTab::structure:
+                co_await loadTableStructure(item);
+                break;
+            case ContentTab::query:
+                break;
+            }
+        }
+    }
+
+    if (m_connectionEpoch == epoch)
+        setStatusMessage(QStringLiteral("Imported ") + QFileInfo(path).fileName() + QStringLiteral(" into ")
+                         + database + backupSuffix(backup));
+    finishDatabaseImport();
+}

@@ -1,0 +1,517 @@
+#include "database/RemoteSQLiteSession.h"
+#include "models/TindleError.h"
+#include "models/UserDataStore.h"
+#include "support/Await.h"
+#include "support/SqliteFile.h"
+#include "support/SshServer.h"
+#include "support/TempFolder.h"
+#include "viewmodel/AppViewModel.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString failedStatus = QStringLiteral("CSV import failed \u2014 nothing was written");
+
+SidebarItem table(const QString &name, SidebarItem::Kind kind = SidebarItem::Kind::table)
+{
+    return {QStringLiteral("main"), name, kind};
+}
+
+// A document of `count` records "<id>,name <id>,<id * 10>" after a header record.
+CSVImportDocument peopleDocument(int count, int firstID = 1)
+{
+    QList<QStringList> records{{"id", "name", "qty"}};
+    for (int id = firstID; id < firstID + count; ++id)
+        records.append({QString::number(id), QStringLiteral("name %1").arg(id), QString::number(id * 10)});
+    return CSVImportDocument(records, QLatin1Char(','));
+}
+
+CSVImportDocument documentOf(const QList<QStringList> &records)
+{
+    return CSVImportDocument(records, QLatin1Char(','));
+}
+
+const QMap<int, QString> peopleMapping{{0, "id"}, {1, "name"}, {2, "qty"}};
+
+CSVImportOptions optionsWith(CSVImportDuplicateHandling handling, int batchSize = 200)
+{
+    CSVImportOptions options;
+    options.duplicateHandling = handling;
+    options.batchSize = batchSize;
+    return options;
+}
+
+class CSVImportRunTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        file = path(QStringLiteral("shop.sqlite"));
+        SqliteFile::run(file, QStringLiteral(
+                                  "CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT NOT NULL,"
+                                  "  qty INTEGER CHECK (qty >= 0));"
+                                  "INSERT INTO people VALUES (1, 'Ann', 10), (2, 'Bob', 20), (3, 'Cy', 30);"
+                                  "CREATE TABLE vals (id INTEGER PRIMARY KEY, opt TEXT, req TEXT NOT NULL, n INTEGER);"
+                                  "CREATE VIEW people_view AS SELECT * FROM people;"));
+        model = std::make_unique<AppViewModel>(&store);
+    }
+
+    void connect(bool readOnly = false)
+    {
+        SavedConnection connection;
+        connection.filePath = file;
+        connection.isReadOnly = readOnly;
+        await(model->connectTo(connection).future());
+        ASSERT_TRUE(model->isConnected());
+    }
+
+    // Selects the table as the sidebar does and loads its columns as the Structure mode does.
+    void select(const QString &name)
+    {
+        await(model->selectItem(table(name)).future());
+        await(model->loadTableStructure(table(name)).future());
+        ASSERT_FALSE(model->tableStructure().isEmpty());
+    }
+
+    CSVImportResult import(const CSVImportDocument &document, const QMap<int, QString> &mapping,
+                           const CSVImportOptions &options)
+    {
+        return await(model->importCSV(document, mapping, options).future());
+    }
+
+    // The error an import fails with; a test failure when it succeeds or throws something else.
+    std::optional<TindleError> importFailure(const CSVImportDocument &document, const QMap<int, QString> &mapping,
+                                             const CSVImportOptions &options)
+    {
+        try {
+            import(document, mapping, options);
+            ADD_FAILURE() << "the import succeeded";
+        } catch (const TindleError &error) {
+            return error;
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << "unexpected error: " << error.what();
+        }
+        return std::nullopt;
+    }
+
+    QList<QStringList> rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
+    QStringList backups() const { return QDir(folder()).entryList({QStringLiteral("*.before-*")}, QDir::Files); }
+
+    void expectRunEnded() const
+    {
+        EXPECT_FALSE(model->isImportingCSV());
+        EXPECT_EQ(model->csvImportProgress(), std::nullopt);
+    }
+
+    QString file;
+    UserDataStore store;
+    std::unique_ptr<AppViewModel> model;
+};
+
+QString progressText(const CSVImportProgress &progress)
+{
+    return QStringLiteral("%1/%2 %3").arg(progress.importedRows).arg(progress.totalRows).arg(progress.detail);
+}
+
+// ---- Checks before anything changes ----
+
+TEST_F(CSVImportRunTest, RefusesBadRequestsBeforeChangingAnything)
+{
+    connect();
+    select(QStringLiteral("people"));
+    const QString statusBefore = model->statusMessage();
+
+    struct Case {
+        const char *name;
+        std::function<void(AppViewModel &)> prepare;
+        CSVImportDocument document;
+        QMap<int, QString> mapping;
+        bool firstRowIsHeader;
+        int code;
+        QString text;
+    };
+    const SidebarItem people = table(QStringLiteral("people"));
+    const auto selectPeople = [people](AppViewModel &vm) { vm.setSelectedItem(people); };
+    const Case cases[] = {
+        {"nothing selected", [](AppViewModel &vm) { vm.setSelectedItem(std::nullopt); }, peopleDocument(2),
+         peopleMapping, true, 110, "Select a table before importing CSV data."},
+        {"a view selected",
+         [](AppViewModel &vm) { vm.setSelectedItem(table(QStringLiteral("people_view"), SidebarItem::Kind::view)); },
+         peopleDocument(2), peopleMapping, true, 110, "Select a table before importing CSV data."},
+        {"only blank targets", selectPeople, peopleDocument(2), {{0, "  "}, {1, "\n\t"}, {2, ""}}, true, 111,
+         "Map at least one CSV column to a table column."},
+        {"two targets each mapped twice", selectPeople, peopleDocument(2),
+         {{0, "name"}, {1, "id"}, {2, "name"}, {3, "id"}}, true, 112,
+         "The target column `id` is mapped more than once."},
+        // The mapping is checked before the rows.
+        {"duplicate target and no rows", selectPeople, peopleDocument(0), {{0, "qty"}, {1, "qty"}}, true, 112,
+         "The target column `qty` is mapped more than once."},
+        {"only the header record", selectPeople, peopleDocument(0), peopleMapping, true, 113,
+         "There are no CSV rows to import."},
+        {"only blank records", selectPeople, documentOf({{"id", "name"}, {" ", "\t"}, {"", ""}}), peopleMapping,
+         true, 113, "There are no CSV rows to import."},
+        {"no target is a column", selectPeople, peopleDocument(2), {{0, "missing"}, {1, "ID"}}, true, 114,
+         "None of the mapped target columns exist on the selected table."},
+        {"columns not loaded",
+         [](AppViewModel &vm) {
+             // A table whose columns nothing has read yet.
+             vm.setSelectedItem(table(QStringLiteral("vals")));
+             vm.setTableStructure({});
+         },
+         peopleDocument(2), {{0, "id"}}, true, 114, "None of the mapped target columns exist on the selected table."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare(*model);
+        CSVImportOptions options;
+        options.firstRowIsHeader = c.firstRowIsHeader;
+        const std::optional<TindleError> error = importFailure(c.document, c.mapping, options);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain(), QStringLiteral("SQLiteTindle"));
+        EXPECT_EQ(error->code(), c.code);
+        EXPECT_EQ(error->description(), c.text);
+        EXPECT_EQ(model->statusMessage(), statusBefore);
+        EXPECT_FALSE(model->isImportingCSV());
+        EXPECT_EQ(model->csvImportProgress(), std::nullopt);
+    }
+    EXPECT_TRUE(backups().isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM people")), (QList<QStringList>{{"3"}}));
+}
+
+// ---- A successful run ----
+
+TEST_F(CSVImportRunTest, ImportsInBatchesReportingProgressAndReloadingThePage)
+{
+    SqliteFile::run(file, QStringLiteral("DELETE FROM people"));
+    connect();
+    select(QStringLiteral("people"));
+    await(model->switchContentTab(ContentTab::content).future());
+    ASSERT_TRUE(model->tableData());
+
+    QStringList progress;
+    QStringList statuses;
+    QObject::connect(model.get(), &AppViewModel::progressChanged, [&] {
+        if (const auto current = model->csvImportProgress();
+            current && (progress.isEmpty() || progress.last() != progressText(*current)))
+            progress.append(progressText(*current));
+    });
+    QObject::connect(model.get(), &AppViewModel::messagesChanged, [&] { statuses.append(model->statusMessage()); });
+
+    const CSVImportResult result = import(peopleDocument(450), peopleMapping, optionsWith(CSVImportDuplicateHandling::abort));
+
+    EXPECT_EQ(result.totalRows, 450);
+    EXPECT_EQ(result.insertedRows, 450);
+    EXPECT_EQ(result.skippedRows, 0);
+    EXPECT_EQ(result.replacedRows, 0);
+    ASSERT_TRUE(model->csvImportResult());
+    EXPECT_EQ(model->csvImportResult()->insertedRows, 450);
+
+    const QStringList expectedProgress{
+        QStringLiteral("0/450 Preparing CSV import\u2026"),
+        QStringLiteral("0/450 Creating backup\u2026"),
+        QStringLiteral("200/450 Imported 200 of 450 rows"),
+        QStringLiteral("400/450 Imported 400 of 450 rows"),
+        QStringLiteral("450/450 Imported 450 of 450 rows"),
+    };
+    EXPECT_EQ(progress, expectedProgress);
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Importing CSV into people\u2026")));
+    expectRunEnded();
+
+    const QString status = model->statusMessage();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^CSV import finished: 450 inserted \u2014 backup: "
+                                                  "shop\\.before-csv-import-\\d{8}-\\d{6}\\.sqlite$"))
+                    .match(status)
+                    .hasMatch())
+        << status.toStdString();
+    ASSERT_EQ(backups().size(), 1);
+    EXPECT_TRUE(status.endsWith(backups().first()));
+    EXPECT_EQ(SqliteFile::rows(QDir(folder()).filePath(backups().first()), QStringLiteral("SELECT count(*) FROM people")),
+              (QList<QStringList>{{"0"}}));
+
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*), min(id), max(id), sum(qty) FROM people")),
+              (QList<QStringList>{{"450", "1", "450", "1014750"}}));
+    // The page on screen was read again after the rows went in.
+    ASSERT_TRUE(model->tableData());
+    EXPECT_EQ(model->tableData()->page, 0);
+    EXPECT_EQ(model->tableData()->rows.value(0).value(1), QStringLiteral("name 1"));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+}
+
+TEST_F(CSVImportRunTest, ABatchSizeBelowOneImportsRowByRow)
+{
+    SqliteFile::run(file, QStringLiteral("DELETE FROM people"));
+    connect();
+    select(QStringLiteral("people"));
+    for (const int batchSize : {0, -5}) {
+        SCOPED_TRACE(batchSize);
+        SqliteFile::run(file, QStringLiteral("DELETE FROM people"));
+        QStringList details;
+        const auto connection = QObject::connect(model.get(), &AppViewModel::progressChanged, [&] {
+            const auto current = model->csvImportProgress();
+            if (current && current->detail.startsWith("Imported") && (details.isEmpty() || details.last() != current->detail))
+                details.append(current->detail);
+        });
+        import(peopleDocument(3), peopleMapping, optionsWith(CSVImportDuplicateHandling::abort, batchSize));
+        QObject::disconnect(connection);
+        EXPECT_EQ(details, (QStringList{"Imported 1 of 3 rows", "Imported 2 of 3 rows", "Imported 3 of 3 rows"}));
+        EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM people")), (QList<QStringList>{{"3"}}));
+    }
+}
+
+// ---- What each field becomes ----
+
+TEST_F(CSVImportRunTest, WritesFieldsAsTextNullOrTrimmedByTheOptions)
+{
+    connect();
+    select(QStringLiteral("vals"));
+    struct Case {
+        const char *field;
+        bool emptyAsNull;
+        bool trim;
+        const char *nullableColumn; // quote() of what `opt` holds
+        const char *notNullColumn;  // quote() of what `req` holds
+    };
+    const Case cases[] = {
+        {"", true, false, "NULL", "''"},
+        {"", false, false, "''", "''"},
+        {"   ", true, false, "'   '", "'   '"},
+        {"   ", true, true, "NULL", "''"},
+        {" \t x \n", false, true, "'x'", "'x'"},
+        {"NULL", true, false, "'NULL'", "'NULL'"},
+        {"O'Brien", true, false, "'O''Brien'", "'O''Brien'"},
+        {"C:\\new\\table", true, false, "'C:\\new\\table'", "'C:\\new\\table'"},
+        {"line one\nline two", true, false, "'line one\nline two'", "'line one\nline two'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        SqliteFile::run(file, QStringLiteral("DELETE FROM vals"));
+        CSVImportOptions options;
+        options.firstRowIsHeader = false;
+        options.treatEmptyFieldsAsNull = c.emptyAsNull;
+        options.trimWhitespace = c.trim;
+        const QString field = QString::fromUtf8(c.field);
+        import(documentOf({{"1", field, field}}), {{0, "id"}, {1, "opt"}, {2, "req"}}, options);
+        EXPECT_EQ(rows(QStringLiteral("SELECT quote(opt), quote(req) FROM vals")),
+                  (QList<QStringList>{{QString::fromUtf8(c.nullableColumn), QString::fromUtf8(c.notNullColumn)}}));
+    }
+}
+
+TEST_F(CSVImportRunTest, FollowsTheCSVColumnOrderAndDropsUnknownTargets)
+{
+    connect();
+    select(QStringLiteral("vals"));
+    CSVImportOptions options;
+    options.firstRowIsHeader = false;
+    // Text goes in as a literal would, so the INTEGER column's affinity makes "42" a number.
+    const CSVImportResult result = import(documentOf({{"42", "skip me", "required", "7", "optional"}}),
+                                          {{4, "opt"}, {3, "id"}, {0, "n"}, {1, "nope"}, {2, "req"}}, options);
+    EXPECT_EQ(result.insertedRows, 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT id, opt, req, n, typeof(n) FROM vals")),
+              (QList<QStringList>{{"7", "optional", "required", "42", "integer"}}));
+}
+
+TEST_F(CSVImportRunTest, QuotesNamesThatHoldBackticks)
+{
+    SqliteFile::run(file, QStringLiteral("CREATE TABLE \"we`ird\" (\"co`l\" TEXT, plain TEXT);"));
+    connect();
+    select(QStringLiteral("we`ird"));
+    CSVImportOptions options;
+    options.firstRowIsHeader = false;
+    import(documentOf({{"a", "b"}}), {{0, "co`l"}, {1, "plain"}}, options);
+    EXPECT_EQ(rows(QStringLiteral("SELECT \"co`l\", plain FROM \"we`ird\"")), (QList<QStringList>{{"a", "b"}}));
+}
+
+TEST(CSVInsertStatement, WritesLiteralsBackticksAndTheDuplicateClause)
+{
+    const SidebarItem target{QStringLiteral("ma`in"), QStringLiteral("t`1"), SidebarItem::Kind::table};
+    const QList<QList<std::optional<QString>>> values{{QStringLiteral("O'Brien"), std::nullopt},
+                                                      {QStringLiteral("C:\\x"), QString()}};
+    const QString body = QStringLiteral(" `ma``in`.`t``1` (`a`, `b``c`) VALUES ('O''Brien', NULL), ('C:\\x', '')");
+    const struct {
+        CSVImportDuplicateHandling handling;
+        QString expected;
+    } cases[] = {
+        {CSVImportDuplicateHandling::abort, QStringLiteral("INSERT INTO") + body},
+        {CSVImportDuplicateHandling::skip, QStringLiteral("INSERT INTO") + body + QStringLiteral(" ON CONFLICT DO NOTHING")},
+        {CSVImportDuplicateHandling::replace, QStringLiteral("INSERT OR REPLACE INTO") + body},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(rawValue(c.handling).toStdString());
+        EXPECT_EQ(AppViewModel::csvInsertStatement(target, {QStringLiteral("a"), QStringLiteral("b`c")}, c.handling,
+                                                   values),
+                  c.expected);
+    }
+}
+
+// ---- Duplicates and failures: all or nothing ----
+
+TEST_F(CSVImportRunTest, CountsSkippedAndReplacedRowsFromTheTablesGrowth)
+{
+    connect();
+    select(QStringLiteral("people"));
+    // Ids 1-3 exist. Record 4 repeats id 4 within the file.
+    const QList<QStringList> records{{"id", "name", "qty"}, {"2", "two", "2"}, {"4", "four", "4"},
+                                     {"4", "four again", "44"}, {"5", "five", "5"}, {"3", "three", "3"}};
+    struct Case {
+        CSVImportDuplicateHandling handling;
+        int inserted, skipped, replaced;
+        QString summary;
+        QList<QStringList> table; // id, name afterwards
+    };
+    const Case cases[] = {
+        {CSVImportDuplicateHandling::skip, 2, 3, 0, QStringLiteral("2 inserted \u2022 3 skipped"),
+         {{"1", "Ann"}, {"2", "Bob"}, {"3", "Cy"}, {"4", "four"}, {"5", "five"}}},
+        {CSVImportDuplicateHandling::replace, 2, 0, 3, QStringLiteral("2 inserted \u2022 3 replaced"),
+         {{"1", "Ann"}, {"2", "two"}, {"3", "three"}, {"4", "four again"}, {"5", "five"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(rawValue(c.handling).toStdString());
+        SqliteFile::run(file, QStringLiteral("DELETE FROM people WHERE id > 3;"
+                                             "UPDATE people SET name = CASE id WHEN 1 THEN 'Ann' WHEN 2 THEN 'Bob' "
+                                             "ELSE 'Cy' END;"));
+        // Batches of 2 rows: the conflicts fall into different statements.
+        const CSVImportResult result = import(documentOf(records), peopleMapping, optionsWith(c.handling, 2));
+        EXPECT_EQ(result.totalRows, 5);
+        EXPECT_EQ(result.insertedRows, c.inserted);
+        EXPECT_EQ(result.skippedRows, c.skipped);
+        EXPECT_EQ(result.replacedRows, c.replaced);
+        EXPECT_EQ(result.duplicateHandling, c.handling);
+        EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("CSV import finished: ") + c.summary
+                                                      + QStringLiteral(" \u2014 backup: ")))
+            << model->statusMessage().toStdString();
+        EXPECT_EQ(rows(QStringLiteral("SELECT id, name FROM people ORDER BY id")), c.table);
+    }
+}
+
+TEST_F(CSVImportRunTest, AFailingBatchRollsBackEveryBatch)
+{
+    connect();
+    select(QStringLiteral("people"));
+    // 450 new rows with ids 100-549; record 250 breaks a rule of the table, in the second batch.
+    struct Case {
+        const char *name;
+        CSVImportDuplicateHandling handling;
+        QStringList badRecord;
+        QString error;
+    };
+    const Case cases[] = {
+        {"duplicate key", CSVImportDuplicateHandling::abort, {"2", "dup", "1"}, "UNIQUE constraint failed: people.id"},
+        // Skipping duplicates must not skip rows that break other rules.
+        {"check constraint while skipping", CSVImportDuplicateHandling::skip, {"9999", "neg", "-1"},
+         "CHECK constraint failed: qty >= 0"},
+        {"check constraint while replacing", CSVImportDuplicateHandling::replace, {"9999", "neg", "-1"},
+         "CHECK constraint failed: qty >= 0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QStringList> records{{"id", "name", "qty"}};
+        for (int i = 0; i < 450; ++i)
+            records.append({QString::number(100 + i), QStringLiteral("n"), QStringLiteral("1")});
+        records[250] = c.badRecord;
+        model->setCsvImportResult(CSVImportResult{});
+
+        const std::optional<TindleError> error =
+            importFailure(documentOf(records), peopleMapping, optionsWith(c.handling, 200));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), 115);
+        EXPECT_EQ(error->description(), QStringLiteral("Import failed near rows 201-400: ") + c.error);
+
+        EXPECT_EQ(rows(QStringLiteral("SELECT count(*), max(id) FROM people")), (QList<QStringList>{{"3", "3"}}));
+        EXPECT_EQ(model->statusMessage(), failedStatus);
+        EXPECT_EQ(model->csvImportResult(), std::nullopt);
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        expectRunEnded();
+    }
+    // Each run made its backup before writing; the backups are not mentioned.
+    EXPECT_EQ(backups().size(), 3);
+
+    // The connection is usable afterwards and no transaction was left open.
+    import(peopleDocument(2, 10), peopleMapping, optionsWith(CSVImportDuplicateHandling::abort));
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM people")), (QList<QStringList>{{"5"}}));
+}
+
+TEST_F(CSVImportRunTest, AReadOnlyConnectionFailsTheFirstBatchWithoutABackup)
+{
+    connect(/*readOnly=*/true);
+    select(QStringLiteral("people"));
+    const std::optional<TindleError> error =
+        importFailure(peopleDocument(2, 10), peopleMapping, optionsWith(CSVImportDuplicateHandling::abort));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), 115);
+    EXPECT_EQ(error->description(), QStringLiteral("Import failed near rows 1-2: ") + DatabaseService::readOnlyWriteMessage);
+    EXPECT_TRUE(backups().isEmpty());
+    EXPECT_EQ(model->statusMessage(), failedStatus);
+    expectRunEnded();
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM people")), (QList<QStringList>{{"3"}}));
+}
+
+// ---- Over ssh: the batches travel as literal statements ----
+
+class RemoteCSVImportTest : public TempFolderTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = new SshServer;
+        s_startError = new QString(s_server->start());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        delete s_startError;
+        s_server = nullptr;
+        s_startError = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_startError->isEmpty()) << s_startError->toStdString();
+        RemoteSQLiteSession::setLaunchOverridesForTesting({{}, s_server->clientOptions()});
+        QSettings().clear();
+    }
+    void TearDown() override { RemoteSQLiteSession::setLaunchOverridesForTesting({}); }
+
+    static inline SshServer *s_server = nullptr;
+    static inline QString *s_startError = nullptr;
+};
+
+TEST_F(RemoteCSVImportTest, ImportsAndRollsBackOverTheHelper)
+{
+    const QString file = path(QStringLiteral("remote.sqlite"));
+    SqliteFile::run(file, QStringLiteral("CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT, qty INTEGER);"
+                                         "INSERT INTO people VALUES (1, 'Ann', 10);"));
+    UserDataStore store;
+    AppViewModel model(&store);
+    await(model.db().openRemote(QStringLiteral("127.0.0.1"), s_server->port(), s_server->user(),
+                                s_server->identityFile(), file, QString(), false));
+    model.setSelectedItem(table(QStringLiteral("people")));
+    model.setTableStructure(await(model.db().columns(QStringLiteral("people"), QStringLiteral("main"))));
+
+    // Batches of 2: the duplicate id 1 in the second batch undoes the first batch too.
+    const CSVImportDocument failing = documentOf({{"2", "O'Brien", ""}, {"3", "b", "3"}, {"1", "dup", "1"}});
+    CSVImportOptions options = optionsWith(CSVImportDuplicateHandling::abort, 2);
+    options.firstRowIsHeader = false;
+    try {
+        await(model.importCSV(failing, peopleMapping, options).future());
+        ADD_FAILURE() << "the import succeeded";
+    } catch (const TindleError &error) {
+        EXPECT_EQ(error.description(), QStringLiteral("Import failed near rows 3-3: UNIQUE constraint failed: people.id"));
+    }
+    EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT count(*) FROM people")), (QList<QStringList>{{"1"}}));
+
+    options.duplicateHandling = CSVImportDuplicateHandling::skip;
+    const CSVImportResult result = await(model.importCSV(failing, peopleMapping, options).future());
+    EXPECT_EQ(result.insertedRows, 2);
+    EXPECT_EQ(result.skippedRows, 1);
+    EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT id, name, quote(qty) FROM people ORDER BY id")),
+              (QList<QStringList>{{"1", "Ann", "10"}, {"2", "O'Brien", "NULL"}, {"3", "b", "3"}}));
+    await(model.db().close());
+}
+
+} // namespace

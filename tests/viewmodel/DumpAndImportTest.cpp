@@ -1,0 +1,369 @@
+#include "database/DBError.h"
+#include "database/SqlText.h"
+#include "models/UserDataStore.h"
+#include "support/Await.h"
+#include "support/SqliteFile.h"
+#include "support/TempFolder.h"
+#include "viewmodel/AppViewModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+SidebarItem item(const QString &name, SidebarItem::Kind kind = SidebarItem::Kind::table)
+{
+    return {QStringLiteral("main"), name, kind};
+}
+
+QStringList objectIDs(const QList<DatabaseDumpObject> &objects)
+{
+    QStringList ids;
+    for (const DatabaseDumpObject &object : objects)
+        ids.append(object.id());
+    return ids;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class TransferTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        file = path(QStringLiteral("shop.sqlite"));
+        SqliteFile::run(file, QStringLiteral(
+                                  "CREATE TABLE orders (id INTEGER PRIMARY KEY, item TEXT);"
+                                  "INSERT INTO orders VALUES (1, 'tea'), (2, 'O''Brien''s jam');"
+                                  "CREATE INDEX orders_item ON orders (item);"
+                                  "CREATE TRIGGER orders_keep BEFORE DELETE ON orders BEGIN SELECT 1; END;"
+                                  "CREATE VIEW cheap AS SELECT item FROM orders;"));
+        model = std::make_unique<AppViewModel>(&store);
+    }
+
+    void connect(bool readOnly = false)
+    {
+        SavedConnection connection;
+        connection.filePath = file;
+        connection.isReadOnly = readOnly;
+        await(model->connectTo(connection).future());
+        ASSERT_TRUE(model->isConnected());
+    }
+
+    QStringList backups() const { return QDir(folder()).entryList({QStringLiteral("*.before-*")}, QDir::Files); }
+
+    QString file;
+    UserDataStore store;
+    std::unique_ptr<AppViewModel> model;
+};
+
+// ---- Listing the objects a dump can hold ----
+
+TEST_F(TransferTest, ListsTablesThenViewsByNameWithoutTheEnginesTables)
+{
+    SqliteFile::run(file, QStringLiteral("DROP VIEW cheap; DROP TABLE orders;"
+                                         "CREATE TABLE b (x); CREATE TABLE A (x); CREATE TABLE c (x INTEGER PRIMARY KEY AUTOINCREMENT);"
+                                         "INSERT INTO c (x) VALUES (NULL);" // creates sqlite_sequence
+                                         "CREATE VIEW a_view AS SELECT 1; CREATE VIEW B_view AS SELECT 2;"
+                                         "ANALYZE;")); // creates sqlite_stat1
+    connect();
+    EXPECT_EQ(objectIDs(await(model->loadDumpObjects(QStringLiteral("main")).future())),
+              (QStringList{"table:A", "table:b", "table:c", "view:a_view", "view:B_view"}));
+}
+
+TEST_F(TransferTest, ListsEveryAttachedSchemaByItsQuotedName)
+{
+    const QString empty = path(QStringLiteral("empty.sqlite"));
+    const QString other = path(QStringLiteral("other.sqlite"));
+    SqliteFile::run(empty, QStringLiteral("PRAGMA user_version = 1;"));
+    SqliteFile::run(other, QStringLiteral("CREATE TABLE t (x); CREATE VIEW v AS SELECT x FROM t;"));
+    connect();
+    const struct {
+        const char *schema;
+        const char *file;
+        QStringList expected;
+    } cases[] = {
+        {"we`ird", "other.sqlite", {"table:t", "view:v"}},
+        {"nothing", "empty.sqlite", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.schema);
+        const QString schema = QString::fromUtf8(c.schema);
+        const QueryResult attached = await(model->db().executeQuery(
+            QStringLiteral("ATTACH ") + SqlText::quoteText(path(QString::fromUtf8(c.file))) + QStringLiteral(" AS \"")
+            + schema + QStringLiteral("\"")));
+        ASSERT_EQ(attached.error, std::nullopt);
+        EXPECT_EQ(objectIDs(await(model->loadDumpObjects(schema).future())), c.expected);
+    }
+}
+
+TEST_F(TransferTest, ListingFailsWithTheServicesError)
+{
+    // Nothing open.
+    EXPECT_THROW_DESCRIPTION(await(model->loadDumpObjects(QStringLiteral("main")).future()), DBError,
+                             "Not connected to a SQLite database.");
+    connect();
+    EXPECT_THROW_DESCRIPTION(await(model->loadDumpObjects(QStringLiteral("absent")).future()), DBError,
+                             "no such table: absent.sqlite_master");
+}
+
+// ---- Dumping one table or view ----
+
+TEST_F(TransferTest, DumpsOneTableWithEverythingAndReportsIt)
+{
+    connect();
+    QList<DatabaseDumpProgress> reports;
+    bool allOnGuiThread = true;
+    const QString destination = path(QStringLiteral("orders.sql"));
+    await(model->exportDump(item(QStringLiteral("orders")), destination, [&](const DatabaseDumpProgress &progress) {
+                   allOnGuiThread = allOnGuiThread && QThread::currentThread() == qApp->thread();
+                   reports.append(progress);
+               })
+              .future());
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(readAll(destination), QByteArray("PRAGMA foreign_keys=OFF;\n"
+                                               "BEGIN TRANSACTION;\n"
+                                               "CREATE TABLE orders (id INTEGER PRIMARY KEY, item TEXT);\n"
+                                               "INSERT INTO `orders` (`id`, `item`) VALUES (1, 'tea');\n"
+                                               "INSERT INTO `orders` (`id`, `item`) VALUES (2, 'O''Brien''s jam');\n"
+                                               "CREATE INDEX orders_item ON orders (item);\n"
+                                               "CREATE TRIGGER orders_keep BEFORE DELETE ON orders BEGIN SELECT 1; END;\n"
+                                               "COMMIT;"));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Dumped orders to orders.sql"));
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_EQ(reports[0].detail, QStringLiteral("Exporting orders"));
+    EXPECT_EQ(reports[0].completedObjects, 0);
+    EXPECT_EQ(reports[1].detail, QStringLiteral("Exported orders"));
+    EXPECT_EQ(reports[1].completedObjects, 1);
+    EXPECT_EQ(reports[1].totalObjects, 1);
+    EXPECT_EQ(reports[1].currentObject, QStringLiteral("orders"));
+    EXPECT_TRUE(allOnGuiThread);
+    // A dump only reads.
+    EXPECT_TRUE(backups().isEmpty());
+}
+
+TEST_F(TransferTest, DumpsAViewAsAView)
+{
+    connect();
+    const QString destination = path(QStringLiteral("cheap.sql"));
+    await(model->exportDump(item(QStringLiteral("cheap"), SidebarItem::Kind::view), destination).future());
+    EXPECT_EQ(readAll(destination), QByteArray("PRAGMA foreign_keys=OFF;\n"
+                                               "BEGIN TRANSACTION;\n"
+                                               "CREATE VIEW cheap AS SELECT item FROM orders;\n"
+                                               "COMMIT;"));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Dumped cheap to cheap.sql"));
+}
+
+TEST_F(TransferTest, AFailedDumpLeavesTheStatusAndWritesNothing)
+{
+    connect();
+    model->setStatusMessage(QStringLiteral("before"));
+    const QString destination = path(QStringLiteral("missing-folder/orders.sql"));
+    EXPECT_THROW(await(model->exportDump(item(QStringLiteral("orders")), destination).future()), DBError);
+    EXPECT_THROW(await(model->exportDump(item(QStringLiteral("gone")), path(QStringLiteral("gone.sql"))).future()),
+                 DBError);
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("gone.sql"))));
+}
+
+TEST_F(TransferTest, DumpsChosenObjectsOfTheSelectedSchema)
+{
+    connect();
+    const QString destination = path(QStringLiteral("chosen.sql"));
+    DatabaseDumpOptions schemaOnly;
+    schemaOnly.includeData = false;
+    schemaOnly.includeTriggers = false;
+    QStringList details;
+    await(model->dumpDatabase({{QStringLiteral("orders"), DatabaseDumpObject::Kind::table},
+                               {QStringLiteral("cheap"), DatabaseDumpObject::Kind::view}},
+                              schemaOnly, destination,
+                              [&](const DatabaseDumpProgress &progress) { details.append(progress.detail); })
+              .future());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readAll(destination), QByteArray("PRAGMA foreign_keys=OFF;\n"
+                                               "BEGIN TRANSACTION;\n"
+                                               "CREATE TABLE orders (id INTEGER PRIMARY KEY, item TEXT);\n"
+                                               "CREATE VIEW cheap AS SELECT item FROM orders;\n"
+                                               "CREATE INDEX orders_item ON orders (item);\n"
+                                               "COMMIT;"));
+    EXPECT_EQ(details, (QStringList{"Exporting orders", "Exported orders", "Exporting cheap", "Exported cheap"}));
+}
+
+// ---- Importing an SQL file ----
+
+class SQLImportTest : public TransferTest {
+protected:
+    void SetUp() override
+    {
+        TransferTest::SetUp();
+        seed = path(QStringLiteral("seed.sql"));
+        writeFile(seed, "CREATE TABLE extra (x);\n"
+                        "ALTER TABLE orders ADD COLUMN note TEXT;\n"
+                        "INSERT INTO orders (id, item) VALUES (3, 'honey');\n");
+    }
+
+    // Records every value importProgress takes.
+    void recordProgress()
+    {
+        QObject::connect(model.get(), &AppViewModel::progressChanged, [this] {
+            const auto current = model->importProgress();
+            const QString text = current ? QStringLiteral("%1 %2/%3")
+                                               .arg(current->detail)
+                                               .arg(current->bytesProcessed)
+                                               .arg(current->totalBytes)
+                                         : QStringLiteral("none");
+            if (progress.isEmpty() || progress.last() != text)
+                progress.append(text);
+        });
+    }
+
+    QString seed;
+    QStringList progress;
+};
+
+TEST_F(SQLImportTest, RunsTheScriptAfterABackupAndReportsIt)
+{
+    connect();
+    await(model->selectItem(item(QStringLiteral("orders"))).future());
+    recordProgress();
+    QStringList forwarded;
+    await(model->importSQLFile(QStringLiteral("main"), seed,
+                               [&](const DatabaseImportProgress &report) { forwarded.append(report.detail); })
+              .future());
+
+    const QString size = QString::number(QFileInfo(seed).size());
+    EXPECT_EQ(progress, (QStringList{"none", "Preparing import\u2026 0/0", "Creating backup\u2026 0/0", "Reading seed.sql 0/" + size,
+                                     "Import complete " + size + "/" + size, "none"}));
+    EXPECT_EQ(forwarded, (QStringList{"Reading seed.sql", "Import complete"}));
+    EXPECT_FALSE(model->isImportingDatabase());
+
+    ASSERT_EQ(backups().size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^shop\\.before-import-\\d{8}-\\d{6}\\.sqlite$"))
+                    .match(backups().first())
+                    .hasMatch());
+    EXPECT_EQ(model->statusMessage(),
+              QStringLiteral("Imported seed.sql into main \u2014 backup: ") + backups().first());
+    EXPECT_EQ(SqliteFile::rows(QDir(folder()).filePath(backups().first()), QStringLiteral("SELECT count(*) FROM orders")),
+              (QList<QStringList>{{"2"}}));
+}
+
+TEST_F(SQLImportTest, ReloadsWhatTheModeShowsOfTheImportedSchema)
+{
+    struct Case {
+        ContentTab tab;
+        const char *database;
+        bool listsReloaded;
+        int pageRows;          // rows of the content page afterwards
+        int structureColumns;  // columns of the loaded structure afterwards
+    };
+    const Case cases[] = {
+        {ContentTab::content, "main", true, 3, 2},
+        {ContentTab::structure, "main", true, 2, 3},
+        {ContentTab::query, "main", true, 2, 2},
+        {ContentTab::content, "other", false, 2, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 into %2").arg(rawValue(c.tab), QString::fromUtf8(c.database)).toStdString());
+        // A fresh file and workspace for each case.
+        model.reset();
+        QFile::remove(file);
+        SetUp();
+        connect();
+        await(model->selectItem(item(QStringLiteral("orders"))).future());
+        await(model->loadTableContent(item(QStringLiteral("orders")), 0, false).future());
+        await(model->loadTableStructure(item(QStringLiteral("orders"))).future());
+        await(model->switchContentTab(c.tab).future());
+
+        await(model->importSQLFile(QString::fromUtf8(c.database), seed).future());
+
+        EXPECT_EQ(model->tablesForDatabase().value(QStringLiteral("main")).contains(QStringLiteral("extra")),
+                  c.listsReloaded);
+        ASSERT_TRUE(model->tableData());
+        EXPECT_EQ(model->tableData()->rows.size(), c.pageRows);
+        EXPECT_EQ(model->tableStructure().size(), c.structureColumns);
+        EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("Imported seed.sql into ")
+                                                      + QString::fromUtf8(c.database) + QStringLiteral(" \u2014 backup: ")))
+            << model->statusMessage().toStdString();
+    }
+}
+
+TEST_F(SQLImportTest, FailuresLeaveTheStatusAndEndTheImport)
+{
+    const QString broken = path(QStringLiteral("broken.sql"));
+    QByteArray script;
+    for (int i = 1; i <= 9; ++i)
+        script += "INSERT INTO orders (item) VALUES ('row " + QByteArray::number(i) + "');\n";
+    script += "INSERT INTO nowhere VALUES (1);\n";
+    writeFile(broken, script);
+    const QString binary = path(QStringLiteral("binary.sql"));
+    writeFile(binary, QByteArray("\x80\x81\xfe\x00\x01 not text", 15));
+
+    struct Case {
+        const char *name;
+        bool readOnly;
+        QString script;
+        DBError::Kind kind;
+        QString text;
+        int backups; // made before the failure, in total so far
+    };
+    const Case cases[] = {
+        {"read-only saved connection", true, seed, DBError::Kind::readOnly, DatabaseService::readOnlyImportMessage, 0},
+        {"failing tenth statement", false, broken, DBError::Kind::queryFailed, "no such table: nowhere", 1},
+        {"not text", false, binary, DBError::Kind::queryFailed, "The selected SQL file could not be decoded as text.", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (model->isConnected())
+            await(model->disconnect().future());
+        connect(c.readOnly);
+        model->setStatusMessage(QStringLiteral("before"));
+        const QStringList listsBefore = model->tablesForDatabase().value(QStringLiteral("main"));
+        try {
+            await(model->importSQLFile(QStringLiteral("main"), c.script).future());
+            ADD_FAILURE() << "the import succeeded";
+        } catch (const DBError &error) {
+            EXPECT_EQ(error.kind(), c.kind);
+            EXPECT_EQ(error.description(), c.text);
+        }
+        EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        EXPECT_FALSE(model->isImportingDatabase());
+        EXPECT_EQ(model->importProgress(), std::nullopt);
+        EXPECT_EQ(model->tablesForDatabase().value(QStringLiteral("main")), listsBefore);
+        EXPECT_EQ(backups().size(), c.backups);
+    }
+    // No transaction is added around a script: what ran before the failing statement stays.
+    EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT count(*) FROM orders")), (QList<QStringList>{{"11"}}));
+}
+
+TEST_F(SQLImportTest, WithoutASavedConnectionThereIsNoBackup)
+{
+    await(model->db().open(file, false));
+    await(model->importSQLFile(QStringLiteral("main"), seed).future());
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Imported seed.sql into main"));
+    EXPECT_TRUE(backups().isEmpty());
+    EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT count(*) FROM orders")), (QList<QStringList>{{"3"}}));
+}
+
+} // namespace
