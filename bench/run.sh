@@ -93,6 +93,105 @@ for copy in "$work/shell-import.db" "$work/ours-import.db"; do
 done
 rm -f "$db" "$ours_sql" "$work/shell-import.db" "$work/ours-import.db"
 
+# --- Table export: AppViewModel::exportTableContent to CSV against the shell's -csv output, 1M rows ---
+# Budget: at most 1.5x the shell's time and under 100 MiB peak memory, unsorted and sorted by an
+# unindexed column (the memory column is x 100 MiB).
+db="$work/export.db"
+"$bin/table_export_bench" generate "$db" 1000000
+for sort in "" name; do
+  label="table export 1M"; order=""
+  if [[ -n $sort ]]; then label="table export 1M sorted"; order=" ORDER BY \`$sort\` ASC"; fi
+  measure sh -c 'sqlite3 -csv -header "$1" "$2" > "$3"' sh "$db" "SELECT * FROM t$order" "$work/shell.csv"
+  shell_wall=$wall shell_rss=$rss
+  measure "$bin/table_export_bench" export "$db" "$work/ours.csv" csv ${sort:+"$sort"}
+  report "$label (mem ×100MiB)" "$wall" "$rss" "$shell_wall" "$shell_rss" 1.5 102400 1
+  lines=$(wc -l < "$work/ours.csv")
+  [[ $lines == 1000000 ]] || { echo "the export holds $lines line breaks, expected 1000000" >&2; exit 1; }
+done
+rm -f "$db" "$work/shell.csv" "$work/ours.csv"
+
+# --- CSV import: AppViewModel::importCSV (parse included) against `.import --csv`, 1M rows x 5 ---
+# Budget: at most 2x the shell's time; peak memory under 3x the CSV file's size. Both sides
+# start from a copy of the same file holding the empty table.
+csv="$work/import.csv"
+"$bin/csv_import_bench" generate "$csv" 1000000
+csv_kib=$(( $(stat -c %s "$csv") / 1024 ))
+sqlite3 "$work/empty.db" "CREATE TABLE t (id INTEGER PRIMARY KEY, customer TEXT, email TEXT, amount REAL, note TEXT);"
+measure sh -c 'cp "$1" "$2" && exec sqlite3 "$2" ".import --csv --skip 1 $3 t"' sh \
+  "$work/empty.db" "$work/shell-import.db" "$csv"
+shell_wall=$wall shell_rss=$rss
+# Each run's backup lands beside the file: a fresh folder per run, so names never collide.
+measure sh -c 'rm -rf "$2" && mkdir "$2" && cp "$1" "$2/ours.db" && exec "$3" import "$4" "$2/ours.db"' sh \
+  "$work/empty.db" "$work/import" "$bin/csv_import_bench" "$csv"
+report "csv import ($(mib "$csv_kib") MiB, 1M rows)" "$wall" "$rss" "$shell_wall" "$shell_rss" 2 "$csv_kib" 3
+same=$(sqlite3 "$work/shell-import.db" "ATTACH '$work/import/ours.db' AS o; SELECT count(*) FROM t s JOIN o.t x
+  USING (id) WHERE x.customer IS s.customer AND x.email IS s.email AND x.amount IS s.amount AND x.note IS s.note;")
+[[ $same == 1000000 ]] || { echo "the CSV import holds $same of the shell's 1000000 rows" >&2; exit 1; }
+rm -rf "$csv" "$work/import" "$work/empty.db" "$work/shell-import.db"
+
+# --- Table pages: AppViewModel::loadTableContent against the shell's SELECT, 1M rows ---
+# Budget per page load: at most 1.3x the shell's time plus 5 ms (the budget column shows that as
+# a ratio); peak memory under 100 MiB (the memory column is x 100 MiB). Each side loads the page
+# <repeat> times in one process and once loads nothing; the difference over <repeat> is the time
+# of one load, so neither side's process start-up counts.
+per_load() { awk -v t="$1" -v b="$2" -v k="$3" 'BEGIN { d = (t - b) / k; printf "%.4f", (d > 0 ? d : 0) }'; }
+db="$work/pages.db"
+"$bin/table_export_bench" generate "$db" 1000000
+for spec in "page 0:0:50:" "page 5000:5000:10:" "page 0 by name:0:5:name"; do
+  IFS=: read -r label page repeat sort <<< "$spec"
+  order=""
+  if [[ -n $sort ]]; then order=" ORDER BY \"$sort\" ASC"; fi
+  statements=()
+  for ((i = 0; i < repeat; i++)); do statements+=("SELECT * FROM t$order LIMIT 101 OFFSET $((page * 100))"); done
+  measure sqlite3 "$db" "SELECT * FROM t LIMIT 0"
+  shell_base=$wall
+  measure sqlite3 "$db" "${statements[@]}"
+  shell_wall=$(per_load "$wall" "$shell_base" "$repeat") shell_rss=$rss
+  measure "$bin/table_page_bench" load "$db" "$page" 0
+  ours_base=$wall
+  measure "$bin/table_page_bench" load "$db" "$page" "$repeat" ${sort:+"$sort"}
+  budget=$(awk -v s="$shell_wall" 'BEGIN { printf "%.2f", (s > 0 ? (1.3 * s + 0.005) / s : 1e9) }')
+  report "$label (mem ×100MiB)" "$(per_load "$wall" "$ours_base" "$repeat")" "$rss" \
+    "$shell_wall" "$shell_rss" "$budget" 102400 1
+done
+rm -f "$db"
+
+# --- Remote query: DatabaseService::executeQuery of 100,000 rows, local and over ssh ---
+# For information. The remote run includes openRemote (ssh handshake, helper start) against a
+# private sshd on 127.0.0.1, started here and never timed; without one the row is skipped.
+db="$work/query.db"
+"$bin/table_export_bench" generate "$db" 100000
+measure sqlite3 "$db" "SELECT * FROM t LIMIT 100000"
+shell_wall=$wall shell_rss=$rss
+measure "$bin/remote_query_bench" local "$db" 100000
+report "query 100k, local service" "$wall" "$rss" "$shell_wall" "$shell_rss" - "$shell_rss" -
+mkfifo "$work/server.in" "$work/server.out"
+"$bin/remote_query_bench" serve < "$work/server.in" > "$work/server.out" &
+server_pid=$!
+exec {server_in}> "$work/server.in" # the server runs until this closes
+read -r -a login < "$work/server.out" || login=(skip "the server said nothing")
+if [[ ${login[0]} == skip ]]; then
+  echo "remote query row skipped: ${login[*]:1}"
+else
+  measure "$bin/remote_query_bench" remote "$db" 100000 "${login[@]}"
+  report "query 100k, ssh 127.0.0.1" "$wall" "$rss" "$shell_wall" "$shell_rss" - "$shell_rss" -
+fi
+exec {server_in}>&-
+wait "$server_pid" || true
+rm -f "$db" "$work/server.in" "$work/server.out"
+
+# --- Statement split: SQLAnalysis::splitStatements of a 10 MB script against a 1 MB one ---
+# Linear time expected: the 10 MB split within 12x the 1 MB one (the sqlite3 columns of this row
+# hold the 1 MB run; process start-up counts on both); peak memory under 8x the 10 MB script.
+"$bin/split_statements_bench" generate "$work/split1.sql" 10000
+"$bin/split_statements_bench" generate "$work/split10.sql" 100000
+split_kib=$(( $(stat -c %s "$work/split10.sql") / 1024 ))
+measure "$bin/split_statements_bench" split "$work/split1.sql"
+small_wall=$wall small_rss=$rss
+measure "$bin/split_statements_bench" split "$work/split10.sql"
+report "split 10MB vs 1MB script" "$wall" "$rss" "$small_wall" "$small_rss" 12 "$split_kib" 8
+rm -f "$work/split1.sql" "$work/split10.sql"
+
 # --- results ---
 echo
 printf '%-28s %8s %9s %9s %10s %8s %7s %11s %7s\n' \

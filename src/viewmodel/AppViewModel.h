@@ -23,6 +23,7 @@
 #include "models/TableFilterRule.h"
 #include "viewmodel/Clipboard.h"
 #include "viewmodel/ProductionQueryWarning.h"
+#include "viewmodel/ResultSource.h"
 #include "viewmodel/RowLocator.h"
 #include "viewmodel/SQLAnalysis.h"
 #include "viewmodel/TableExportProgress.h"
@@ -583,12 +584,174 @@ public:
 protected:
     // Runs the write on the worker, telling it whether this connection's engine takes
     // UPDATE/DELETE … LIMIT once that is known; the engine is asked once per connection.
-    // Throws the service's not-connected error.
-    Task<RowLocator::SingleRowOutcome> runSingleRowWrite(RowLocator::SingleRowWrite write);
+    // Fails with the service's not-connected error.
+    QFuture<RowLocator::SingleRowOutcome> runSingleRowWrite(RowLocator::SingleRowWrite write);
     // Reloads the page when the item is still the selected one; tells whether it did.
     Task<bool> reloadIfStillSelected(SidebarItem item, int page);
     // The connection epoch it was learnt under, and whether the engine takes the LIMIT.
     std::optional<std::pair<quint64, bool>> m_updateDeleteLimitSupport;
+
+public:
+
+    // ---- Table operations (AppViewModelTableOperations.cpp, AppViewModelTableLifecycle.cpp, AppViewModelTableCopies.cpp) ----
+    // Each makes a backup first (none on a read-only connection), runs its statement straight
+    // on the service, reloads what it touched and reports "<outcome>[ — backup: <file>]"; a
+    // failure is left in errorMessage with a "… failed" or "… skipped" status. Views and blank
+    // or unchanged names return silently. A rename or drop forgets what the workspace cached
+    // under the table's identity and stops its structure preload.
+
+    // Creates a table of one NOT NULL column in the selected schema and selects it.
+    Task<> createTable(QString name, QString columnName, QString columnType, bool isPrimaryKey,
+                       bool isAutoIncrement);
+    // The selection follows the table when it was selected.
+    Task<> renameTable(SidebarItem item, QString newName);
+    // Clears everything shown of the table when it was selected.
+    Task<> dropTable(SidebarItem item);
+    // Deletes all rows; a selected table shows an empty page at once and is reloaded in the
+    // Content and Structure modes.
+    Task<> clearTable(SidebarItem item);
+    // A new table from the source's stored definition, with or without its rows (CREATE and
+    // INSERT commit together or not at all); the new table is selected. Refuses virtual tables.
+    Task<> duplicateTable(SidebarItem item, QString newName, bool includeData);
+    // The source's stored CREATE TABLE text under the new name. Throws the read's error, or
+    // DBError::queryFailed for a virtual table or a text without a column list.
+    Task<QString> renamedCreateStatement(SidebarItem item, QString newName);
+    // Appends every row of the source to the target of the same schema, over the columns both
+    // have by exact name, in the source's order.
+    Task<> copyTableData(SidebarItem source, QString targetName);
+
+    static QString createTableStatement(const QString &database, const QString &name, const QString &columnName,
+                                        const QString &columnType, bool isPrimaryKey, bool isAutoIncrement);
+    static QString copyTableDataStatement(const QString &database, const QString &source, const QString &target,
+                                          const QStringList &columns);
+    // A stored CREATE TABLE text read token by token, so quoted names and comments before the
+    // column list are passed over whatever they hold.
+    struct StoredTableDefinition {
+        bool isVirtual = false;
+        QString body; // from the "(" that opens the column list to the end; empty when virtual
+        friend bool operator==(const StoredTableDefinition &, const StoredTableDefinition &) = default;
+    };
+    // None when the text is not a CREATE TABLE statement with a column list.
+    static std::optional<StoredTableDefinition> parseStoredTableDefinition(const QString &createSQL);
+
+protected:
+    // Drops the per-item caches under the identity and cancels its structure preload.
+    void forgetItemCaches(const QString &itemID);
+    // The steps every table operation shares, for a run that set isLoading under `epoch`.
+    // The backup: `proceed` is false when the copy failed ("Could not create backup before
+    // <verb phrase>: …" and the skipped status are shown) or the file was closed meanwhile;
+    // isLoading is cleared then.
+    struct ChangeBackup {
+        bool proceed = false;
+        std::optional<QString> location;
+    };
+    Task<ChangeBackup> backUpForChange(quint64 epoch, QString action, QString verbPhrase, QString skippedStatus);
+    // One statement on the schema: its error text (the database's message or the raised
+    // error's description), none when it ran.
+    Task<std::optional<QString>> runChangeStatement(QString sql, QString database);
+    // Shows the error with the failure status and clears isLoading.
+    void failChange(const QString &error, const QString &status);
+    // True, with isLoading cleared, when the file the run started on was closed meanwhile:
+    // what it would reload or select no longer belongs to this workspace.
+    bool changeOutlived(quint64 epoch);
+
+public:
+
+    // ---- Structure and trigger changes (AppViewModelStructureChanges.cpp, AppViewModelTriggers.cpp) ----
+    // Each change clears errorMessage, refuses bad input with an error and a "… failed" or
+    // "… skipped" status, makes a backup (none on a read-only connection), runs its statement
+    // and reports the success status with the backup suffix. A caller that needs the outcome
+    // reads errorMessage afterwards: empty means success.
+
+    // Runs one statement on the selected table's schema after a "schema-change" backup, then
+    // reloads that table's structure and, in the Content mode, its shown page. The item is
+    // taken when the run starts; nothing happens without a selected item.
+    Task<> runSchemaChange(QString sql, QString successMessage);
+    // "UNIQUE" (exactly) makes a unique index; a blank name becomes <table>_<columns>_idx.
+    Task<> createIndex(QString name, QString kind, QStringList columns);
+    // Refuses the primary-key entry: SQLite cannot drop it without rebuilding the table.
+    Task<> dropIndex(IndexInfo index);
+    // The default is an SQL expression written as typed.
+    Task<> addColumn(QString name, QString type, bool isNullable, std::optional<QString> defaultValue);
+    Task<> dropColumn(ColumnInfo column);
+
+    // The statements of the four changes, on `item`'s schema and table.
+    static QString createIndexStatement(const SidebarItem &item, const QString &name, const QString &kind,
+                                        const QStringList &columns);
+    static QString dropIndexStatement(const SidebarItem &item, const IndexInfo &index);
+    static QString addColumnStatement(const SidebarItem &item, const QString &name, const QString &type,
+                                      bool isNullable, const QString &defaultValue);
+    static QString dropColumnStatement(const SidebarItem &item, const QString &column);
+
+    // The trigger operations act on the schema and trigger the caller names, not on the
+    // selection, and reload nothing. A definition must be exactly one CREATE TRIGGER statement;
+    // it runs inside a savepoint together with any drop it replaces, so a definition the
+    // database rejects leaves the old trigger in place. The status names the trigger the
+    // definition really created.
+    Task<> dropTrigger(DatabaseObjectInfo trigger, QString database);
+    Task<> replaceTrigger(DatabaseObjectInfo trigger, QString sql, QString database);
+    // `name` is what the editor called the trigger; the status names the one created.
+    Task<> createTrigger(DatabaseObjectInfo::Kind kind, QString name, QString definition);
+    // Whether the text holds exactly one statement (comments aside), and it is a CREATE
+    // [TEMP] TRIGGER.
+    static bool isSingleTriggerDefinition(const QString &sql);
+
+protected:
+    // The shared steps of replaceTrigger (with the trigger it replaces) and createTrigger.
+    Task<> runTriggerDefinition(std::optional<DatabaseObjectInfo> replaced, QString database, QString definition,
+                                DatabaseObjectInfo::Kind kind);
+
+public:
+
+    // ---- Query-result edits (AppViewModelResultEdits.cpp) ----
+    // A result row is written back only where its source is proven (viewmodel/ResultSource.h):
+    // every key column and every written column holds, unchanged and under its own name, a
+    // column of one listed table. An edit is bound to the result it started on (its refreshID)
+    // and to the query tab showing it, and touches exactly that row of the table or nothing.
+
+    // Remembers the statement a result came from, so its source is proven from what ran rather
+    // than from the tab's text, which the user may have changed since.
+    void noteResultStatement(const QUuid &refreshID, const QString &statement);
+    // The proven source of a result that a query tab shows, with the source table's columns and
+    // indexes made known; none when no tab shows it or nothing can be proven.
+    Task<std::optional<ResultSource>> queryResultSource(QueryResult result);
+    // The source table's columns the result shows proven, except autoincrement columns.
+    QList<ColumnInfo> editableResultColumns(const QStringList &columns, const ResultSource &source) const;
+    // Whether the row can be written: an editable column, and a primary key or unique index of
+    // the source shown proven with no NULL in the row.
+    bool canEditQueryResult(const QStringList &row, const QStringList &columns, const ResultSource &source) const;
+    // Writes the changed values of the result row to its source table, then shows the change:
+    // patched into the result while the tab still shows it, else by running again the tab's
+    // statement when that only reads. True when written or nothing changed.
+    Task<bool> updateQueryResultRow(QueryResult result, QStringList columns, QStringList original,
+                                    QMap<QString, QString> values);
+    // Patches the row into the tab's result while that is still the result `refreshID` names and
+    // holds the row; the patched result gets a new refreshID.
+    bool applyEditToQueryResult(const QUuid &tabID, const QUuid &refreshID, const QMap<QString, QString> &values,
+                                const QStringList &row, const QStringList &columns, const ResultSource &source);
+    // Runs again the one statement the tab's result came from, only when it just reads, with the
+    // tab's row limit, keeping the page as far as the new result has it; true when it ran.
+    Task<bool> refreshQueryTabResult(QUuid tabID);
+
+protected:
+    struct ResultSourceAttempt {
+        std::optional<ResultSource> source;
+        std::optional<QString> failure; // the service's error, when it could not be asked
+    };
+    struct ResultRowWrite {
+        bool sourceChanged = false;
+        RowLocator::SingleRowOutcome outcome;
+    };
+    Task<ResultSourceAttempt> proveResultSource(QueryResult result);
+    // Proves the source again and writes, in one worker job.
+    QFuture<ResultRowWrite> runResultRowWrite(RowLocator::SingleRowWrite write, ResultSource source,
+                                              QStringList columns);
+    std::optional<QUuid> queryTabShowing(const QUuid &refreshID) const;
+    bool hasUsableKey(const ResultSource &source, const QStringList &columns) const;
+    QHash<QUuid, QString> m_resultStatements;
+    // Proves every result by the text rule, as for a remote file or an engine without column
+    // metadata.
+    bool m_resultSourceByTextOnly = false;
 
 public:
 
@@ -620,6 +783,10 @@ protected:
     // Advanced by every connect and disconnect; continuations that write connection state
     // compare it with the value they started under and drop their result when it moved on.
     quint64 m_connectionEpoch = 0;
+    // Identifies the page last published (item, page, filter, sort), to clear a row selection
+    // that would name a different record on another page.
+    QString m_publishedPageKey;
+    void publishTablePage(const SidebarItem &item, const TableData &data);
 
 private:
     template <typename T>

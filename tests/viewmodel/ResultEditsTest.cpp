@@ -546,10 +546,12 @@ TEST_F(ResultEditsTest, RunningAgainRepeatsNoWrite)
 
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM log")), Rows{{"1"}});
 
-    // A result whose statement is unknown runs the last statement of its tab's text, which
-    // now writes: nothing runs.
+    // A result whose statement is unknown (not made by a run) runs the last statement of its
+    // tab's text, which now writes: nothing runs.
     model->addQueryTab();
-    run(QStringLiteral("SELECT 1"));
+    QueryResult unrecorded = run(QStringLiteral("SELECT 1"));
+    unrecorded.refreshID = QUuid::createUuid();
+    model->setQueryTabResult(selectedTab().id, unrecorded);
     model->setSelectedQueryText(QStringLiteral("SELECT 1; DELETE FROM people"));
     EXPECT_FALSE(await(model->refreshQueryTabResult(selectedTab().id).future()));
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM people")), Rows{{"2"}});
@@ -601,8 +603,16 @@ TEST_F(ResultEditsTest, TheNotedStatementProvesTheResultRatherThanTheTabText)
 TEST_F(ResultEditsTest, StatementsOfTheTextThatDisagreeProveNothing)
 {
     connect();
-    // Either statement may have given the result (a selection runs one of them).
-    const QueryResult result = run(QStringLiteral("SELECT id, name FROM others; SELECT id, name FROM people"));
+    // A run records the statement behind its result, so that one decides.
+    const QueryResult ran = run(QStringLiteral("SELECT id, name FROM others; SELECT id, name FROM people"));
+    ASSERT_TRUE(sourceOf(ran).has_value());
+    EXPECT_EQ(sourceOf(ran)->item.name, QStringLiteral("people"));
+
+    // Without that record either statement of the text may have given the result (a selection
+    // runs one of them): nothing is proven.
+    QueryResult result = ran;
+    result.refreshID = QUuid::createUuid();
+    model->setQueryTabResult(selectedTab().id, result);
     EXPECT_FALSE(sourceOf(result).has_value());
     EXPECT_FALSE(edit(result, 0, {{"name", "Ann"}}));
     EXPECT_EQ(error(), unproven);

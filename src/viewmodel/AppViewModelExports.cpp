@@ -1,0 +1,763 @@
+#include "viewmodel/AppViewModel.h"
+
+#include "database/CellText.h"
+#include "database/SqlLiteral.h"
+#include "database/SqlText.h"
+#include "models/CSVTextDecoding.h"
+#include "models/UserDataStore.h"
+#include "viewmodel/ExportWriter.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QSettings>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QChar ellipsis(0x2026);
+
+// What one table export reads, all taken on the GUI thread when it starts, so a filter or sort
+// changed while it runs cannot make it skip or repeat rows.
+struct TableExportRequest {
+    SidebarItem item;
+    QueryExportFormat format = QueryExportFormat::csv;
+    QString destinationPath;
+    QList<ColumnInfo> structure;
+    QStringList filterColumns;
+    QString filterText;
+    QList<TableFilterRule> rules;
+    TableFilterJoinMode joinMode = TableFilterJoinMode::and_;
+    std::optional<QString> sortColumn;
+    bool sortAscending = true;
+    int batchSize = 1000;
+
+    bool writesLiterals() const { return format == QueryExportFormat::insertStatements; }
+    QString table() const { return SqlText::qualifiedTableName(item.database, item.name); }
+    QString where() const { return SqlText::tableFilterWhereClause(filterText, filterColumns, rules, joinMode); }
+    bool isSorted() const { return sortColumn && !sortColumn->isEmpty(); }
+    QString sortKey() const { return SqlText::quoteIdentifier(sortColumn.value_or(QString())); }
+    QString direction() const { return sortAscending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"); }
+    QString orderBy() const { return isSorted() ? QStringLiteral(" ORDER BY ") + sortKey() + direction() : QString(); }
+};
+
+// Called on the worker: rows written so far, and whether the last row has been read.
+using ProgressReport = std::function<void(qint64 loadedRows, bool allRead)>;
+
+// Counts rows and reports at every full batch and once more for the rows after the last one,
+// so the reports match what reading the table in batches would show.
+class RowCounter {
+public:
+    RowCounter(int batchSize, ProgressReport report) : m_batchSize(batchSize), m_report(std::move(report)) {}
+
+    void add()
+    {
+        if (++m_rows % m_batchSize == 0)
+            m_report(m_rows, false);
+    }
+    void finish()
+    {
+        if (m_rows == 0 || m_rows % m_batchSize != 0)
+            m_report(m_rows, false);
+        m_report(m_rows, true);
+    }
+    qint64 rows() const { return m_rows; }
+
+private:
+    qint64 m_rows = 0;
+    int m_batchSize;
+    ProgressReport m_report;
+};
+
+// The export's bytes, streamed into an atomic file: the destination changes only on commit, so
+// a failed export leaves an earlier file as it was and no partial one.
+class ExportFile {
+public:
+    explicit ExportFile(const QString &path) : m_file(path), m_name(QFileInfo(path).fileName())
+    {
+        if (!m_file.open(QIODevice::WriteOnly))
+            fail();
+        m_buffer.reserve(flushBytes + (64 << 10));
+    }
+
+    QByteArray &buffer() { return m_buffer; }
+    void flushIfFull()
+    {
+        if (m_buffer.size() >= flushBytes)
+            flush();
+    }
+    void commit()
+    {
+        flush();
+        if (!m_file.commit())
+            fail();
+    }
+
+private:
+    static constexpr qsizetype flushBytes = qsizetype(1) << 20;
+
+    void flush()
+    {
+        if (m_buffer.isEmpty())
+            return;
+        if (m_file.write(m_buffer) != m_buffer.size())
+            fail();
+        m_buffer.resize(0); // keeps the capacity
+    }
+    [[noreturn]] void fail()
+    {
+        throw TindleError(QStringLiteral("QFileDevice"), int(m_file.error()),
+                          QStringLiteral("Could not write %1: %2").arg(m_name, m_file.errorString()));
+    }
+
+    QSaveFile m_file;
+    QString m_name;
+    QByteArray m_buffer;
+};
+
+QString quotedColumnList(const QStringList &names)
+{
+    QStringList quoted;
+    quoted.reserve(names.size());
+    for (const QString &name : names)
+        quoted.append(SqlText::quoteIdentifier(name));
+    return quoted.join(QStringLiteral(", "));
+}
+
+QStringList fieldNames(const QList<ColumnInfo> &structure)
+{
+    QStringList names;
+    names.reserve(structure.size());
+    for (const ColumnInfo &column : structure)
+        names.append(column.field);
+    return names;
+}
+
+// ---- Local files: one statement, stepped to its end ----
+
+struct Statement {
+    sqlite3_stmt *handle = nullptr;
+    ~Statement() { sqlite3_finalize(handle); }
+};
+
+[[noreturn]] void failWithEngineMessage(sqlite3 *db)
+{
+    const char *message = db ? sqlite3_errmsg(db) : nullptr;
+    throw DBError::queryFailed(message ? QString::fromUtf8(message) : QStringLiteral("SQLite connection is closed."));
+}
+
+// REAL literals that this engine reads back as the very same double: its decimal conversion is
+// not correctly rounded for every input, so a literal with a fraction is read back once and
+// replaced by an exact expression when it comes back different.
+class RealLiterals {
+public:
+    explicit RealLiterals(sqlite3 *db)
+    {
+        if (sqlite3_prepare_v2(db, "SELECT ?1", -1, &m_check.handle, nullptr) != SQLITE_OK)
+            m_check.handle = nullptr;
+    }
+
+    void append(QByteArray &out, double value)
+    {
+        const qsizetype start = out.size();
+        SqlLiteral::appendReal(out, value);
+        if (!m_check.handle || !std::isfinite(value) || (value == std::trunc(value) && std::fabs(value) < 0x1p53))
+            return;
+        sqlite3_bind_text(m_check.handle, 1, out.constData() + start, int(out.size() - start), SQLITE_STATIC);
+        const bool read = sqlite3_step(m_check.handle) == SQLITE_ROW;
+        const double back = read ? sqlite3_column_double(m_check.handle, 0) : value;
+        sqlite3_reset(m_check.handle);
+        sqlite3_clear_bindings(m_check.handle);
+        if (std::memcmp(&back, &value, sizeof value) != 0) {
+            out.resize(start);
+            SqlLiteral::appendExactReal(out, value);
+        }
+    }
+
+private:
+    Statement m_check;
+};
+
+// The values of a row are read through sqlite3_column_value once per cell: the connection is
+// only ever used on the service's worker, and each further column call would take the
+// connection's mutex again, which costs more than the formatting on wide exports.
+
+// The stored value as its SQL literal, so the statement stores exactly what the table holds:
+// BLOBs as X'…', the text 'NULL' as text, numbers as numbers.
+void appendStoredLiteral(QByteArray &out, sqlite3_value *value, RealLiterals &reals)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+        out.append("NULL", 4);
+        break;
+    case SQLITE_INTEGER:
+        SqlLiteral::appendInteger(out, sqlite3_value_int64(value));
+        break;
+    case SQLITE_FLOAT:
+        reals.append(out, sqlite3_value_double(value));
+        break;
+    case SQLITE_BLOB: {
+        const void *data = sqlite3_value_blob(value);
+        SqlLiteral::appendBlob(out, data, data ? sqlite3_value_bytes(value) : 0);
+        break;
+    }
+    default: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        SqlLiteral::appendText(out, text, text ? sqlite3_value_bytes(value) : 0);
+        break;
+    }
+    }
+}
+
+// The cell text of a value (as CellText::fromColumn makes it), as UTF-8 without a detour
+// through QString for the common cases. `scratch` holds the bytes when they are not the
+// engine's own.
+QByteArrayView cellTextUtf8(sqlite3_value *value, QByteArray &scratch)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+        return "NULL";
+    case SQLITE_INTEGER:
+        scratch.resize(0);
+        SqlLiteral::appendInteger(scratch, sqlite3_value_int64(value));
+        return scratch;
+    case SQLITE_FLOAT:
+        scratch = CellText::fromReal(sqlite3_value_double(value)).toUtf8();
+        return scratch;
+    case SQLITE_BLOB:
+        scratch = CellText::blobPlaceholder(sqlite3_value_bytes(value)).toUtf8();
+        return scratch;
+    default: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        if (!text)
+            return QByteArrayView("", 0);
+        const int bytes = sqlite3_value_bytes(value);
+        // Up to the first NUL, as the engine's C string ends there.
+        const void *nul = std::memchr(text, 0, size_t(bytes));
+        const qsizetype length = nul ? static_cast<const char *>(nul) - text : bytes;
+        if (isValidUtf8(text, length))
+            return QByteArrayView(text, length);
+        scratch = QString::fromUtf8(text, length).toUtf8(); // invalid bytes become U+FFFD
+        return scratch;
+    }
+    }
+}
+
+qint64 exportLocalRows(sqlite3 *db, const TableExportRequest &request, const ProgressReport &report)
+{
+    if (!db)
+        throw DBError::notConnected();
+    // INSERT statements need the stored values; the text formats show BLOBs as their size and
+    // so never read the bytes of a binary-declared column.
+    const QString selectList = request.writesLiterals()
+        ? (request.structure.isEmpty() ? QStringLiteral("*") : quotedColumnList(fieldNames(request.structure)))
+        : SqlText::displaySelectList(request.structure);
+    const QString sql = QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + request.table()
+        + request.where() + request.orderBy();
+
+    Statement statement;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &statement.handle, nullptr) != SQLITE_OK
+        || !statement.handle)
+        failWithEngineMessage(db);
+    const int columnCount = sqlite3_column_count(statement.handle);
+    QStringList columns;
+    for (int i = 0; i < columnCount; ++i)
+        columns.append(QString::fromUtf8(sqlite3_column_name(statement.handle, i)));
+
+    ExportWriter writer(request.format, columns, request.item);
+    ExportFile file(request.destinationPath);
+    QByteArray &out = file.buffer();
+    writer.begin(out);
+
+    RowCounter counter(request.batchSize, report);
+    RealLiterals reals(db);
+    std::vector<QByteArray> scratch(static_cast<size_t>(columnCount));
+    std::vector<QByteArrayView> cells(static_cast<size_t>(columnCount));
+    int rc;
+    while ((rc = sqlite3_step(statement.handle)) == SQLITE_ROW) {
+        if (request.writesLiterals()) {
+            writer.beginLiteralRow(out);
+            for (int i = 0; i < columnCount; ++i) {
+                if (i > 0)
+                    out.append(ExportWriter::literalSeparator());
+                appendStoredLiteral(out, sqlite3_column_value(statement.handle, i), reals);
+            }
+            writer.endLiteralRow(out);
+        } else {
+            for (int i = 0; i < columnCount; ++i)
+                cells[size_t(i)] = cellTextUtf8(sqlite3_column_value(statement.handle, i), scratch[size_t(i)]);
+            writer.appendRow(out, cells);
+        }
+        file.flushIfFull();
+        counter.add();
+    }
+    if (rc != SQLITE_DONE)
+        failWithEngineMessage(db);
+    writer.finish(out);
+    counter.finish();
+    file.commit();
+    return counter.rows();
+}
+
+// ---- Remote files: batches in rowid order ----
+
+// A literal from the remote engine's quote(), readable by this engine. REALs are written again
+// in the shortest form that reads back the same, as local exports write them.
+void appendQuotedLiteral(QByteArray &out, const QString &quoted)
+{
+    const QString literal = SqlLiteral::fromQuoted(quoted);
+    const QChar first = literal.isEmpty() ? QChar() : literal.front();
+    if ((first.isDigit() || first == QLatin1Char('-'))
+        && (literal.contains(QLatin1Char('.')) || literal.contains(QLatin1Char('e'), Qt::CaseInsensitive))) {
+        bool ok = false;
+        const double value = literal.toDouble(&ok);
+        if (ok && std::isfinite(value)) {
+            SqlLiteral::appendReal(out, value);
+            return;
+        }
+    }
+    out.append(literal.toUtf8());
+}
+
+// Values cannot travel typed over the remote protocol, so INSERT exports ask the remote engine
+// for each value's literal with quote(); the text formats take the cell texts. The batches page
+// by rowid (after the sort value when sorted) inside one savepoint, so every batch reads the
+// same snapshot and no row is read twice or skipped. Sources without a rowid (views, WITHOUT
+// ROWID tables) are read with one statement instead.
+class RemoteTableExport {
+public:
+    static constexpr int batchRows = 1000;
+
+    RemoteTableExport(DatabaseService &service, const TableExportRequest &request, const ProgressReport &report)
+        : m_service(service), m_request(request), m_counter(request.batchSize, report)
+    {
+    }
+
+    qint64 run()
+    {
+        ExportWriter::checkInsertTarget(m_request.format, m_request.item);
+        RowCollector probe;
+        m_service.collectRows(QStringLiteral("SELECT * FROM ") + m_request.table() + QStringLiteral(" LIMIT 0"), probe);
+        const QStringList names = m_request.structure.isEmpty() ? probe.columnNames : fieldNames(m_request.structure);
+        m_valueList = valueList(names);
+        m_rowid = rowidAlias(probe.columnNames);
+
+        m_service.execute(QStringLiteral("SAVEPOINT tindle_table_export"), true);
+        try {
+            readRows();
+        } catch (...) {
+            try {
+                m_service.execute(QStringLiteral("ROLLBACK TO tindle_table_export; RELEASE tindle_table_export"), true);
+            } catch (const std::exception &) {
+                // The export's own failure is the one to report.
+            }
+            throw;
+        }
+        m_service.execute(QStringLiteral("RELEASE tindle_table_export"), true);
+
+        if (!m_writer)
+            throw ExportWriter::noColumnsError();
+        m_writer->finish(m_file->buffer());
+        m_counter.finish();
+        m_file->commit();
+        return m_counter.rows();
+    }
+
+private:
+    QString valueList(const QStringList &names) const
+    {
+        if (!m_request.writesLiterals())
+            return m_request.structure.isEmpty() ? quotedColumnList(names) : SqlText::displaySelectList(m_request.structure);
+        QStringList values;
+        for (const QString &name : names) {
+            const QString quoted = SqlText::quoteIdentifier(name);
+            values.append(QStringLiteral("quote(") + quoted + QStringLiteral(") AS ") + quoted);
+        }
+        return values.join(QStringLiteral(", "));
+    }
+
+    // A name for the rowid that no column of the source takes.
+    static QString rowidAlias(const QStringList &columns)
+    {
+        QSet<QString> taken;
+        for (const QString &name : columns)
+            taken.insert(name.toLower());
+        for (const char *alias : {"rowid", "_rowid_", "oid"}) {
+            if (!taken.contains(QLatin1String(alias)))
+                return QLatin1String(alias);
+        }
+        return {};
+    }
+
+    static bool isInteger(const QString &text)
+    {
+        bool ok = false;
+        text.toLongLong(&ok);
+        return ok;
+    }
+
+    void readRows()
+    {
+        if (m_request.item.kind == SidebarItem::Kind::view || m_rowid.isEmpty()) {
+            readAtOnce();
+            return;
+        }
+        const int hidden = m_request.isSorted() ? 2 : 1;
+        std::optional<QString> lastRowid;
+        std::optional<QString> lastSortValue; // quote() of the sort value, "NULL" for NULL
+        for (;;) {
+            RowCollector batch;
+            try {
+                m_service.collectRows(batchSQL(lastRowid, lastSortValue), batch);
+            } catch (const DescribedError &) {
+                if (lastRowid)
+                    throw;
+                readAtOnce(); // no rowid here; the plain statement reports any other failure
+                return;
+            }
+            const bool rowidsUsable = std::all_of(batch.rows.cbegin(), batch.rows.cend(),
+                                                  [](const QStringList &row) { return isInteger(row.value(0)); });
+            if (!rowidsUsable) {
+                if (lastRowid)
+                    throw DBError::queryFailed(QStringLiteral("The rows of %1 changed their rowids during the export.")
+                                                   .arg(m_request.item.name));
+                readAtOnce(); // a source whose rowid is no integer cannot be paged by it
+                return;
+            }
+            write(batch, hidden);
+            if (!batch.rows.isEmpty()) {
+                lastRowid = batch.rows.last().value(0);
+                if (hidden == 2)
+                    lastSortValue = batch.rows.last().value(1);
+            }
+            if (batch.rows.size() < batchRows)
+                return;
+        }
+    }
+
+    void readAtOnce()
+    {
+        RowCollector all;
+        m_service.collectRows(QStringLiteral("SELECT ") + m_valueList + QStringLiteral(" FROM ") + m_request.table()
+                                  + m_request.where() + m_request.orderBy(),
+                              all);
+        write(all, 0);
+    }
+
+    QString batchSQL(const std::optional<QString> &lastRowid, const std::optional<QString> &lastSortValue) const
+    {
+        QString sql = QStringLiteral("SELECT ") + m_rowid;
+        if (m_request.isSorted())
+            sql += QStringLiteral(", quote(") + m_request.sortKey() + QLatin1Char(')');
+        sql += QStringLiteral(", ") + m_valueList + QStringLiteral(" FROM ") + m_request.table();
+
+        QString where = m_request.where();
+        if (lastRowid) {
+            const QString after = afterCondition(*lastRowid, lastSortValue);
+            where = where.isEmpty() ? QStringLiteral(" WHERE ") + after
+                                    : where + QStringLiteral(" AND (") + after + QLatin1Char(')');
+        }
+        sql += where;
+        // The rowid breaks ties, so the order is total and each batch starts where the last ended.
+        sql += m_request.isSorted()
+            ? QStringLiteral(" ORDER BY ") + m_request.sortKey() + m_request.direction() + QStringLiteral(", ") + m_rowid
+            : QStringLiteral(" ORDER BY ") + m_rowid;
+        return sql + QStringLiteral(" LIMIT ") + QString::number(batchRows);
+    }
+
+    // The rows after (sort value, rowid) in the order above. The engine sorts NULL first when
+    // ascending and last when descending.
+    QString afterCondition(const QString &lastRowid, const std::optional<QString> &lastSortValue) const
+    {
+        const QString laterRowid = m_rowid + QStringLiteral(" > ") + lastRowid;
+        if (!m_request.isSorted())
+            return laterRowid;
+        const QString key = m_request.sortKey();
+        if (!lastSortValue || *lastSortValue == QLatin1String("NULL")) {
+            return m_request.sortAscending
+                ? QStringLiteral("(") + key + QStringLiteral(" IS NULL AND ") + laterRowid + QStringLiteral(") OR ")
+                    + key + QStringLiteral(" IS NOT NULL")
+                : key + QStringLiteral(" IS NULL AND ") + laterRowid;
+        }
+        const QString value = SqlLiteral::fromQuoted(*lastSortValue);
+        const QString beyond = key + (m_request.sortAscending ? QStringLiteral(" > ") : QStringLiteral(" < ")) + value;
+        QString condition = beyond + QStringLiteral(" OR (") + key + QStringLiteral(" = ") + value
+            + QStringLiteral(" AND ") + laterRowid + QLatin1Char(')');
+        if (!m_request.sortAscending)
+            condition += QStringLiteral(" OR ") + key + QStringLiteral(" IS NULL");
+        return condition;
+    }
+
+    void write(const RowCollector &batch, int hidden)
+    {
+        if (!m_writer) {
+            m_writer.emplace(m_request.format, batch.columnNames.mid(hidden), m_request.item);
+            m_file.emplace(m_request.destinationPath);
+            m_writer->begin(m_file->buffer());
+        }
+        QByteArray &out = m_file->buffer();
+        for (const QStringList &row : batch.rows) {
+            if (m_request.writesLiterals()) {
+                m_writer->beginLiteralRow(out);
+                for (qsizetype i = hidden; i < row.size(); ++i) {
+                    if (i > hidden)
+                        out.append(ExportWriter::literalSeparator());
+                    appendQuotedLiteral(out, row.at(i));
+                }
+                m_writer->endLiteralRow(out);
+            } else {
+                m_writer->appendRow(out, row.mid(hidden));
+            }
+            m_file->flushIfFull();
+            m_counter.add();
+        }
+    }
+
+    DatabaseService &m_service;
+    const TableExportRequest &m_request;
+    RowCounter m_counter;
+    QString m_valueList;
+    QString m_rowid;
+    std::optional<ExportWriter> m_writer;
+    std::optional<ExportFile> m_file;
+};
+
+// Executor only.
+qint64 exportTableRows(DatabaseService &service, const TableExportRequest &request, const ProgressReport &report)
+{
+    if (service.isRemote())
+        return RemoteTableExport(service, request, report).run();
+    return exportLocalRows(service.connection(), request, report);
+}
+
+} // namespace
+
+// ---- Rendering ----
+
+QString AppViewModel::renderExport(const QStringList &columns, const QList<QStringList> &rows, QueryExportFormat format,
+                                   const std::optional<SidebarItem> &insertTarget)
+{
+    return ::renderExport(columns, rows, format, insertTarget);
+}
+
+// ---- Table export ----
+
+int AppViewModel::tableExportBatchSize()
+{
+    UserDataStore::migrateTablePageSizeIfNeeded();
+    const qint64 stored = QSettings().value(QStringLiteral("preferences.tablePageSize")).toLongLong();
+    return int(std::clamp<qint64>(stored, 1000, 5000));
+}
+
+namespace {
+
+// The columns the quick filter searches: the known non-binary columns, else the names cached
+// for completion.
+QStringList exportFilterColumns(const QList<ColumnInfo> &structure, const QStringList &cachedNames)
+{
+    if (structure.isEmpty())
+        return cachedNames;
+    QStringList columns;
+    for (const ColumnInfo &column : structure) {
+        if (!column.isBinaryType())
+            columns.append(column.field);
+    }
+    return columns;
+}
+
+} // namespace
+
+Task<qint64> AppViewModel::countTableRowsForExport()
+{
+    if (!m_selectedItem)
+        throw ExportWriter::noTableDataError();
+    const SidebarItem item = *m_selectedItem;
+    const QStringList columns =
+        exportFilterColumns(cachedStructure(item), m_queryAutocompleteColumnsByItemID.value(item.id()));
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + SqlText::qualifiedTableName(item.database, item.name)
+        + SqlText::tableFilterWhereClause(m_tableFilterText, columns, m_tableFilters, m_tableFilterJoinMode);
+
+    QFuture<RowCollector> job = db().submit([svc = &db(), sql] {
+        RowCollector collector;
+        svc->collectRows(sql, collector);
+        return collector;
+    });
+    const RowCollector counted = co_await job;
+    bool isNumber = false;
+    const qint64 count =
+        counted.rows.isEmpty() || counted.rows.first().isEmpty() ? 0 : counted.rows.first().first().toLongLong(&isNumber);
+    co_return isNumber ? count : 0;
+}
+
+void AppViewModel::applyTableExportProgress(quint64 run, const TableExportProgress &progress, const QString &status)
+{
+    if (run != m_tableExportRun || !m_tableExportProgress)
+        return; // a later export owns the progress, or this one has ended
+    setTableExportProgress(progress);
+    if (!status.isEmpty())
+        setStatusMessage(status);
+}
+
+Task<> AppViewModel::exportTableContent(QString destinationPath, QueryExportFormat format,
+                                        std::optional<qint64> totalRows)
+{
+    if (!m_selectedItem)
+        throw ExportWriter::noTableDataError();
+
+    TableExportRequest request;
+    request.item = *m_selectedItem;
+    request.format = format;
+    request.destinationPath = destinationPath;
+    request.structure = cachedStructure(request.item);
+    request.filterColumns =
+        exportFilterColumns(request.structure, m_queryAutocompleteColumnsByItemID.value(request.item.id()));
+    request.batchSize = tableExportBatchSize();
+
+    const quint64 run = ++m_tableExportRun;
+    const QString tableName = request.item.name;
+    const QString fileName = QFileInfo(destinationPath).fileName();
+    setStatusMessage(QStringLiteral("Preparing export from ") + tableName + ellipsis);
+    setTableExportProgress(
+        TableExportProgress{tableName, fileName, TableExportProgress::Phase::preparing, 0, totalRows});
+
+    request.filterText = m_tableFilterText;
+    request.rules = m_tableFilters;
+    request.joinMode = m_tableFilterJoinMode;
+    request.sortColumn = m_tableSortColumn;
+    request.sortAscending = m_tableSortAscending;
+
+    // Reports travel to the GUI thread as queued calls, ahead of the job's own end.
+    ProgressReport report = [this, run, tableName, fileName, totalRows](qint64 loaded, bool allRead) {
+        TableExportProgress progress{tableName, fileName, TableExportProgress::Phase::loadingRows, loaded, totalRows};
+        QString status = QStringLiteral("Preparing export: ") + QString::number(loaded) + QStringLiteral(" rows loaded")
+            + ellipsis;
+        if (allRead) {
+            progress.phase = TableExportProgress::Phase::writingFile;
+            progress.totalRows = totalRows.value_or(loaded);
+            status.clear(); // the status keeps the last count
+        }
+        QMetaObject::invokeMethod(
+            this, [this, run, progress, status] { applyTableExportProgress(run, progress, status); },
+            Qt::QueuedConnection);
+    };
+
+    // The job is made outside the co_await expression: temporaries with captures inside one
+    // are not reliably destroyed once by every compiler.
+    QFuture<qint64> job = db().submit([svc = &db(), request = std::move(request), report = std::move(report)] {
+        return exportTableRows(*svc, request, report);
+    });
+    try {
+        co_await job;
+    } catch (...) {
+        if (run == m_tableExportRun)
+            setTableExportProgress(std::nullopt);
+        throw;
+    }
+    setStatusMessage(QStringLiteral("Exported results to ") + fileName);
+    if (run == m_tableExportRun)
+        setTableExportProgress(std::nullopt);
+}
+
+// ---- Clipboard copies ----
+
+void AppViewModel::putOnClipboard(const QString &text, const QString &status)
+{
+    if (!m_clipboard)
+        return;
+    m_clipboard->setText(text);
+    setStatusMessage(status);
+}
+
+namespace {
+
+// "<one>" for a count of 1, else "Copied <n> <many>".
+QString copiedStatus(qint64 count, const QString &one, const QString &many)
+{
+    return count == 1 ? one : QStringLiteral("Copied ") + QString::number(count) + QLatin1Char(' ') + many;
+}
+
+} // namespace
+
+void AppViewModel::copyCells(const QStringList &cells)
+{
+    if (cells.isEmpty())
+        return;
+    putOnClipboard(cells.join(QLatin1Char('\n')),
+                   copiedStatus(cells.size(), QStringLiteral("Copied cell"), QStringLiteral("cells")));
+}
+
+void AppViewModel::copyCellText(const QString &text, int count)
+{
+    if (count < 1)
+        return;
+    putOnClipboard(text, copiedStatus(count, QStringLiteral("Copied cell"), QStringLiteral("cells")));
+}
+
+QStringList AppViewModel::rowDescriptionLines(const QStringList &columns, const QStringList &row)
+{
+    QStringList lines;
+    const qsizetype count = std::min(columns.size(), row.size());
+    for (qsizetype i = 0; i < count; ++i)
+        lines.append(columns.at(i) + QStringLiteral(": ") + row.at(i));
+    return lines;
+}
+
+void AppViewModel::copyRows(const QStringList &columns, const QList<QStringList> &rows)
+{
+    QStringList blocks;
+    blocks.reserve(rows.size());
+    for (const QStringList &row : rows)
+        blocks.append(rowDescriptionLines(columns, row).join(QLatin1Char('\n')));
+    putOnClipboard(blocks.join(QStringLiteral("\n\n")),
+                   copiedStatus(rows.size(), QStringLiteral("Copied row"), QStringLiteral("rows")));
+}
+
+void AppViewModel::copyRowsAsCSV(const QStringList &columns, const QList<QStringList> &rows)
+{
+    QString text;
+    try {
+        text = renderExport(columns, rows, QueryExportFormat::csv, std::nullopt);
+    } catch (const DescribedError &) {
+        setStatusMessage(QStringLiteral("Unable to copy rows as CSV"));
+        return;
+    }
+    putOnClipboard(text, copiedStatus(rows.size(), QStringLiteral("Copied row as CSV"), QStringLiteral("rows as CSV")));
+}
+
+void AppViewModel::copyRowsAsJSON(const QStringList &columns, const QList<QStringList> &rows)
+{
+    // One row is a single object; any other count an array, as the JSON export writes it.
+    QByteArray json;
+    if (rows.size() == 1) {
+        json = ExportWriter::jsonObject(columns, rows.first());
+    } else {
+        ExportWriter writer(QueryExportFormat::json, columns, std::nullopt);
+        writer.begin(json);
+        for (const QStringList &row : rows)
+            writer.appendRow(json, row);
+        writer.finish(json);
+    }
+    if (!isValidUtf8(json.constData(), json.size())) {
+        setStatusMessage(QStringLiteral("Unable to copy rows as JSON"));
+        return;
+    }
+    putOnClipboard(QString::fromUtf8(json),
+                   copiedStatus(rows.size(), QStringLiteral("Copied row as JSON"), QStringLiteral("rows as JSON")));
+}
+
+void AppViewModel::copyRowsAsInsert(const QStringList &columns, const QList<QStringList> &rows,
+                                    const std::optional<SidebarItem> &target)
+{
+    const QString text = renderExport(columns, rows, QueryExportFormat::insertStatements, target);
+    putOnClipboard(text, copiedStatus(rows.size(), QStringLiteral("Copied INSERT statement"),
+                                      QStringLiteral("INSERT statements")));
+}

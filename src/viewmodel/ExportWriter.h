@@ -1,0 +1,93 @@
+#pragma once
+
+#include "models/QueryExportFormat.h"
+#include "models/SidebarItem.h"
+#include "models/TindleError.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+// The one writer of the export text formats: CSV, JSON and INSERT statements. It appends UTF-8
+// to a byte buffer row by row, so a table export can stream millions of rows into a file while
+// the in-memory exports (results, copies) render the same text through renderExport.
+//
+// Lines are separated by one line feed and the text ends without one. Cells are texts in the
+// application's cell-text form ("NULL" for SQL NULL, "<BLOB n bytes>" for a BLOB); only the
+// literal rows of a table export carry real typed values.
+class ExportWriter {
+public:
+    static constexpr int noTableDataCode = 3;
+    static constexpr int insertTargetCode = 4;
+    static constexpr int noColumnsCode = 5;
+    static constexpr int jsonEncodingCode = 6;
+    static constexpr int blobPlaceholderCode = 7;
+
+    static TindleError noTableDataError();         // "There is no table data to export."
+    static TindleError insertTargetError();        // "Select a table target before exporting INSERT statements."
+    static TindleError noColumnsError();           // "There are no columns available to export."
+    static TindleError jsonEncodingError();        // "Could not encode JSON export."
+    // A cell that only names a BLOB's size would be stored as that text: such an INSERT is refused.
+    static TindleError blobPlaceholderError(const QString &column, qint64 row, const QString &cell);
+
+    // Throws insertTargetError for INSERT statements without a table target (checked first, so
+    // a view fails with it even without columns), then noColumnsError without columns. The
+    // other formats accept anything.
+    ExportWriter(QueryExportFormat format, QStringList columns, std::optional<SidebarItem> insertTarget);
+    static void checkInsertTarget(QueryExportFormat format, const std::optional<SidebarItem> &insertTarget);
+
+    QueryExportFormat format() const { return m_format; }
+    const QStringList &columns() const { return m_columns; }
+    qint64 rowCount() const { return m_rowCount; }
+
+    // The text before the first row: the CSV header line or the opening of the JSON array.
+    void begin(QByteArray &out);
+    // One row of cell texts, valid UTF-8. CSV writes the row's own cells, however many; JSON
+    // and INSERT take one value per column, the empty text for a missing cell. INSERT writes
+    // the exact text NULL as the keyword and throws blobPlaceholderError for a BLOB's size text.
+    void appendRow(QByteArray &out, std::span<const QByteArrayView> cells);
+    void appendRow(QByteArray &out, const QStringList &cells);
+    // INSERT only: one statement whose values the caller appends between these two calls as
+    // ready SQL literals, separated by literalSeparator().
+    void beginLiteralRow(QByteArray &out);
+    void endLiteralRow(QByteArray &out);
+    static QByteArrayView literalSeparator() { return ", "; }
+    // The text after the last row.
+    void finish(QByteArray &out);
+
+    // One row as a single JSON object at the top level, keys as in the JSON export.
+    static QByteArray jsonObject(const QStringList &columns, const QStringList &row);
+
+    // Whether a cell text is exactly the placeholder a BLOB is shown as.
+    static bool isBlobPlaceholder(QByteArrayView cell);
+
+private:
+    struct JSONKey {
+        QByteArray prefix; // indentation, the quoted key and " : \""
+        int column = 0;    // the column whose cell the key takes
+    };
+
+    static std::vector<JSONKey> jsonKeys(const QStringList &columns, int indentLevel);
+    static void appendJSONObject(QByteArray &out, const std::vector<JSONKey> &keys, int indentLevel,
+                                 std::span<const QByteArrayView> cells);
+
+    QueryExportFormat m_format;
+    QStringList m_columns;
+    std::optional<SidebarItem> m_insertTarget;
+    qint64 m_rowCount = 0;
+    QByteArray m_insertPrefix;       // "INSERT INTO `db`.`t` (`a`, `b`) VALUES ("
+    std::vector<JSONKey> m_jsonKeys; // sorted by key
+    std::vector<QByteArray> m_scratch;
+    std::vector<QByteArrayView> m_views;
+};
+
+// The whole export text of rows held in memory. Throws the writer's errors; for JSON also
+// jsonEncodingError when the text does not read back as UTF-8.
+QString renderExport(const QStringList &columns, const QList<QStringList> &rows, QueryExportFormat format,
+                     const std::optional<SidebarItem> &insertTarget);

@@ -1,0 +1,147 @@
+#include "models/TindleError.h"
+#include "models/UserDataStore.h"
+#include "viewmodel/AppViewModel.h"
+#include "viewmodel/Clipboard.h"
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Keeps every text put on it, so a test sees both what was copied and that nothing was.
+class RecordingClipboard : public Clipboard {
+public:
+    void setText(const QString &text) override { texts.append(text); }
+    QStringList texts;
+};
+
+const SidebarItem people{QStringLiteral("main"), QStringLiteral("people"), SidebarItem::Kind::table};
+const SidebarItem peopleView{QStringLiteral("main"), QStringLiteral("adults"), SidebarItem::Kind::view};
+
+class ClipboardCopiesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        store = std::make_unique<UserDataStore>();
+        vm = std::make_unique<AppViewModel>(store.get());
+        vm->setClipboard(&clipboard);
+        vm->setStatusMessage(QStringLiteral("before"));
+    }
+
+    RecordingClipboard clipboard;
+    std::unique_ptr<UserDataStore> store;
+    std::unique_ptr<AppViewModel> vm;
+};
+
+struct CopyCase {
+    const char *name;
+    std::function<void(AppViewModel &)> copy;
+    QString text;
+    QString status;
+};
+
+const QStringList columns{"id", "name"};
+const QList<QStringList> oneRow{{"1", "Ann \"A\", Jr"}};
+const QList<QStringList> twoRows{{"1", "Ann"}, {"2", "NULL"}};
+
+} // namespace
+
+TEST_F(ClipboardCopiesTest, PutsOneTextOnTheClipboardAndReports)
+{
+    const CopyCase cases[] = {
+        {"one cell is its bare text", [](AppViewModel &m) { m.copyCells({"a\tb"}); }, "a\tb", "Copied cell"},
+        {"cells go one per line", [](AppViewModel &m) { m.copyCells({"a", "NULL", ""}); }, "a\nNULL\n",
+         "Copied 3 cells"},
+        {"a prepared text of one cell", [](AppViewModel &m) { m.copyCellText("x\ty", 1); }, "x\ty", "Copied cell"},
+        {"a prepared text of several cells", [](AppViewModel &m) { m.copyCellText("x\ty", 2); }, "x\ty",
+         "Copied 2 cells"},
+        {"one row as name: value lines", [](AppViewModel &m) { m.copyRows(columns, oneRow); },
+         "id: 1\nname: Ann \"A\", Jr", "Copied row"},
+        {"rows separated by an empty line", [](AppViewModel &m) { m.copyRows(columns, twoRows); },
+         "id: 1\nname: Ann\n\nid: 2\nname: NULL", "Copied 2 rows"},
+        {"only the cells that have a column name", [](AppViewModel &m) { m.copyRows({"id"}, {{"1", "extra"}}); },
+         "id: 1", "Copied row"},
+        {"no rows", [](AppViewModel &m) { m.copyRows(columns, {}); }, "", "Copied 0 rows"},
+        {"one row as CSV", [](AppViewModel &m) { m.copyRowsAsCSV(columns, oneRow); },
+         "\"id\",\"name\"\n\"1\",\"Ann \"\"A\"\", Jr\"", "Copied row as CSV"},
+        {"rows as CSV", [](AppViewModel &m) { m.copyRowsAsCSV(columns, twoRows); },
+         "\"id\",\"name\"\n\"1\",\"Ann\"\n\"2\",\"NULL\"", "Copied 2 rows as CSV"},
+        {"one row as a JSON object", [](AppViewModel &m) { m.copyRowsAsJSON(columns, oneRow); },
+         "{\n  \"id\" : \"1\",\n  \"name\" : \"Ann \\\"A\\\", Jr\"\n}", "Copied row as JSON"},
+        {"rows as a JSON array", [](AppViewModel &m) { m.copyRowsAsJSON(columns, twoRows); },
+         "[\n  {\n    \"id\" : \"1\",\n    \"name\" : \"Ann\"\n  },\n  {\n    \"id\" : \"2\",\n    \"name\" : \"NULL\"\n  }\n]",
+         "Copied 2 rows as JSON"},
+        {"no rows as an empty JSON array", [](AppViewModel &m) { m.copyRowsAsJSON(columns, {}); }, "[\n\n]",
+         "Copied 0 rows as JSON"},
+        {"one INSERT statement", [](AppViewModel &m) { m.copyRowsAsInsert(columns, oneRow, people); },
+         "INSERT INTO `main`.`people` (`id`, `name`) VALUES ('1', 'Ann \"A\", Jr');", "Copied INSERT statement"},
+        {"INSERT statements with NULL", [](AppViewModel &m) { m.copyRowsAsInsert(columns, twoRows, people); },
+         "INSERT INTO `main`.`people` (`id`, `name`) VALUES ('1', 'Ann');\n"
+         "INSERT INTO `main`.`people` (`id`, `name`) VALUES ('2', NULL);",
+         "Copied 2 INSERT statements"},
+    };
+    for (const CopyCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        clipboard.texts.clear();
+        c.copy(*vm);
+        EXPECT_EQ(clipboard.texts, QStringList{c.text});
+        EXPECT_EQ(vm->statusMessage(), c.status);
+    }
+    EXPECT_EQ(vm->errorMessage(), std::nullopt);
+}
+
+TEST_F(ClipboardCopiesTest, CopiesOfNothingDoNothing)
+{
+    vm->copyCells({});
+    vm->copyCellText(QStringLiteral("x"), 0);
+    vm->copyCellText(QStringLiteral("x"), -1);
+    EXPECT_TRUE(clipboard.texts.isEmpty());
+    EXPECT_EQ(vm->statusMessage(), QStringLiteral("before"));
+}
+
+TEST_F(ClipboardCopiesTest, AFailedInsertCopyIsThrownAndLeavesClipboardAndStatus)
+{
+    const struct {
+        const char *name;
+        QStringList columns;
+        QList<QStringList> rows;
+        std::optional<SidebarItem> target;
+        int code;
+    } cases[] = {
+        {"a view", columns, twoRows, peopleView, 4},
+        {"no target", columns, twoRows, std::nullopt, 4},
+        {"no columns", {}, twoRows, people, 5},
+        {"a BLOB shown as its size", {"id", "photo"}, {{"1", "<BLOB 20 bytes>"}}, people, 7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            vm->copyRowsAsInsert(c.columns, c.rows, c.target);
+            ADD_FAILURE() << "expected a failure";
+        } catch (const TindleError &error) {
+            EXPECT_EQ(error.code(), c.code);
+        }
+    }
+    EXPECT_TRUE(clipboard.texts.isEmpty());
+    EXPECT_EQ(vm->statusMessage(), QStringLiteral("before"));
+    EXPECT_EQ(vm->errorMessage(), std::nullopt);
+
+    try {
+        vm->copyRowsAsInsert(columns, twoRows, peopleView);
+    } catch (const TindleError &error) {
+        EXPECT_EQ(error.description(), QStringLiteral("Select a table target before exporting INSERT statements."));
+    }
+}
+
+TEST_F(ClipboardCopiesTest, WithoutAClipboardNothingIsReported)
+{
+    vm->setClipboard(nullptr);
+    vm->copyCells({"a"});
+    vm->copyRowsAsCSV(columns, twoRows);
+    EXPECT_EQ(vm->statusMessage(), QStringLiteral("before"));
+}
