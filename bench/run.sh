@@ -137,8 +137,8 @@ rm -rf "$csv" "$work/import" "$work/empty.db" "$work/shell-import.db"
 per_load() { awk -v t="$1" -v b="$2" -v k="$3" 'BEGIN { d = (t - b) / k; printf "%.4f", (d > 0 ? d : 0) }'; }
 db="$work/pages.db"
 "$bin/table_export_bench" generate "$db" 1000000
-for spec in "page 0:0:50:" "page 5000:5000:10:" "page 0 by name:0:5:name"; do
-  IFS=: read -r label page repeat sort <<< "$spec"
+for job in "page 0:0:50:" "page 5000:5000:10:" "page 0 by name:0:5:name"; do
+  IFS=: read -r label page repeat sort <<< "$job"
   order=""
   if [[ -n $sort ]]; then order=" ORDER BY \"$sort\" ASC"; fi
   statements=()
@@ -191,6 +191,13 @@ small_wall=$wall small_rss=$rss
 measure "$bin/split_statements_bench" split "$work/split10.sql"
 report "split 10MB vs 1MB script" "$wall" "$rss" "$small_wall" "$small_rss" 12 "$split_kib" 8
 rm -f "$work/split1.sql" "$work/split10.sql"
+
+# --- Completion warm-up: a user's query while 2,000 tables' columns are read ---
+# For information: its own summary, the slowest SELECT 1 during the warm-up against the idle one
+# plus one metadata read.
+echo
+echo "completion warm-up of 2,000 tables:"
+"$bin/warmup_delay_bench" 2000 || echo "warm-up delay bench failed"
 
 # --- results ---
 echo

@@ -1,4 +1,5 @@
 #include "viewmodel/AppViewModel.h"
+#include "viewmodel/FailureText.h"
 
 #include "models/DescribedError.h"
 #include "models/UserDataStore.h"
@@ -14,19 +15,6 @@
 namespace {
 
 const QString ellipsis = QStringLiteral("\u2026");
-
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DescribedError &error) {
-        return error.description();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error.");
-    }
-}
 
 QString flag(bool value)
 {

@@ -1,4 +1,5 @@
 #include "viewmodel/AppViewModel.h"
+#include "viewmodel/FailureText.h"
 
 #include "models/DescribedError.h"
 #include "viewmodel/OperationTimeout.h"
@@ -15,19 +16,6 @@ double s_metadataTimeLimit = 8;
 
 const QString ellipsis = QStringLiteral("\u2026");
 const QString partSeparator = QStringLiteral(" \u2014 ");
-
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DescribedError &error) {
-        return error.description();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error.");
-    }
-}
 
 bool isTimeout(const std::exception_ptr &failure)
 {

@@ -1,4 +1,5 @@
 #include "viewmodel/AppViewModel.h"
+#include "viewmodel/FailureText.h"
 
 #include "database/CellText.h"
 #include "database/SqlLiteral.h"
@@ -130,15 +131,6 @@ QString quotedColumnList(const QStringList &names)
     for (const QString &name : names)
         quoted.append(SqlText::quoteIdentifier(name));
     return quoted.join(QStringLiteral(", "));
-}
-
-QStringList fieldNames(const QList<ColumnInfo> &structure)
-{
-    QStringList names;
-    names.reserve(structure.size());
-    for (const ColumnInfo &column : structure)
-        names.append(column.field);
-    return names;
 }
 
 // ---- Local files: one statement, stepped to its end ----

@@ -1,4 +1,5 @@
 #include "viewmodel/AppViewModel.h"
+#include "viewmodel/FailureText.h"
 
 #include "database/SqlText.h"
 #include "models/DescribedError.h"
@@ -8,19 +9,6 @@
 #include <exception>
 
 namespace {
-
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DescribedError &error) {
-        return error.description();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error.");
-    }
-}
 
 // The names of one kind of object ("table" or "view") of a schema, without the engine's own
 // sqlite_ objects, ordered with ASCII case ignored.

@@ -1,4 +1,5 @@
 #include "viewmodel/AppViewModel.h"
+#include "viewmodel/FailureText.h"
 
 #include "database/DBError.h"
 #include "database/SqlText.h"
@@ -17,19 +18,6 @@ const QString resultChangedMessage = QStringLiteral("Cannot edit: query result c
 const QString unprovenMessage = QStringLiteral("Cannot edit: query result does not come straight from one table");
 const QString noKeyMessage = QStringLiteral("Cannot edit: query result does not include a usable primary key or unique index");
 
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DescribedError &error) {
-        return error.description();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error.");
-    }
-}
-
 QString rowNotFoundMessage(bool reloaded)
 {
     return QStringLiteral("Cannot edit: row not found") + (reloaded ? QStringLiteral("; reloaded") : QString());
@@ -39,14 +27,6 @@ QString ambiguousRowMessage(qint64 rows)
 {
     return QStringLiteral("Cannot edit: ") + QString::number(rows)
         + QStringLiteral(" rows match the shown values; nothing was changed");
-}
-
-QStringList fieldNames(const QList<ColumnInfo> &columns)
-{
-    QStringList names;
-    for (const ColumnInfo &column : columns)
-        names.append(column.field);
-    return names;
 }
 
 // The editor shows a NULL cell as an empty field.

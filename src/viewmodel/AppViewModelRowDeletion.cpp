@@ -1,4 +1,5 @@
 #include "viewmodel/AppViewModel.h"
+#include "viewmodel/FailureText.h"
 
 #include "models/DescribedError.h"
 #include "viewmodel/RowLocator.h"
@@ -6,28 +7,6 @@
 #include <exception>
 
 namespace {
-
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DescribedError &error) {
-        return error.description();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error.");
-    }
-}
-
-QStringList fieldNames(const QList<ColumnInfo> &columns)
-{
-    QStringList names;
-    names.reserve(columns.size());
-    for (const ColumnInfo &column : columns)
-        names.append(column.field);
-    return names;
-}
 
 } // namespace
 

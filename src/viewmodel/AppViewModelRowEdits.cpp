@@ -1,4 +1,5 @@
 #include "viewmodel/AppViewModel.h"
+#include "viewmodel/FailureText.h"
 
 #include "models/DescribedError.h"
 #include "viewmodel/RowLocator.h"
@@ -12,28 +13,6 @@ const QString onlyTableRowsMessage = QStringLiteral("Cannot edit: only table row
 const QString tableDataChangedMessage = QStringLiteral("Cannot edit: table data changed. Reload the table and try again.");
 const QString noKeyMessage = QStringLiteral("Cannot edit: table has no primary key or usable unique index");
 const QString cellEditThrewMessage = QStringLiteral("Inline cell edit failed before SQLite returned a result.");
-
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DescribedError &error) {
-        return error.description();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error.");
-    }
-}
-
-QStringList fieldNames(const QList<ColumnInfo> &columns)
-{
-    QStringList names;
-    names.reserve(columns.size());
-    for (const ColumnInfo &column : columns)
-        names.append(column.field);
-    return names;
-}
 
 // The edit found no row to write: it was changed or deleted since the page was read.
 QString rowNotFoundMessage(bool reloaded)

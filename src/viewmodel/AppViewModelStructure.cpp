@@ -1,4 +1,5 @@
 #include "viewmodel/AppViewModel.h"
+#include "viewmodel/FailureText.h"
 
 #include "models/DescribedError.h"
 #include "viewmodel/Orderings.h"
@@ -11,28 +12,6 @@ namespace {
 
 // Pause before a completion warm-up, so quick mode changes read nothing.
 constexpr int warmupPauseMs = 400;
-
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DescribedError &error) {
-        return error.description();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error.");
-    }
-}
-
-QStringList fieldNames(const QList<ColumnInfo> &columns)
-{
-    QStringList names;
-    names.reserve(columns.size());
-    for (const ColumnInfo &column : columns)
-        names.append(column.field);
-    return names;
-}
 
 // Whether the live list of the selected item answers for `item`: it is the selected one and
 // the list is not empty. An empty live list may just not be loaded yet, so it never hides a

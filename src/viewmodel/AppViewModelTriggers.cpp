@@ -1,4 +1,5 @@
 #include "viewmodel/AppViewModel.h"
+#include "viewmodel/FailureText.h"
 
 #include "database/SqlText.h"
 #include "models/DescribedError.h"
@@ -13,19 +14,6 @@
 namespace {
 
 const QString savepointName = QStringLiteral("tindle_trigger_change");
-
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DescribedError &error) {
-        return error.description();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error.");
-    }
-}
 
 QString kindTitle(DatabaseObjectInfo::Kind kind)
 {
