@@ -267,40 +267,7 @@ private:
     qint64 m_lineCount = 0;
 };
 
-// Writes REAL literals that this engine reads back as the very same double. Its decimal
-// conversion is not correctly rounded for every input, so each literal with a fraction is read
-// back once and replaced by an exact expression when it comes back different.
-class RealLiteralWriter {
-public:
-    explicit RealLiteralWriter(sqlite3 *db)
-    {
-        if (sqlite3_prepare_v2(db, "SELECT ?1", -1, &m_check.statement, nullptr) != SQLITE_OK)
-            m_check.statement = nullptr;
-    }
-
-    void append(QByteArray &out, double value)
-    {
-        const qsizetype start = out.size();
-        SqlLiteral::appendReal(out, value);
-        // Integral values below 2^53 are digits and ".0": read exactly by any engine.
-        if (!m_check.statement || !std::isfinite(value) || (value == std::trunc(value) && std::fabs(value) < 0x1p53))
-            return;
-        sqlite3_bind_text(m_check.statement, 1, out.constData() + start, int(out.size() - start), SQLITE_STATIC);
-        const bool read = sqlite3_step(m_check.statement) == SQLITE_ROW;
-        const double back = read ? sqlite3_column_double(m_check.statement, 0) : value;
-        sqlite3_reset(m_check.statement);
-        sqlite3_clear_bindings(m_check.statement);
-        if (std::memcmp(&back, &value, sizeof value) != 0) {
-            out.resize(start);
-            SqlLiteral::appendExactReal(out, value);
-        }
-    }
-
-private:
-    StatementHandle m_check;
-};
-
-void appendLiteral(QByteArray &out, sqlite3_stmt *statement, int column, RealLiteralWriter &reals)
+void appendLiteral(QByteArray &out, sqlite3_stmt *statement, int column, SqlLiteral::RealWriter &reals)
 {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_NULL:
@@ -393,7 +360,7 @@ void writeLocalRows(sqlite3 *db, DumpFile &out, const QByteArray &prefix, const 
     if (sqlite3_prepare_v2(db, select.toUtf8().constData(), -1, &handle.statement, nullptr) != SQLITE_OK
         || !handle.statement)
         fail();
-    RealLiteralWriter reals(db);
+    SqlLiteral::RealWriter reals(db);
     const int columnCount = sqlite3_column_count(handle.statement);
     int rc;
     while ((rc = sqlite3_step(handle.statement)) == SQLITE_ROW) {

@@ -2,6 +2,8 @@
 
 #include "models/CSVTextDecoding.h"
 
+#include <sqlite3.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -122,6 +124,37 @@ QString fromQuoted(const QString &quoted)
     if (quoted == QLatin1String("-Inf"))
         return QStringLiteral("-9e999");
     return quoted;
+}
+
+RealWriter::RealWriter(sqlite3 *db)
+{
+    if (sqlite3_prepare_v2(db, "SELECT ?1", -1, &m_check, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(m_check);
+        m_check = nullptr;
+    }
+}
+
+RealWriter::~RealWriter()
+{
+    sqlite3_finalize(m_check);
+}
+
+void RealWriter::append(QByteArray &out, double value)
+{
+    const qsizetype start = out.size();
+    appendReal(out, value);
+    // Integral values below 2^53 are digits and ".0": read exactly by any engine.
+    if (!m_check || !std::isfinite(value) || (value == std::trunc(value) && std::fabs(value) < 0x1p53))
+        return;
+    sqlite3_bind_text(m_check, 1, out.constData() + start, int(out.size() - start), SQLITE_STATIC);
+    const bool read = sqlite3_step(m_check) == SQLITE_ROW;
+    const double back = read ? sqlite3_column_double(m_check, 0) : value;
+    sqlite3_reset(m_check);
+    sqlite3_clear_bindings(m_check);
+    if (std::memcmp(&back, &value, sizeof value) != 0) {
+        out.resize(start);
+        appendExactReal(out, value);
+    }
 }
 
 } // namespace SqlLiteral

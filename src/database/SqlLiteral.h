@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 // SQL literals of stored values, as dumps write them: each value reads back with its storage
 // class and contents unchanged. Everything is appended to UTF-8 byte buffers, because dumps
 // write millions of them.
@@ -31,5 +34,21 @@ void appendBlob(QByteArray &out, const void *data, qsizetype size);
 // A literal as the engine's quote() gives it, made readable by the engine again: older engines
 // write the infinities as Inf and -Inf.
 QString fromQuoted(const QString &quoted);
+
+// Writes REAL literals that the engine of `db` reads back as the very same double. Its decimal
+// conversion is not correctly rounded for every input, so each literal with a fraction is read
+// back once and replaced by an exact expression (appendExactReal) when it comes back different.
+class RealWriter {
+public:
+    explicit RealWriter(sqlite3 *db);
+    ~RealWriter();
+    RealWriter(const RealWriter &) = delete;
+    RealWriter &operator=(const RealWriter &) = delete;
+
+    void append(QByteArray &out, double value);
+
+private:
+    sqlite3_stmt *m_check = nullptr;
+};
 
 } // namespace SqlLiteral

@@ -146,45 +146,7 @@ struct Statement {
     throw DBError::queryFailed(message ? QString::fromUtf8(message) : QStringLiteral("SQLite connection is closed."));
 }
 
-// REAL literals that this engine reads back as the very same double: its decimal conversion is
-// not correctly rounded for every input, so a literal with a fraction is read back once and
-// replaced by an exact expression when it comes back different.
-class RealLiterals {
-public:
-    explicit RealLiterals(sqlite3 *db)
-    {
-        if (sqlite3_prepare_v2(db, "SELECT ?1", -1, &m_check.handle, nullptr) != SQLITE_OK)
-            m_check.handle = nullptr;
-    }
-
-    void append(QByteArray &out, double value)
-    {
-        const qsizetype start = out.size();
-        SqlLiteral::appendReal(out, value);
-        if (!m_check.handle || !std::isfinite(value) || (value == std::trunc(value) && std::fabs(value) < 0x1p53))
-            return;
-        sqlite3_bind_text(m_check.handle, 1, out.constData() + start, int(out.size() - start), SQLITE_STATIC);
-        const bool read = sqlite3_step(m_check.handle) == SQLITE_ROW;
-        const double back = read ? sqlite3_column_double(m_check.handle, 0) : value;
-        sqlite3_reset(m_check.handle);
-        sqlite3_clear_bindings(m_check.handle);
-        if (std::memcmp(&back, &value, sizeof value) != 0) {
-            out.resize(start);
-            SqlLiteral::appendExactReal(out, value);
-        }
-    }
-
-private:
-    Statement m_check;
-};
-
-// The values of a row are read through sqlite3_column_value once per cell: the connection is
-// only ever used on the service's worker, and each further column call would take the
-// connection's mutex again, which costs more than the formatting on wide exports.
-
-// The stored value as its SQL literal, so the statement stores exactly what the table holds:
-// BLOBs as X'…', the text 'NULL' as text, numbers as numbers.
-void appendStoredLiteral(QByteArray &out, sqlite3_value *value, RealLiterals &reals)
+void appendStoredLiteral(QByteArray &out, sqlite3_value *value, SqlLiteral::RealWriter &reals)
 {
     switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
@@ -271,7 +233,7 @@ qint64 exportLocalRows(sqlite3 *db, const TableExportRequest &request, const Pro
     writer.begin(out);
 
     RowCounter counter(request.batchSize, report);
-    RealLiterals reals(db);
+    SqlLiteral::RealWriter reals(db);
     std::vector<QByteArray> scratch(static_cast<size_t>(columnCount));
     std::vector<QByteArrayView> cells(static_cast<size_t>(columnCount));
     int rc;
