@@ -1,3 +1,4 @@
+#include "TableChangeFixture.h"
 #include "database/SqlText.h"
 #include "models/UserDataStore.h"
 #include "support/Await.h"
@@ -16,36 +17,13 @@
 
 namespace {
 
-const QString readOnlyText =
-    QStringLiteral("This file is open read-only. Reopen it with write access to change data or structure.");
+using namespace TableChangeTesting;
 
-SidebarItem table(const QString &name)
-{
-    return {QStringLiteral("main"), name, SidebarItem::Kind::table};
-}
-
-SidebarItem view(const QString &name)
-{
-    return {QStringLiteral("main"), name, SidebarItem::Kind::view};
-}
-
-QStringList fields(const QList<ColumnInfo> &columns)
-{
-    QStringList names;
-    for (const ColumnInfo &column : columns)
-        names.append(column.field);
-    return names;
-}
-
-using Rows = QList<QStringList>;
-
-class TableCopiesTest : public TempFolderTest {
+class TableCopiesTest : public TableChangeTest<AppViewModel> {
 protected:
     void SetUp() override
     {
-        QSettings().clear();
-        file = path(QStringLiteral("shop.sqlite"));
-        SqliteFile::run(file, QStringLiteral(
+        start(QStringLiteral(
             "CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT NOT NULL, note TEXT);"
             "INSERT INTO items VALUES (1, 'a', 'x'), (2, 'b', NULL);"
             "CREATE INDEX items_name ON items(name);"
@@ -66,79 +44,14 @@ protected:
             "CREATE TABLE unrelated(z);"
             "CREATE TABLE guarded(id INTEGER PRIMARY KEY, name TEXT CHECK (name <> 'b'));"
             "CREATE VIEW item_names AS SELECT name FROM items;"));
-        model = std::make_unique<AppViewModel>(&store);
     }
 
-    void TearDown() override
-    {
-        if (model)
-            await(model->db().submit([] {}));
-        QCoreApplication::processEvents();
-    }
-
-    void connect(bool readOnly = false, const QString &configuredPath = QString())
-    {
-        await(model->db().open(file, readOnly));
-        SavedConnection connection;
-        connection.filePath = configuredPath.isEmpty() ? file : configuredPath;
-        connection.isReadOnly = readOnly;
-        model->setCurrentConnectionConfig(connection);
-        model->setSelectedDatabase(QStringLiteral("main"));
-    }
-
-    void select(const SidebarItem &item)
-    {
-        await(model->selectItem(item).future());
-        settle();
-    }
-
-    void settle()
-    {
-        await(model->db().submit([] {}));
-        QCoreApplication::processEvents();
-    }
-
-    void run(Task<> task)
-    {
-        await(task.future());
-        settle();
-    }
-
-    QStringList takeBackups()
-    {
-        QDir dir(folder());
-        const QStringList names = dir.entryList({QStringLiteral("*.before-*")}, QDir::Files);
-        for (const QString &name : names)
-            dir.remove(name);
-        return names;
-    }
-
-    QString takeOnlyBackup(const QString &slug)
-    {
-        const QStringList names = takeBackups();
-        EXPECT_EQ(names.size(), 1) << names.join(' ').toStdString();
-        if (names.size() != 1)
-            return {};
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^shop\\.before-") + slug + QStringLiteral("-\\d{8}-\\d{6}\\.sqlite$"))
-                        .match(names.first())
-                        .hasMatch())
-            << names.first().toStdString();
-        return names.first();
-    }
-
-    Rows rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
     QString storedSQL(const QString &name) const
     {
         const Rows found = rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '") + name + "'");
         return found.isEmpty() ? QString() : found.first().first();
     }
     bool exists(const QString &name) const { return !storedSQL(name).isEmpty(); }
-    QStringList listedTables() const { return model->tablesForDatabase().value(QStringLiteral("main")); }
-    void markLists() { model->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("marker")}}}); }
-
-    QString file;
-    UserDataStore store;
-    std::unique_ptr<AppViewModel> model;
 };
 
 // ---- Reading the stored definition ----

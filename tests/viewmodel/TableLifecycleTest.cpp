@@ -1,3 +1,4 @@
+#include "TableChangeFixture.h"
 #include "models/UserDataStore.h"
 #include "support/Await.h"
 #include "support/SqliteFile.h"
@@ -15,26 +16,7 @@
 
 namespace {
 
-const QString readOnlyText =
-    QStringLiteral("This file is open read-only. Reopen it with write access to change data or structure.");
-
-SidebarItem table(const QString &name)
-{
-    return {QStringLiteral("main"), name, SidebarItem::Kind::table};
-}
-
-SidebarItem view(const QString &name)
-{
-    return {QStringLiteral("main"), name, SidebarItem::Kind::view};
-}
-
-QStringList fields(const QList<ColumnInfo> &columns)
-{
-    QStringList names;
-    for (const ColumnInfo &column : columns)
-        names.append(column.field);
-    return names;
-}
+using namespace TableChangeTesting;
 
 ColumnInfo column(const QString &field)
 {
@@ -43,21 +25,11 @@ ColumnInfo column(const QString &field)
     return info;
 }
 
-using Rows = QList<QStringList>;
-
-class LifecycleModel : public AppViewModel {
-public:
-    using AppViewModel::AppViewModel;
-    QHash<QString, BackgroundTask> &preloads() { return m_contentStructurePreloadTasks; }
-};
-
-class TableLifecycleTest : public TempFolderTest {
+class TableLifecycleTest : public TableChangeTest<PreloadVisibleModel> {
 protected:
     void SetUp() override
     {
-        QSettings().clear();
-        file = path(QStringLiteral("shop.sqlite"));
-        SqliteFile::run(file, QStringLiteral("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT);"
+        start(QStringLiteral("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT);"
                                              "INSERT INTO items VALUES (1, 'a'), (2, 'b'), (3, 'c');"
                                              "CREATE INDEX items_name ON items(name);"
                                              "CREATE TABLE other(k TEXT PRIMARY KEY, v TEXT);"
@@ -65,77 +37,12 @@ protected:
                                              "CREATE TABLE `we``ird`(x);"
                                              "INSERT INTO `we``ird` VALUES (1);"
                                              "CREATE VIEW item_names AS SELECT name FROM items;"));
-        model = std::make_unique<LifecycleModel>(&store);
     }
 
-    void TearDown() override
-    {
-        if (model)
-            await(model->db().submit([] {}));
-        QCoreApplication::processEvents();
-    }
-
-    void connect(bool readOnly = false, const QString &configuredPath = QString())
-    {
-        await(model->db().open(file, readOnly));
-        SavedConnection connection;
-        connection.filePath = configuredPath.isEmpty() ? file : configuredPath;
-        connection.isReadOnly = readOnly;
-        model->setCurrentConnectionConfig(connection);
-        model->setSelectedDatabase(QStringLiteral("main"));
-    }
-
-    void select(const SidebarItem &item)
-    {
-        await(model->selectItem(item).future());
-        settle();
-    }
-
-    void settle()
-    {
-        await(model->db().submit([] {}));
-        QCoreApplication::processEvents();
-    }
-
-    void run(Task<> task)
-    {
-        await(task.future());
-        settle();
-    }
-
-    QStringList takeBackups()
-    {
-        QDir dir(folder());
-        const QStringList names = dir.entryList({QStringLiteral("*.before-*")}, QDir::Files);
-        for (const QString &name : names)
-            dir.remove(name);
-        return names;
-    }
-
-    QString takeOnlyBackup(const QString &slug)
-    {
-        const QStringList names = takeBackups();
-        EXPECT_EQ(names.size(), 1) << names.join(' ').toStdString();
-        if (names.size() != 1)
-            return {};
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^shop\\.before-") + slug + QStringLiteral("-\\d{8}-\\d{6}\\.sqlite$"))
-                        .match(names.first())
-                        .hasMatch())
-            << names.first().toStdString();
-        return names.first();
-    }
-
-    Rows rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
     Rows tableNames() const
     {
         return rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
     }
-    QStringList listedTables() const { return model->tablesForDatabase().value(QStringLiteral("main")); }
-    void markLists() { model->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("marker")}}}); }
-
-    QString file;
-    UserDataStore store;
-    std::unique_ptr<LifecycleModel> model;
 };
 
 // ---- Drop ----

@@ -1,3 +1,4 @@
+#include "TableChangeFixture.h"
 #include "models/UserDataStore.h"
 #include "support/Await.h"
 #include "support/SqliteFile.h"
@@ -16,59 +17,17 @@
 
 namespace {
 
-const QString readOnlyText =
-    QStringLiteral("This file is open read-only. Reopen it with write access to change data or structure.");
+using namespace TableChangeTesting;
 
-SidebarItem table(const QString &name)
-{
-    return {QStringLiteral("main"), name, SidebarItem::Kind::table};
-}
-
-QStringList fields(const QList<ColumnInfo> &columns)
-{
-    QStringList names;
-    for (const ColumnInfo &column : columns)
-        names.append(column.field);
-    return names;
-}
-
-using Rows = QList<QStringList>;
-
-class OperationsModel : public AppViewModel {
-public:
-    using AppViewModel::AppViewModel;
-    QHash<QString, BackgroundTask> &preloads() { return m_contentStructurePreloadTasks; }
-};
-
-class TableOperationsTest : public TempFolderTest {
+class TableOperationsTest : public TableChangeTest<PreloadVisibleModel> {
 protected:
     void SetUp() override
     {
-        QSettings().clear();
-        file = path(QStringLiteral("shop.sqlite"));
-        SqliteFile::run(file, QStringLiteral("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT);"
+        start(QStringLiteral("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT);"
                                              "INSERT INTO items VALUES (1, 'a'), (2, 'b'), (3, 'c');"
                                              "CREATE TABLE other(k TEXT PRIMARY KEY, v TEXT);"
                                              "INSERT INTO other VALUES ('k1', 'v1');"
                                              "CREATE VIEW item_names AS SELECT name FROM items;"));
-        model = std::make_unique<OperationsModel>(&store);
-    }
-
-    void TearDown() override
-    {
-        if (model)
-            await(model->db().submit([] {}));
-        QCoreApplication::processEvents();
-    }
-
-    void connect(bool readOnly = false, const QString &configuredPath = QString())
-    {
-        await(model->db().open(file, readOnly));
-        SavedConnection connection;
-        connection.filePath = configuredPath.isEmpty() ? file : configuredPath;
-        connection.isReadOnly = readOnly;
-        model->setCurrentConnectionConfig(connection);
-        model->setSelectedDatabase(QStringLiteral("main"));
     }
 
     // A saved path whose backup name is too long for any file system, so the copy fails.
@@ -77,61 +36,10 @@ protected:
         connect(false, QDir(folder()).filePath(QString(250, QLatin1Char('x')) + QStringLiteral(".sqlite")));
     }
 
-    void select(const SidebarItem &item)
-    {
-        await(model->selectItem(item).future());
-        settle();
-    }
-
-    // Lets a first page that follows a preview land.
-    void settle()
-    {
-        await(model->db().submit([] {}));
-        QCoreApplication::processEvents();
-    }
-
-    void run(Task<> task)
-    {
-        await(task.future());
-        settle();
-    }
-
-    // The backups written so far, removed so the next step starts without any.
-    QStringList takeBackups()
-    {
-        QDir dir(folder());
-        const QStringList names = dir.entryList({QStringLiteral("*.before-*")}, QDir::Files);
-        for (const QString &name : names)
-            dir.remove(name);
-        return names;
-    }
-
-    // The one backup of `slug`, checked by name.
-    QString takeOnlyBackup(const QString &slug)
-    {
-        const QStringList names = takeBackups();
-        EXPECT_EQ(names.size(), 1) << names.join(' ').toStdString();
-        if (names.size() != 1)
-            return {};
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^shop\\.before-") + slug + QStringLiteral("-\\d{8}-\\d{6}\\.sqlite$"))
-                        .match(names.first())
-                        .hasMatch())
-            << names.first().toStdString();
-        return names.first();
-    }
-
-    Rows rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
     QString storedSQL(const QString &name) const
     {
         const Rows found = rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '") + name + "'");
         return found.isEmpty() ? QString() : found.first().first();
-    }
-    QStringList listedTables() const { return model->tablesForDatabase().value(QStringLiteral("main")); }
-
-    // Marks the lists, so a test can tell whether they were read again.
-    void markLists()
-    {
-        model->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("marker")}}});
     }
 
     // Puts something under the identity in every per-item cache.
@@ -156,10 +64,6 @@ protected:
         EXPECT_FALSE(model->queryEditableStructuresByItemID().contains(id)) << id.toStdString();
         EXPECT_FALSE(model->queryEditableIndexesByItemID().contains(id)) << id.toStdString();
     }
-
-    QString file;
-    UserDataStore store;
-    std::unique_ptr<OperationsModel> model;
 };
 
 // ---- Create ----
