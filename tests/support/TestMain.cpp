@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#ifdef TINDLE_WIDGET_TESTS
+#include <QApplication>
+#else
 #include <QCoreApplication>
+#endif
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -9,7 +13,14 @@
 // test ever reads or writes the user's real settings.
 int main(int argc, char **argv)
 {
+#ifdef TINDLE_WIDGET_TESTS
+    // Widget tests never need a display, also when CTest lists them.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     QCoreApplication::setOrganizationName(QStringLiteral("SQLiteTindle"));
     QCoreApplication::setApplicationName(QStringLiteral("SQLiteTindle"));
     QStandardPaths::setTestModeEnabled(true);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+class AppViewModel;
+
+// Every item of the application's menus that the rules below know about.
+enum class MenuCommand {
+    checkForUpdates,
+    settings,
+    find,
+    replace,
+    newFileTab,
+    closeCurrentFile,
+    runQuery,
+    newQueryTab,
+    saveQuery,
+    savedQueries,
+    queryHistory,
+    newTable,
+    addRow,
+    editSelectedRow,
+    deleteSelectedRow,
+    filterRows,
+    dumpTable,
+    clearTableRows,
+    exportSQL,
+    importSQL,
+    refreshCurrentView,
+    helpOverview,
+    helpGettingStarted,
+    helpKeyboardShortcuts,
+    helpReportProblem,
+};
+
+// What the enabling rules read: the selected tab's view model (null when there is none), the
+// workspace manager's canCloseCurrentTab and the updater's canCheckForUpdates.
+struct MenuContext {
+    const AppViewModel *vm = nullptr;
+    bool canCloseCurrentTab = false;
+    bool canCheckForUpdates = false;
+};
+
+QList<MenuCommand> allMenuCommands();
+
+bool isMenuCommandEnabled(MenuCommand command, const MenuContext &context);
+// The command name the item posts; none for the items that act directly.
+std::optional<QString> notificationName(MenuCommand command);
+QString menuTitle(MenuCommand command);
+// The page path of a Help item ("/support/…"); empty for every other item.
+QString helpPath(MenuCommand command);
+// The base address followed by the path, without doubling a "/" between them.
+QUrl helpURL(const QString &baseURL, const QString &path);
+
+// The text of the current query tab (empty when no query tab is current).
+QString currentQueryText(const AppViewModel &vm);
+// Empty after trimming whitespace and line breaks.
+bool isBlankText(const QString &text);
