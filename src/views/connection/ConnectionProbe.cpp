@@ -1,0 +1,208 @@
+#include "views/connection/ConnectionProbe.h"
+
+#include "database/DatabaseService.h"
+#include "viewmodel/FailureText.h"
+#include "viewmodel/OperationTimeout.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace ConnectionProbe {
+
+namespace {
+
+// Kills what the operation waits on, and keeps doing so until it has ended: a launch that
+// had not reached its ssh child at the first call is caught by the next one.
+std::function<void()> abortUntilFinished(std::weak_ptr<DatabaseService> weak, QFuture<void> operation)
+{
+    return [weak, operation] {
+        const auto abortNow = [weak] {
+            if (const std::shared_ptr<DatabaseService> service = weak.lock())
+                service->abort();
+        };
+        abortNow();
+        if (operation.isFinished())
+            return;
+        auto *watcher = new QFutureWatcher<void>();
+        auto *timer = new QTimer(watcher);
+        QObject::connect(timer, &QTimer::timeout, watcher, abortNow);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
+        watcher->setFuture(operation);
+        timer->start(200);
+    };
+}
+
+QFuture<void> withinTime(const QString &label, double seconds, QFuture<void> operation,
+                         const std::shared_ptr<DatabaseService> &service)
+{
+    return withOperationTimeout(label, seconds, operation, abortUntilFinished(service, operation));
+}
+
+void removeQuietly(const QString &path)
+{
+    for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path + suffix);
+}
+
+QString temporaryPathBeside(const QString &path)
+{
+    const QFileInfo target(path);
+    for (;;) {
+        const QString candidate = target.absoluteDir().filePath(
+            QLatin1Char('.') + target.fileName() + QLatin1Char('.')
+            + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".creating"));
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
+}
+
+bool isOpenSomewhere(const std::function<bool(const QString &)> &isPathOpen, const QString &path)
+{
+    if (!isPathOpen)
+        return false;
+    const QFileInfo info(path);
+    if (isPathOpen(info.absoluteFilePath()))
+        return true;
+    const QString canonical = info.canonicalFilePath();
+    return !canonical.isEmpty() && canonical != info.absoluteFilePath() && isPathOpen(canonical);
+}
+
+// Moves the finished file into place. Without the user's consent to replace, a file that
+// appeared at the path meanwhile is kept and the move fails.
+bool moveIntoPlace(const QString &from, const QString &to, bool replace)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (replace)
+        return std::rename(source.constData(), target.constData()) == 0;
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    // A file system without an exclusive rename: a hard link refuses an existing target too.
+    if (::link(source.constData(), target.constData()) != 0)
+        return false;
+    ::unlink(source.constData());
+    return true;
+}
+
+// The probes continue on this object rather than on the application: if the application
+// goes away first, a probe still waiting is simply never resumed, instead of being torn down
+// (and its service joined) in the middle of the application's own destruction.
+QObject &probeContext()
+{
+    static QObject *context = new QObject;
+    return *context;
+}
+
+Task<QString> runTest(QObject &, SavedConnection connection, std::shared_ptr<DatabaseService> service, double seconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const bool remote = connection.location == SavedConnection::Location::remoteSSH;
+    QFuture<void> open = remote ? service->openRemote(connection.sshHost, connection.sshPort, connection.sshUser,
+                                                      connection.sshIdentityFile, connection.filePath,
+                                                      connection.database, connection.isReadOnly)
+                                : service->open(connection.filePath, connection.isReadOnly);
+    QFuture<void> opening = withinTime(QStringLiteral("Test file"), seconds, open, service);
+    std::exception_ptr failure;
+    try {
+        co_await opening;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    // A session that became ready just as time ran out is still open: close it in every case,
+    // within what is left of the limit (a silent host is cut off rather than waited for).
+    const double remaining = std::max(0.5, seconds - double(clock.elapsed()) / 1000.0);
+    QFuture<void> close = service->close();
+    QFuture<void> closing = withinTime(QStringLiteral("Close file"), remaining, close, service);
+    try {
+        co_await closing;
+    } catch (...) {
+    }
+
+    if (failure)
+        co_return QStringLiteral("\u2717 ") + describe(failure);
+    co_return remote ? QStringLiteral("\u2713 SSH and remote SQLite file opened")
+                     : QStringLiteral("\u2713 SQLite file opened");
+}
+
+Task<CreationOutcome> runCreation(QObject &, QString path, bool replaceConfirmed,
+                                  std::function<bool(const QString &)> isPathOpen,
+                                  std::shared_ptr<DatabaseService> service)
+{
+    if (isOpenSomewhere(isPathOpen, path))
+        co_return CreationOutcome::pathOpen;
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        co_return CreationOutcome::failed;
+
+    const QString temporary = temporaryPathBeside(path);
+    bool made = false;
+    try {
+        QFuture<void> open = service->open(temporary, false);
+        co_await open;
+        // VACUUM writes the header, so the new file is a database to any reader, not an
+        // empty file.
+        QFuture<QueryResult> vacuum = service->executeQuery(QStringLiteral("VACUUM"));
+        const QueryResult result = co_await vacuum;
+        made = !result.error.has_value();
+    } catch (...) {
+        made = false;
+    }
+    try {
+        QFuture<void> close = service->close();
+        co_await close;
+    } catch (...) {
+    }
+    if (!made) {
+        removeQuietly(temporary);
+        co_return CreationOutcome::failed;
+    }
+
+    // Another tab may have opened the file while this one was being made.
+    if (isOpenSomewhere(isPathOpen, path)) {
+        removeQuietly(temporary);
+        co_return CreationOutcome::pathOpen;
+    }
+    const bool exists = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+    // A journal or WAL left by the old file would be replayed into the new one.
+    const bool hasCompanions = QFileInfo::exists(path + QStringLiteral("-journal"))
+                               || QFileInfo::exists(path + QStringLiteral("-wal"));
+    if ((exists && !replaceConfirmed) || (exists && hasCompanions)
+        || !moveIntoPlace(temporary, path, replaceConfirmed && exists)) {
+        removeQuietly(temporary);
+        co_return CreationOutcome::failed;
+    }
+    co_return CreationOutcome::created;
+}
+
+} // namespace
+
+Task<QString> test(SavedConnection connection, std::shared_ptr<DatabaseService> service, double seconds)
+{
+    return runTest(probeContext(), std::move(connection), std::move(service), seconds);
+}
+
+Task<CreationOutcome> createEmptyDatabase(QString path, bool replaceConfirmed,
+                                          std::function<bool(const QString &)> isPathOpen,
+                                          std::shared_ptr<DatabaseService> service)
+{
+    return runCreation(probeContext(), std::move(path), replaceConfirmed, std::move(isPathOpen), std::move(service));
+}
+
+} // namespace ConnectionProbe

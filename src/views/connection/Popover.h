@@ -1,0 +1,14 @@
+#pragma once
+
+class QFrame;
+class QWidget;
+
+// The screen's popovers: a popup frame that closes when the user clicks outside it or
+// presses Escape, and is deleted once closed.
+namespace Popover {
+
+QFrame *make(QWidget *anchor, const char *objectName);
+// Shows the frame above the anchor, pointing down at it, or below when there is no room.
+void show(QFrame *frame, QWidget *anchor);
+
+} // namespace Popover

@@ -1,0 +1,204 @@
+// Clicks, the row and cell selections, double clicks and inline editing of the grid.
+#include "views/grid/NativeDataGrid.h"
+
+#include "views/grid/ContextMenuTableView.h"
+#include "views/grid/DataGridCellDelegate.h"
+#include "views/grid/DataGridTableModel.h"
+
+#include <QLineEdit>
+
+QList<int> NativeDataGrid::selectedRows() const
+{
+    return m_table->selectedRowList();
+}
+
+bool NativeDataGrid::cellExists(int row, int column) const
+{
+    return m_model->cellText(row, column) != nullptr;
+}
+
+void NativeDataGrid::clearCellSelection()
+{
+    m_menuCell.reset();
+    m_selectedCellAnchor.reset();
+    m_selectedCells.clear();
+}
+
+void NativeDataGrid::reloadData()
+{
+    m_table->viewport()->update();
+}
+
+void NativeDataGrid::reloadCell(int row, int column)
+{
+    m_table->update(m_model->index(row, DataGridTableModel::tableColumnIndex(column)));
+}
+
+void NativeDataGrid::deselectAllRowsReporting()
+{
+    m_isApplyingSelection = true;
+    m_table->selectionModel()->clearSelection();
+    m_isApplyingSelection = false;
+    reloadData();
+    if (m_inputs.onSelectionChange)
+        m_inputs.onSelectionChange({});
+    if (m_inputs.onRowSelect)
+        m_inputs.onRowSelect(std::nullopt);
+}
+
+bool NativeDataGrid::handleRowHeaderMouseDown(int row, Qt::KeyboardModifiers modifiers)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return false;
+    clearCellSelection();
+    QList<int> selection = m_table->selectedRowList();
+    if ((modifiers & Qt::ShiftModifier) && !selection.isEmpty()) {
+        const int lowest = selection.first();
+        selection.clear();
+        for (int r = std::min(row, lowest); r <= std::max(row, lowest); ++r)
+            selection.append(r);
+    } else if (modifiers & Qt::ControlModifier) {
+        const auto found = std::lower_bound(selection.begin(), selection.end(), row);
+        if (found != selection.end() && *found == row)
+            selection.erase(found);
+        else
+            selection.insert(found, row);
+    } else {
+        selection = {row};
+    }
+    // Reported once below, with the final selection, rather than also through the table's own
+    // selection change.
+    m_isApplyingSelection = true;
+    m_table->selectionModel()->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
+    m_table->selectRowsExactly(selection);
+    m_isApplyingSelection = false;
+    reloadData();
+    if (m_inputs.onSelectionChange)
+        m_inputs.onSelectionChange(selection);
+    if (m_inputs.onRowSelect)
+        m_inputs.onRowSelect(selection.size() == 1 ? std::optional<int>(selection.first()) : std::nullopt);
+    return true;
+}
+
+bool NativeDataGrid::handleDataCellMouseDown(int row, int tableColumn, int clickCount, Qt::KeyboardModifiers modifiers)
+{
+    const std::optional<int> column = m_model->dataColumn(tableColumn);
+    if (!column || !cellExists(row, *column))
+        return false;
+    if (clickCount > 1 && m_inputs.onCellEdit) {
+        clearCellSelection();
+        reloadData();
+        startCellEdit(row, *column);
+        return true;
+    }
+    m_menuCell.reset();
+    selectCell({row, *column}, modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier);
+    m_table->selectionModel()->setCurrentIndex(m_model->index(row, tableColumn), QItemSelectionModel::NoUpdate);
+    deselectAllRowsReporting();
+    return true;
+}
+
+void NativeDataGrid::selectCell(const CellCoordinate &cell, bool extending, bool toggling)
+{
+    if (extending && m_selectedCellAnchor) {
+        const CellCoordinate anchor = *m_selectedCellAnchor;
+        QSet<CellCoordinate> rectangle;
+        const QList<QStringList> &rows = m_model->rows();
+        const int lastRow = std::min(std::max(cell.row, anchor.row), int(rows.size()) - 1);
+        for (int r = std::max(0, std::min(cell.row, anchor.row)); r <= lastRow; ++r) {
+            const int lastColumn = std::min(std::max(cell.col, anchor.col), int(rows.at(r).size()) - 1);
+            for (int c = std::max(0, std::min(cell.col, anchor.col)); c <= lastColumn; ++c)
+                rectangle.insert({r, c});
+        }
+        m_selectedCells = rectangle;
+    } else if (toggling) {
+        if (m_selectedCells.remove(cell)) {
+            if (m_selectedCells.isEmpty())
+                m_selectedCellAnchor.reset();
+        } else {
+            m_selectedCells.insert(cell);
+            m_selectedCellAnchor = cell;
+        }
+    } else {
+        m_selectedCells = {cell};
+        m_selectedCellAnchor = cell;
+    }
+}
+
+void NativeDataGrid::tableSelectionDidChange()
+{
+    if (m_isApplyingSelection)
+        return;
+    clearCellSelection();
+    const int row = m_table->selectedRow();
+    reloadData();
+    if (m_inputs.onSelectionChange)
+        m_inputs.onSelectionChange(m_table->selectedRowList());
+    if (m_inputs.onRowSelect)
+        m_inputs.onRowSelect(row >= 0 ? std::optional<int>(row) : std::nullopt);
+}
+
+void NativeDataGrid::handleDoubleAction(int clickedRow, int clickedTableColumn)
+{
+    const int row = clickedRow >= 0 ? clickedRow : m_table->selectedRow();
+    if (row < 0)
+        return;
+    const std::optional<int> column = m_model->dataColumn(clickedTableColumn);
+    if (column && m_inputs.onCellEdit && m_table->selectedRowList().size() <= 1) {
+        clearCellSelection();
+        reloadData();
+        startCellEdit(row, *column);
+        return;
+    }
+    if (m_inputs.onRowDoubleClick)
+        m_inputs.onRowDoubleClick(row, column);
+}
+
+void NativeDataGrid::startCellEdit(int row, int column)
+{
+    if (m_inputs.usesExternalCellEditor && m_inputs.usesExternalCellEditor(row, column)) {
+        if (m_inputs.onCellEditRequest)
+            m_inputs.onCellEditRequest(row, column);
+        return;
+    }
+    beginInlineEdit(row, column);
+}
+
+void NativeDataGrid::beginInlineEdit(int row, int column)
+{
+    if (!cellExists(row, column))
+        return;
+    // Editing is on only with an owner to hand the text to, and not over a multi-row selection.
+    if (!m_inputs.onCellEdit || m_table->selectedRowList().size() >= 2)
+        return;
+    // An edit still open elsewhere ends first, as if the focus had left it.
+    if (m_table->isEditing())
+        m_delegate->finishCurrentEditor(true);
+    if (!cellExists(row, column)) // the owner may have answered that commit with new rows
+        return;
+    const QModelIndex index = m_model->index(row, DataGridTableModel::tableColumnIndex(column));
+    m_activeInlineEdit = CellCoordinate{row, column};
+    m_table->setFocus();
+    m_table->scrollTo(index);
+    if (!m_table->startEditing(index))
+        m_activeInlineEdit.reset();
+}
+
+void NativeDataGrid::commitInlineEdit(const QString &text)
+{
+    if (!m_activeInlineEdit)
+        return;
+    const CellCoordinate cell = *m_activeInlineEdit;
+    m_activeInlineEdit.reset();
+    const QString *current = m_model->cellText(cell.row, cell.col);
+    if (current && text != *current && m_inputs.onCellEdit)
+        m_inputs.onCellEdit(cell.row, cell.col, text);
+}
+
+void NativeDataGrid::abandonInlineEdit()
+{
+    if (!m_activeInlineEdit)
+        return;
+    m_activeInlineEdit.reset();
+    m_delegate->finishCurrentEditor(false);
+}

@@ -1,0 +1,236 @@
+#include "views/sidebar/CreateTableSheet.h"
+
+#include "viewmodel/AppViewModel.h"
+#include "views/sidebar/SidebarSQLiteTypePreset.h"
+#include "views/sidebar/SidebarSheetParts.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int sheetWidth = 520;
+constexpr int sheetHeight = 300;
+constexpr int sheetHeightWithBanner = 380;
+
+bool hasText(const QString &text)
+{
+    return !text.trimmed().isEmpty();
+}
+
+QLineEdit *field(const QString &placeholder, const QString &accessibleName, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setPlaceholderText(placeholder);
+    edit->setAccessibleName(accessibleName);
+    return edit;
+}
+
+} // namespace
+
+CreateTableSheet::CreateTableSheet(AppViewModel *vm, const QString &database, CreateCallback onCreate,
+                                   QWidget *parent)
+    : QDialog(parent), m_vm(vm), m_onCreate(std::move(onCreate))
+{
+    setWindowTitle(QStringLiteral("New Table"));
+    setObjectName(QStringLiteral("createTableSheet"));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    const auto header = SidebarSheetParts::header(this, QStringLiteral("New Table"),
+                                                  QStringLiteral("Create a starter table in ") + database
+                                                      + QLatin1Char('.'),
+                                                  QStringLiteral("Create Table"));
+    m_cancelButton = header.cancel;
+    m_createButton = header.confirm;
+    column->addWidget(header.bar);
+    column->addWidget(SidebarSheetParts::divider(this));
+
+    // The banner: the view model's error text, selectable so it can be copied.
+    m_banner = new QWidget(this);
+    m_banner->setObjectName(QStringLiteral("createTableErrorBanner"));
+    m_banner->setAutoFillBackground(true);
+    {
+        QPalette palette = m_banner->palette();
+        palette.setColor(QPalette::Window, QColor(255, 59, 48, 15));
+        m_banner->setPalette(palette);
+    }
+    auto *bannerRow = new QHBoxLayout(m_banner);
+    bannerRow->setContentsMargins(16, 8, 16, 8);
+    bannerRow->setSpacing(10);
+    auto *warning = new QLabel(m_banner);
+    warning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+    warning->setAlignment(Qt::AlignTop);
+    bannerRow->addWidget(warning, 0, Qt::AlignTop);
+    m_bannerText = new QLabel(m_banner);
+    m_bannerText->setTextFormat(Qt::PlainText);
+    m_bannerText->setWordWrap(true);
+    m_bannerText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_bannerText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_bannerText->setAccessibleName(QStringLiteral("Error"));
+    {
+        QFont font = m_bannerText->font();
+        font.setPixelSize(13);
+        font.setWeight(QFont::Medium);
+        m_bannerText->setFont(font);
+        m_bannerText->setMaximumHeight(QFontMetrics(font).lineSpacing() * 4 + 2);
+    }
+    bannerRow->addWidget(m_bannerText, 1);
+    column->addWidget(m_banner);
+    m_bannerDivider = SidebarSheetParts::divider(this);
+    column->addWidget(m_bannerDivider);
+
+    // The form.
+    auto *form = new QVBoxLayout;
+    form->setContentsMargins(20, 20, 20, 20);
+    form->setSpacing(14);
+
+    auto *nameGroup = new QVBoxLayout;
+    nameGroup->setSpacing(5);
+    auto *nameCaption = SidebarSheetParts::caption(QStringLiteral("Table Name"), this);
+    m_tableName = field(QStringLiteral("new_table"), QStringLiteral("Table Name"), this);
+    nameCaption->setBuddy(m_tableName);
+    nameGroup->addWidget(nameCaption);
+    nameGroup->addWidget(m_tableName);
+    form->addLayout(nameGroup);
+
+    auto *columnGroup = new QVBoxLayout;
+    columnGroup->setSpacing(10);
+    columnGroup->addWidget(SidebarSheetParts::caption(QStringLiteral("First Column"), this, true));
+
+    auto *columnRow = new QHBoxLayout;
+    columnRow->setSpacing(12);
+    auto *columnNameGroup = new QVBoxLayout;
+    columnNameGroup->setSpacing(5);
+    auto *columnNameCaption = SidebarSheetParts::caption(QStringLiteral("Name"), this);
+    m_columnName = field(QStringLiteral("id"), QStringLiteral("First Column Name"), this);
+    m_columnName->setText(QStringLiteral("id"));
+    columnNameCaption->setBuddy(m_columnName);
+    columnNameGroup->addWidget(columnNameCaption);
+    columnNameGroup->addWidget(m_columnName);
+    columnNameGroup->addStretch();
+    columnRow->addLayout(columnNameGroup, 1);
+
+    auto *typeGroup = new QVBoxLayout;
+    typeGroup->setSpacing(5);
+    auto *typeCaption = SidebarSheetParts::caption(QStringLiteral("Type"), this);
+    m_columnType = field(QStringLiteral("INTEGER"), QStringLiteral("First Column Type"), this);
+    m_columnType->setText(QStringLiteral("INTEGER"));
+    typeCaption->setBuddy(m_columnType);
+    auto *typeRow = new QHBoxLayout;
+    typeRow->setSpacing(8);
+    typeRow->addWidget(m_columnType, 1);
+    m_presets = new QToolButton(this);
+    m_presets->setText(QStringLiteral("Presets"));
+    m_presets->setAccessibleName(QStringLiteral("Presets"));
+    m_presets->setPopupMode(QToolButton::InstantPopup);
+    m_presets->setAutoRaise(true);
+    auto *presetMenu = new QMenu(m_presets);
+    for (const SidebarSQLiteTypePreset preset : allCases<SidebarSQLiteTypePreset>()) {
+        const QString type = rawValue(preset);
+        presetMenu->addAction(type, this, [this, type] { m_columnType->setText(type); });
+    }
+    m_presets->setMenu(presetMenu);
+    typeRow->addWidget(m_presets);
+    typeGroup->addWidget(typeCaption);
+    typeGroup->addLayout(typeRow);
+    typeGroup->addStretch();
+    columnRow->addLayout(typeGroup, 1);
+    columnGroup->addLayout(columnRow);
+
+    auto *toggles = new QHBoxLayout;
+    toggles->setSpacing(18);
+    m_primaryKey = new QCheckBox(QStringLiteral("Primary key"), this);
+    m_primaryKey->setChecked(true);
+    m_autoIncrement = new QCheckBox(QStringLiteral("Auto increment"), this);
+    m_autoIncrement->setChecked(true);
+    toggles->addWidget(m_primaryKey);
+    toggles->addWidget(m_autoIncrement);
+    toggles->addStretch();
+    columnGroup->addLayout(toggles);
+    form->addLayout(columnGroup);
+
+    column->addLayout(form);
+    column->addStretch();
+
+    connect(m_primaryKey, &QCheckBox::toggled, this, [this](bool on) {
+        // Auto increment needs the key; switching the key back on leaves it off.
+        if (!on)
+            m_autoIncrement->setChecked(false);
+        m_autoIncrement->setEnabled(on);
+    });
+    for (QLineEdit *edit : {m_tableName, m_columnName, m_columnType})
+        connect(edit, &QLineEdit::textChanged, this, &CreateTableSheet::updateCreateButton);
+    connect(m_createButton, &QPushButton::clicked, this, [this] { create(); });
+    if (m_vm)
+        connect(m_vm, &AppViewModel::messagesChanged, this, &CreateTableSheet::updateBanner);
+
+    updateCreateButton();
+    updateBanner();
+    m_tableName->setFocus();
+}
+
+bool CreateTableSheet::isValid() const
+{
+    return hasText(m_tableName->text()) && hasText(m_columnName->text()) && hasText(m_columnType->text());
+}
+
+void CreateTableSheet::updateCreateButton()
+{
+    m_createButton->setEnabled(isValid() && !m_isCreating);
+}
+
+void CreateTableSheet::setCreating(bool creating)
+{
+    m_isCreating = creating;
+    updateCreateButton();
+}
+
+void CreateTableSheet::updateBanner()
+{
+    const std::optional<QString> error = m_vm ? m_vm->errorMessage() : std::nullopt;
+    m_bannerText->setText(error.value_or(QString()));
+    m_banner->setVisible(error.has_value());
+    m_bannerDivider->setVisible(error.has_value());
+    setFixedSize(sheetWidth, error ? sheetHeightWithBanner : sheetHeight);
+}
+
+void CreateTableSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // An error left from earlier work must neither show in the banner nor be read as this
+    // sheet's failure.
+    if (m_vm)
+        m_vm->setErrorMessage(std::nullopt);
+}
+
+Task<> CreateTableSheet::create()
+{
+    if (!isValid() || m_isCreating || !m_onCreate)
+        co_return;
+    setCreating(true);
+    bool created = false;
+    try {
+        Task<bool> creating = m_onCreate(m_tableName->text(), m_columnName->text(), m_columnType->text(),
+                                         m_primaryKey->isChecked(), m_autoIncrement->isChecked());
+        created = co_await creating;
+    } catch (...) {
+        // The workspace went away while the table was being created: nothing to report here.
+    }
+    setCreating(false);
+    if (created)
+        accept();
+}

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "models/DatabaseDumpObject.h"
+#include "models/DatabaseDumpProgress.h"
+#include "models/SidebarItem.h"
+#include "viewmodel/Task.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class AppViewModel;
+class CreateTableSheet;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QProgressBar;
+class QStackedWidget;
+class QToolButton;
+class SidebarObjectModel;
+
+// The left pane of a connected workspace tab: the open file's header, a filter field, and the
+// tables and views of the selected schema, with the table utilities (new table, rename,
+// duplicate, copy schema, copy data, clear rows, drop) and SQL dumps of one or several tables.
+//
+// Two selections are kept apart: the open item, which is the view model's selectedItem and is
+// changed only through AppViewModel::selectItem, and the multi-selection, which lives here and
+// serves the dump of several tables. A plain click selects one row, Shift extends a range from
+// the anchor, Ctrl adds or removes a row; a click opens its row, except a Ctrl-click that
+// takes the row out of the multi-selection.
+//
+// Every alert, confirmation and file panel goes through Prompter; the sheets are window-modal
+// dialogs presented through it. The workspace scene forwards the commands of its tab to
+// handleCommand; the sidebar answers "sqliteTindleCreateTable", "sqliteTindleDumpSelectedTable"
+// and "sqliteTindleClearSelectedTableRows".
+class SidebarView : public QWidget {
+    Q_OBJECT
+
+public:
+    // The duplicate, copy-schema and copy-data sheets, with the table each acts on.
+    struct TableUtilitySheet {
+        enum class Kind { duplicate, copySchema, copyData };
+        Kind kind = Kind::duplicate;
+        SidebarItem item;
+
+        // "duplicate-", "copy-schema-" or "copy-data-" and the item's identity.
+        QString id() const;
+
+        friend bool operator==(const TableUtilitySheet &, const TableUtilitySheet &) = default;
+    };
+
+    // What the pane shows below the header and the filter row.
+    enum class ContentState { noDatabase, loading, list, empty };
+
+    static constexpr double minimumPaneWidth = 220;
+    static constexpr double maximumPaneWidth = 340;
+
+    explicit SidebarView(AppViewModel *vm, QWidget *parent = nullptr);
+    ~SidebarView() override;
+
+    // ---- Derived lists, computed from the view model and the filter text when read ----
+    // The names stored for the selected schema in `names` (tablesForDatabase or
+    // viewsForDatabase), narrowed by the filter, in stored order.
+    QStringList filteredNames(const QHash<QString, QStringList> &names) const;
+    // The filtered tables, then the filtered views, of the selected schema.
+    QList<SidebarItem> listedItems() const;
+    // The listed items in the multi-selection, in display order; selected items that the filter
+    // hides are kept in the selection but not returned.
+    QList<SidebarItem> selectedItems() const;
+    // Of those, the tables.
+    QList<SidebarItem> selectedTableItems() const;
+    QSet<QString> selectedItemIDs() const { return m_selectedIDs; }
+    std::optional<QString> selectionAnchorID() const { return m_anchorID; }
+    ContentState contentState() const;
+    QString searchText() const;
+
+    // ---- Clicks, menus and presentations ----
+    // A click on a row: Shift (with anything else) extends the selection from the anchor, Ctrl
+    // toggles the row, otherwise the row alone is selected; then the row is opened, except when
+    // a Ctrl-click took it out of the selection.
+    void handleRowClick(const SidebarItem &item, Qt::KeyboardModifiers modifiers);
+    // The row's context menu, or none for a view. With several tables selected and the row
+    // among them, the menu offers only "Dump Selected Tables…".
+    std::unique_ptr<QMenu> contextMenu(const SidebarItem &item);
+
+    void showCreateTableSheet();
+    void showRenameSheet(const SidebarItem &item);
+    void showTableUtilitySheet(const TableUtilitySheet &sheet);
+    void confirmDropTable(const SidebarItem &item);
+    void confirmClearTableRows(const SidebarItem &item);
+    // Ask for a file (never the open database or its companion files), then dump.
+    void dumpTable(const SidebarItem &item);
+    void dumpSelectedTables(const QList<SidebarItem> &items);
+    // True while at least one dump runs.
+    bool isDumping() const { return m_runningDumps > 0; }
+
+    // The width recorder: a finite, positive width is clamped to 220 … 340 and stored when it
+    // differs from the stored width by more than half a point. Called on every resize.
+    static void recordWidth(double width);
+
+    QLineEdit *filterField() const { return m_filter; }
+    QToolButton *createTableButton() const { return m_createButton; }
+    QListView *objectList() const { return m_list; }
+    SidebarObjectModel *objectModel() const { return m_model; }
+    // The New Table sheet while it is presented.
+    CreateTableSheet *createTableSheet() const;
+
+    QSize sizeHint() const override;
+
+public slots:
+    void handleCommand(const QString &name);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildHeader();
+    void buildFilterRow();
+    void buildContent();
+    void buildDumpProgress();
+    void applyPalette();
+
+    void updateHeader();
+    void elideHeader();
+    void updateConnection();
+    void updateObjects();
+    void updateContentState();
+    void updateSelectedItem();
+    void setSelection(const QSet<QString> &ids, const std::optional<QString> &anchor);
+    void extendSelection(const SidebarItem &item);
+    void openItem(const SidebarItem &item);
+    void showContextMenu(const SidebarItem &item, const QPoint &globalPosition);
+    void activateCurrentRow(Qt::KeyboardModifiers modifiers);
+
+    void presentSheet(QDialog *sheet);
+    Task<bool> createTableFromSheet(QString name, QString columnName, QString columnType, bool isPrimaryKey,
+                                    bool isAutoIncrement);
+
+    std::optional<QString> chooseDumpFile(const QString &title, const QString &suggestedName);
+    std::optional<QString> openDatabasePath() const;
+    Task<> runTableDump(SidebarItem item, QString path);
+    Task<> runSelectedTablesDump(QString schema, QList<DatabaseDumpObject> objects, QString path);
+    quint64 beginDump(const QString &subject);
+    void showDumpProgress(quint64 run, const DatabaseDumpProgress &progress);
+    void endDump();
+    void showDumpError(const QString &message);
+
+    QPointer<AppViewModel> m_vm;
+    SidebarObjectModel *m_model = nullptr;
+
+    // Multi-selection and its anchor, as identity texts.
+    QSet<QString> m_selectedIDs;
+    std::optional<QString> m_anchorID;
+    // The last seen schema and open item, to tell a change from a repeated notification.
+    std::optional<QString> m_shownDatabase;
+    std::optional<QString> m_shownItemID;
+
+    // Presented sheets and the state they were presented for.
+    QPointer<CreateTableSheet> m_createSheet;
+    QPointer<QDialog> m_renameSheet;
+    std::optional<SidebarItem> m_renamingTable;
+    QPointer<QDialog> m_utilitySheet;
+    std::optional<TableUtilitySheet> m_tableUtilitySheet;
+    std::optional<SidebarItem> m_pendingDropTable;
+    std::optional<SidebarItem> m_pendingClearTableRows;
+
+    int m_runningDumps = 0;
+    quint64 m_lastDumpRun = 0;
+
+    // Header.
+    QWidget *m_header = nullptr;
+    QLabel *m_statusDot = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_subtitle = nullptr;
+    QLabel *m_safeBadge = nullptr;
+    QLabel *m_readOnlyBadge = nullptr;
+    QString m_fullTitle;
+    QString m_fullSubtitle;
+
+    // Filter row.
+    QWidget *m_filterRow = nullptr;
+    QWidget *m_filterDivider = nullptr;
+    QLineEdit *m_filter = nullptr;
+    QToolButton *m_createButton = nullptr;
+
+    // Content.
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_noDatabasePanel = nullptr;
+    QWidget *m_loadingPanel = nullptr;
+    QWidget *m_emptyPanel = nullptr;
+    QListView *m_list = nullptr;
+    QList<QPair<QLabel *, int>> m_panelIcons; // label and glyph, drawn again on palette changes
+
+    // Dump progress.
+    QWidget *m_dumpRow = nullptr;
+    QLabel *m_dumpLabel = nullptr;
+    QProgressBar *m_dumpBar = nullptr;
+};

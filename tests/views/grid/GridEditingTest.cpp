@@ -1,0 +1,220 @@
+#include "GridFixture.h"
+
+#include <QLineEdit>
+
+namespace {
+
+using Cells = QSet<CellCoordinate>;
+
+class GridDoubleClickTest : public GridTest {};
+
+TEST_F(GridDoubleClickTest, DataCellDoubleClickEditsInlineOrAsksTheOwner)
+{
+    enum class Editing { none, inlineOnly, externalWithRequest, externalWithoutRequest };
+    struct Case {
+        const char *name;
+        Editing editing;
+        bool opensEditor;
+        QList<std::pair<int, int>> requests;
+        Cells cellsAfter;
+    };
+    const Case cases[] = {
+        {"inline editing", Editing::inlineOnly, true, {}, {}},
+        {"the owner's editor", Editing::externalWithRequest, false, {{4, 1}}, {}},
+        {"the owner's editor without a request callback", Editing::externalWithoutRequest, false, {}, {}},
+        {"no editing: a plain click", Editing::none, false, {}, {{4, 1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        calls = {};
+        inputs.onCellEdit = {};
+        inputs.onCellEditRequest = {};
+        inputs.usesExternalCellEditor = {};
+        if (c.editing != Editing::none)
+            enableInlineEditing();
+        if (c.editing == Editing::externalWithRequest || c.editing == Editing::externalWithoutRequest)
+            inputs.usesExternalCellEditor = [](int, int column) { return column == 1; };
+        if (c.editing == Editing::externalWithoutRequest)
+            inputs.onCellEditRequest = {};
+        build();
+        doubleClickCell(4, 1);
+        EXPECT_EQ(editor() != nullptr, c.opensEditor);
+        if (c.opensEditor) {
+            EXPECT_EQ(grid->activeInlineEdit(), (CellCoordinate{4, 1}));
+            EXPECT_EQ(editor()->text(), QStringLiteral("name 4"));
+            EXPECT_EQ(editor()->selectedText(), QStringLiteral("name 4"));
+        } else {
+            EXPECT_EQ(grid->activeInlineEdit(), std::nullopt);
+        }
+        EXPECT_EQ(calls.cellEditRequests, c.requests);
+        EXPECT_EQ(grid->selectedCells(), c.cellsAfter);
+        EXPECT_TRUE(calls.rowDoubleClicks.isEmpty());
+        EXPECT_TRUE(calls.cellEdits.isEmpty());
+    }
+}
+
+TEST_F(GridDoubleClickTest, DoubleClickTheCellsDoNotHandleReachesTheOwner)
+{
+    inputs.rows = {{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, {QStringLiteral("d")}};
+    build();
+    doubleClickCell(1, 2); // row 1 holds no text in column 2
+    EXPECT_EQ(calls.rowDoubleClicks, (QList<std::pair<int, std::optional<int>>>{{1, 2}}));
+    EXPECT_EQ(grid->selectedRows(), QList<int>{1});
+}
+
+TEST_F(GridDoubleClickTest, RowNumberDoubleClickSelectsTheRow)
+{
+    enableInlineEditing();
+    build();
+    doubleClickAt(pointOf(2, 0));
+    EXPECT_EQ(grid->selectedRows(), QList<int>{2});
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_TRUE(calls.rowDoubleClicks.isEmpty());
+}
+
+TEST_F(GridDoubleClickTest, NoInlineEditingOverSeveralSelectedRows)
+{
+    enableInlineEditing();
+    inputs.selectedRowIndexes = {1, 2};
+    build();
+    grid->beginInlineEdit(1, 1);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(grid->activeInlineEdit(), std::nullopt);
+
+    inputs.selectedRowIndexes = {1};
+    push();
+    grid->beginInlineEdit(1, 1);
+    EXPECT_NE(editor(), nullptr);
+}
+
+class GridInlineEditTest : public GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        inputs.rows[3][2] = QStringLiteral("NULL");
+        enableInlineEditing();
+        build();
+        activate();
+    }
+
+    QLineEdit *beginEdit(int row, int column)
+    {
+        doubleClickCell(row, column);
+        QLineEdit *field = editor();
+        EXPECT_NE(field, nullptr);
+        return field;
+    }
+};
+
+TEST_F(GridInlineEditTest, CommitKeysSendAChangedTextOnceAndCloseTheEditor)
+{
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"Return", Qt::Key_Return, {}},
+        {"Enter", Qt::Key_Enter, Qt::KeypadModifier},
+        {"Tab", Qt::Key_Tab, {}},
+        {"Backtab", Qt::Key_Backtab, Qt::ShiftModifier},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        calls = {};
+        QLineEdit *field = beginEdit(2, 1);
+        ASSERT_NE(field, nullptr);
+        QTest::keyClicks(field, QStringLiteral("renamed"));
+        QTest::keyClick(field, c.key, c.modifiers);
+        EXPECT_EQ(calls.cellEdits, (QList<std::tuple<int, int, QString>>{{2, 1, QStringLiteral("renamed")}}));
+        EXPECT_EQ(editor(), nullptr) << "Tab ends the edit; it does not move to another cell";
+        EXPECT_EQ(grid->activeInlineEdit(), std::nullopt);
+        EXPECT_TRUE(table()->hasFocus());
+    }
+}
+
+TEST_F(GridInlineEditTest, UnchangedTextCallsNothing)
+{
+    QLineEdit *field = beginEdit(3, 2);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("NULL")) << "the editor starts with the text as shown";
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(calls.cellEdits.isEmpty());
+    EXPECT_EQ(editor(), nullptr);
+}
+
+TEST_F(GridInlineEditTest, EscapeAbandonsTheEdit)
+{
+    QLineEdit *field = beginEdit(2, 1);
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("discarded"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(grid->activeInlineEdit(), std::nullopt);
+    EXPECT_TRUE(table()->hasFocus());
+    EXPECT_TRUE(calls.cellEdits.isEmpty());
+    EXPECT_EQ(model()->data(model()->index(2, 2)).toString(), QStringLiteral("name 2"));
+}
+
+TEST_F(GridInlineEditTest, FocusLeavingTheFieldCommitsOnce)
+{
+    // A second field in the same window takes the focus away.
+    auto *other = new QLineEdit(grid.get());
+    other->move(0, grid->height() - 30);
+    other->show();
+
+    QLineEdit *field = beginEdit(5, 0);
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("42"));
+    other->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.cellEdits, (QList<std::tuple<int, int, QString>>{{5, 0, QStringLiteral("42")}}));
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_TRUE(other->hasFocus());
+}
+
+TEST_F(GridInlineEditTest, ClickOnAnotherCellCommitsAndSelectsIt)
+{
+    QLineEdit *field = beginEdit(1, 1);
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("changed"));
+    clickCell(6, 2);
+    EXPECT_EQ(calls.cellEdits, (QList<std::tuple<int, int, QString>>{{1, 1, QStringLiteral("changed")}}));
+    EXPECT_EQ(grid->selectedCells(), QSet<CellCoordinate>({{6, 2}}));
+}
+
+TEST_F(GridInlineEditTest, EditOfReplacedRowsCommitsNothing)
+{
+    QLineEdit *field = beginEdit(1, 1);
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("stale"));
+    inputs.rows[1][1] = QStringLiteral("changed elsewhere");
+    push();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(grid->activeInlineEdit(), std::nullopt);
+    table()->setFocus();
+    QTest::keyClick(table(), Qt::Key_Return);
+    EXPECT_TRUE(calls.cellEdits.isEmpty());
+}
+
+TEST_F(GridInlineEditTest, OwnerAnsweringACommitWithNewRowsIsSafe)
+{
+    inputs.onCellEdit = [this](int row, int column, const QString &text) {
+        calls.cellEdits.append({row, column, text});
+        inputs.rows[row][column] = text;
+        push(); // the owner writes the text into its page and updates at once
+    };
+    push();
+    QLineEdit *field = beginEdit(2, 1);
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("saved"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.cellEdits.size(), 1);
+    EXPECT_EQ(model()->data(model()->index(2, 2)).toString(), QStringLiteral("saved"));
+    EXPECT_EQ(editor(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,443 @@
+#include "SidebarFixture.h"
+
+#include "views/sidebar/CopyTableDataSidebarSheet.h"
+#include "views/sidebar/CreateTableSheet.h"
+#include "views/sidebar/DuplicateTableSidebarSheet.h"
+#include "views/sidebar/RenameTableSidebarSheet.h"
+#include "views/sidebar/SidebarSQLiteTypePreset.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <functional>
+
+namespace {
+
+using namespace SidebarTesting;
+
+class SidebarSheetsTest : public SidebarTest {
+protected:
+    void SetUp() override
+    {
+        SidebarTest::SetUp();
+        open(shopSchema + QStringLiteral("CREATE TABLE customers_archive(id INTEGER PRIMARY KEY, name TEXT);"));
+    }
+
+    CreateTableSheet *openCreateSheet()
+    {
+        sidebar->showCreateTableSheet();
+        return prompter.lastSheet<CreateTableSheet>();
+    }
+
+    QString storedSQL(const QString &name) const
+    {
+        const auto found = rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '") + name + "'");
+        return found.isEmpty() ? QString() : found.first().first();
+    }
+
+    // Every push button of a sheet: none may be pressed by Return in a text field.
+    static void expectNoDefaultButton(QDialog *sheet)
+    {
+        for (QPushButton *button : sheet->findChildren<QPushButton *>()) {
+            EXPECT_FALSE(button->autoDefault()) << button->text().toStdString();
+            EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+        }
+    }
+};
+
+// ---- New Table ----
+
+TEST_F(SidebarSheetsTest, CreateSheetOpensCleanWithDefaults)
+{
+    vm->setErrorMessage(QStringLiteral("left over"));
+    CreateTableSheet *sheet = openCreateSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(vm->errorMessage(), std::nullopt);
+    EXPECT_FALSE(sheet->errorBanner()->isVisible());
+    EXPECT_EQ(sheet->size(), QSize(520, 300));
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->tableNameField()->text(), QString());
+    EXPECT_EQ(sheet->columnNameField()->text(), QStringLiteral("id"));
+    EXPECT_EQ(sheet->columnTypeField()->text(), QStringLiteral("INTEGER"));
+    EXPECT_TRUE(sheet->primaryKeyBox()->isChecked());
+    EXPECT_TRUE(sheet->autoIncrementBox()->isChecked());
+    EXPECT_FALSE(sheet->createButton()->isEnabled());
+    auto *subtitle = sheet->findChildren<QLabel *>().at(1);
+    EXPECT_EQ(subtitle->text(), QStringLiteral("Create a starter table in main."));
+    expectNoDefaultButton(sheet);
+}
+
+TEST_F(SidebarSheetsTest, CreateButtonNeedsThreeNonBlankTexts)
+{
+    CreateTableSheet *sheet = openCreateSheet();
+    ASSERT_NE(sheet, nullptr);
+    struct Case {
+        const char *name;
+        const char *column;
+        const char *type;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"books", "id", "INTEGER", true},  {"   ", "id", "INTEGER", false}, {"books", "", "INTEGER", false},
+        {"books", "id", " \n", false},     {" books ", "id", "TEXT", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "|" + c.column + "|" + c.type);
+        sheet->tableNameField()->setText(QString::fromUtf8(c.name));
+        sheet->columnNameField()->setText(QString::fromUtf8(c.column));
+        sheet->columnTypeField()->setText(QString::fromUtf8(c.type));
+        EXPECT_EQ(sheet->isValid(), c.enabled);
+        EXPECT_EQ(sheet->createButton()->isEnabled(), c.enabled);
+    }
+}
+
+TEST_F(SidebarSheetsTest, PrimaryKeyGovernsAutoIncrementAndPresetsReplaceTheType)
+{
+    CreateTableSheet *sheet = openCreateSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->primaryKeyBox()->setChecked(false);
+    EXPECT_FALSE(sheet->autoIncrementBox()->isChecked());
+    EXPECT_FALSE(sheet->autoIncrementBox()->isEnabled());
+    sheet->primaryKeyBox()->setChecked(true);
+    EXPECT_FALSE(sheet->autoIncrementBox()->isChecked());
+    EXPECT_TRUE(sheet->autoIncrementBox()->isEnabled());
+
+    QStringList offered;
+    for (QAction *action : sheet->presetsButton()->menu()->actions())
+        offered.append(action->text());
+    QStringList presets;
+    for (const auto preset : allCases<SidebarSQLiteTypePreset>())
+        presets.append(rawValue(preset));
+    EXPECT_EQ(offered, presets);
+    EXPECT_EQ(presets, (QStringList{"INTEGER", "REAL", "NUMERIC", "TEXT", "BLOB", "DATETIME"}));
+    sheet->columnTypeField()->setText(QStringLiteral("VARCHAR(20)"));
+    entry(sheet->presetsButton()->menu(), QStringLiteral("NUMERIC"))->trigger();
+    EXPECT_EQ(sheet->columnTypeField()->text(), QStringLiteral("NUMERIC"));
+}
+
+TEST_F(SidebarSheetsTest, CreatingClosesTheSheetAndListsTheNewTable)
+{
+    CreateTableSheet *sheet = openCreateSheet();
+    ASSERT_NE(sheet, nullptr);
+    QPointer<CreateTableSheet> watched(sheet);
+    sheet->tableNameField()->setText(QStringLiteral(" books "));
+    sheet->columnTypeField()->setText(QStringLiteral("TEXT")); // not used with an auto-increment key
+    QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
+    EXPECT_TRUE(sheet->isCreating());
+    EXPECT_FALSE(sheet->createButton()->isEnabled()) << "no second create while one runs";
+    ASSERT_TRUE(eventually([&] { return !watched || !watched->isVisible(); }));
+    settle();
+    const QString created = storedSQL(QStringLiteral("books"));
+    EXPECT_TRUE(created.contains(QStringLiteral("`id` INTEGER PRIMARY KEY AUTOINCREMENT)"))) << created.toStdString();
+    EXPECT_FALSE(created.contains(QStringLiteral("TEXT"))) << created.toStdString();
+    EXPECT_TRUE(vm->statusMessage().startsWith(QStringLiteral("Created table main.books")))
+        << vm->statusMessage().toStdString();
+    EXPECT_TRUE(names(sidebar->listedItems()).contains(QStringLiteral("books")));
+    EXPECT_EQ(openItemName(), QStringLiteral("books"));
+    EXPECT_EQ(sidebar->selectedItemIDs(), QSet<QString>{QStringLiteral("main.books")});
+}
+
+TEST_F(SidebarSheetsTest, AFailedCreateKeepsTheSheetOpenWithTheError)
+{
+    CreateTableSheet *sheet = openCreateSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->tableNameField()->setText(QStringLiteral("orders"));
+    sheet->create();
+    ASSERT_TRUE(eventually([&] { return !sheet->isCreating(); }));
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(sheet->errorBanner()->isVisible());
+    EXPECT_TRUE(sheet->errorText()->text().contains(QStringLiteral("already exists")))
+        << sheet->errorText()->text().toStdString();
+    EXPECT_EQ(sheet->size(), QSize(520, 380));
+    EXPECT_TRUE(sheet->createButton()->isEnabled());
+    EXPECT_EQ(vm->statusMessage(), QStringLiteral("Create table failed"));
+
+    sheet->tableNameField()->setText(QStringLiteral("books"));
+    QPointer<CreateTableSheet> watched(sheet);
+    sheet->create();
+    ASSERT_TRUE(eventually([&] { return !watched || !watched->isVisible(); }));
+    EXPECT_TRUE(tablesInFile().contains(QStringLiteral("books")));
+}
+
+// The error text is shared by every operation of the tab: what another operation writes or
+// clears meanwhile must not decide whether this sheet's table was created.
+TEST_F(SidebarSheetsTest, OutcomeComesFromTheCreateNotFromTheSharedErrorText)
+{
+    struct Case {
+        const char *label;
+        QString name;
+        bool created;
+    };
+    const Case cases[] = {
+        {"failure whose error another operation clears", QStringLiteral("orders"), false},
+        {"success while another operation reports an error", QStringLiteral("books"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        CreateTableSheet *sheet = openCreateSheet();
+        ASSERT_NE(sheet, nullptr);
+        QPointer<CreateTableSheet> watched(sheet);
+        const QMetaObject::Connection interference =
+            QObject::connect(vm.get(), &AppViewModel::messagesChanged, vm.get(), [this, created = c.created] {
+                if (!created && vm->errorMessage())
+                    vm->setErrorMessage(std::nullopt);
+                if (created && vm->statusMessage().startsWith(QStringLiteral("Created table")) && !vm->errorMessage())
+                    vm->setErrorMessage(QStringLiteral("Some other operation failed"));
+            });
+        sheet->tableNameField()->setText(c.name);
+        sheet->create();
+        ASSERT_TRUE(eventually([&] { return !watched || !watched->isCreating(); }));
+        QObject::disconnect(interference);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(!watched || !watched->isVisible(), c.created);
+        if (watched)
+            watched->reject();
+        QCoreApplication::processEvents();
+        settle();
+    }
+    EXPECT_TRUE(tablesInFile().contains(QStringLiteral("books")));
+}
+
+TEST_F(SidebarSheetsTest, ReturnInAFieldCreatesNothingAndEscapeCancels)
+{
+    CreateTableSheet *sheet = openCreateSheet();
+    ASSERT_NE(sheet, nullptr);
+    QPointer<CreateTableSheet> watched(sheet);
+    sheet->tableNameField()->setText(QStringLiteral("books"));
+    for (QLineEdit *field : {sheet->tableNameField(), sheet->columnNameField(), sheet->columnTypeField()}) {
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Enter);
+    }
+    EXPECT_FALSE(sheet->isCreating());
+    EXPECT_TRUE(sheet->isVisible());
+    QTest::keyClick(sheet->tableNameField(), Qt::Key_Escape);
+    ASSERT_TRUE(eventually([&] { return !watched || !watched->isVisible(); }));
+    settle();
+    EXPECT_FALSE(tablesInFile().contains(QStringLiteral("books")));
+}
+
+// ---- Rename, duplicate, copy schema, copy data ----
+
+TEST_F(SidebarSheetsTest, NameSheetsEnableOnlyForANewNonBlankName)
+{
+    struct Case {
+        const char *label;
+        std::function<void()> present;
+        QString title;
+        QString submit;
+        QString initial;
+        bool initiallyEnabled;
+    };
+    const Case cases[] = {
+        {"rename", [this] { sidebar->showRenameSheet(table("orders")); }, QStringLiteral("Rename Table"),
+         QStringLiteral("Rename"), QStringLiteral("orders"), false},
+        {"duplicate",
+         [this] { sidebar->showTableUtilitySheet({SidebarView::TableUtilitySheet::Kind::duplicate, table("orders")}); },
+         QStringLiteral("Duplicate Table"), QStringLiteral("Duplicate"), QStringLiteral("orders_copy"), true},
+        {"copy schema",
+         [this] {
+             sidebar->showTableUtilitySheet({SidebarView::TableUtilitySheet::Kind::copySchema, table("orders")});
+         },
+         QStringLiteral("Copy Schema"), QStringLiteral("Create Copy"), QStringLiteral("orders_schema"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        c.present();
+        QDialog *sheet = prompter.sheets.last();
+        ASSERT_NE(sheet, nullptr);
+        expectNoDefaultButton(sheet);
+        auto *field = sheet->findChild<QLineEdit *>();
+        QPushButton *submit = nullptr;
+        for (QPushButton *button : sheet->findChildren<QPushButton *>()) {
+            if (button->text() == c.submit)
+                submit = button;
+        }
+        ASSERT_TRUE(field && submit);
+        EXPECT_EQ(sheet->windowTitle(), c.title);
+        EXPECT_EQ(field->text(), c.initial);
+        EXPECT_EQ(field->placeholderText(), QStringLiteral("table_name"));
+        EXPECT_EQ(submit->isEnabled(), c.initiallyEnabled);
+        for (const auto &[text, enabled] : {std::pair{QStringLiteral(""), false}, {QStringLiteral("  "), false},
+                                            {QStringLiteral(" orders "), false}, {QStringLiteral("invoices"), true}}) {
+            field->setText(text);
+            EXPECT_EQ(submit->isEnabled(), enabled) << text.toStdString();
+        }
+        // Return in the field submits nothing.
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(sheet->isVisible());
+        sheet->reject();
+        QCoreApplication::processEvents();
+    }
+    settle();
+    EXPECT_FALSE(tablesInFile().contains(QStringLiteral("invoices")));
+}
+
+TEST_F(SidebarSheetsTest, EachUtilitySheetRunsItsOperation)
+{
+    using Kind = SidebarView::TableUtilitySheet::Kind;
+    struct Case {
+        const char *label;
+        std::function<void()> present;
+        QString value; // typed name or chosen target
+        QString status;
+        QStringList tables;
+        QString check; // SQL with one expected value
+        QString expected;
+    };
+    const Case cases[] = {
+        {"rename", [this] { sidebar->showRenameSheet(table("Recorders")); }, QStringLiteral("  labels "),
+         QStringLiteral("Renamed table to labels"),
+         {"customers", "customers_archive", "labels", "odd name", "orders"},
+         QStringLiteral("SELECT sql LIKE '%label TEXT%' FROM sqlite_master WHERE name = 'labels'"), QStringLiteral("1")},
+        {"duplicate", [this] { sidebar->showTableUtilitySheet({Kind::duplicate, table("orders")}); }, QString(),
+         QStringLiteral("Duplicated table to orders_copy"),
+         {"customers", "customers_archive", "labels", "odd name", "orders", "orders_copy"},
+         QStringLiteral("SELECT group_concat(customer) FROM orders_copy"), QStringLiteral("ann,bob")},
+        {"copy schema", [this] { sidebar->showTableUtilitySheet({Kind::copySchema, table("orders")}); }, QString(),
+         QStringLiteral("Copied structure to orders_schema"),
+         {"customers", "customers_archive", "labels", "odd name", "orders", "orders_copy", "orders_schema"},
+         QStringLiteral("SELECT count(*) || ':' || (SELECT count(*) FROM pragma_table_info('orders_schema')) "
+                        "FROM orders_schema"),
+         QStringLiteral("0:3")},
+        {"copy data", [this] { sidebar->showTableUtilitySheet({Kind::copyData, table("customers")}); },
+         QStringLiteral("customers_archive"), QStringLiteral("Copied data to customers_archive"),
+         {"customers", "customers_archive", "labels", "odd name", "orders", "orders_copy", "orders_schema"},
+         QStringLiteral("SELECT group_concat(name) FROM customers_archive"), QStringLiteral("ann,bob")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        c.present();
+        QPointer<QDialog> sheet = prompter.sheets.last();
+        ASSERT_TRUE(sheet);
+        if (auto *copy = qobject_cast<CopyTableDataSidebarSheet *>(sheet.data())) {
+            copy->targetPicker()->setCurrentIndex(copy->targetPicker()->findData(c.value));
+            QTest::mouseClick(copy->submitButton(), Qt::LeftButton);
+        } else {
+            auto *field = sheet->findChild<QLineEdit *>();
+            if (!c.value.isEmpty())
+                field->setText(c.value);
+            QPushButton *submit = sheet->findChildren<QPushButton *>().last();
+            QTest::mouseClick(submit, Qt::LeftButton);
+        }
+        EXPECT_TRUE(!sheet || !sheet->isVisible()) << "the sheet closes at once";
+        settle();
+        EXPECT_TRUE(vm->statusMessage().startsWith(c.status)) << vm->statusMessage().toStdString();
+        EXPECT_EQ(vm->errorMessage(), std::nullopt);
+        EXPECT_EQ(tablesInFile(), c.tables);
+        const auto found = rows(c.check);
+        ASSERT_FALSE(found.isEmpty());
+        EXPECT_EQ(found.first().first(), c.expected);
+    }
+}
+
+TEST_F(SidebarSheetsTest, CopyDataOffersOtherTablesOnly)
+{
+    sidebar->showTableUtilitySheet({SidebarView::TableUtilitySheet::Kind::copyData, table("orders")});
+    auto *sheet = prompter.lastSheet<CopyTableDataSidebarSheet>();
+    ASSERT_NE(sheet, nullptr);
+    QStringList offered;
+    for (int i = 0; i < sheet->targetPicker()->count(); ++i)
+        offered.append(sheet->targetPicker()->itemText(i));
+    EXPECT_EQ(offered,
+              (QStringList{"Select a target table…", "customers", "customers_archive", "odd name", "Recorders"}));
+    EXPECT_FALSE(sheet->submitButton()->isEnabled());
+    EXPECT_EQ(sheet->size(), QSize(460, 170));
+    expectNoDefaultButton(sheet);
+    sheet->reject();
+
+    // A schema holding only the source offers nothing to choose.
+    vm->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("orders")}}});
+    sidebar->showTableUtilitySheet({SidebarView::TableUtilitySheet::Kind::copyData, table("orders")});
+    sheet = prompter.lastSheet<CopyTableDataSidebarSheet>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->targetPicker()->count(), 1);
+    EXPECT_FALSE(sheet->submitButton()->isEnabled());
+
+    // Table names are shown as text.
+    sidebar->showTableUtilitySheet(
+        {SidebarView::TableUtilitySheet::Kind::copyData, table(QStringLiteral("<b>R&D</b>"))});
+    sheet = prompter.lastSheet<CopyTableDataSidebarSheet>();
+    ASSERT_NE(sheet, nullptr);
+    bool found = false;
+    for (QLabel *shown : sheet->findChildren<QLabel *>()) {
+        if (shown->text() == QStringLiteral("Copy rows from <b>R&D</b> into another table.")) {
+            found = true;
+            EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+// ---- Drop and clear ----
+
+TEST_F(SidebarSheetsTest, DropAndClearAskFirst)
+{
+    struct Case {
+        const char *label;
+        bool drop;
+        std::optional<QString> answer;
+        QStringList tables;
+        QString orderRows;
+        QString status; // prefix; empty: unchanged
+    };
+    const QStringList all{"Recorders", "customers", "customers_archive", "odd name", "orders"};
+    const QStringList withoutOrders{"Recorders", "customers", "customers_archive", "odd name"};
+    const Case cases[] = {
+        {"clear cancelled", false, QStringLiteral("Cancel"), all, "2", QString()},
+        {"clear dismissed", false, std::nullopt, all, "2", QString()},
+        {"clear confirmed", false, QStringLiteral("Clear Rows"), all, "0", QStringLiteral("Cleared main.orders")},
+        {"drop cancelled", true, QStringLiteral("Cancel"), all, "0", QString()},
+        {"drop confirmed", true, QStringLiteral("Drop Table"), withoutOrders, QString(),
+         QStringLiteral("Dropped main.orders")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        vm->setStatusMessage(QStringLiteral("before"));
+        prompter.questions.clear();
+        prompter.questionAnswers.push_back(c.answer);
+        if (c.drop)
+            sidebar->confirmDropTable(table("orders"));
+        else
+            sidebar->confirmClearTableRows(table("orders"));
+        ASSERT_EQ(prompter.questions.size(), 1);
+        const Prompter::Question &question = prompter.questions.first();
+        if (c.drop) {
+            EXPECT_EQ(question.title, QStringLiteral("Drop this table?"));
+            EXPECT_EQ(question.message,
+                      QStringLiteral("Drop table orders? This will permanently remove its structure and data."));
+        } else {
+            EXPECT_EQ(question.title, QStringLiteral("Clear this table?"));
+            EXPECT_EQ(question.message, QStringLiteral("Clear all rows from orders? This will permanently remove the "
+                                                       "data but keep the table structure."));
+        }
+        ASSERT_EQ(question.buttons.size(), 2);
+        EXPECT_EQ(question.buttons.at(0).title, c.drop ? QStringLiteral("Drop Table") : QStringLiteral("Clear Rows"));
+        EXPECT_EQ(question.buttons.at(0).role, Prompter::Button::Role::destructive);
+        EXPECT_EQ(question.buttons.at(1).title, QStringLiteral("Cancel"));
+        EXPECT_EQ(question.buttons.at(1).role, Prompter::Button::Role::cancel);
+        settle();
+        EXPECT_EQ(tablesInFile(), c.tables);
+        if (!c.orderRows.isEmpty()) {
+            EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM orders")).first().first(), c.orderRows);
+        }
+        if (c.status.isEmpty()) {
+            EXPECT_EQ(vm->statusMessage(), QStringLiteral("before"));
+        } else {
+            EXPECT_TRUE(vm->statusMessage().startsWith(c.status)) << vm->statusMessage().toStdString();
+        }
+    }
+    EXPECT_FALSE(names(sidebar->listedItems()).contains(QStringLiteral("orders")));
+
+    // Views are not offered for either.
+    prompter.questions.clear();
+    sidebar->confirmDropTable(view("big_orders"));
+    sidebar->confirmClearTableRows(view("big_orders"));
+    EXPECT_TRUE(prompter.questions.isEmpty());
+}
+
+} // namespace
