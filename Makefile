@@ -9,7 +9,7 @@ BUILD ?= build
 PACKAGES := g++ clang cmake ninja-build ccache pkg-config \
             qt6-base-dev qt6-svg-dev libgl-dev libsqlite3-dev sqlite3 \
             libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev \
-            openssh-server openssh-client python3 xvfb xauth
+            openssh-server openssh-client python3 xvfb xauth imagemagick x11-utils
 
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
@@ -30,11 +30,7 @@ build: deps $(BUILD)/release/build.ninja
 	cmake --build $(BUILD)/release -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD)/release/src/sqlite-tindle ]; then \
-	  exec $(BUILD)/release/src/sqlite-tindle $(ARGS); \
-	else \
-	  echo "The application window is not built yet; only the core libraries and their tests exist."; exit 1; \
-	fi
+	exec $(BUILD)/release/src/sqlite-tindle $(ARGS)
 
 test-release: build
 	cd $(BUILD)/release && ctest --output-on-failure -j $(JOBS)

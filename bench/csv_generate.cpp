@@ -2,28 +2,15 @@
 // Writes a deterministic CSV file of mixed columns: integers, reals, short texts and some quoted
 // texts with commas and doubled quotes. One header record, then the data rows (default one
 // million, about 50 MB).
-#include <cstdint>
+#include "BenchSupport.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
 
-std::uint64_t state = 0x9E3779B97F4A7C15ULL;
-
-std::uint64_t next()
-{
-    // xorshift64*: fast and the same on every machine.
-    state ^= state >> 12;
-    state ^= state << 25;
-    state ^= state >> 27;
-    return state * 0x2545F4914F6CDD1DULL;
-}
-
-unsigned below(unsigned bound)
-{
-    return unsigned(next() % bound);
-}
+BenchSupport::Random rng;
 
 const char *const words[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel",
                              "india", "juliet", "kilo", "lima", "mike", "november", "oscar", "papa"};
@@ -53,21 +40,21 @@ int main(int argc, char **argv)
         line.clear();
         line += std::to_string(id);
         line += ',';
-        line += words[below(16)];
-        line += std::to_string(below(100));
+        line += words[rng.below(16)];
+        line += std::to_string(rng.below(100));
         line += ',';
-        line += std::to_string(below(100000));
+        line += std::to_string(rng.below(100000));
         line += '.';
-        const unsigned cents = below(100);
+        const unsigned cents = rng.below(100);
         line += char('0' + cents / 10);
         line += char('0' + cents % 10);
         line += ',';
-        line += std::to_string(below(1000));
+        line += std::to_string(rng.below(1000));
         line += ',';
-        line += below(5) == 0 ? quotedNotes[below(5)] : notes[below(8)];
+        line += rng.below(5) == 0 ? quotedNotes[rng.below(5)] : notes[rng.below(8)];
         line += ',';
         for (int k = 0; k < 8; ++k)
-            line += char('A' + below(26));
+            line += char('A' + rng.below(26));
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), out);
     }

@@ -7,18 +7,15 @@
 // sheet's default options (header record, batches of 200) except that empty fields stay empty
 // text, as the shell writes them. bench/run.sh times it beside `.import --csv` of the sqlite3
 // shell into the same table.
+#include "BenchSupport.h"
+
 #include "models/CSVImportDocument.h"
-#include "models/DescribedError.h"
 #include "models/UserDataStore.h"
 #include "viewmodel/AppViewModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,21 +23,9 @@
 
 namespace {
 
-std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+using BenchSupport::await;
 
-std::uint64_t next()
-{
-    // xorshift64*: fast and the same on every machine.
-    state ^= state >> 12;
-    state ^= state << 25;
-    state ^= state >> 27;
-    return state * 0x2545F4914F6CDD1DULL;
-}
-
-unsigned below(unsigned bound)
-{
-    return unsigned(next() % bound);
-}
+BenchSupport::Random rng;
 
 const char *const firstNames[] = {"Ann", "Bob", "Carla", "Dmitri", "Eve", "Farid", "Grace", "Hiro",
                                   "Ines", "Jamal", "Kim", "Luis", "Mona", "Nils", "Olga", "Pablo"};
@@ -59,8 +44,8 @@ int generate(const char *path, long rows)
     std::string line;
     std::fputs("id,customer,email,amount,note\n", out);
     for (long id = 1; id <= rows; ++id) {
-        const char *first = firstNames[below(16)];
-        const char *last = lastNames[below(8)];
+        const char *first = firstNames[rng.below(16)];
+        const char *last = lastNames[rng.below(8)];
         line.clear();
         line += std::to_string(id);
         line += ',';
@@ -70,53 +55,37 @@ int generate(const char *path, long rows)
         line += ',';
         line += first;
         line += '.';
-        line += std::to_string(below(10000));
+        line += std::to_string(rng.below(10000));
         line += "@example.com,";
-        line += std::to_string(below(100000));
+        line += std::to_string(rng.below(100000));
         line += '.';
-        const unsigned cents = below(100);
+        const unsigned cents = rng.below(100);
         line += char('0' + cents / 10);
         line += char('0' + cents % 10);
         line += ',';
-        line += below(6) == 0 ? quotedNotes[below(4)] : notes[below(7)];
+        line += rng.below(6) == 0 ? quotedNotes[rng.below(4)] : notes[rng.below(7)];
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), out);
     }
     return std::fclose(out) == 0 ? 0 : 1;
 }
 
-// Runs the event loop until the future is done, as the application's own loop would.
-template <typename T>
-void wait(const QFuture<T> &future)
+int import(const char *csvPath, const char *dbPath)
 {
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    QCoreApplication::processEvents();
-}
-
-int import(int argc, char **argv, const char *csvPath, const char *dbPath)
-{
-    QCoreApplication app(argc, argv);
     // Settings of a throw-away folder: the benchmark must not touch the user's.
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-
+    const BenchSupport::IsolatedSettings settings;
     UserDataStore store;
     AppViewModel model(&store);
-    SavedConnection connection;
-    connection.filePath = QString::fromLocal8Bit(dbPath);
-    wait(model.connectTo(connection).future());
+    BenchSupport::connectFile(model, QString::fromLocal8Bit(dbPath));
     if (!model.isConnected()) {
         std::fprintf(stderr, "cannot open %s: %s\n", dbPath, qPrintable(model.errorMessage().value_or(QString())));
         return 1;
     }
     const SidebarItem target{QStringLiteral("main"), QStringLiteral("t"), SidebarItem::Kind::table};
-    wait(model.selectItem(target).future());
-    wait(model.loadTableStructure(target).future());
+    await(model.selectItem(target).future());
+    await(model.loadTableStructure(target).future());
 
-    try {
+    return BenchSupport::reportingFailures([&] {
         QElapsedTimer timer;
         timer.start();
         const CSVImportDocument document = CSVImportDocument::parse(QString::fromLocal8Bit(csvPath));
@@ -129,16 +98,11 @@ int import(int argc, char **argv, const char *csvPath, const char *dbPath)
         // Empty fields stay empty text, as the shell imports them, so both tables compare equal.
         CSVImportOptions options;
         options.treatEmptyFieldsAsNull = false;
-        const QFuture<CSVImportResult> run = model.importCSV(document, mapping, options).future();
-        wait(run);
-        const CSVImportResult result = run.result(); // rethrows the import's error
+        const CSVImportResult result = await(model.importCSV(document, mapping, options).future());
         std::printf("parse %lld ms, import %lld ms: %s\n", static_cast<long long>(parseMs),
                     static_cast<long long>(timer.elapsed()), qPrintable(model.statusMessage()));
         return result.insertedRows == result.totalRows ? 0 : 1;
-    } catch (const DescribedError &error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.description()));
-        return 1;
-    }
+    });
 }
 
 } // namespace
@@ -147,8 +111,10 @@ int main(int argc, char **argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "generate") == 0)
         return generate(argv[2], argc > 3 ? std::atol(argv[3]) : 1000000);
-    if (argc == 4 && std::strcmp(argv[1], "import") == 0)
-        return import(argc, argv, argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "import") == 0) {
+        QCoreApplication app(argc, argv);
+        return import(argv[2], argv[3]);
+    }
     std::fprintf(stderr, "usage: %s generate <csv> [rows] | import <csv> <db>\n", argv[0]);
     return 2;
 }

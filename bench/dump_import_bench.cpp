@@ -4,91 +4,62 @@
 //
 // The dump and import go through the service exactly as the application runs them (worker
 // thread, futures, progress callbacks); bench/run.sh times them beside the sqlite3 shell.
+#include "BenchSupport.h"
+
 #include "database/DatabaseService.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
-#include <sqlite3.h>
-
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
 
-std::uint64_t state = 0x9E3779B97F4A7C15ULL;
-
-std::uint64_t next()
-{
-    // xorshift64*: fast and the same on every machine.
-    state ^= state >> 12;
-    state ^= state << 25;
-    state ^= state >> 27;
-    return state * 0x2545F4914F6CDD1DULL;
-}
+BenchSupport::Random rng;
 
 const char *const words[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel",
                              "india", "juliet", "kilo", "lima", "mike", "november", "oscar", "papa's"};
 
 int generate(const char *path, long rows)
 {
-    std::remove(path);
-    sqlite3 *db = nullptr;
-    if (sqlite3_open(path, &db) != SQLITE_OK) {
-        std::fprintf(stderr, "cannot open %s\n", path);
-        return 1;
-    }
-    sqlite3_exec(db,
-                 "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
-                 "CREATE TABLE bench(id INTEGER PRIMARY KEY, name TEXT, amount REAL, digest BLOB);"
-                 "BEGIN;",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO bench VALUES (?1, ?2, ?3, ?4)", -1, &insert, nullptr);
     std::string name;
     unsigned char digest[32];
-    for (long i = 1; i <= rows; ++i) {
-        name.clear();
-        for (int w = 0, n = 2 + int(next() % 3); w < n; ++w) {
-            if (w > 0)
-                name += ' ';
-            name += words[next() % 16];
-        }
-        for (int b = 0; b < 32; b += 8) {
-            const std::uint64_t bits = next();
-            std::memcpy(digest + b, &bits, 8);
-        }
-        // Full-precision reals, as computed values are: 17 significant digits each.
-        const double amount = double(next() >> 11) * 0x1p-53 * 10000.0;
-        sqlite3_bind_int64(insert, 1, i);
-        sqlite3_bind_text(insert, 2, name.data(), int(name.size()), SQLITE_STATIC);
-        sqlite3_bind_double(insert, 3, amount);
-        sqlite3_bind_blob(insert, 4, digest, sizeof digest, SQLITE_STATIC);
-        if (sqlite3_step(insert) != SQLITE_DONE) {
-            std::fprintf(stderr, "insert failed: %s\n", sqlite3_errmsg(db));
-            return 1;
-        }
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return 0;
+    return BenchSupport::fillTable(
+        path, "CREATE TABLE bench(id INTEGER PRIMARY KEY, name TEXT, amount REAL, digest BLOB);",
+        "INSERT INTO bench VALUES (?1, ?2, ?3, ?4)", [&](sqlite3 *, sqlite3_stmt *insert, long i) {
+            if (i > rows)
+                return false;
+            name.clear();
+            for (int w = 0, n = 2 + int(rng.next() % 3); w < n; ++w) {
+                if (w > 0)
+                    name += ' ';
+                name += words[rng.next() % 16];
+            }
+            for (int b = 0; b < 32; b += 8) {
+                const std::uint64_t bits = rng.next();
+                std::memcpy(digest + b, &bits, 8);
+            }
+            // Full-precision reals, as computed values are: 17 significant digits each.
+            const double amount = double(rng.next() >> 11) * 0x1p-53 * 10000.0;
+            sqlite3_bind_int64(insert, 1, i);
+            sqlite3_bind_text(insert, 2, name.data(), int(name.size()), SQLITE_STATIC);
+            sqlite3_bind_double(insert, 3, amount);
+            sqlite3_bind_blob(insert, 4, digest, sizeof digest, SQLITE_STATIC);
+            return true;
+        });
 }
 
 int run(const std::function<void(DatabaseService &)> &work)
 {
     DatabaseService service;
-    try {
+    return BenchSupport::reportingFailures([&] {
         work(service);
-    } catch (const DescribedError &error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.description()));
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 } // namespace

@@ -8,12 +8,13 @@
 //     runs one executeQuery returning <rows> rows of table `t`.
 //
 // bench/run.sh runs the server beside the measurements, so its start-up is never timed.
+#include "BenchSupport.h"
+
 #include "database/DatabaseService.h"
 #include "database/RemoteSQLiteSession.h"
 #include "support/SshServer.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,20 +22,7 @@
 
 namespace {
 
-// Spins the event loop so continuations queued to this thread run, then rethrows a failure.
-template <typename T>
-T await(QFuture<T> future)
-{
-    while (!future.isFinished()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(100);
-    }
-    QCoreApplication::processEvents();
-    if constexpr (std::is_void_v<T>)
-        future.waitForFinished();
-    else
-        return future.result();
-}
+using BenchSupport::await;
 
 int serve()
 {
@@ -74,28 +62,27 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const std::string command = argc > 1 ? argv[1] : "";
-    try {
-        if (command == "serve" && argc == 2)
-            return serve();
-        if (command == "local" && argc >= 3) {
+    if (command == "serve" && argc == 2)
+        return serve();
+    if (command == "local" && argc >= 3) {
+        return BenchSupport::reportingFailures([&] {
             DatabaseService service;
             await(service.open(QString::fromLocal8Bit(argv[2]), true));
             return query(service, argc > 3 ? std::atol(argv[3]) : 100000);
-        }
-        if (command == "remote" && argc >= 7) {
-            QStringList options;
-            for (int i = 7; i < argc; ++i)
-                options << QString::fromLocal8Bit(argv[i]);
-            RemoteSQLiteSession::setLaunchOverridesForTesting({{}, options});
+        });
+    }
+    if (command == "remote" && argc >= 7) {
+        QStringList options;
+        for (int i = 7; i < argc; ++i)
+            options << QString::fromLocal8Bit(argv[i]);
+        RemoteSQLiteSession::setLaunchOverridesForTesting({{}, options});
+        return BenchSupport::reportingFailures([&] {
             DatabaseService service;
             await(service.openRemote(QStringLiteral("127.0.0.1"), std::atoi(argv[4]), QString::fromLocal8Bit(argv[5]),
                                      QString::fromLocal8Bit(argv[6]), QString::fromLocal8Bit(argv[2]), QString(),
                                      true));
             return query(service, std::atol(argv[3]));
-        }
-    } catch (const DescribedError &error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.description()));
-        return 1;
+        });
     }
     std::fprintf(stderr,
                  "usage: %s serve | local <db> [rows] | remote <db> <rows> <port> <user> <identity> [ssh options]\n",

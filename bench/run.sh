@@ -35,6 +35,20 @@ measure() {
   done
 }
 
+# measure_apart <cleanup> <command…>: as measure, with <cleanup> run after every run, untimed.
+measure_apart() {
+  local cleanup=$1 all=$runs best="" most=0 i
+  shift
+  runs=1
+  for ((i = 0; i < all; i++)); do
+    measure "$@"
+    eval "$cleanup"
+    if [[ -z $best ]] || awk -v a="$wall" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$wall; fi
+    if ((rss > most)); then most=$rss; fi
+  done
+  runs=$all wall=$best rss=$most
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 limit() { if [[ $1 == - ]]; then echo -; else echo "≤$1"; fi; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
@@ -192,12 +206,44 @@ measure "$bin/split_statements_bench" split "$work/split10.sql"
 report "split 10MB vs 1MB script" "$wall" "$rss" "$small_wall" "$small_rss" 12 "$split_kib" 8
 rm -f "$work/split1.sql" "$work/split10.sql"
 
+# --- Row edit: AppViewModel::updateTableCell of row 0 of a 1 GB table, with and without a backup ---
+# For information. A cell edit makes no backup of its own; "+ backup" first takes the copy that
+# a deletion or a structure change makes (createBackup), so the pair shows what that copy adds on
+# a file this size. Both sides start a process and open the file; ours also loads the first page.
+# Every run's backup is removed after it, untimed.
+db="$work/rowedit.db"
+"$bin/row_edit_bench" generate "$db" 1073741824
+# Written without syncs: on disk first, or the first commit into it would wait for the gigabyte.
+sync "$db"
+echo
+echo "row edit of a $(( $(stat -c %s "$db") / 1048576 )) MiB table:"
+"$bin/row_edit_bench" edit "$db" | grep -v '^Content load completed'
+"$bin/row_edit_bench" edit "$db" --no-backup | grep -v '^Content load completed'
+rm -f "$work"/rowedit.before-*
+measure sqlite3 "$db" "UPDATE t SET name = 'shell edit' WHERE id = 1"
+shell_wall=$wall shell_rss=$rss
+measure_apart 'rm -f "$work"/rowedit.before-*' "$bin/row_edit_bench" edit "$db"
+report "row edit 1 GB + backup" "$wall" "$rss" "$shell_wall" "$shell_rss" - "$shell_rss" -
+measure "$bin/row_edit_bench" edit "$db" --no-backup
+report "row edit 1 GB, no backup" "$wall" "$rss" "$shell_wall" "$shell_rss" - "$shell_rss" -
+rm -f "$db"
+
 # --- Completion warm-up: a user's query while 2,000 tables' columns are read ---
 # For information: its own summary, the slowest SELECT 1 during the warm-up against the idle one
 # plus one metadata read.
 echo
 echo "completion warm-up of 2,000 tables:"
 "$bin/warmup_delay_bench" 2000 || echo "warm-up delay bench failed"
+
+# --- Widgets on the GUI thread: their own summary lines (offscreen platform) ---
+# Budgets: the grid fill under 100 ms, a sidebar keystroke under 16 ms (the sidebar bench exits
+# non-zero when over); start-up is reported beside an empty QMainWindow, the floor.
+echo
+for widget_bench in grid_fill_bench sidebar_filter_bench startup_bench; do
+  if [[ -x "$bin/$widget_bench" ]]; then
+    QT_QPA_PLATFORM=offscreen "$bin/$widget_bench" || { echo "$widget_bench over budget or failed"; over_budget=1; }
+  fi
+done
 
 # --- results ---
 echo

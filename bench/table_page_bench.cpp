@@ -5,13 +5,12 @@
 //
 // bench/run.sh times it beside the sqlite3 shell running the page's SELECT (LIMIT 101 OFFSET …)
 // as many times in one process. Tables come from `table_export_bench generate`.
+#include "BenchSupport.h"
+
 #include "models/UserDataStore.h"
 #include "viewmodel/AppViewModel.h"
 
 #include <QCoreApplication>
-#include <QSettings>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,54 +18,31 @@
 
 namespace {
 
-// Spins the event loop, as the GUI's would, so the load's continuations run on this thread.
-template <typename T>
-void await(QFuture<T> future)
-{
-    while (!future.isFinished()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(50);
-    }
-    QCoreApplication::processEvents();
-    future.waitForFinished(); // rethrows a failure
-}
-
 int load(const QString &db, int page, int repeat, const QString &sortColumn)
 {
     // Settings of its own: the default page size, and no real settings touched.
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-
+    const BenchSupport::IsolatedSettings settings;
     UserDataStore store;
     AppViewModel vm(&store);
-    try {
-        await(vm.db().open(db, true));
-        const SidebarItem item{QStringLiteral("main"), QStringLiteral("t"), SidebarItem::Kind::table};
-        const QFuture<QList<ColumnInfo>> columns = vm.db().columns(item.name, item.database);
-        await(columns);
-        vm.setSelectedItem(item);
-        vm.setQueryEditableStructuresByItemID({{item.id(), columns.result()}});
+    return BenchSupport::reportingFailures([&] {
+        const SidebarItem item = BenchSupport::showTable(vm, db, QStringLiteral("t"));
         if (!sortColumn.isEmpty())
             vm.setTableSortColumn(sortColumn);
         for (int i = 0; i < repeat; ++i)
-            await(vm.loadTableContent(item, page, false).future());
-    } catch (const DescribedError &error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.description()));
-        return 1;
-    }
-    if (repeat == 0) {
-        // run.sh's baseline: start-up, open and columns without any page.
-        std::printf("opened\n");
+            BenchSupport::await(vm.loadTableContent(item, page, false).future());
+        if (repeat == 0) {
+            // run.sh's baseline: start-up, open and columns without any page.
+            std::printf("opened\n");
+            return 0;
+        }
+        const std::optional<TableData> data = vm.tableData();
+        if (vm.errorMessage() || !data || data->rows.size() != 100 || data->page != page) {
+            std::fprintf(stderr, "no full page %d: %s\n", page, qPrintable(vm.errorMessage().value_or(QString())));
+            return 1;
+        }
+        std::printf("%s: first row %s\n", qPrintable(vm.statusMessage()), qPrintable(data->rows.first().join(',')));
         return 0;
-    }
-    const std::optional<TableData> data = vm.tableData();
-    if (vm.errorMessage() || !data || data->rows.size() != 100 || data->page != page) {
-        std::fprintf(stderr, "no full page %d: %s\n", page, qPrintable(vm.errorMessage().value_or(QString())));
-        return 1;
-    }
-    std::printf("%s: first row %s\n", qPrintable(vm.statusMessage()), qPrintable(data->rows.first().join(',')));
-    return 0;
+    });
 }
 
 } // namespace
@@ -74,8 +50,6 @@ int load(const QString &db, int page, int repeat, const QString &sortColumn)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("SQLiteTindleBench"));
-    QCoreApplication::setApplicationName(QStringLiteral("SQLiteTindleBench"));
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "load" && (argc == 5 || argc == 6))
         return load(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),

@@ -8,14 +8,14 @@
 //     the event loop's own granularity).
 //
 // bench/run.sh prints its summary line for information.
+#include "BenchSupport.h"
+
 #include "models/UserDataStore.h"
 #include "support/SqliteFile.h"
 #include "viewmodel/AppViewModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -25,19 +25,10 @@
 
 namespace {
 
-constexpr double toleranceMs = 2.0;
+using BenchSupport::await;
+using BenchSupport::timedMs;
 
-// Spins the event loop, as the GUI's would, so continuations (the warm-up's too) run here.
-template <typename T>
-void await(QFuture<T> future)
-{
-    while (!future.isFinished()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(50);
-    }
-    QCoreApplication::processEvents();
-    future.waitForFinished(); // rethrows a failure
-}
+constexpr double toleranceMs = 2.0;
 
 void spin(int ms)
 {
@@ -47,15 +38,6 @@ void spin(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::usleep(50);
     }
-}
-
-template <typename F>
-double timedMs(F work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 double median(std::vector<double> values)
@@ -76,9 +58,8 @@ QString tableName(int i)
 
 int run(int tables)
 {
+    const BenchSupport::IsolatedSettings settings;
     QTemporaryDir folder;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
     const QString file = folder.filePath(QStringLiteral("warmup.db"));
 
     QString script = QStringLiteral("BEGIN;");
@@ -91,10 +72,8 @@ int run(int tables)
     UserDataStore store;
     AppViewModel vm(&store);
     const auto query = [&] { await(vm.db().executeQuery(QStringLiteral("SELECT 1"))); };
-    try {
-        SavedConnection connection;
-        connection.filePath = file;
-        await(vm.connectTo(connection).future());
+    return BenchSupport::reportingFailures([&] {
+        BenchSupport::connectFile(vm, file);
         if (!vm.isConnected() || vm.tablesForDatabase().value(QStringLiteral("main")).size() != tables) {
             std::fprintf(stderr, "not connected: %s\n", qPrintable(vm.errorMessage().value_or(QString())));
             return 1;
@@ -160,11 +139,8 @@ int run(int tables)
         std::printf("max during warm-up %.3f ms <= idle %.3f + one read %.3f + %.1f ms tolerance = %.3f ms: %s\n",
                     duringMax, idleMedian, readMedian, toleranceMs, allowed,
                     during.empty() ? "no sample" : (duringMax <= allowed ? "yes" : "NO"));
-    } catch (const DescribedError &error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.description()));
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 } // namespace
@@ -172,8 +148,6 @@ int run(int tables)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("SQLiteTindleBench"));
-    QCoreApplication::setApplicationName(QStringLiteral("SQLiteTindleBench"));
     const int tables = argc > 1 ? std::atoi(argv[1]) : 2000;
     if (argc > 2 || tables < 2) {
         std::fprintf(stderr, "usage: %s [tables, at least 2]\n", argv[0]);

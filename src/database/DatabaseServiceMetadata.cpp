@@ -37,7 +37,9 @@ QString storedDefinitionSQL(const QString &database, const QString &type, const 
 }
 
 // One row of table_xinfo (or table_info, whose rows stop before the hidden cell).
-ColumnInfo makeColumnInfo(const QStringList &row, const QStringList &primaryKeys, const QSet<QString> &uniqueColumns)
+// `rowidAliasKey` is the table's single primary key column when that column is the rowid.
+ColumnInfo makeColumnInfo(const QStringList &row, const QStringList &primaryKeys, const QSet<QString> &uniqueColumns,
+                          const QString &rowidAliasKey)
 {
     using namespace PragmaCells;
     const qint64 pk = numberAt(row, 6);
@@ -56,7 +58,35 @@ ColumnInfo makeColumnInfo(const QStringList &row, const QStringList &primaryKeys
     if (row.size() >= 5 && row.at(4) != QLatin1String("NULL"))
         column.defaultValue = row.at(4);
     column.hiddenCode = static_cast<int>(numberAt(row, 7));
+    column.isRowidAlias = !rowidAliasKey.isEmpty() && column.field == rowidAliasKey;
     return column;
+}
+
+// Whether the table keeps its primary key in an index of its own. Every key does (WITHOUT ROWID
+// tables and the INTEGER PRIMARY KEY DESC quirk included) except the one that is the rowid.
+bool hasPrimaryKeyIndex(DatabaseService &service, const QString &table, const QString &database)
+{
+    RowCollector indexList;
+    service.collectRows(pragma(database, QStringLiteral("index_list"), table), indexList);
+    return std::any_of(indexList.rows.cbegin(), indexList.rows.cend(), [](const QStringList &row) {
+        return PragmaCells::text(row, 4) == QLatin1String("pk");
+    });
+}
+
+// The column that is the table's rowid under another name: the single primary key column,
+// declared exactly INTEGER, of a table with a rowid. Empty when there is none.
+QString rowidAliasColumn(DatabaseService &service, const QString &table, const QString &database,
+                         const QStringList &primaryKeys, const RowCollector &columnList)
+{
+    if (primaryKeys.size() != 1)
+        return {};
+    const bool integerKey = std::any_of(columnList.rows.cbegin(), columnList.rows.cend(), [&](const QStringList &row) {
+        return PragmaCells::text(row, 2) == primaryKeys.first()
+            && PragmaCells::text(row, 3).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+    });
+    if (!integerKey || hasPrimaryKeyIndex(service, table, database))
+        return {};
+    return primaryKeys.first();
 }
 
 // table_xinfo, or table_info when the engine has no table_xinfo (every hidden code is then 0).
@@ -133,10 +163,11 @@ QList<ColumnInfo> DatabaseService::columnsNow(const QString &table, const QStrin
     const QStringList primaryKeys = primaryKeyColumnNames(table, database);
     const QSet<QString> uniqueColumns = uniqueColumnNames(table, database);
     const RowCollector columnList = readColumnList(*this, table, database);
+    const QString rowidAlias = rowidAliasColumn(*this, table, database, primaryKeys, columnList);
     QList<ColumnInfo> columns;
     columns.reserve(columnList.rows.size());
     for (const QStringList &row : columnList.rows)
-        columns.append(makeColumnInfo(row, primaryKeys, uniqueColumns));
+        columns.append(makeColumnInfo(row, primaryKeys, uniqueColumns, rowidAlias));
     return columns;
 }
 

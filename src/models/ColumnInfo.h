@@ -15,6 +15,9 @@ struct ColumnInfo {
     std::optional<QString> defaultValue;
     QString extra;
     int hiddenCode = 0; // SQLite's code: 0 ordinary, 1 hidden, 2 generated virtual, 3 generated stored
+    // The column is the table's rowid under another name (the single INTEGER PRIMARY KEY of a
+    // table with a rowid), so a new row may leave it to the engine to number.
+    bool isRowidAlias = false;
 
     // `extra` and the hidden/generated note, joined with ", ".
     QString displayExtra() const;

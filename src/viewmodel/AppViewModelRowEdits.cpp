@@ -269,7 +269,7 @@ Task<bool> AppViewModel::insertTableRow(QMap<QString, QString> values)
     const QList<ColumnInfo> structure = cachedStructure(item);
 
     if (const std::optional<QString> message
-        = ValueValidator::firstMessage(ValueValidator::validateRowValues(values, structure))) {
+        = ValueValidator::firstMessage(ValueValidator::validateInsertValues(values, structure))) {
         setErrorMessage(*message);
         co_return false;
     }
@@ -278,6 +278,9 @@ Task<bool> AppViewModel::insertTableRow(QMap<QString, QString> values)
     QStringList literals;
     for (const ColumnInfo &column : structure) {
         if (RowLocator::isAutoincrement(column) || !values.contains(column.field))
+            continue;
+        // Left out, the rowid alias takes the engine's next number; a typed one is kept.
+        if (column.isRowidAlias && values.value(column.field).trimmed().isEmpty())
             continue;
         names.append(RowLocator::quotedIdentifier(column.field));
         literals.append(RowLocator::insertLiteral(values.value(column.field), column));

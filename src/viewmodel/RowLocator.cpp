@@ -1,13 +1,16 @@
 #include "viewmodel/RowLocator.h"
 
+#include "database/CellText.h"
 #include "database/DBError.h"
 #include "database/DatabaseService.h"
+#include "database/SqlLiteral.h"
 #include "database/SqlText.h"
 #include "viewmodel/Orderings.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -45,7 +48,11 @@ QList<ComparedCell> comparedCells(const QStringList &columns, const QStringList 
 
 QString equalsCondition(const QString &column, const QString &text)
 {
-    return RowLocator::quotedIdentifier(column) + QStringLiteral(" = ") + RowLocator::sqlValueLiteral(text);
+    const QString name = RowLocator::quotedIdentifier(column);
+    if (const std::optional<QString> number = RowLocator::numericLiteral(text))
+        return name + QStringLiteral(" IN (") + RowLocator::sqlValueLiteral(text) + QStringLiteral(", ") + *number
+            + QStringLiteral(")");
+    return name + QStringLiteral(" = ") + RowLocator::sqlValueLiteral(text);
 }
 
 QString cellCondition(const ComparedCell &cell)
@@ -71,6 +78,42 @@ qint64 countRows(DatabaseService &service, const SidebarItem &item, const QStrin
     return values.isEmpty() ? 0 : values.first().toLongLong();
 }
 
+// The write's table columns, read from the table when the caller did not give them; empty when
+// the table cannot tell.
+QStringList tableColumns(DatabaseService &service, const RowLocator::SingleRowWrite &write)
+{
+    if (!write.tableColumns.isEmpty())
+        return write.tableColumns;
+    QStringList columns;
+    try {
+        for (const ColumnInfo &column : service.columnsNow(write.item.name, write.item.database))
+            columns.append(column.field);
+    } catch (const DescribedError &) {
+    }
+    return columns;
+}
+
+// Whether the rows the conditions match hold the same values with the same storage classes in
+// every column. Rows can read alike in the grid and still differ: the text '1' beside the
+// integer 1 (both match a numeric cell), or 'A' beside 'a' under a NOCASE collation.
+bool matchesAreTrueDuplicates(DatabaseService &service, const RowLocator::SingleRowWrite &write,
+                              const QStringList &conditions)
+{
+    const QStringList columns = tableColumns(service, write);
+    if (columns.isEmpty())
+        return false;
+    QStringList values;
+    for (const QString &column : columns) {
+        const QString name = RowLocator::quotedIdentifier(column);
+        values.append(QStringLiteral("typeof(") + name + QStringLiteral("), CAST(") + name + QStringLiteral(" AS BLOB)"));
+    }
+    const QStringList distinct = service.firstColumnValues(
+        QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT ") + values.join(QStringLiteral(", "))
+        + QStringLiteral(" FROM ") + RowLocator::tableReference(write.item) + whereClause(conditions)
+        + QStringLiteral(")"));
+    return !distinct.isEmpty() && distinct.first().toLongLong() == 1;
+}
+
 // How the statement can be held to one row on this table and engine.
 RowLocator::LimitForm limitForm(DatabaseService &service, const RowLocator::SingleRowWrite &write, bool limitSupported,
                                 QString &rowid)
@@ -91,15 +134,7 @@ RowLocator::LimitForm limitForm(DatabaseService &service, const RowLocator::Sing
     if (service.tableOptions(write.item.name, createSQL, write.item.database).isWithoutRowID)
         return RowLocator::LimitForm::none;
 
-    QStringList columns = write.tableColumns;
-    if (columns.isEmpty()) {
-        try {
-            for (const ColumnInfo &column : service.columnsNow(write.item.name, write.item.database))
-                columns.append(column.field);
-        } catch (const DescribedError &) {
-        }
-    }
-    const std::optional<QString> name = RowLocator::rowidName(columns);
+    const std::optional<QString> name = RowLocator::rowidName(tableColumns(service, write));
     if (!name)
         return RowLocator::LimitForm::none;
     rowid = *name;
@@ -132,6 +167,21 @@ QString RowLocator::sqlValueLiteral(const QString &text, const ColumnInfo &colum
     if (text.isEmpty() && isNullable(column))
         return nullText;
     return sqlValueLiteral(text);
+}
+
+std::optional<QString> RowLocator::numericLiteral(const QString &text)
+{
+    bool isNumber = false;
+    const qint64 integer = text.toLongLong(&isNumber);
+    if (isNumber && QString::number(integer) == text)
+        return text;
+    const double real = text.toDouble(&isNumber);
+    // The engine never stores NaN, so a cell reading "nan" is text.
+    if (!isNumber || std::isnan(real) || CellText::fromReal(real) != text)
+        return std::nullopt;
+    QByteArray literal;
+    SqlLiteral::appendReal(literal, real);
+    return QString::fromLatin1(literal);
 }
 
 bool RowLocator::isNullable(const ColumnInfo &column)
@@ -356,9 +406,18 @@ RowLocator::SingleRowOutcome RowLocator::runSingleRowWrite(DatabaseService &serv
         outcome.matchingRows = widerMatching;
         return outcome;
     }
-    if (matching > 1 && !write.location.coversWholeRow) {
-        outcome.status = SingleRowOutcome::Status::ambiguous;
-        return outcome;
+    if (matching > 1) {
+        bool duplicates = false;
+        try {
+            duplicates = write.location.coversWholeRow && matchesAreTrueDuplicates(service, write, conditions);
+        } catch (const DescribedError &error) {
+            outcome.result = QueryResult::failure(error.description(), 0);
+            return outcome;
+        }
+        if (!duplicates) {
+            outcome.status = SingleRowOutcome::Status::ambiguous;
+            return outcome;
+        }
     }
 
     QString rowid;

@@ -31,6 +31,11 @@ struct RowLocator {
     // As above, except that a text without any characters is NULL on a nullable column.
     static QString sqlValueLiteral(const QString &text, const ColumnInfo &column);
 
+    // The number a cell text shows, as an SQL literal, when the grid shows that number exactly
+    // so: an integer in its plain digits, or a real as CellText writes it ("1.5", "1e+16").
+    // None for any other text ("01", "1.50", " 1").
+    static std::optional<QString> numericLiteral(const QString &text);
+
     static bool isNullable(const ColumnInfo &column);
     static bool isAutoincrement(const ColumnInfo &column);
     // Whether the declared type stores text, so a typed word "null" is data rather than NULL.
@@ -51,10 +56,17 @@ struct RowLocator {
     // From the first usable primary key or unique index (primary first, then fewer columns,
     // then by name): one "`column` = 'value'" per index column. An index is unusable when one
     // of its columns is not shown or the row shows NULL there. None when no index is usable.
+    //
+    // A cell showing a number is compared with the text and the number both,
+    // "`column` IN ('1', 1)": the grid shows the integer 1 and the text '1' alike, and a column
+    // without type affinity keeps them apart, so a text literal alone would miss a stored
+    // number. Where the column has affinity, both forms name the same value. The page holds
+    // only texts, so the stored type is not known here; when both kinds are present, the count
+    // before the write sees two rows and refuses.
     static std::optional<QStringList> rowLocatorConditions(const QStringList &columns, const QStringList &row,
                                                            const QList<IndexInfo> &indexes);
-    // From every shown column that is not of a binary type: "= 'value'", or "IS NULL" for a
-    // NULL cell. None when no column is left.
+    // From every shown column that is not of a binary type: "= 'value'" (or the IN form of a
+    // number, as above), or "IS NULL" for a NULL cell. None when no column is left.
     static std::optional<QStringList> rowLocatorConditionsUsingAllColumns(const QStringList &columns,
                                                                           const QStringList &row,
                                                                           const QList<ColumnInfo> &structure);
@@ -67,8 +79,9 @@ struct RowLocator {
         // cannot have told the rows apart; when they alone match, and just one row, that row is
         // the one the user saw. Empty when no cell reads NULL.
         QStringList looseConditions;
-        // Every column of the table took part, so rows matching all of them are duplicates in
-        // everything the table holds, and writing to any one of them is what the user meant.
+        // Every column of the table took part, so rows matching all of them read alike in
+        // everything the table holds; when they are also stored alike (checked before the
+        // write), writing to any one of them is what the user meant.
         bool coversWholeRow = false;
         friend bool operator==(const Location &, const Location &) = default;
     };
@@ -113,7 +126,8 @@ struct RowLocator {
     };
 
     // Executor only. Counts the rows the conditions match and runs the statement only when that
-    // is exactly one row (or several whole-row duplicates that a LIMIT form can narrow to one);
+    // is exactly one row (or several whole-row duplicates, equal in every value and storage
+    // class, that a LIMIT form can narrow to one);
     // count and statement run in the same job, so nothing of this tab runs between them. On a
     // read-only connection the statement goes straight to the service, which refuses it.
     // Throws what the service throws when no database is open.

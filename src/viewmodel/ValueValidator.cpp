@@ -216,17 +216,38 @@ std::optional<QString> ValueValidator::validationError(const ColumnInfo &column,
     return std::nullopt;
 }
 
-QMap<QString, QString> ValueValidator::validateRowValues(const QMap<QString, QString> &values,
-                                                         const QList<ColumnInfo> &structure)
+namespace {
+
+enum class RowWrite { save, insert };
+
+QMap<QString, QString> rowMessages(const QMap<QString, QString> &values, const QList<ColumnInfo> &structure,
+                                   RowWrite write)
 {
     QMap<QString, QString> messages;
     for (const ColumnInfo &column : structure) {
         if (RowLocator::isAutoincrement(column))
             continue;
-        if (const std::optional<QString> error = validationError(column, values.value(column.field)))
+        const QString value = values.value(column.field);
+        if (write == RowWrite::insert && column.isRowidAlias && value.trimmed().isEmpty())
+            continue;
+        if (const std::optional<QString> error = ValueValidator::validationError(column, value))
             messages.insert(column.field, *error);
     }
     return messages;
+}
+
+} // namespace
+
+QMap<QString, QString> ValueValidator::validateRowValues(const QMap<QString, QString> &values,
+                                                         const QList<ColumnInfo> &structure)
+{
+    return rowMessages(values, structure, RowWrite::save);
+}
+
+QMap<QString, QString> ValueValidator::validateInsertValues(const QMap<QString, QString> &values,
+                                                            const QList<ColumnInfo> &structure)
+{
+    return rowMessages(values, structure, RowWrite::insert);
 }
 
 std::optional<QString> ValueValidator::firstMessage(const QMap<QString, QString> &messages)

@@ -27,6 +27,10 @@ struct ValueValidator {
     // checked, and a column without a value is checked as empty.
     static QMap<QString, QString> validateRowValues(const QMap<QString, QString> &values,
                                                     const QList<ColumnInfo> &structure);
+    // As above, for a new row: a rowid alias left empty is not refused, since the engine numbers
+    // the row itself. A saved row keeps the check, as a rowid can never become NULL.
+    static QMap<QString, QString> validateInsertValues(const QMap<QString, QString> &values,
+                                                       const QList<ColumnInfo> &structure);
     // The message of the first failing column by name (localized, case ignored), or none.
     static std::optional<QString> firstMessage(const QMap<QString, QString> &messages);
     // The editor's starting text per structure column that is shown and has a cell; a NULL

@@ -177,17 +177,18 @@ TEST_F(MetadataServiceTest, ColumnsFollowTheDeclaration)
         const char *key;
         std::optional<QString> defaultValue;
         int hiddenCode;
+        bool rowidAlias;
     } expected[] = {
-        {"id", "INTEGER", "NO", "PRI", std::nullopt, 0},
-        {"untyped", "TEXT", "YES", "", std::nullopt, 0},
-        {"name", "TEXT", "NO", "", std::nullopt, 0},
-        {"absent", "TEXT", "YES", "", std::nullopt, 0},
-        {"quoted", "TEXT", "YES", "", QStringLiteral("'NULL'"), 0},
-        {"stamp", "TEXT", "YES", "", QStringLiteral("CURRENT_TIMESTAMP"), 0},
-        {"email", "VARCHAR(80)", "YES", "UNI", std::nullopt, 0},
-        {"ratio", "REAL", "YES", "", QStringLiteral("0.5"), 0},
-        {"doubled", "INTEGER", "YES", "", std::nullopt, 2},
-        {"tripled", "INTEGER", "YES", "", std::nullopt, 3},
+        {"id", "INTEGER", "NO", "PRI", std::nullopt, 0, true},
+        {"untyped", "TEXT", "YES", "", std::nullopt, 0, false},
+        {"name", "TEXT", "NO", "", std::nullopt, 0, false},
+        {"absent", "TEXT", "YES", "", std::nullopt, 0, false},
+        {"quoted", "TEXT", "YES", "", QStringLiteral("'NULL'"), 0, false},
+        {"stamp", "TEXT", "YES", "", QStringLiteral("CURRENT_TIMESTAMP"), 0, false},
+        {"email", "VARCHAR(80)", "YES", "UNI", std::nullopt, 0, false},
+        {"ratio", "REAL", "YES", "", QStringLiteral("0.5"), 0, false},
+        {"doubled", "INTEGER", "YES", "", std::nullopt, 2, false},
+        {"tripled", "INTEGER", "YES", "", std::nullopt, 3, false},
     };
 
     const QList<ColumnInfo> result = columns(QStringLiteral("people"));
@@ -203,6 +204,48 @@ TEST_F(MetadataServiceTest, ColumnsFollowTheDeclaration)
         EXPECT_EQ(got.defaultValue, want.defaultValue);
         EXPECT_EQ(got.extra, QString());
         EXPECT_EQ(got.hiddenCode, want.hiddenCode);
+        EXPECT_EQ(got.isRowidAlias, want.rowidAlias);
+    }
+}
+
+// Only a key that is the rowid itself may be left to the engine on insert; every other key,
+// even one declared INTEGER PRIMARY KEY, needs a value. The mark never shows as extra text.
+TEST_F(MetadataServiceTest, OnlyTheRowidItselfIsMarkedAsItsAlias)
+{
+    openWith(QStringLiteral("CREATE TABLE lower(id integer primary key, v);"
+                            "CREATE TABLE keyword(id INTEGER PRIMARY KEY AUTOINCREMENT, v);"
+                            "CREATE TABLE tableLevel(v, id INTEGER, PRIMARY KEY (id DESC));"
+                            "CREATE TABLE descending(id INTEGER PRIMARY KEY DESC, v);"
+                            "CREATE TABLE noRowid(id INTEGER PRIMARY KEY, v) WITHOUT ROWID;"
+                            "CREATE TABLE shortType(id INT PRIMARY KEY, v);"
+                            "CREATE TABLE bigType(id BIGINT PRIMARY KEY, v);"
+                            "CREATE TABLE untyped(id PRIMARY KEY, v);"
+                            "CREATE TABLE pair(id INTEGER, v INTEGER, PRIMARY KEY (id, v));"
+                            "CREATE VIEW seen AS SELECT id, v FROM lower;"));
+    const struct {
+        const char *table;
+        bool idIsAlias;
+    } cases[] = {
+        {"lower", true},
+        {"keyword", true},
+        {"tableLevel", true},
+        {"descending", false}, // the engine keeps such a key in an index of its own
+        {"noRowid", false},
+        {"shortType", false},
+        {"bigType", false},
+        {"untyped", false},
+        {"pair", false},
+        {"seen", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        const QList<ColumnInfo> result = columns(QString::fromLatin1(c.table));
+        ASSERT_FALSE(result.isEmpty());
+        for (const ColumnInfo &column : result) {
+            SCOPED_TRACE(column.field.toStdString());
+            EXPECT_EQ(column.isRowidAlias, c.idIsAlias && column.field == QLatin1String("id"));
+            EXPECT_EQ(column.extra, QString());
+        }
     }
 }
 

@@ -1,59 +1,21 @@
-#include "models/UserDataStore.h"
-#include "support/Await.h"
-#include "support/SqliteFile.h"
-#include "support/TempFolder.h"
-#include "viewmodel/AppViewModel.h"
+#include "ConnectedViewModelFixture.h"
 #include "viewmodel/TablePageFetch.h"
 
-#include <QDeadlineTimer>
 #include <QRegularExpression>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <future>
-#include <memory>
 
 namespace {
+
+using namespace ViewModelTesting;
 
 // Spins the event loop until `condition` holds; the deadline only guards against a hang.
 void waitUntil(const std::function<bool()> &condition, int timeoutMs = 30000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            throw std::runtime_error("condition not reached before the test deadline");
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
-
-// Holds the service's worker until released, so the test decides what runs before what.
-// Released on destruction too, so a failing test never leaves the worker blocked.
-class WorkerGate {
-public:
-    explicit WorkerGate(DatabaseService &service)
-    {
-        m_held = service.submit([opened = m_gate.get_future().share()] { opened.wait(); });
-    }
-    ~WorkerGate() { release(); }
-    void release()
-    {
-        if (!m_released) {
-            m_released = true;
-            m_gate.set_value();
-        }
-    }
-
-private:
-    std::promise<void> m_gate;
-    QFuture<void> m_held;
-    bool m_released = false;
-};
-
-SidebarItem table(const QString &name)
-{
-    return {QStringLiteral("main"), name, SidebarItem::Kind::table};
+    if (!eventually(condition, timeoutMs))
+        throw std::runtime_error("condition not reached before the test deadline");
 }
 
 QString rangeSQL(const QString &table, int count)
@@ -64,62 +26,39 @@ QString rangeSQL(const QString &table, int count)
         .arg(table);
 }
 
-class BrowsingTest : public TempFolderTest {
+class BrowsingTest : public ConnectedViewModelTest<> {
 protected:
     void SetUp() override
     {
-        QSettings().clear();
-        m_file = path(QStringLiteral("browse.sqlite"));
-        SqliteFile::run(m_file, QStringLiteral("CREATE TABLE t30 (n INTEGER, label TEXT);"
-                                               "CREATE TABLE t230 (n INTEGER, label TEXT);"
-                                               "CREATE TABLE t1000 (n INTEGER, label TEXT);"
-                                               "CREATE TABLE other (x TEXT);"
-                                               "INSERT INTO other VALUES ('o1'), ('o2');")
-                                    + rangeSQL(QStringLiteral("t30"), 30) + rangeSQL(QStringLiteral("t230"), 230)
-                                    + rangeSQL(QStringLiteral("t1000"), 1000));
-        store = std::make_unique<UserDataStore>();
-        vm = std::make_unique<AppViewModel>(store.get());
-        await(vm->db().open(m_file, false));
-        vm->setSelectedDatabase(QStringLiteral("main"));
-    }
-
-    void TearDown() override
-    {
-        // Let the untracked full-page follow-ups and structure preloads end before the view
-        // model goes, so nothing of one test runs into the next.
-        if (vm)
-            await(vm->db().submit([] {}));
-        QCoreApplication::processEvents();
-    }
-
-    void setPageSize(const QVariant &value)
-    {
-        QSettings settings;
-        settings.setValue(QStringLiteral("preferences.tablePageSize"), value);
-        settings.setValue(QStringLiteral("preferences.tablePageSizeMigrated"), true);
+        start(QStringLiteral("browse.sqlite"), QStringLiteral("CREATE TABLE t30 (n INTEGER, label TEXT);"
+                                                              "CREATE TABLE t230 (n INTEGER, label TEXT);"
+                                                              "CREATE TABLE t1000 (n INTEGER, label TEXT);"
+                                                              "CREATE TABLE other (x TEXT);"
+                                                              "INSERT INTO other VALUES ('o1'), ('o2');")
+                                                   + rangeSQL(QStringLiteral("t30"), 30)
+                                                   + rangeSQL(QStringLiteral("t230"), 230)
+                                                   + rangeSQL(QStringLiteral("t1000"), 1000));
+        await(model->db().open(file, false));
+        model->setSelectedDatabase(QStringLiteral("main"));
     }
 
     // The known columns of a table, as the structure caches hold them.
     void cacheStructure(const QString &name)
     {
-        auto cache = vm->queryEditableStructuresByItemID();
-        cache.insert(table(name).id(), await(vm->db().columns(name, QStringLiteral("main"))));
-        vm->setQueryEditableStructuresByItemID(cache);
+        auto cache = model->queryEditableStructuresByItemID();
+        cache.insert(table(name).id(), await(model->db().columns(name, QStringLiteral("main"))));
+        model->setQueryEditableStructuresByItemID(cache);
     }
 
     // Starts a selection and leaves `behindPreview` holding the worker right after the
     // preview's read, so the full-page follow-up waits until the test releases it.
     Task<> selectWithFollowUpHeld(const SidebarItem &item, std::optional<WorkerGate> &behindPreview)
     {
-        WorkerGate first(vm->db()); // the preview must not finish before the second gate is queued
-        Task<> selecting = vm->selectItem(item);
-        behindPreview.emplace(vm->db());
+        WorkerGate first(model->db()); // the preview must not finish before the second gate is queued
+        Task<> selecting = model->selectItem(item);
+        behindPreview.emplace(model->db());
         return selecting;
     }
-
-    QString m_file;
-    std::unique_ptr<UserDataStore> store;
-    std::unique_ptr<AppViewModel> vm;
 };
 
 // ---- Page sizes ----
@@ -147,7 +86,7 @@ TEST_F(BrowsingTest, PageSizesFollowTheStoredSettingWithinItsBounds)
         SCOPED_TRACE(c.name);
         QSettings().clear();
         if (c.stored.isValid())
-            setPageSize(c.stored);
+            storePageSize(c.stored);
         EXPECT_EQ(AppViewModel::tablePageSizes(), std::make_pair(c.pageSize, c.previewSize));
     }
 }
@@ -239,18 +178,18 @@ TEST_F(BrowsingTest, PagesProveTheirTotalOnlyWhenNoExtraRowCameBack)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.table) + " page " + std::to_string(c.page));
-        await(vm->loadTableContent(table(QString::fromLatin1(c.table)), c.page, false).future());
-        ASSERT_TRUE(vm->tableData());
-        const TableData data = *vm->tableData();
+        await(model->loadTableContent(table(QString::fromLatin1(c.table)), c.page, false).future());
+        ASSERT_TRUE(model->tableData());
+        const TableData data = *model->tableData();
         EXPECT_EQ(data.rows.size(), c.rows);
         EXPECT_EQ(data.totalRows, c.totalRows);
         EXPECT_EQ(data.totalRowsExact, c.exact);
         EXPECT_EQ(data.hasMoreRowsHint, c.moreRows);
         EXPECT_EQ(data.page, c.page);
         EXPECT_EQ(data.pageSize, 100);
-        EXPECT_EQ(vm->statusMessage(), QString::fromUtf8(c.status));
-        EXPECT_FALSE(vm->isLoading());
-        EXPECT_EQ(vm->errorMessage(), std::nullopt);
+        EXPECT_EQ(model->statusMessage(), QString::fromUtf8(c.status));
+        EXPECT_FALSE(model->isLoading());
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
         if (c.rows > 0) {
             EXPECT_EQ(data.rows.first().first(), QString::number(c.page * 100 + 1));
         }
@@ -261,9 +200,9 @@ TEST_F(BrowsingTest, ASelectionShowsAPreviewThenTheFullFirstPage)
 {
     testing::internal::CaptureStdout();
     QList<TableData> published;
-    QObject::connect(vm.get(), &AppViewModel::tableDataChanged, vm.get(), [&] {
-        if (vm->tableData())
-            published.append(*vm->tableData());
+    QObject::connect(model.get(), &AppViewModel::tableDataChanged, model.get(), [&] {
+        if (model->tableData())
+            published.append(*model->tableData());
     });
 
     std::optional<WorkerGate> gate;
@@ -275,7 +214,7 @@ TEST_F(BrowsingTest, ASelectionShowsAPreviewThenTheFullFirstPage)
     EXPECT_EQ(published[0].totalRows, 50);
     EXPECT_FALSE(published[0].totalRowsExact);
     EXPECT_FALSE(published[0].hasMoreRowsHint); // no next page offered for a preview
-    EXPECT_EQ(vm->statusMessage(), QStringLiteral("Loaded preview of 50 rows from main.t1000\u2026"));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Loaded preview of 50 rows from main.t1000\u2026"));
 
     gate.reset();
     waitUntil([&] { return published.size() >= 2; });
@@ -286,7 +225,7 @@ TEST_F(BrowsingTest, ASelectionShowsAPreviewThenTheFullFirstPage)
     EXPECT_EQ(full.page, 0);
     EXPECT_TRUE(full.hasMoreRowsHint);
     EXPECT_FALSE(full.totalRowsExact);
-    EXPECT_EQ(vm->statusMessage(), QStringLiteral("Loaded 100 rows from main.t1000"));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Loaded 100 rows from main.t1000"));
 
     // One line for the preview only; the follow-up writes none.
     const QRegularExpression line(QStringLiteral(
@@ -300,58 +239,58 @@ TEST_F(BrowsingTest, APreviewOfASmallTableIsAlreadyExact)
     std::optional<WorkerGate> gate;
     Task<> selecting = selectWithFollowUpHeld(table(QStringLiteral("t30")), gate);
     await(selecting.future());
-    ASSERT_TRUE(vm->tableData());
-    EXPECT_EQ(vm->tableData()->rows.size(), 30);
-    EXPECT_EQ(vm->tableData()->pageSize, 50);
-    EXPECT_EQ(vm->tableData()->totalRows, 30);
-    EXPECT_TRUE(vm->tableData()->totalRowsExact);
-    EXPECT_FALSE(vm->tableData()->hasMoreRowsHint);
-    EXPECT_EQ(vm->statusMessage(), QStringLiteral("Loaded preview of 30 rows from main.t30\u2026"));
+    ASSERT_TRUE(model->tableData());
+    EXPECT_EQ(model->tableData()->rows.size(), 30);
+    EXPECT_EQ(model->tableData()->pageSize, 50);
+    EXPECT_EQ(model->tableData()->totalRows, 30);
+    EXPECT_TRUE(model->tableData()->totalRowsExact);
+    EXPECT_FALSE(model->tableData()->hasMoreRowsHint);
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Loaded preview of 30 rows from main.t30\u2026"));
 
     gate.reset();
-    waitUntil([&] { return vm->statusMessage() == QStringLiteral("30 rows in main.t30"); });
-    EXPECT_EQ(vm->tableData()->rows.size(), 30);
-    EXPECT_EQ(vm->tableData()->pageSize, 100);
-    EXPECT_TRUE(vm->tableData()->totalRowsExact);
+    waitUntil([&] { return model->statusMessage() == QStringLiteral("30 rows in main.t30"); });
+    EXPECT_EQ(model->tableData()->rows.size(), 30);
+    EXPECT_EQ(model->tableData()->pageSize, 100);
+    EXPECT_TRUE(model->tableData()->totalRowsExact);
 }
 
 TEST_F(BrowsingTest, NoShortenedPreviewWhenThePageIsNoLargerThanIt)
 {
-    setPageSize(40);
+    storePageSize(40);
     testing::internal::CaptureStdout();
     int publishes = 0;
-    QObject::connect(vm.get(), &AppViewModel::tableDataChanged, vm.get(), [&] { publishes += vm->tableData() ? 1 : 0; });
+    QObject::connect(model.get(), &AppViewModel::tableDataChanged, model.get(), [&] { publishes += model->tableData() ? 1 : 0; });
 
-    await(vm->selectItem(table(QStringLiteral("t1000"))).future());
-    await(vm->db().submit([] {}));
+    await(model->selectItem(table(QStringLiteral("t1000"))).future());
+    await(model->db().submit([] {}));
     QCoreApplication::processEvents();
     const std::string console = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(publishes, 1);
-    ASSERT_TRUE(vm->tableData());
-    EXPECT_EQ(vm->tableData()->rows.size(), 40);
-    EXPECT_TRUE(vm->tableData()->hasMoreRowsHint);
-    EXPECT_EQ(vm->statusMessage(), QStringLiteral("Loaded 40 rows from main.t1000"));
+    ASSERT_TRUE(model->tableData());
+    EXPECT_EQ(model->tableData()->rows.size(), 40);
+    EXPECT_TRUE(model->tableData()->hasMoreRowsHint);
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Loaded 40 rows from main.t1000"));
     EXPECT_NE(console.find("preview=false"), std::string::npos) << console;
 }
 
 TEST_F(BrowsingTest, FailuresKeepTheShownPageAndStartNoFollowUp)
 {
-    await(vm->loadTableContent(table(QStringLiteral("t30")), 0, false).future());
-    ASSERT_TRUE(vm->tableData());
+    await(model->loadTableContent(table(QStringLiteral("t30")), 0, false).future());
+    ASSERT_TRUE(model->tableData());
 
     testing::internal::CaptureStdout();
-    vm->setSelectedItem(table(QStringLiteral("missing")));
-    await(vm->loadTableContent(table(QStringLiteral("missing")), 0, true).future());
-    await(vm->db().submit([] {}));
+    model->setSelectedItem(table(QStringLiteral("missing")));
+    await(model->loadTableContent(table(QStringLiteral("missing")), 0, true).future());
+    await(model->db().submit([] {}));
     QCoreApplication::processEvents();
     const QString console = QString::fromStdString(testing::internal::GetCapturedStdout());
 
-    EXPECT_EQ(vm->errorMessage(), QStringLiteral("no such table: main.missing"));
-    EXPECT_EQ(vm->statusMessage(), QStringLiteral("Error loading table"));
-    EXPECT_FALSE(vm->isLoading());
-    ASSERT_TRUE(vm->tableData());
-    EXPECT_EQ(vm->tableData()->rows.size(), 30);
+    EXPECT_EQ(model->errorMessage(), QStringLiteral("no such table: main.missing"));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Error loading table"));
+    EXPECT_FALSE(model->isLoading());
+    ASSERT_TRUE(model->tableData());
+    EXPECT_EQ(model->tableData()->rows.size(), 30);
     const QRegularExpression line(QStringLiteral(
         "^Content load failed after \\d+\\.\\d{3}s \\[table=main\\.missing, page=0, preview=true, "
         "cachedStructure=false\\]: no such table: main\\.missing\\n$"));
@@ -360,25 +299,25 @@ TEST_F(BrowsingTest, FailuresKeepTheShownPageAndStartNoFollowUp)
 
 TEST_F(BrowsingTest, WithoutAConnectionTheLoadReportsIt)
 {
-    await(vm->db().close());
-    await(vm->loadTableContent(table(QStringLiteral("t30")), 0, false).future());
-    EXPECT_EQ(vm->errorMessage(), QStringLiteral("Not connected to a SQLite database."));
-    EXPECT_EQ(vm->statusMessage(), QStringLiteral("Error loading table"));
-    EXPECT_FALSE(vm->isLoading());
-    EXPECT_FALSE(vm->tableData());
+    await(model->db().close());
+    await(model->loadTableContent(table(QStringLiteral("t30")), 0, false).future());
+    EXPECT_EQ(model->errorMessage(), QStringLiteral("Not connected to a SQLite database."));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Error loading table"));
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_FALSE(model->tableData());
 }
 
 // ---- Filters, sort and the select list ----
 
 TEST_F(BrowsingTest, FilterTextRulesAndSortShapeThePage)
 {
-    SqliteFile::run(m_file, QStringLiteral("CREATE TABLE people (id INTEGER, name TEXT, photo BLOB);"
+    SqliteFile::run(file, QStringLiteral("CREATE TABLE people (id INTEGER, name TEXT, photo BLOB);"
                                            "INSERT INTO people VALUES (1, 'Anna', X'00'), (2, 'Bob', NULL),"
                                            " (3, 'Hannah', X'616E616E'), (4, 'Zed', X'616E');"));
     const SidebarItem people = table(QStringLiteral("people"));
     const auto column = [&](int index) {
         QStringList values;
-        const TableData data = vm->tableData().value();
+        const TableData data = model->tableData().value();
         for (const QStringList &row : data.rows)
             values.append(row[index]);
         return values;
@@ -394,50 +333,50 @@ TEST_F(BrowsingTest, FilterTextRulesAndSortShapeThePage)
 
     // Without known columns the page is read with *, so blobs come as their size text from the
     // engine, and the quick filter has no columns to search unless completion names are cached.
-    vm->setTableFilterText(QStringLiteral("an"));
-    await(vm->loadTableContent(people, 0, false).future());
+    model->setTableFilterText(QStringLiteral("an"));
+    await(model->loadTableContent(people, 0, false).future());
     EXPECT_EQ(column(1), (QStringList{"Anna", "Bob", "Hannah", "Zed"}));
 
     // Known columns: the blob column is shown as its size and never searched as text, so Zed's
     // bytes "an" do not match.
     cacheStructure(QStringLiteral("people"));
-    await(vm->loadTableContent(people, 0, false).future());
+    await(model->loadTableContent(people, 0, false).future());
     EXPECT_EQ(column(1), (QStringList{"Anna", "Hannah"}));
     EXPECT_EQ(column(2), (QStringList{"<BLOB 1 bytes>", "<BLOB 4 bytes>"}));
-    EXPECT_EQ(vm->tableData()->filterText, QStringLiteral("an"));
+    EXPECT_EQ(model->tableData()->filterText, QStringLiteral("an"));
 
-    vm->setTableFilterText(QString());
-    vm->setTableFilters({idAbove1, nameIsBob});
-    vm->setTableFilterJoinMode(TableFilterJoinMode::and_);
-    await(vm->loadTableContent(people, 0, false).future());
+    model->setTableFilterText(QString());
+    model->setTableFilters({idAbove1, nameIsBob});
+    model->setTableFilterJoinMode(TableFilterJoinMode::and_);
+    await(model->loadTableContent(people, 0, false).future());
     EXPECT_EQ(column(1), (QStringList{"Bob"}));
     EXPECT_EQ(column(2), (QStringList{"NULL"}));
 
-    vm->setTableFilterJoinMode(TableFilterJoinMode::or_);
-    vm->setTableSortColumn(QStringLiteral("NAME")); // matched case-insensitively, used as given
-    vm->setTableSortAscending(false);
-    await(vm->loadTableContent(people, 0, false).future());
+    model->setTableFilterJoinMode(TableFilterJoinMode::or_);
+    model->setTableSortColumn(QStringLiteral("NAME")); // matched case-insensitively, used as given
+    model->setTableSortAscending(false);
+    await(model->loadTableContent(people, 0, false).future());
     EXPECT_EQ(column(1), (QStringList{"Zed", "Hannah", "Bob"}));
-    EXPECT_EQ(vm->tableSortColumn(), QStringLiteral("NAME"));
-    EXPECT_EQ(vm->tableData()->sortColumn, QStringLiteral("NAME"));
-    EXPECT_FALSE(vm->tableData()->sortAscending);
+    EXPECT_EQ(model->tableSortColumn(), QStringLiteral("NAME"));
+    EXPECT_EQ(model->tableData()->sortColumn, QStringLiteral("NAME"));
+    EXPECT_FALSE(model->tableData()->sortAscending);
 }
 
 TEST_F(BrowsingTest, AnUnknownSortColumnIsDroppedOnlyWhenTheColumnsAreKnown)
 {
     const SidebarItem item = table(QStringLiteral("t30"));
-    vm->setTableSortColumn(QStringLiteral("gone"));
-    await(vm->loadTableContent(item, 0, false).future());
-    EXPECT_EQ(vm->errorMessage(), QStringLiteral("no such column: gone"));
-    EXPECT_EQ(vm->statusMessage(), QStringLiteral("Error loading table"));
+    model->setTableSortColumn(QStringLiteral("gone"));
+    await(model->loadTableContent(item, 0, false).future());
+    EXPECT_EQ(model->errorMessage(), QStringLiteral("no such column: gone"));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Error loading table"));
 
     cacheStructure(QStringLiteral("t30"));
-    await(vm->loadTableContent(item, 0, false).future());
-    EXPECT_EQ(vm->tableSortColumn(), std::nullopt);
-    EXPECT_EQ(vm->errorMessage(), std::nullopt);
-    ASSERT_TRUE(vm->tableData());
-    EXPECT_EQ(vm->tableData()->sortColumn, std::nullopt);
-    EXPECT_EQ(vm->tableData()->rows.first().first(), QStringLiteral("1"));
+    await(model->loadTableContent(item, 0, false).future());
+    EXPECT_EQ(model->tableSortColumn(), std::nullopt);
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    ASSERT_TRUE(model->tableData());
+    EXPECT_EQ(model->tableData()->sortColumn, std::nullopt);
+    EXPECT_EQ(model->tableData()->rows.first().first(), QStringLiteral("1"));
 }
 
 TEST_F(BrowsingTest, SortClicksCycleAscendingDescendingUnsorted)
@@ -460,29 +399,29 @@ TEST_F(BrowsingTest, SortClicksCycleAscendingDescendingUnsorted)
     int index = 0;
     for (const Step &step : steps) {
         SCOPED_TRACE(index++);
-        await(vm->sortTableContent(step.click).future());
-        EXPECT_EQ(vm->tableSortColumn(), step.column);
-        EXPECT_EQ(vm->tableSortAscending(), step.ascending);
+        await(model->sortTableContent(step.click).future());
+        EXPECT_EQ(model->tableSortColumn(), step.column);
+        EXPECT_EQ(model->tableSortAscending(), step.ascending);
     }
-    EXPECT_FALSE(vm->tableData()); // nothing selected: nothing loaded
+    EXPECT_FALSE(model->tableData()); // nothing selected: nothing loaded
 }
 
 TEST_F(BrowsingTest, ASortClickReloadsTheFirstPageOfTheSelectedItem)
 {
     const SidebarItem item = table(QStringLiteral("t230"));
-    vm->setSelectedItem(item);
-    await(vm->loadTableContent(item, 2, false).future());
+    model->setSelectedItem(item);
+    await(model->loadTableContent(item, 2, false).future());
 
-    await(vm->sortTableContent(QStringLiteral("n")).future());
-    ASSERT_TRUE(vm->tableData());
-    EXPECT_EQ(vm->tableData()->page, 0);
-    EXPECT_EQ(vm->tableData()->rows.size(), 100); // a full page, not a preview
-    EXPECT_EQ(vm->tableData()->rows.first().first(), QStringLiteral("1"));
+    await(model->sortTableContent(QStringLiteral("n")).future());
+    ASSERT_TRUE(model->tableData());
+    EXPECT_EQ(model->tableData()->page, 0);
+    EXPECT_EQ(model->tableData()->rows.size(), 100); // a full page, not a preview
+    EXPECT_EQ(model->tableData()->rows.first().first(), QStringLiteral("1"));
 
-    await(vm->sortTableContent(QStringLiteral("n")).future());
-    EXPECT_EQ(vm->tableData()->rows.first().first(), QStringLiteral("230"));
-    EXPECT_EQ(vm->tableData()->sortColumn, QStringLiteral("n"));
-    EXPECT_FALSE(vm->tableData()->sortAscending);
+    await(model->sortTableContent(QStringLiteral("n")).future());
+    EXPECT_EQ(model->tableData()->rows.first().first(), QStringLiteral("230"));
+    EXPECT_EQ(model->tableData()->sortColumn, QStringLiteral("n"));
+    EXPECT_FALSE(model->tableData()->sortAscending);
 }
 
 // ---- Stale results ----
@@ -504,31 +443,31 @@ TEST_F(BrowsingTest, OnlyTheNewestOfOverlappingLoadsPublishes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        vm->setTableData(std::nullopt);
+        model->setTableData(std::nullopt);
         int publishes = 0;
-        const auto connection = QObject::connect(vm.get(), &AppViewModel::tableDataChanged, vm.get(),
-                                                 [&] { publishes += vm->tableData() ? 1 : 0; });
+        const auto connection = QObject::connect(model.get(), &AppViewModel::tableDataChanged, model.get(),
+                                                 [&] { publishes += model->tableData() ? 1 : 0; });
         testing::internal::CaptureStdout();
 
         Task<> older;
         Task<> newer;
         {
-            WorkerGate gate(vm->db());
-            older = vm->loadTableContent(table(QString::fromLatin1(c.first)), 0, false);
-            newer = vm->loadTableContent(table(QString::fromLatin1(c.second)), 0, false);
-            EXPECT_TRUE(vm->isLoading());
+            WorkerGate gate(model->db());
+            older = model->loadTableContent(table(QString::fromLatin1(c.first)), 0, false);
+            newer = model->loadTableContent(table(QString::fromLatin1(c.second)), 0, false);
+            EXPECT_TRUE(model->isLoading());
         }
         await(older.future());
         await(newer.future());
         const std::string console = testing::internal::GetCapturedStdout();
         QObject::disconnect(connection);
 
-        EXPECT_EQ(vm->errorMessage(), c.error);
-        EXPECT_EQ(vm->statusMessage(), QString::fromUtf8(c.status));
-        EXPECT_FALSE(vm->isLoading());
+        EXPECT_EQ(model->errorMessage(), c.error);
+        EXPECT_EQ(model->statusMessage(), QString::fromUtf8(c.status));
+        EXPECT_FALSE(model->isLoading());
         EXPECT_EQ(publishes, c.error ? 0 : 1);
         if (!c.error) {
-            EXPECT_EQ(vm->tableData()->rows.size(), 30);
+            EXPECT_EQ(model->tableData()->rows.size(), 30);
         }
         // One console line, the newest load's.
         EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
@@ -545,10 +484,10 @@ TEST_F(BrowsingTest, ThePreviewsFollowUpIsDroppedOnceAnotherLoadStarted)
         const char *finalStatus;
     };
     const QList<Case> cases = {
-        {"another item selected", [&] { return vm->selectItem(table(QStringLiteral("other"))); },
+        {"another item selected", [&] { return model->selectItem(table(QStringLiteral("other"))); },
          [](const TableData &d) { return d.columns == QStringList{QStringLiteral("x")}; }, "2 rows in main.other"},
         {"another page of the same item",
-         [&] { return vm->loadTableContent(table(QStringLiteral("t1000")), 1, false); },
+         [&] { return model->loadTableContent(table(QStringLiteral("t1000")), 1, false); },
          [](const TableData &d) { return d.page == 1 && d.rows.first().first() == QStringLiteral("101"); },
          "Loaded 100 rows from main.t1000"},
     };
@@ -557,51 +496,51 @@ TEST_F(BrowsingTest, ThePreviewsFollowUpIsDroppedOnceAnotherLoadStarted)
         std::optional<WorkerGate> gate;
         Task<> first = selectWithFollowUpHeld(table(QStringLiteral("t1000")), gate);
         await(first.future());
-        EXPECT_EQ(vm->statusMessage(), QStringLiteral("Loaded preview of 50 rows from main.t1000\u2026"));
+        EXPECT_EQ(model->statusMessage(), QStringLiteral("Loaded preview of 50 rows from main.t1000\u2026"));
 
         int unexpected = 0;
-        const auto connection = QObject::connect(vm.get(), &AppViewModel::tableDataChanged, vm.get(), [&] {
-            if (vm->tableData() && !c.expected(*vm->tableData()))
+        const auto connection = QObject::connect(model.get(), &AppViewModel::tableDataChanged, model.get(), [&] {
+            if (model->tableData() && !c.expected(*model->tableData()))
                 ++unexpected;
         });
         Task<> interrupting = c.interrupt();
         gate.reset();
         await(interrupting.future());
-        waitUntil([&] { return vm->statusMessage() == QString::fromUtf8(c.finalStatus); });
-        await(vm->db().submit([] {}));
+        waitUntil([&] { return model->statusMessage() == QString::fromUtf8(c.finalStatus); });
+        await(model->db().submit([] {}));
         QCoreApplication::processEvents();
         QObject::disconnect(connection);
 
         EXPECT_EQ(unexpected, 0);
-        ASSERT_TRUE(vm->tableData());
-        EXPECT_TRUE(c.expected(*vm->tableData()));
-        EXPECT_EQ(vm->statusMessage(), QString::fromUtf8(c.finalStatus));
+        ASSERT_TRUE(model->tableData());
+        EXPECT_TRUE(c.expected(*model->tableData()));
+        EXPECT_EQ(model->statusMessage(), QString::fromUtf8(c.finalStatus));
     }
 }
 
 TEST_F(BrowsingTest, APageReadForAClosedFileIsDropped)
 {
     int publishes = 0;
-    QObject::connect(vm.get(), &AppViewModel::tableDataChanged, vm.get(), [&] { publishes += vm->tableData() ? 1 : 0; });
+    QObject::connect(model.get(), &AppViewModel::tableDataChanged, model.get(), [&] { publishes += model->tableData() ? 1 : 0; });
     testing::internal::CaptureStdout();
     Task<> load;
     Task<> closing;
     {
-        WorkerGate gate(vm->db());
-        load = vm->loadTableContent(table(QStringLiteral("t30")), 0, false);
-        closing = vm->disconnect();
+        WorkerGate gate(model->db());
+        load = model->loadTableContent(table(QStringLiteral("t30")), 0, false);
+        closing = model->disconnect();
     }
     await(load.future());
-    EXPECT_FALSE(vm->isLoading());
+    EXPECT_FALSE(model->isLoading());
     await(closing.future());
     const std::string console = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(publishes, 0);
     EXPECT_EQ(console, "");
-    EXPECT_FALSE(vm->tableData());
-    EXPECT_FALSE(vm->isLoading());
-    EXPECT_EQ(vm->errorMessage(), std::nullopt);
-    EXPECT_EQ(vm->statusMessage(), QStringLiteral("Not connected"));
+    EXPECT_FALSE(model->tableData());
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Not connected"));
 }
 
 // ---- Selection, refresh, scroll position ----
@@ -614,54 +553,54 @@ TEST_F(BrowsingTest, SelectingAnItemForgetsThePreviousItemsState)
 
     for (const ContentTab mode : {ContentTab::structure, ContentTab::query, ContentTab::content}) {
         SCOPED_TRACE(rawValue(mode).toStdString());
-        vm->setActiveTab(ContentTab::content);
-        await(vm->loadTableContent(table(QStringLiteral("t230")), 1, false).future());
-        vm->setTableStructure({ColumnInfo{}});
-        vm->setTableDetails(TableDetails{});
-        vm->setSelectedRowIndex(3);
-        vm->setTableFilterText(QStringLiteral("row"));
-        vm->setTableFilters({rule});
-        vm->setTableFilterJoinMode(TableFilterJoinMode::or_);
-        vm->setTableSortColumn(QStringLiteral("n"));
-        vm->setTableSortAscending(false);
-        vm->setContentNeedsRefresh(true);
-        vm->setErrorMessage(QStringLiteral("old failure"));
-        vm->setActiveTab(mode);
+        model->setActiveTab(ContentTab::content);
+        await(model->loadTableContent(table(QStringLiteral("t230")), 1, false).future());
+        model->setTableStructure({ColumnInfo{}});
+        model->setTableDetails(TableDetails{});
+        model->setSelectedRowIndex(3);
+        model->setTableFilterText(QStringLiteral("row"));
+        model->setTableFilters({rule});
+        model->setTableFilterJoinMode(TableFilterJoinMode::or_);
+        model->setTableSortColumn(QStringLiteral("n"));
+        model->setTableSortAscending(false);
+        model->setContentNeedsRefresh(true);
+        model->setErrorMessage(QStringLiteral("old failure"));
+        model->setActiveTab(mode);
 
         std::optional<TableData> dataAfterReset;
         bool seenReset = false;
-        const auto connection = QObject::connect(vm.get(), &AppViewModel::selectionChanged, vm.get(), [&] {
-            if (!seenReset && vm->selectedRowIndex() == std::nullopt) {
+        const auto connection = QObject::connect(model.get(), &AppViewModel::selectionChanged, model.get(), [&] {
+            if (!seenReset && model->selectedRowIndex() == std::nullopt) {
                 seenReset = true;
-                dataAfterReset = vm->tableData();
+                dataAfterReset = model->tableData();
             }
         });
-        await(vm->selectItem(table(QStringLiteral("t30"))).future());
+        await(model->selectItem(table(QStringLiteral("t30"))).future());
         QObject::disconnect(connection);
 
-        EXPECT_EQ(vm->selectedItem(), table(QStringLiteral("t30")));
+        EXPECT_EQ(model->selectedItem(), table(QStringLiteral("t30")));
         EXPECT_TRUE(seenReset);
         EXPECT_FALSE(dataAfterReset);
-        EXPECT_EQ(vm->selectedRowIndex(), std::nullopt);
-        EXPECT_EQ(vm->tableFilterText(), QString());
-        EXPECT_TRUE(vm->tableFilters().isEmpty());
-        EXPECT_EQ(vm->tableFilterJoinMode(), TableFilterJoinMode::or_);
-        EXPECT_EQ(vm->tableSortColumn(), std::nullopt);
-        EXPECT_TRUE(vm->tableSortAscending());
-        EXPECT_FALSE(vm->contentNeedsRefresh());
-        EXPECT_EQ(vm->errorMessage(), std::nullopt);
-        EXPECT_EQ(vm->tableData().has_value(), mode == ContentTab::content);
+        EXPECT_EQ(model->selectedRowIndex(), std::nullopt);
+        EXPECT_EQ(model->tableFilterText(), QString());
+        EXPECT_TRUE(model->tableFilters().isEmpty());
+        EXPECT_EQ(model->tableFilterJoinMode(), TableFilterJoinMode::or_);
+        EXPECT_EQ(model->tableSortColumn(), std::nullopt);
+        EXPECT_TRUE(model->tableSortAscending());
+        EXPECT_FALSE(model->contentNeedsRefresh());
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        EXPECT_EQ(model->tableData().has_value(), mode == ContentTab::content);
         if (mode == ContentTab::content) {
-            EXPECT_EQ(vm->tableData()->page, 0);
-            EXPECT_EQ(vm->tableContentScrollPosition(), QPointF(0, 0));
+            EXPECT_EQ(model->tableData()->page, 0);
+            EXPECT_EQ(model->tableContentScrollPosition(), QPointF(0, 0));
         }
         if (mode == ContentTab::query) {
-            EXPECT_TRUE(vm->queryAutocompleteColumnsByItemID().contains(QStringLiteral("main.t30")));
+            EXPECT_TRUE(model->queryAutocompleteColumnsByItemID().contains(QStringLiteral("main.t30")));
         }
         if (mode == ContentTab::structure) {
-            EXPECT_EQ(vm->tableStructure().size(), 2);
+            EXPECT_EQ(model->tableStructure().size(), 2);
         }
-        await(vm->db().submit([] {}));
+        await(model->db().submit([] {}));
         QCoreApplication::processEvents();
     }
 }
@@ -671,46 +610,46 @@ TEST_F(BrowsingTest, RefreshReloadsTheListsThenWhatTheModeShows)
     const QHash<QString, QStringList> stale{{QStringLiteral("main"), {QStringLiteral("stale")}}};
 
     // Nothing selected: not even the lists are read again.
-    vm->setTablesForDatabase(stale);
-    vm->setStatusMessage(QStringLiteral("idle"));
-    await(vm->refreshCurrentView().future());
-    EXPECT_EQ(vm->tablesForDatabase(), stale);
-    EXPECT_EQ(vm->statusMessage(), QStringLiteral("idle"));
+    model->setTablesForDatabase(stale);
+    model->setStatusMessage(QStringLiteral("idle"));
+    await(model->refreshCurrentView().future());
+    EXPECT_EQ(model->tablesForDatabase(), stale);
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("idle"));
 
     const SidebarItem item = table(QStringLiteral("t230"));
-    vm->setSelectedItem(item);
-    vm->setActiveTab(ContentTab::query);
-    await(vm->refreshCurrentView().future());
-    EXPECT_TRUE(vm->tablesForDatabase().value(QStringLiteral("main")).contains(QStringLiteral("t230")));
-    EXPECT_FALSE(vm->tableData());
-    EXPECT_EQ(vm->selectedItem(), item);
+    model->setSelectedItem(item);
+    model->setActiveTab(ContentTab::query);
+    await(model->refreshCurrentView().future());
+    EXPECT_TRUE(model->tablesForDatabase().value(QStringLiteral("main")).contains(QStringLiteral("t230")));
+    EXPECT_FALSE(model->tableData());
+    EXPECT_EQ(model->selectedItem(), item);
 
-    vm->setActiveTab(ContentTab::content);
-    await(vm->loadTableContent(item, 2, false).future());
-    vm->setTableContentScrollPosition(QPointF(0, 480));
-    vm->setTablesForDatabase(stale);
-    await(vm->refreshCurrentView().future());
-    EXPECT_TRUE(vm->tablesForDatabase().value(QStringLiteral("main")).contains(QStringLiteral("t230")));
-    ASSERT_TRUE(vm->tableData());
-    EXPECT_EQ(vm->tableData()->page, 0);
-    EXPECT_EQ(vm->tableData()->rows.size(), 100);
-    EXPECT_EQ(vm->tableContentScrollPosition(), QPointF(0, 0));
-    EXPECT_EQ(vm->statusMessage(), QStringLiteral("Loaded 100 rows from main.t230"));
+    model->setActiveTab(ContentTab::content);
+    await(model->loadTableContent(item, 2, false).future());
+    model->setTableContentScrollPosition(QPointF(0, 480));
+    model->setTablesForDatabase(stale);
+    await(model->refreshCurrentView().future());
+    EXPECT_TRUE(model->tablesForDatabase().value(QStringLiteral("main")).contains(QStringLiteral("t230")));
+    ASSERT_TRUE(model->tableData());
+    EXPECT_EQ(model->tableData()->page, 0);
+    EXPECT_EQ(model->tableData()->rows.size(), 100);
+    EXPECT_EQ(model->tableContentScrollPosition(), QPointF(0, 0));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Loaded 100 rows from main.t230"));
 }
 
 TEST_F(BrowsingTest, ReloadingTheShownPageKeepsTheScrollPosition)
 {
     const SidebarItem item = table(QStringLiteral("t230"));
-    await(vm->loadTableContent(item, 1, false).future());
-    vm->setTableContentScrollPosition(QPointF(10, 300));
+    await(model->loadTableContent(item, 1, false).future());
+    model->setTableContentScrollPosition(QPointF(10, 300));
 
-    await(vm->loadTableContent(item, 1, false).future());
-    EXPECT_EQ(vm->tableContentScrollPosition(), QPointF(10, 300));
+    await(model->loadTableContent(item, 1, false).future());
+    EXPECT_EQ(model->tableContentScrollPosition(), QPointF(10, 300));
 
-    vm->setContentNeedsRefresh(true);
-    await(vm->loadTableContent(item, 2, false).future());
-    EXPECT_EQ(vm->tableContentScrollPosition(), QPointF(0, 0));
-    EXPECT_FALSE(vm->contentNeedsRefresh());
+    model->setContentNeedsRefresh(true);
+    await(model->loadTableContent(item, 2, false).future());
+    EXPECT_EQ(model->tableContentScrollPosition(), QPointF(0, 0));
+    EXPECT_FALSE(model->contentNeedsRefresh());
 }
 
 } // namespace
@@ -720,11 +659,11 @@ TEST_F(BrowsingTest, ReloadingTheShownPageKeepsTheScrollPosition)
 TEST_F(BrowsingTest, ARowSelectionSurvivesOnlyReloadsOfTheSamePage)
 {
     const SidebarItem item = table(QStringLiteral("t230"));
-    vm->setSelectedItem(item);
-    await(vm->loadTableContent(item, 0, false).future());
-    vm->setSelectedRowIndex(7);
-    await(vm->loadTableContent(item, 0, false).future());
-    EXPECT_EQ(vm->selectedRowIndex(), 7) << "a reload of the same page";
+    model->setSelectedItem(item);
+    await(model->loadTableContent(item, 0, false).future());
+    model->setSelectedRowIndex(7);
+    await(model->loadTableContent(item, 0, false).future());
+    EXPECT_EQ(model->selectedRowIndex(), 7) << "a reload of the same page";
 
     struct Case {
         const char *name;
@@ -733,15 +672,15 @@ TEST_F(BrowsingTest, ARowSelectionSurvivesOnlyReloadsOfTheSamePage)
     };
     const Case cases[] = {
         {"another page", [] {}, 1},
-        {"a filter", [&] { vm->setTableFilterText(QStringLiteral("row 1")); }, 0},
-        {"a sort", [&] { vm->setTableSortColumn(QStringLiteral("label")); }, 0},
-        {"a descending sort", [&] { vm->setTableSortAscending(false); }, 0},
+        {"a filter", [&] { model->setTableFilterText(QStringLiteral("row 1")); }, 0},
+        {"a sort", [&] { model->setTableSortColumn(QStringLiteral("label")); }, 0},
+        {"a descending sort", [&] { model->setTableSortAscending(false); }, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        vm->setSelectedRowIndex(3);
+        model->setSelectedRowIndex(3);
         c.change();
-        await(vm->loadTableContent(item, c.page, false).future());
-        EXPECT_EQ(vm->selectedRowIndex(), std::nullopt);
+        await(model->loadTableContent(item, c.page, false).future());
+        EXPECT_EQ(model->selectedRowIndex(), std::nullopt);
     }
 }

@@ -1,29 +1,15 @@
+#include "ConnectedViewModelFixture.h"
 #include "database/RemoteSQLiteSession.h"
 #include "models/TindleError.h"
-#include "models/UserDataStore.h"
-#include "support/Await.h"
-#include "support/SqliteFile.h"
 #include "support/SshServer.h"
-#include "support/TempFolder.h"
-#include "viewmodel/AppViewModel.h"
-
-#include <QDir>
-#include <QRegularExpression>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
-
 namespace {
 
-const QString failedStatus = QStringLiteral("CSV import failed \u2014 nothing was written");
+using namespace ViewModelTesting;
 
-SidebarItem table(const QString &name, SidebarItem::Kind kind = SidebarItem::Kind::table)
-{
-    return {QStringLiteral("main"), name, kind};
-}
+const QString failedStatus = QStringLiteral("CSV import failed \u2014 nothing was written");
 
 // A document of `count` records "<id>,name <id>,<id * 10>" after a header record.
 CSVImportDocument peopleDocument(int count, int firstID = 1)
@@ -49,28 +35,16 @@ CSVImportOptions optionsWith(CSVImportDuplicateHandling handling, int batchSize 
     return options;
 }
 
-class CSVImportRunTest : public TempFolderTest {
+class CSVImportRunTest : public ConnectedViewModelTest<> {
 protected:
     void SetUp() override
     {
-        QSettings().clear();
-        file = path(QStringLiteral("shop.sqlite"));
-        SqliteFile::run(file, QStringLiteral(
-                                  "CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT NOT NULL,"
-                                  "  qty INTEGER CHECK (qty >= 0));"
-                                  "INSERT INTO people VALUES (1, 'Ann', 10), (2, 'Bob', 20), (3, 'Cy', 30);"
-                                  "CREATE TABLE vals (id INTEGER PRIMARY KEY, opt TEXT, req TEXT NOT NULL, n INTEGER);"
-                                  "CREATE VIEW people_view AS SELECT * FROM people;"));
-        model = std::make_unique<AppViewModel>(&store);
-    }
-
-    void connect(bool readOnly = false)
-    {
-        SavedConnection connection;
-        connection.filePath = file;
-        connection.isReadOnly = readOnly;
-        await(model->connectTo(connection).future());
-        ASSERT_TRUE(model->isConnected());
+        start(QStringLiteral("shop.sqlite"),
+              QStringLiteral("CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT NOT NULL,"
+                             "  qty INTEGER CHECK (qty >= 0));"
+                             "INSERT INTO people VALUES (1, 'Ann', 10), (2, 'Bob', 20), (3, 'Cy', 30);"
+                             "CREATE TABLE vals (id INTEGER PRIMARY KEY, opt TEXT, req TEXT NOT NULL, n INTEGER);"
+                             "CREATE VIEW people_view AS SELECT * FROM people;"));
     }
 
     // Selects the table as the sidebar does and loads its columns as the Structure mode does.
@@ -102,18 +76,12 @@ protected:
         return std::nullopt;
     }
 
-    QList<QStringList> rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
-    QStringList backups() const { return QDir(folder()).entryList({QStringLiteral("*.before-*")}, QDir::Files); }
-
     void expectRunEnded() const
     {
         EXPECT_FALSE(model->isImportingCSV());
         EXPECT_EQ(model->csvImportProgress(), std::nullopt);
     }
 
-    QString file;
-    UserDataStore store;
-    std::unique_ptr<AppViewModel> model;
 };
 
 QString progressText(const CSVImportProgress &progress)
@@ -125,7 +93,7 @@ QString progressText(const CSVImportProgress &progress)
 
 TEST_F(CSVImportRunTest, RefusesBadRequestsBeforeChangingAnything)
 {
-    connect();
+    connectFully();
     select(QStringLiteral("people"));
     const QString statusBefore = model->statusMessage();
 
@@ -144,7 +112,7 @@ TEST_F(CSVImportRunTest, RefusesBadRequestsBeforeChangingAnything)
         {"nothing selected", [](AppViewModel &vm) { vm.setSelectedItem(std::nullopt); }, peopleDocument(2),
          peopleMapping, true, 110, "Select a table before importing CSV data."},
         {"a view selected",
-         [](AppViewModel &vm) { vm.setSelectedItem(table(QStringLiteral("people_view"), SidebarItem::Kind::view)); },
+         [](AppViewModel &vm) { vm.setSelectedItem(view(QStringLiteral("people_view"))); },
          peopleDocument(2), peopleMapping, true, 110, "Select a table before importing CSV data."},
         {"only blank targets", selectPeople, peopleDocument(2), {{0, "  "}, {1, "\n\t"}, {2, ""}}, true, 111,
          "Map at least one CSV column to a table column."},
@@ -191,7 +159,7 @@ TEST_F(CSVImportRunTest, RefusesBadRequestsBeforeChangingAnything)
 TEST_F(CSVImportRunTest, ImportsInBatchesReportingProgressAndReloadingThePage)
 {
     SqliteFile::run(file, QStringLiteral("DELETE FROM people"));
-    connect();
+    connectFully();
     select(QStringLiteral("people"));
     await(model->switchContentTab(ContentTab::content).future());
     ASSERT_TRUE(model->tableData());
@@ -248,7 +216,7 @@ TEST_F(CSVImportRunTest, ImportsInBatchesReportingProgressAndReloadingThePage)
 TEST_F(CSVImportRunTest, ABatchSizeBelowOneImportsRowByRow)
 {
     SqliteFile::run(file, QStringLiteral("DELETE FROM people"));
-    connect();
+    connectFully();
     select(QStringLiteral("people"));
     for (const int batchSize : {0, -5}) {
         SCOPED_TRACE(batchSize);
@@ -270,7 +238,7 @@ TEST_F(CSVImportRunTest, ABatchSizeBelowOneImportsRowByRow)
 
 TEST_F(CSVImportRunTest, WritesFieldsAsTextNullOrTrimmedByTheOptions)
 {
-    connect();
+    connectFully();
     select(QStringLiteral("vals"));
     struct Case {
         const char *field;
@@ -306,7 +274,7 @@ TEST_F(CSVImportRunTest, WritesFieldsAsTextNullOrTrimmedByTheOptions)
 
 TEST_F(CSVImportRunTest, FollowsTheCSVColumnOrderAndDropsUnknownTargets)
 {
-    connect();
+    connectFully();
     select(QStringLiteral("vals"));
     CSVImportOptions options;
     options.firstRowIsHeader = false;
@@ -321,7 +289,7 @@ TEST_F(CSVImportRunTest, FollowsTheCSVColumnOrderAndDropsUnknownTargets)
 TEST_F(CSVImportRunTest, QuotesNamesThatHoldBackticks)
 {
     SqliteFile::run(file, QStringLiteral("CREATE TABLE \"we`ird\" (\"co`l\" TEXT, plain TEXT);"));
-    connect();
+    connectFully();
     select(QStringLiteral("we`ird"));
     CSVImportOptions options;
     options.firstRowIsHeader = false;
@@ -355,7 +323,7 @@ TEST(CSVInsertStatement, WritesLiteralsBackticksAndTheDuplicateClause)
 
 TEST_F(CSVImportRunTest, CountsSkippedAndReplacedRowsFromTheTablesGrowth)
 {
-    connect();
+    connectFully();
     select(QStringLiteral("people"));
     // Ids 1-3 exist. Record 4 repeats id 4 within the file.
     const QList<QStringList> records{{"id", "name", "qty"}, {"2", "two", "2"}, {"4", "four", "4"},
@@ -393,7 +361,7 @@ TEST_F(CSVImportRunTest, CountsSkippedAndReplacedRowsFromTheTablesGrowth)
 
 TEST_F(CSVImportRunTest, AFailingBatchRollsBackEveryBatch)
 {
-    connect();
+    connectFully();
     select(QStringLiteral("people"));
     // 450 new rows with ids 100-549; record 250 breaks a rule of the table, in the second batch.
     struct Case {
@@ -440,7 +408,7 @@ TEST_F(CSVImportRunTest, AFailingBatchRollsBackEveryBatch)
 
 TEST_F(CSVImportRunTest, AReadOnlyConnectionFailsTheFirstBatchWithoutABackup)
 {
-    connect(/*readOnly=*/true);
+    connectFully(/*readOnly=*/true);
     select(QStringLiteral("people"));
     const std::optional<TindleError> error =
         importFailure(peopleDocument(2, 10), peopleMapping, optionsWith(CSVImportDuplicateHandling::abort));

@@ -1,11 +1,6 @@
-#include "models/UserDataStore.h"
-#include "support/Await.h"
-#include "support/SqliteFile.h"
-#include "support/TempFolder.h"
-#include "viewmodel/AppViewModel.h"
+#include "ConnectedViewModelFixture.h"
 
 #include <QFile>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +8,8 @@
 #include <future>
 
 namespace {
+
+using ViewModelTesting::WorkerGate;
 
 const QString ellipsis = QStringLiteral("\u2026");
 const QString dash = QStringLiteral(" \u2014 ");
@@ -23,25 +20,6 @@ public:
     using AppViewModel::AppViewModel;
     using AppViewModel::m_contentStructurePreloadTasks;
     using AppViewModel::m_queryAutocompleteWarmupTasks;
-};
-
-// Holds the service's worker until released, so a test can act while an operation waits.
-class WorkerGate {
-public:
-    explicit WorkerGate(DatabaseService &service)
-    {
-        service.submit([gate = m_released.get_future().share()] { gate.wait(); });
-    }
-    ~WorkerGate() { release(); }
-    void release()
-    {
-        if (!m_done.exchange(true))
-            m_released.set_value();
-    }
-
-private:
-    std::promise<void> m_released;
-    std::atomic<bool> m_done = false;
 };
 
 // Keeps the worker busy in a statement that only ends when the service is aborted (the

@@ -1,28 +1,17 @@
+#include "ConnectedViewModelFixture.h"
 #include "database/DBError.h"
 #include "database/SqlText.h"
-#include "models/UserDataStore.h"
-#include "support/Await.h"
-#include "support/SqliteFile.h"
-#include "support/TempFolder.h"
-#include "viewmodel/AppViewModel.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace {
 
-SidebarItem item(const QString &name, SidebarItem::Kind kind = SidebarItem::Kind::table)
-{
-    return {QStringLiteral("main"), name, kind};
-}
+using namespace ViewModelTesting;
 
 QStringList objectIDs(const QList<DatabaseDumpObject> &objects)
 {
@@ -45,35 +34,17 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-class TransferTest : public TempFolderTest {
+class TransferTest : public ConnectedViewModelTest<> {
 protected:
     void SetUp() override
     {
-        QSettings().clear();
-        file = path(QStringLiteral("shop.sqlite"));
-        SqliteFile::run(file, QStringLiteral(
-                                  "CREATE TABLE orders (id INTEGER PRIMARY KEY, item TEXT);"
-                                  "INSERT INTO orders VALUES (1, 'tea'), (2, 'O''Brien''s jam');"
-                                  "CREATE INDEX orders_item ON orders (item);"
-                                  "CREATE TRIGGER orders_keep BEFORE DELETE ON orders BEGIN SELECT 1; END;"
-                                  "CREATE VIEW cheap AS SELECT item FROM orders;"));
-        model = std::make_unique<AppViewModel>(&store);
+        start(QStringLiteral("shop.sqlite"),
+              QStringLiteral("CREATE TABLE orders (id INTEGER PRIMARY KEY, item TEXT);"
+                             "INSERT INTO orders VALUES (1, 'tea'), (2, 'O''Brien''s jam');"
+                             "CREATE INDEX orders_item ON orders (item);"
+                             "CREATE TRIGGER orders_keep BEFORE DELETE ON orders BEGIN SELECT 1; END;"
+                             "CREATE VIEW cheap AS SELECT item FROM orders;"));
     }
-
-    void connect(bool readOnly = false)
-    {
-        SavedConnection connection;
-        connection.filePath = file;
-        connection.isReadOnly = readOnly;
-        await(model->connectTo(connection).future());
-        ASSERT_TRUE(model->isConnected());
-    }
-
-    QStringList backups() const { return QDir(folder()).entryList({QStringLiteral("*.before-*")}, QDir::Files); }
-
-    QString file;
-    UserDataStore store;
-    std::unique_ptr<AppViewModel> model;
 };
 
 // ---- Listing the objects a dump can hold ----
@@ -85,7 +56,7 @@ TEST_F(TransferTest, ListsTablesThenViewsByNameWithoutTheEnginesTables)
                                          "INSERT INTO c (x) VALUES (NULL);" // creates sqlite_sequence
                                          "CREATE VIEW a_view AS SELECT 1; CREATE VIEW B_view AS SELECT 2;"
                                          "ANALYZE;")); // creates sqlite_stat1
-    connect();
+    connectFully();
     EXPECT_EQ(objectIDs(await(model->loadDumpObjects(QStringLiteral("main")).future())),
               (QStringList{"table:A", "table:b", "table:c", "view:a_view", "view:B_view"}));
 }
@@ -96,7 +67,7 @@ TEST_F(TransferTest, ListsEveryAttachedSchemaByItsQuotedName)
     const QString other = path(QStringLiteral("other.sqlite"));
     SqliteFile::run(empty, QStringLiteral("PRAGMA user_version = 1;"));
     SqliteFile::run(other, QStringLiteral("CREATE TABLE t (x); CREATE VIEW v AS SELECT x FROM t;"));
-    connect();
+    connectFully();
     const struct {
         const char *schema;
         const char *file;
@@ -121,7 +92,7 @@ TEST_F(TransferTest, ListingFailsWithTheServicesError)
     // Nothing open.
     EXPECT_THROW_DESCRIPTION(await(model->loadDumpObjects(QStringLiteral("main")).future()), DBError,
                              "Not connected to a SQLite database.");
-    connect();
+    connectFully();
     EXPECT_THROW_DESCRIPTION(await(model->loadDumpObjects(QStringLiteral("absent")).future()), DBError,
                              "no such table: absent.sqlite_master");
 }
@@ -130,11 +101,11 @@ TEST_F(TransferTest, ListingFailsWithTheServicesError)
 
 TEST_F(TransferTest, DumpsOneTableWithEverythingAndReportsIt)
 {
-    connect();
+    connectFully();
     QList<DatabaseDumpProgress> reports;
     bool allOnGuiThread = true;
     const QString destination = path(QStringLiteral("orders.sql"));
-    await(model->exportDump(item(QStringLiteral("orders")), destination, [&](const DatabaseDumpProgress &progress) {
+    await(model->exportDump(table(QStringLiteral("orders")), destination, [&](const DatabaseDumpProgress &progress) {
                    allOnGuiThread = allOnGuiThread && QThread::currentThread() == qApp->thread();
                    reports.append(progress);
                })
@@ -164,9 +135,9 @@ TEST_F(TransferTest, DumpsOneTableWithEverythingAndReportsIt)
 
 TEST_F(TransferTest, DumpsAViewAsAView)
 {
-    connect();
+    connectFully();
     const QString destination = path(QStringLiteral("cheap.sql"));
-    await(model->exportDump(item(QStringLiteral("cheap"), SidebarItem::Kind::view), destination).future());
+    await(model->exportDump(view(QStringLiteral("cheap")), destination).future());
     EXPECT_EQ(readAll(destination), QByteArray("PRAGMA foreign_keys=OFF;\n"
                                                "BEGIN TRANSACTION;\n"
                                                "CREATE VIEW cheap AS SELECT item FROM orders;\n"
@@ -176,11 +147,11 @@ TEST_F(TransferTest, DumpsAViewAsAView)
 
 TEST_F(TransferTest, AFailedDumpLeavesTheStatusAndWritesNothing)
 {
-    connect();
+    connectFully();
     model->setStatusMessage(QStringLiteral("before"));
     const QString destination = path(QStringLiteral("missing-folder/orders.sql"));
-    EXPECT_THROW(await(model->exportDump(item(QStringLiteral("orders")), destination).future()), DBError);
-    EXPECT_THROW(await(model->exportDump(item(QStringLiteral("gone")), path(QStringLiteral("gone.sql"))).future()),
+    EXPECT_THROW(await(model->exportDump(table(QStringLiteral("orders")), destination).future()), DBError);
+    EXPECT_THROW(await(model->exportDump(table(QStringLiteral("gone")), path(QStringLiteral("gone.sql"))).future()),
                  DBError);
     EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
     EXPECT_EQ(model->errorMessage(), std::nullopt);
@@ -189,7 +160,7 @@ TEST_F(TransferTest, AFailedDumpLeavesTheStatusAndWritesNothing)
 
 TEST_F(TransferTest, DumpsChosenObjectsOfTheSelectedSchema)
 {
-    connect();
+    connectFully();
     const QString destination = path(QStringLiteral("chosen.sql"));
     DatabaseDumpOptions schemaOnly;
     schemaOnly.includeData = false;
@@ -244,8 +215,8 @@ protected:
 
 TEST_F(SQLImportTest, RunsTheScriptAfterABackupAndReportsIt)
 {
-    connect();
-    await(model->selectItem(item(QStringLiteral("orders"))).future());
+    connectFully();
+    await(model->selectItem(table(QStringLiteral("orders"))).future());
     recordProgress();
     QStringList forwarded;
     await(model->importSQLFile(QStringLiteral("main"), seed,
@@ -289,10 +260,10 @@ TEST_F(SQLImportTest, ReloadsWhatTheModeShowsOfTheImportedSchema)
         model.reset();
         QFile::remove(file);
         SetUp();
-        connect();
-        await(model->selectItem(item(QStringLiteral("orders"))).future());
-        await(model->loadTableContent(item(QStringLiteral("orders")), 0, false).future());
-        await(model->loadTableStructure(item(QStringLiteral("orders"))).future());
+        connectFully();
+        await(model->selectItem(table(QStringLiteral("orders"))).future());
+        await(model->loadTableContent(table(QStringLiteral("orders")), 0, false).future());
+        await(model->loadTableStructure(table(QStringLiteral("orders"))).future());
         await(model->switchContentTab(c.tab).future());
 
         await(model->importSQLFile(QString::fromUtf8(c.database), seed).future());
@@ -336,7 +307,7 @@ TEST_F(SQLImportTest, FailuresLeaveTheStatusAndEndTheImport)
         SCOPED_TRACE(c.name);
         if (model->isConnected())
             await(model->disconnect().future());
-        connect(c.readOnly);
+        connectFully(c.readOnly);
         model->setStatusMessage(QStringLiteral("before"));
         const QStringList listsBefore = model->tablesForDatabase().value(QStringLiteral("main"));
         try {

@@ -1,74 +1,27 @@
-#include "models/UserDataStore.h"
-#include "support/Await.h"
-#include "support/SqliteFile.h"
-#include "support/TempFolder.h"
-#include "viewmodel/AppViewModel.h"
-
-#include <QDeadlineTimer>
-#include <QSettings>
+#include "ConnectedViewModelFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <future>
-
 namespace {
 
-// Holds the service's worker until released, so a test can act while an operation waits.
-class WorkerGate {
-public:
-    explicit WorkerGate(DatabaseService &service)
-    {
-        service.submit([gate = m_released.get_future().share()] { gate.wait(); });
-    }
-    ~WorkerGate() { release(); }
-    void release()
-    {
-        if (!m_done)
-            m_released.set_value();
-        m_done = true;
-    }
+using namespace ViewModelTesting;
 
-private:
-    std::promise<void> m_released;
-    bool m_done = false;
-};
-
-// Spins the event loop until `done` holds; a deadline failure fails the test, never hangs it.
-template <typename Predicate>
-bool eventually(Predicate done)
-{
-    QDeadlineTimer deadline(30000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-class ObjectListsTest : public TempFolderTest {
+class ObjectListsTest : public ConnectedViewModelTest<> {
 protected:
-    void SetUp() override
-    {
-        QSettings().clear();
-        file = path(QStringLiteral("shop.sqlite"));
-        SqliteFile::run(file, QStringLiteral("CREATE TABLE orders(id INTEGER);"));
-        viewModel = std::make_unique<AppViewModel>(&store);
-    }
+    void SetUp() override { start(QStringLiteral("shop.sqlite"), QStringLiteral("CREATE TABLE orders(id INTEGER);")); }
 
-    void open() { await(viewModel->db().open(file, false)); }
+    void open() { await(model->db().open(file, false)); }
     void attach(const QString &fileName, const QString &schema, const QString &sql)
     {
         const QString other = path(fileName);
         SqliteFile::run(other, sql);
-        await(viewModel->db().executeQuery(
+        await(model->db().executeQuery(
             QStringLiteral("ATTACH '%1' AS \"%2\"").arg(other, QString(schema).replace('"', QLatin1String("\"\"")))));
     }
     QString currentSchema()
     {
-        return await(viewModel->db().submit([service = &viewModel->db()] { return service->currentDatabase(); }));
+        return await(model->db().submit([service = &model->db()] { return service->currentDatabase(); }));
     }
-
-    QString file;
-    UserDataStore store;
-    std::unique_ptr<AppViewModel> viewModel;
 };
 
 TEST_F(ObjectListsTest, ListsUserObjectsOrderedWithoutTheEnginesOwn)
@@ -84,15 +37,15 @@ TEST_F(ObjectListsTest, ListsUserObjectsOrderedWithoutTheEnginesOwn)
                                                     "('sqlite_stat1', 'SQLITE_X')")),
               QList<QStringList>{{"2"}});
     open();
-    await(viewModel->loadObjects(QStringLiteral("main")).future());
+    await(model->loadObjects(QStringLiteral("main")).future());
 
     // sqlitedata is listed: the underscore of the filter is literal, not a wildcard; the
     // match stays ASCII-case-insensitive, so SQLITE_X stays hidden with sqlite_stat1.
-    EXPECT_EQ(viewModel->tablesForDatabase().value("main"),
+    EXPECT_EQ(model->tablesForDatabase().value("main"),
               (QStringList{"Apple", "banana", "Cherry", "my_sqlite_data", "orders", "sqlitedata"}));
-    EXPECT_EQ(viewModel->viewsForDatabase().value("main"), (QStringList{"V_a", "v_b"}));
-    EXPECT_EQ(viewModel->errorMessage(), std::nullopt);
-    EXPECT_FALSE(viewModel->isLoading());
+    EXPECT_EQ(model->viewsForDatabase().value("main"), (QStringList{"V_a", "v_b"}));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_FALSE(model->isLoading());
 }
 
 TEST_F(ObjectListsTest, StatusShowsTheListingUnlessAnOpenedLineIsShown)
@@ -110,13 +63,13 @@ TEST_F(ObjectListsTest, StatusShowsTheListingUnlessAnOpenedLineIsShown)
     open();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.before);
-        viewModel->setStatusMessage(QString::fromUtf8(c.before));
-        await(viewModel->loadObjects(QStringLiteral("main")).future());
-        EXPECT_EQ(viewModel->statusMessage(), QString::fromUtf8(c.after));
+        model->setStatusMessage(QString::fromUtf8(c.before));
+        await(model->loadObjects(QStringLiteral("main")).future());
+        EXPECT_EQ(model->statusMessage(), QString::fromUtf8(c.after));
         // An empty schema still gets its (empty) entries.
-        EXPECT_TRUE(viewModel->tablesForDatabase().contains("main"));
-        EXPECT_TRUE(viewModel->tablesForDatabase().value("main").isEmpty());
-        EXPECT_TRUE(viewModel->viewsForDatabase().contains("main"));
+        EXPECT_TRUE(model->tablesForDatabase().contains("main"));
+        EXPECT_TRUE(model->tablesForDatabase().value("main").isEmpty());
+        EXPECT_TRUE(model->viewsForDatabase().contains("main"));
     }
 }
 
@@ -125,13 +78,13 @@ TEST_F(ObjectListsTest, SchemaNamesAreQuotedAndEmptyMeansMain)
     open();
     attach(QStringLiteral("odd.sqlite"), QStringLiteral("we`ird"), QStringLiteral("CREATE TABLE odd_one(a);"));
 
-    await(viewModel->loadObjects(QStringLiteral("we`ird")).future());
-    EXPECT_EQ(viewModel->errorMessage(), std::nullopt);
-    EXPECT_EQ(viewModel->tablesForDatabase().value("we`ird"), QStringList{"odd_one"});
+    await(model->loadObjects(QStringLiteral("we`ird")).future());
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(model->tablesForDatabase().value("we`ird"), QStringList{"odd_one"});
 
     // Stored under the name as given.
-    await(viewModel->loadObjects(QString()).future());
-    EXPECT_EQ(viewModel->tablesForDatabase().value(""), QStringList{"orders"});
+    await(model->loadObjects(QString()).future());
+    EXPECT_EQ(model->tablesForDatabase().value(""), QStringList{"orders"});
 }
 
 TEST_F(ObjectListsTest, FailedListingKeepsListsAndStatus)
@@ -151,137 +104,137 @@ TEST_F(ObjectListsTest, FailedListingKeepsListsAndStatus)
         if (c.open)
             open();
         const QString schema = QString::fromUtf8(c.schema);
-        viewModel->setTablesForDatabase({{schema, {QStringLiteral("kept")}}});
-        viewModel->setViewsForDatabase({{schema, {QStringLiteral("kept view")}}});
-        viewModel->setStatusMessage(QStringLiteral("Before"));
+        model->setTablesForDatabase({{schema, {QStringLiteral("kept")}}});
+        model->setViewsForDatabase({{schema, {QStringLiteral("kept view")}}});
+        model->setStatusMessage(QStringLiteral("Before"));
 
-        await(viewModel->loadObjects(schema).future());
-        EXPECT_EQ(viewModel->errorMessage(), QString::fromUtf8(c.error));
-        EXPECT_EQ(viewModel->tablesForDatabase().value(schema), QStringList{"kept"});
-        EXPECT_EQ(viewModel->viewsForDatabase().value(schema), QStringList{"kept view"});
-        EXPECT_EQ(viewModel->statusMessage(), "Before");
-        EXPECT_FALSE(viewModel->isLoading());
+        await(model->loadObjects(schema).future());
+        EXPECT_EQ(model->errorMessage(), QString::fromUtf8(c.error));
+        EXPECT_EQ(model->tablesForDatabase().value(schema), QStringList{"kept"});
+        EXPECT_EQ(model->viewsForDatabase().value(schema), QStringList{"kept view"});
+        EXPECT_EQ(model->statusMessage(), "Before");
+        EXPECT_FALSE(model->isLoading());
     }
 }
 
 TEST_F(ObjectListsTest, ListingFromAFileClosedMeanwhileIsDropped)
 {
     open();
-    WorkerGate gate(viewModel->db());
-    auto loading = viewModel->loadObjects(QStringLiteral("main"));
-    EXPECT_TRUE(viewModel->isLoading());
-    auto disconnecting = viewModel->disconnect();
+    WorkerGate gate(model->db());
+    auto loading = model->loadObjects(QStringLiteral("main"));
+    EXPECT_TRUE(model->isLoading());
+    auto disconnecting = model->disconnect();
     gate.release();
     await(loading.future());
     await(disconnecting.future());
 
-    EXPECT_TRUE(viewModel->tablesForDatabase().isEmpty());
-    EXPECT_TRUE(viewModel->viewsForDatabase().isEmpty());
-    EXPECT_EQ(viewModel->statusMessage(), "Not connected");
-    EXPECT_EQ(viewModel->errorMessage(), std::nullopt);
-    EXPECT_FALSE(viewModel->isLoading());
+    EXPECT_TRUE(model->tablesForDatabase().isEmpty());
+    EXPECT_TRUE(model->viewsForDatabase().isEmpty());
+    EXPECT_EQ(model->statusMessage(), "Not connected");
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_FALSE(model->isLoading());
 }
 
 TEST_F(ObjectListsTest, SelectingASchemaClearsTheItemStateAndSwitchesTheService)
 {
     open();
     attach(QStringLiteral("archive.sqlite"), QStringLiteral("archive"), QStringLiteral("CREATE TABLE old_orders(a);"));
-    await(viewModel->loadObjects(QStringLiteral("main")).future());
+    await(model->loadObjects(QStringLiteral("main")).future());
 
     for (const QString &schema : {QStringLiteral("archive"), QStringLiteral("main"), QStringLiteral("main")}) {
         SCOPED_TRACE(schema.toStdString());
-        viewModel->setErrorMessage(QStringLiteral("earlier failure"));
-        viewModel->setSelectedItem(SidebarItem{QStringLiteral("main"), QStringLiteral("orders")});
-        viewModel->setTableData(TableData{});
-        viewModel->setTableStructure({ColumnInfo{}});
-        viewModel->setTableIndexes({IndexInfo{}});
-        viewModel->setTableForeignKeys({ForeignKeyInfo{}});
-        viewModel->setTableDetails(TableDetails{});
-        viewModel->setTableFilterText(QStringLiteral("abc"));
-        viewModel->setTableFilters({TableFilterRule{}});
-        viewModel->setTableFilterJoinMode(TableFilterJoinMode::or_);
-        viewModel->setTableSortColumn(QStringLiteral("id"));
-        viewModel->setTableSortAscending(false);
-        viewModel->setTableContentScrollPosition(QPointF(3, 4));
-        viewModel->setContentNeedsRefresh(true);
-        viewModel->setSelectedRowIndex(1);
+        model->setErrorMessage(QStringLiteral("earlier failure"));
+        model->setSelectedItem(SidebarItem{QStringLiteral("main"), QStringLiteral("orders")});
+        model->setTableData(TableData{});
+        model->setTableStructure({ColumnInfo{}});
+        model->setTableIndexes({IndexInfo{}});
+        model->setTableForeignKeys({ForeignKeyInfo{}});
+        model->setTableDetails(TableDetails{});
+        model->setTableFilterText(QStringLiteral("abc"));
+        model->setTableFilters({TableFilterRule{}});
+        model->setTableFilterJoinMode(TableFilterJoinMode::or_);
+        model->setTableSortColumn(QStringLiteral("id"));
+        model->setTableSortAscending(false);
+        model->setTableContentScrollPosition(QPointF(3, 4));
+        model->setContentNeedsRefresh(true);
+        model->setSelectedRowIndex(1);
 
-        await(viewModel->selectDatabase(schema).future());
+        await(model->selectDatabase(schema).future());
 
-        EXPECT_EQ(viewModel->selectedDatabase(), schema);
-        EXPECT_EQ(viewModel->errorMessage(), std::nullopt);
-        EXPECT_EQ(viewModel->selectedItem(), std::nullopt);
-        EXPECT_FALSE(viewModel->tableData().has_value());
-        EXPECT_TRUE(viewModel->tableStructure().isEmpty());
-        EXPECT_TRUE(viewModel->tableIndexes().isEmpty());
-        EXPECT_TRUE(viewModel->tableForeignKeys().isEmpty());
-        EXPECT_FALSE(viewModel->tableDetails().has_value());
-        EXPECT_EQ(viewModel->tableFilterText(), "");
-        EXPECT_TRUE(viewModel->tableFilters().isEmpty());
-        EXPECT_EQ(viewModel->tableFilterJoinMode(), TableFilterJoinMode::and_);
-        EXPECT_EQ(viewModel->tableSortColumn(), std::nullopt);
-        EXPECT_TRUE(viewModel->tableSortAscending());
-        EXPECT_EQ(viewModel->tableContentScrollPosition(), QPointF(0, 0));
-        EXPECT_FALSE(viewModel->contentNeedsRefresh());
-        EXPECT_EQ(viewModel->selectedRowIndex(), 1);
+        EXPECT_EQ(model->selectedDatabase(), schema);
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        EXPECT_EQ(model->selectedItem(), std::nullopt);
+        EXPECT_FALSE(model->tableData().has_value());
+        EXPECT_TRUE(model->tableStructure().isEmpty());
+        EXPECT_TRUE(model->tableIndexes().isEmpty());
+        EXPECT_TRUE(model->tableForeignKeys().isEmpty());
+        EXPECT_FALSE(model->tableDetails().has_value());
+        EXPECT_EQ(model->tableFilterText(), "");
+        EXPECT_TRUE(model->tableFilters().isEmpty());
+        EXPECT_EQ(model->tableFilterJoinMode(), TableFilterJoinMode::and_);
+        EXPECT_EQ(model->tableSortColumn(), std::nullopt);
+        EXPECT_TRUE(model->tableSortAscending());
+        EXPECT_EQ(model->tableContentScrollPosition(), QPointF(0, 0));
+        EXPECT_FALSE(model->contentNeedsRefresh());
+        EXPECT_EQ(model->selectedRowIndex(), 1);
         EXPECT_EQ(currentSchema(), schema);
     }
-    EXPECT_EQ(viewModel->tablesForDatabase().value("archive"), QStringList{"old_orders"});
-    EXPECT_EQ(viewModel->tablesForDatabase().value("main"), QStringList{"orders"});
+    EXPECT_EQ(model->tablesForDatabase().value("archive"), QStringList{"old_orders"});
+    EXPECT_EQ(model->tablesForDatabase().value("main"), QStringList{"orders"});
 }
 
 TEST_F(ObjectListsTest, ListedSchemaIsShownAsListedUntilRefreshed)
 {
     open();
-    await(viewModel->selectDatabase(QStringLiteral("main")).future());
-    ASSERT_EQ(viewModel->tablesForDatabase().value("main"), QStringList{"orders"});
+    await(model->selectDatabase(QStringLiteral("main")).future());
+    ASSERT_EQ(model->tablesForDatabase().value("main"), QStringList{"orders"});
 
-    await(viewModel->db().executeQuery(QStringLiteral("CREATE TABLE customers(id INTEGER)")));
-    await(viewModel->selectDatabase(QStringLiteral("main")).future());
-    EXPECT_EQ(viewModel->tablesForDatabase().value("main"), QStringList{"orders"});
+    await(model->db().executeQuery(QStringLiteral("CREATE TABLE customers(id INTEGER)")));
+    await(model->selectDatabase(QStringLiteral("main")).future());
+    EXPECT_EQ(model->tablesForDatabase().value("main"), QStringList{"orders"});
 
-    await(viewModel->refreshObjects().future());
-    EXPECT_EQ(viewModel->tablesForDatabase().value("main"), (QStringList{"customers", "orders"}));
+    await(model->refreshObjects().future());
+    EXPECT_EQ(model->tablesForDatabase().value("main"), (QStringList{"customers", "orders"}));
 }
 
 TEST_F(ObjectListsTest, FailedRefreshLeavesTheSchemaUnlisted)
 {
     open();
-    await(viewModel->selectDatabase(QStringLiteral("main")).future());
-    await(viewModel->db().close());
+    await(model->selectDatabase(QStringLiteral("main")).future());
+    await(model->db().close());
 
-    await(viewModel->refreshObjects().future());
-    EXPECT_EQ(viewModel->errorMessage(), "Not connected to a SQLite database.");
-    EXPECT_FALSE(viewModel->tablesForDatabase().contains("main"));
-    EXPECT_FALSE(viewModel->viewsForDatabase().contains("main"));
+    await(model->refreshObjects().future());
+    EXPECT_EQ(model->errorMessage(), "Not connected to a SQLite database.");
+    EXPECT_FALSE(model->tablesForDatabase().contains("main"));
+    EXPECT_FALSE(model->viewsForDatabase().contains("main"));
 }
 
 TEST_F(ObjectListsTest, RefreshWithoutASelectedSchemaDoesNothing)
 {
-    viewModel->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("kept")}}});
-    auto refreshing = viewModel->refreshObjects();
+    model->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("kept")}}});
+    auto refreshing = model->refreshObjects();
     EXPECT_TRUE(refreshing.isFinished());
-    EXPECT_EQ(viewModel->tablesForDatabase().value("main"), QStringList{"kept"});
-    EXPECT_FALSE(viewModel->isLoading());
+    EXPECT_EQ(model->tablesForDatabase().value("main"), QStringList{"kept"});
+    EXPECT_FALSE(model->isLoading());
 }
 
 TEST_F(ObjectListsTest, SchemaSwitchFailureArrivesFromTheBackground)
 {
     // Listed already, so only the switch itself touches the closed service.
-    viewModel->setTablesForDatabase({{QStringLiteral("main"), {}}});
-    auto selecting = viewModel->selectDatabase(QStringLiteral("main"));
+    model->setTablesForDatabase({{QStringLiteral("main"), {}}});
+    auto selecting = model->selectDatabase(QStringLiteral("main"));
     EXPECT_TRUE(selecting.isFinished());
-    EXPECT_TRUE(eventually([&] { return viewModel->errorMessage().has_value(); }));
-    EXPECT_EQ(viewModel->errorMessage(), "Not connected to a SQLite database.");
+    EXPECT_TRUE(eventually([&] { return model->errorMessage().has_value(); }));
+    EXPECT_EQ(model->errorMessage(), "Not connected to a SQLite database.");
 }
 
 TEST_F(ObjectListsTest, SchemaSwitchDoesNotOutliveItsViewModel)
 {
-    viewModel->setTablesForDatabase({{QStringLiteral("main"), {}}});
-    viewModel->selectDatabase(QStringLiteral("main"));
+    model->setTablesForDatabase({{QStringLiteral("main"), {}}});
+    model->selectDatabase(QStringLiteral("main"));
     // The switch fails on the closed service after the view model is gone; its report must
     // find nothing to write to.
-    viewModel.reset();
+    model.reset();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     SUCCEED();

@@ -1,18 +1,11 @@
-#include "models/UserDataStore.h"
-#include "support/Await.h"
-#include "support/SqliteFile.h"
-#include "support/TempFolder.h"
-#include "viewmodel/AppViewModel.h"
+#include "ConnectedViewModelFixture.h"
 #include "viewmodel/ResultSource.h"
-
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
-#include <future>
-#include <memory>
-
 namespace {
+
+using namespace ViewModelTesting;
 
 // Lets a test prove results as a remote file is proven: by the text rule alone.
 class ResultEditModel : public AppViewModel {
@@ -21,29 +14,6 @@ public:
     void proveByTextOnly() { m_resultSourceByTextOnly = true; }
 };
 
-// Holds the service's worker until released, so the test decides what runs before what.
-class WorkerGate {
-public:
-    explicit WorkerGate(DatabaseService &service)
-    {
-        m_held = service.submit([opened = m_gate.get_future().share()] { opened.wait(); });
-    }
-    ~WorkerGate() { release(); }
-    void release()
-    {
-        if (!m_released) {
-            m_released = true;
-            m_gate.set_value();
-        }
-    }
-
-private:
-    std::promise<void> m_gate;
-    QFuture<void> m_held;
-    bool m_released = false;
-};
-
-using Rows = QList<QStringList>;
 using Values = QMap<QString, QString>;
 
 const QString unproven = QStringLiteral("Cannot edit: query result does not come straight from one table");
@@ -55,49 +25,33 @@ const QString peopleAsCreated = QStringLiteral(
     "DELETE FROM people; INSERT INTO people VALUES (1, 'Ada', 36, 'NULL', NULL), (2, 'Bo', NULL, NULL, 'b'), "
     "(3, 'Cy', 50, 'x', 'c');");
 
-class ResultEditsTest : public TempFolderTest {
+class ResultEditsTest : public ConnectedViewModelTest<ResultEditModel> {
 protected:
     void SetUp() override
     {
-        QSettings().clear();
-        QSettings().setValue(QStringLiteral("preferences.tablePageSize"), 25);
-        QSettings().setValue(QStringLiteral("preferences.tablePageSizeMigrated"), true);
-        file = path(QStringLiteral("results.sqlite"));
-        SqliteFile::run(file, QStringLiteral(
-                                  // note holds the text 'NULL' in row 1, nick a real NULL
-                                  "CREATE TABLE people(id INTEGER PRIMARY KEY, name TEXT NOT NULL, age INTEGER, "
-                                  "note TEXT, nick TEXT);"
-                                  "CREATE TABLE pets(pid INTEGER PRIMARY KEY, owner INTEGER, pet TEXT);"
-                                  "INSERT INTO pets VALUES (10, 1, 'cat'), (11, 2, 'dog');"
-                                  "CREATE TABLE others(id INTEGER PRIMARY KEY, name TEXT);"
-                                  "INSERT INTO others VALUES (1, 'other one');"
-                                  "CREATE TABLE codes(code TEXT UNIQUE, label TEXT);"
-                                  "INSERT INTO codes VALUES ('a', 'A'), ('NULL', 'text null'), (NULL, 'real null');"
-                                  "CREATE TABLE untyped(id PRIMARY KEY, v);"
-                                  "INSERT INTO untyped VALUES (1, 'one');"
-                                  "CREATE TABLE counters(id INTEGER PRIMARY KEY AUTOINCREMENT, n INTEGER);"
-                                  "INSERT INTO counters (n) VALUES (5);"
-                                  "CREATE TABLE log(entry TEXT);"
-                                  "CREATE VIEW adults AS SELECT id, name FROM people WHERE age >= 18;")
-                                  + peopleAsCreated);
-        model = std::make_unique<ResultEditModel>(&store);
-    }
-
-    void TearDown() override
-    {
-        if (model)
-            await(model->db().submit([] {}));
-        QCoreApplication::processEvents();
+        start(QStringLiteral("results.sqlite"), QStringLiteral(
+              // note holds the text 'NULL' in row 1, nick a real NULL
+              "CREATE TABLE people(id INTEGER PRIMARY KEY, name TEXT NOT NULL, age INTEGER, "
+              "note TEXT, nick TEXT);"
+              "CREATE TABLE pets(pid INTEGER PRIMARY KEY, owner INTEGER, pet TEXT);"
+              "INSERT INTO pets VALUES (10, 1, 'cat'), (11, 2, 'dog');"
+              "CREATE TABLE others(id INTEGER PRIMARY KEY, name TEXT);"
+              "INSERT INTO others VALUES (1, 'other one');"
+              "CREATE TABLE codes(code TEXT UNIQUE, label TEXT);"
+              "INSERT INTO codes VALUES ('a', 'A'), ('NULL', 'text null'), (NULL, 'real null');"
+              "CREATE TABLE untyped(id PRIMARY KEY, v);"
+              "INSERT INTO untyped VALUES (1, 'one');"
+              "CREATE TABLE counters(id INTEGER PRIMARY KEY AUTOINCREMENT, n INTEGER);"
+              "INSERT INTO counters (n) VALUES (5);"
+              "CREATE TABLE log(entry TEXT);"
+              "CREATE VIEW adults AS SELECT id, name FROM people WHERE age >= 18;")
+              + peopleAsCreated);
+        storePreviewSizedPages();
     }
 
     void connect(bool readOnly = false)
     {
-        await(model->db().open(file, readOnly));
-        SavedConnection connection;
-        connection.filePath = file;
-        connection.isReadOnly = readOnly;
-        model->setCurrentConnectionConfig(connection);
-        model->setSelectedDatabase(QStringLiteral("main"));
+        ConnectedViewModelTest::connect(readOnly);
         await(model->loadObjects(QStringLiteral("main")).future());
     }
 
@@ -119,10 +73,7 @@ protected:
 
     QStringList editableNames(const QueryResult &result, const ResultSource &source) const
     {
-        QStringList names;
-        for (const ColumnInfo &column : model->editableResultColumns(result.columns, source))
-            names.append(column.field);
-        return names;
+        return fields(model->editableResultColumns(result.columns, source));
     }
 
     // Edits row `index` of the result as the row editor does: the editor's starting values with
@@ -138,12 +89,6 @@ protected:
         return await(model->updateQueryResultRow(result, result.columns, row, values).future());
     }
 
-    Rows rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
-    QString error() const { return model->errorMessage().value_or(QString()); }
-
-    QString file;
-    UserDataStore store;
-    std::unique_ptr<ResultEditModel> model;
 };
 
 // ---- Which results prove their source ----
@@ -369,10 +314,6 @@ TEST_F(ResultEditsTest, RefusalsLeaveTheDatabaseAsItWas)
          "SELECT label FROM codes ORDER BY rowid", Rows{{"A"}, {"text null"}, {"real null"}}},
         {"a value the column refuses", "SELECT * FROM people", 0, {{"age", "old"}}, "age expects an integer.",
          "SELECT age FROM people WHERE id = 1", Rows{{"36"}}},
-        // The key holds the integer 1, which the text literal '1' of an untyped column never
-        // matches: the row is not found rather than reported written.
-        {"an untyped key", "SELECT * FROM untyped", 0, {{"v", "uno"}}, notFound, "SELECT v FROM untyped",
-         Rows{{"one"}}},
     };
     connect();
     for (const Case &c : cases) {
@@ -386,6 +327,18 @@ TEST_F(ResultEditsTest, RefusalsLeaveTheDatabaseAsItWas)
         EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
         EXPECT_EQ(rows(c.checkSQL), c.check);
     }
+}
+
+// The key holds the integer 1, which a text literal alone would miss in a column without type
+// affinity.
+TEST_F(ResultEditsTest, AnUntypedKeyFindsTheNumberItHolds)
+{
+    connect();
+    const QueryResult result = run(QStringLiteral("SELECT * FROM untyped"));
+    EXPECT_TRUE(edit(result, 0, {{"v", "uno"}}));
+    EXPECT_EQ(error(), QString());
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Row updated"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT typeof(id), v FROM untyped")), (Rows{{"integer", "uno"}}));
 }
 
 TEST_F(ResultEditsTest, AnAutoincrementColumnIsNeverWritten)

@@ -1,100 +1,38 @@
-#include "models/UserDataStore.h"
-#include "support/Await.h"
-#include "support/SqliteFile.h"
-#include "support/TempFolder.h"
-#include "viewmodel/AppViewModel.h"
+#include "ConnectedViewModelFixture.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
-#include <future>
-#include <memory>
-
 namespace {
 
-class DeletionModel : public AppViewModel {
-public:
-    using AppViewModel::AppViewModel;
-    void assumeNoUpdateDeleteLimit() { m_updateDeleteLimitSupport = std::make_pair(m_connectionEpoch, false); }
-};
+using namespace ViewModelTesting;
 
-class DeletionGate {
-public:
-    explicit DeletionGate(DatabaseService &service)
-    {
-        m_held = service.submit([opened = m_gate.get_future().share()] { opened.wait(); });
-    }
-    ~DeletionGate() { m_gate.set_value(); }
-
-private:
-    std::promise<void> m_gate;
-    QFuture<void> m_held;
-};
-
-SidebarItem table(const QString &name)
-{
-    return {QStringLiteral("main"), name, SidebarItem::Kind::table};
-}
-
-using Rows = QList<QStringList>;
-
-class RowDeletionTest : public TempFolderTest {
+class RowDeletionTest : public ConnectedViewModelTest<LimitProbeModel> {
 protected:
     void SetUp() override
     {
-        QSettings().clear();
-        QSettings().setValue(QStringLiteral("preferences.tablePageSize"), 25);
-        QSettings().setValue(QStringLiteral("preferences.tablePageSizeMigrated"), true);
-        file = path(QStringLiteral("shop.sqlite"));
-        SqliteFile::run(file, QStringLiteral("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT);"
-                                             "INSERT INTO items VALUES (1, 'a'), (2, 'b'), (3, 'c');"
-                                             "CREATE TABLE twins(a TEXT, b INTEGER, note TEXT);"
-                                             "INSERT INTO twins VALUES ('x', 1, NULL), ('x', 1, NULL), ('y', 2, 'NULL');"
-                                             "CREATE TABLE blobs(data BLOB, raw VARBINARY(4));"
-                                             "INSERT INTO blobs VALUES (X'01', X'02');"
-                                             "CREATE TABLE other(k TEXT PRIMARY KEY, v TEXT);"
-                                             "INSERT INTO other VALUES ('k1', 'v1');"));
-        model = std::make_unique<DeletionModel>(&store);
-    }
-
-    void TearDown() override
-    {
-        if (model)
-            await(model->db().submit([] {}));
-        QCoreApplication::processEvents();
-    }
-
-    void connect(bool readOnly = false, const QString &configuredPath = QString())
-    {
-        await(model->db().open(file, readOnly));
-        SavedConnection connection;
-        connection.filePath = configuredPath.isEmpty() ? file : configuredPath;
-        connection.isReadOnly = readOnly;
-        model->setCurrentConnectionConfig(connection);
-        model->setSelectedDatabase(QStringLiteral("main"));
+        start(QStringLiteral("shop.sqlite"), QStringLiteral(
+              "CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT);"
+              "INSERT INTO items VALUES (1, 'a'), (2, 'b'), (3, 'c');"
+              "CREATE TABLE twins(a TEXT, b INTEGER, note TEXT);"
+              "INSERT INTO twins VALUES ('x', 1, NULL), ('x', 1, NULL), ('y', 2, 'NULL');"
+              "CREATE TABLE blobs(data BLOB, raw VARBINARY(4));"
+              "INSERT INTO blobs VALUES (X'01', X'02');"
+              "CREATE TABLE other(k TEXT PRIMARY KEY, v TEXT);"
+              "INSERT INTO other VALUES ('k1', 'v1');"));
+        storePreviewSizedPages();
     }
 
     void select(const SidebarItem &item)
     {
         await(model->selectItem(item).future());
         await(model->ensureEditableMetadata(item).future());
-        await(model->db().submit([] {}));
-        QCoreApplication::processEvents();
+        settle();
     }
 
     void deleteRow(std::optional<int> index) { await(model->deleteTableRow(index).future()); }
-
-    Rows rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
-    QStringList backups() const { return QDir(folder()).entryList({QStringLiteral("*.before-*")}, QDir::Files); }
-    QString error() const { return model->errorMessage().value_or(QString()); }
-
-    QString file;
-    UserDataStore store;
-    std::unique_ptr<DeletionModel> model;
 };
 
 TEST_F(RowDeletionTest, DeletesTheChosenRowAfterABackup)
@@ -202,6 +140,26 @@ TEST_F(RowDeletionTest, TheTextNullBesideARealNullCannotBeToldApart)
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM nulls")), Rows{{"2"}});
 }
 
+// Rows without a key that read alike but are stored differently are not duplicates; a number
+// in a column without type affinity is still found by its text.
+TEST_F(RowDeletionTest, LookalikeRowsAreNotDuplicatesAndUntypedNumbersAreFound)
+{
+    SqliteFile::run(file, QStringLiteral("CREATE TABLE loose(a, b);"
+                                         "INSERT INTO loose VALUES (1, 'x'), ('1', 'x'), (2.5, 'y');"));
+    connect();
+    model->assumeNoUpdateDeleteLimit();
+    select(table(QStringLiteral("loose")));
+    deleteRow(0);
+    EXPECT_EQ(error(), QStringLiteral("Cannot delete: 2 rows match the shown values; nothing was deleted"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM loose")), Rows{{"3"}});
+
+    model->setErrorMessage(std::nullopt);
+    deleteRow(2);
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(rows(QStringLiteral("SELECT typeof(a), b FROM loose ORDER BY rowid")),
+              (Rows{{"integer", "x"}, {"text", "x"}}));
+}
+
 TEST_F(RowDeletionTest, NothingHappensWithoutARow)
 {
     connect();
@@ -256,7 +214,7 @@ TEST_F(RowDeletionTest, UsesTheMetadataOfTheTableItStartedOnAndLeavesAnotherTabl
 
     Task<> deletion;
     {
-        DeletionGate gate(model->db());
+        WorkerGate gate(model->db());
         deletion = model->deleteTableRow(2);
         // The user moves to another table while the metadata of the first is read; its live
         // structure and key are not the first table's.

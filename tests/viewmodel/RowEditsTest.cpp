@@ -1,101 +1,34 @@
-#include "models/UserDataStore.h"
-#include "support/Await.h"
-#include "support/SqliteFile.h"
-#include "support/TempFolder.h"
-#include "viewmodel/AppViewModel.h"
-
-#include <QSettings>
+#include "ConnectedViewModelFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <future>
-#include <memory>
-
 namespace {
 
-// Lets a test decide what the engine is said to support, and read what was learnt.
-class EditModel : public AppViewModel {
-public:
-    using AppViewModel::AppViewModel;
-    void assumeNoUpdateDeleteLimit() { m_updateDeleteLimitSupport = std::make_pair(m_connectionEpoch, false); }
-    std::optional<bool> knownUpdateDeleteLimit() const
-    {
-        if (m_updateDeleteLimitSupport && m_updateDeleteLimitSupport->first == m_connectionEpoch)
-            return m_updateDeleteLimitSupport->second;
-        return std::nullopt;
-    }
-};
+using namespace ViewModelTesting;
 
-// Holds the service's worker until released, so the test decides what runs before what.
-class WorkerGate {
-public:
-    explicit WorkerGate(DatabaseService &service)
-    {
-        m_held = service.submit([opened = m_gate.get_future().share()] { opened.wait(); });
-    }
-    ~WorkerGate() { release(); }
-    void release()
-    {
-        if (!m_released) {
-            m_released = true;
-            m_gate.set_value();
-        }
-    }
-
-private:
-    std::promise<void> m_gate;
-    QFuture<void> m_held;
-    bool m_released = false;
-};
-
-SidebarItem table(const QString &name)
-{
-    return {QStringLiteral("main"), name, SidebarItem::Kind::table};
-}
-
-using Rows = QList<QStringList>;
-
-class RowEditsTest : public TempFolderTest {
+class RowEditsTest : public ConnectedViewModelTest<LimitProbeModel> {
 protected:
     void SetUp() override
     {
-        QSettings().clear();
-        // A page size equal to the preview size, so selecting loads exactly one page.
-        QSettings().setValue(QStringLiteral("preferences.tablePageSize"), 25);
-        QSettings().setValue(QStringLiteral("preferences.tablePageSizeMigrated"), true);
-        file = path(QStringLiteral("edits.sqlite"));
-        SqliteFile::run(file, QStringLiteral(
-                                  "CREATE TABLE people(id INTEGER PRIMARY KEY, name TEXT NOT NULL, age INTEGER, "
-                                  "note TEXT, born DATE);"
-                                  "INSERT INTO people VALUES (1, 'Ada', 36, 'first', NULL), (2, 'Bo', NULL, NULL, "
-                                  "'1990-01-02'), (3, 'Cy', 50, 'x', NULL);"
-                                  "CREATE TABLE loose(a TEXT, b INTEGER);"
-                                  "INSERT INTO loose VALUES ('x', 1), ('y', 2), ('y', 2);"
-                                  "CREATE TABLE blobs(a TEXT, data BLOB);"
-                                  "INSERT INTO blobs VALUES ('x', X'01'), ('x', X'02');"
-                                  "CREATE TABLE nulls(a INTEGER, b TEXT);"
-                                  "INSERT INTO nulls VALUES (1, 'NULL'), (1, NULL);"
-                                  "CREATE TABLE untyped(id PRIMARY KEY, v);"
-                                  "INSERT INTO untyped VALUES (1, 'one');"
-                                  "CREATE VIEW grown AS SELECT id, name FROM people;"));
-        model = std::make_unique<EditModel>(&store);
-    }
-
-    void TearDown() override
-    {
-        if (model)
-            await(model->db().submit([] {}));
-        QCoreApplication::processEvents();
-    }
-
-    void connect(bool readOnly = false)
-    {
-        await(model->db().open(file, readOnly));
-        SavedConnection connection;
-        connection.filePath = file;
-        connection.isReadOnly = readOnly;
-        model->setCurrentConnectionConfig(connection);
-        model->setSelectedDatabase(QStringLiteral("main"));
+        start(QStringLiteral("edits.sqlite"), QStringLiteral(
+              "CREATE TABLE people(id INTEGER PRIMARY KEY, name TEXT NOT NULL, age INTEGER, "
+              "note TEXT, born DATE);"
+              "INSERT INTO people VALUES (1, 'Ada', 36, 'first', NULL), (2, 'Bo', NULL, NULL, "
+              "'1990-01-02'), (3, 'Cy', 50, 'x', NULL);"
+              "CREATE TABLE loose(a TEXT, b INTEGER);"
+              "INSERT INTO loose VALUES ('x', 1), ('y', 2), ('y', 2);"
+              "CREATE TABLE blobs(a TEXT, data BLOB);"
+              "INSERT INTO blobs VALUES ('x', X'01'), ('x', X'02');"
+              "CREATE TABLE nulls(a INTEGER, b TEXT);"
+              "INSERT INTO nulls VALUES (1, 'NULL'), (1, NULL);"
+              "CREATE TABLE untyped(id PRIMARY KEY, v);"
+              "INSERT INTO untyped VALUES (1, 'one'), (2.5, 'two and a half'), ('07', 'seven');"
+              "CREATE TABLE clash(id PRIMARY KEY, v);"
+              "INSERT INTO clash VALUES (1, 'int'), ('1', 'text');"
+              "CREATE TABLE codes(code TEXT PRIMARY KEY, label TEXT);"
+              "INSERT INTO codes VALUES ('a', 'A');"
+              "CREATE VIEW grown AS SELECT id, name FROM people;"));
+        storePreviewSizedPages();
     }
 
     // Selects the item in the Content mode and lets its page and structure finish loading.
@@ -103,22 +36,13 @@ protected:
     {
         await(model->selectItem(item).future());
         await(model->ensureEditableMetadata(item).future());
-        await(model->db().submit([] {}));
-        QCoreApplication::processEvents();
+        settle();
     }
-
-    Rows rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
-    Rows pageRows() const { return model->tableData() ? model->tableData()->rows : Rows(); }
-    QString error() const { return model->errorMessage().value_or(QString()); }
 
     bool editCell(int row, int column, const QString &value)
     {
         return await(model->updateTableCell(row, column, value).future());
     }
-
-    QString file;
-    UserDataStore store;
-    std::unique_ptr<EditModel> model;
 };
 
 // ---- Cell edits ----
@@ -209,8 +133,10 @@ TEST_F(RowEditsTest, CellEditRefusalsAndFailures)
          "Cannot edit: 2 rows match the shown values; nothing was changed", Rows{{"x"}, {"x"}}, "SELECT a FROM blobs"},
         {"the text 'NULL' beside a real NULL", "nulls", 1, 0, "5",
          "Cannot edit: 2 rows match the shown values; nothing was changed", Rows{{"1"}, {"1"}}, "SELECT a FROM nulls"},
-        {"an untyped key holding an integer matches no text literal", "untyped", 0, 1, "uno",
-         "Cannot edit: row not found; reloaded", Rows{{"1", "one"}}, "SELECT id, v FROM untyped"},
+        // Both read "1" in the grid, and the key keeps them apart.
+        {"an untyped key holding the integer 1 beside the text '1'", "clash", 0, 1, "uno",
+         "Cannot edit: 2 rows match the shown values; nothing was changed", Rows{{"int"}, {"text"}},
+         "SELECT v FROM clash ORDER BY rowid"},
     };
     connect();
     for (const Case &c : cases) {
@@ -225,6 +151,29 @@ TEST_F(RowEditsTest, CellEditRefusalsAndFailures)
         EXPECT_EQ(pageRows(), before);
         EXPECT_NE(model->statusMessage(), QStringLiteral("before"));
     }
+}
+
+// A column without type affinity keeps the number a row holds; the shown text still finds it.
+TEST_F(RowEditsTest, AnUntypedKeyFindsTheNumberItHolds)
+{
+    connect();
+    select(table(QStringLiteral("untyped")));
+    ASSERT_EQ(pageRows(), (Rows{{"1", "one"}, {"2.5", "two and a half"}, {"07", "seven"}}));
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        model->setErrorMessage(std::nullopt);
+        EXPECT_TRUE(editCell(row, 1, QStringLiteral("cell %1").arg(row)));
+        EXPECT_EQ(error(), QString());
+        EXPECT_EQ(model->statusMessage(), QStringLiteral("1 row updated"));
+    }
+
+    const auto origin = model->rowEditOrigin(1);
+    ASSERT_TRUE(origin);
+    EXPECT_TRUE(await(model->updateTableRow(*origin, {{"v", "saved"}}).future()));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Row updated"));
+    // The keys keep their storage classes.
+    EXPECT_EQ(rows(QStringLiteral("SELECT typeof(id), v FROM untyped ORDER BY rowid")),
+              (Rows{{"integer", "cell 0"}, {"real", "saved"}, {"text", "cell 2"}}));
 }
 
 TEST_F(RowEditsTest, ARowChangedBehindThePageIsNotFoundAndThePageIsReloaded)
@@ -364,6 +313,42 @@ TEST_F(RowEditsTest, InsertsWriteTheGivenColumnsAndReload)
     EXPECT_EQ(pageRows().size(), 4);
 }
 
+// The rowid under another name, left empty, takes the engine's next number; a typed one is
+// kept. A key that only looks like it still needs a value.
+TEST_F(RowEditsTest, AnEmptyRowidKeyIsNumberedByTheEngine)
+{
+    SqliteFile::run(file, QStringLiteral("CREATE TABLE keyed(id INTEGER PRIMARY KEY, v TEXT) WITHOUT ROWID;"));
+    connect();
+    select(table(QStringLiteral("people")));
+    const struct {
+        const char *name;
+        std::optional<QString> id; // none: the editor sent no id at all
+        const char *stored;
+    } cases[] = {
+        {"Dee", QStringLiteral(""), "4"},
+        {"Eve", QStringLiteral(" \n"), "5"},
+        {"Fay", QStringLiteral("10"), "10"},
+        {"Gus", std::nullopt, "11"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QMap<QString, QString> values{{"name", QString::fromLatin1(c.name)}};
+        if (c.id)
+            values.insert(QStringLiteral("id"), *c.id);
+        model->setErrorMessage(std::nullopt);
+        EXPECT_TRUE(await(model->insertTableRow(values).future()));
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        EXPECT_EQ(model->statusMessage(), QStringLiteral("Row inserted"));
+        EXPECT_EQ(rows(QStringLiteral("SELECT id FROM people WHERE name = '%1'").arg(QLatin1String(c.name))),
+                  Rows{{c.stored}});
+    }
+
+    select(table(QStringLiteral("keyed")));
+    EXPECT_FALSE(await(model->insertTableRow({{"id", ""}, {"v", "x"}}).future()));
+    EXPECT_EQ(error(), QStringLiteral("id requires an integer value."));
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM keyed")), Rows{{"0"}});
+}
+
 TEST_F(RowEditsTest, InsertRefusals)
 {
     connect();
@@ -377,11 +362,14 @@ TEST_F(RowEditsTest, InsertRefusals)
     EXPECT_FALSE(await(model->insertTableRow({{"name", "null"}, {"age", "x"}, {"born", "y"}}).future()));
     EXPECT_EQ(error(), QStringLiteral("age expects an integer."));
 
-    EXPECT_FALSE(await(model->insertTableRow({{"id", "1"}, {"name", "Dup"}}).future()));
-    EXPECT_EQ(error(), QStringLiteral("UNIQUE constraint failed: people.id"));
+    select(table(QStringLiteral("codes")));
+    model->setStatusMessage(QStringLiteral("before"));
+    EXPECT_FALSE(await(model->insertTableRow({{"code", "a"}, {"label", "Dup"}}).future()));
+    EXPECT_EQ(error(), QStringLiteral("UNIQUE constraint failed: codes.code"));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
 
     // Only an autoincrement column given: nothing to insert, nothing said.
+    select(table(QStringLiteral("people")));
     QList<ColumnInfo> structure = model->tableStructure();
     structure[0].extra = QStringLiteral("auto_increment");
     model->setTableStructure(structure);
@@ -418,6 +406,28 @@ TEST_F(RowEditsTest, RowSaveSetsOnlyChangedColumnsOfTheRowItStartedOn)
                     {"3", "Cy", "50", "x", "<null>"}}));
     // The loose table's page was not replaced by a page of people.
     EXPECT_EQ(model->tableData()->columns, (QStringList{"a", "b"}));
+}
+
+// The rowid alias is an ordinary column to a row save: it may be renumbered, but never cleared,
+// since a rowid cannot be NULL.
+TEST_F(RowEditsTest, RowSaveChangesTheRowidKeyButNeverClearsIt)
+{
+    connect();
+    select(table(QStringLiteral("people")));
+    const auto bo = model->rowEditOrigin(1);
+    ASSERT_TRUE(bo);
+
+    for (const char *cleared : {"", "  "}) {
+        SCOPED_TRACE(testing::Message() << "'" << cleared << "'");
+        model->setErrorMessage(std::nullopt);
+        EXPECT_FALSE(await(model->updateTableRow(*bo, {{"id", QString::fromLatin1(cleared)}}).future()));
+        EXPECT_EQ(error(), QStringLiteral("id requires an integer value."));
+    }
+
+    EXPECT_TRUE(await(model->updateTableRow(*bo, {{"id", "20"}, {"name", "Bea"}}).future()));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Row updated"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT id, name FROM people ORDER BY id")),
+              (Rows{{"1", "Ada"}, {"3", "Cy"}, {"20", "Bea"}}));
 }
 
 TEST_F(RowEditsTest, RowSaveRefusals)

@@ -1,15 +1,8 @@
-#include "models/UserDataStore.h"
-#include "support/Await.h"
-#include "support/SqliteFile.h"
-#include "support/TempFolder.h"
-#include "viewmodel/AppViewModel.h"
-
-#include <QSettings>
+#include "ConnectedViewModelFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <future>
 
 namespace {
 
@@ -296,25 +289,7 @@ TEST_F(SavedQueriesTest, WorkspaceTabsKeepEachOthersSaves)
     EXPECT_EQ(other.queryHistory(), QList<QueryHistoryEntry>{b});
 }
 
-// Holds the service's worker until released, so a test can look at an opening mid-way.
-class WorkerGate {
-public:
-    explicit WorkerGate(DatabaseService &service)
-    {
-        service.submit([gate = m_released.get_future().share()] { gate.wait(); });
-    }
-    ~WorkerGate() { release(); }
-    void release()
-    {
-        if (!m_done)
-            m_released.set_value();
-        m_done = true;
-    }
-
-private:
-    std::promise<void> m_released;
-    bool m_done = false;
-};
+using ViewModelTesting::WorkerGate;
 
 class OpeningQueriesTest : public TempFolderTest {
 protected:

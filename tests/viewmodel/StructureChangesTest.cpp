@@ -1,36 +1,12 @@
-#include "models/UserDataStore.h"
-#include "support/Await.h"
-#include "support/SqliteFile.h"
-#include "support/TempFolder.h"
-#include "viewmodel/AppViewModel.h"
-
-#include <QDir>
-#include <QRegularExpression>
-#include <QSettings>
+#include "ConnectedViewModelFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <future>
-#include <memory>
-#include <tuple>
 
 namespace {
 
-using Rows = QList<QStringList>;
-
-// TableData has no equality; these are what a reload would change.
-std::optional<std::tuple<int, QStringList, QList<QStringList>>> shown(const std::optional<TableData> &data)
-{
-    if (!data)
-        return std::nullopt;
-    return std::make_tuple(data->page, data->columns, data->rows);
-}
-
-SidebarItem table(const QString &name)
-{
-    return {QStringLiteral("main"), name, SidebarItem::Kind::table};
-}
+using namespace ViewModelTesting;
 
 ColumnInfo columnNamed(const QString &field)
 {
@@ -48,70 +24,20 @@ IndexInfo indexNamed(const QString &name, bool isPrimary = false)
     return info;
 }
 
-QStringList fieldsOf(const QList<ColumnInfo> &columns)
-{
-    QStringList names;
-    for (const ColumnInfo &column : columns)
-        names.append(column.field);
-    return names;
-}
-
-// Holds the service's worker until released, so a test can act while a change waits.
-class StructureWorkerGate {
-public:
-    explicit StructureWorkerGate(DatabaseService &service)
-    {
-        service.submit([gate = m_released.get_future().share()] { gate.wait(); });
-    }
-    ~StructureWorkerGate() { release(); }
-    void release()
-    {
-        if (!m_done)
-            m_released.set_value();
-        m_done = true;
-    }
-
-private:
-    std::promise<void> m_released;
-    bool m_done = false;
-};
-
-class StructureChangesTest : public TempFolderTest {
+class StructureChangesTest : public ConnectedViewModelTest<> {
 public:
     void SetUp() override
     {
-        QSettings().clear();
-        QSettings().setValue(QStringLiteral("preferences.tablePageSize"), 25);
-        QSettings().setValue(QStringLiteral("preferences.tablePageSizeMigrated"), true);
-        file = path(QStringLiteral("shop.sqlite"));
-        SqliteFile::run(file, QStringLiteral(
-                                  "CREATE TABLE orders(id INTEGER PRIMARY KEY, customer_id INTEGER, created_at TEXT,"
-                                  " note TEXT);"
-                                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120)"
-                                  " INSERT INTO orders SELECT i, i % 7, '2024-01-01', 'n' || i FROM n;"
-                                  "CREATE INDEX orders_note ON orders(note);"
-                                  "CREATE TABLE [we`ird](id INTEGER PRIMARY KEY, [a`b] TEXT, keep TEXT);"
-                                  "CREATE TABLE other(k TEXT);"
-                                  "CREATE VIEW recent AS SELECT * FROM orders;"));
-        model = std::make_unique<AppViewModel>(&store);
-    }
-
-    void TearDown() override
-    {
-        if (model)
-            await(model->db().submit([] {}));
-        QCoreApplication::processEvents();
-    }
-
-    // `configuredPath` is the file the saved connection names, which names the backup.
-    void connect(bool readOnly = false, std::optional<QString> configuredPath = std::nullopt)
-    {
-        await(model->db().open(file, readOnly));
-        SavedConnection connection;
-        connection.filePath = configuredPath.value_or(file);
-        connection.isReadOnly = readOnly;
-        model->setCurrentConnectionConfig(connection);
-        model->setSelectedDatabase(QStringLiteral("main"));
+        start(QStringLiteral("shop.sqlite"),
+              QStringLiteral("CREATE TABLE orders(id INTEGER PRIMARY KEY, customer_id INTEGER, created_at TEXT,"
+                             " note TEXT);"
+                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120)"
+                             " INSERT INTO orders SELECT i, i % 7, '2024-01-01', 'n' || i FROM n;"
+                             "CREATE INDEX orders_note ON orders(note);"
+                             "CREATE TABLE [we`ird](id INTEGER PRIMARY KEY, [a`b] TEXT, keep TEXT);"
+                             "CREATE TABLE other(k TEXT);"
+                             "CREATE VIEW recent AS SELECT * FROM orders;"));
+        storePreviewSizedPages();
     }
 
     void select(const SidebarItem &item, ContentTab mode = ContentTab::structure)
@@ -124,7 +50,6 @@ public:
 
     void run(const Task<> &task) { await(task.future()); }
 
-    Rows rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
     QStringList columnsOf(const QString &tableName) const
     {
         QStringList names;
@@ -139,26 +64,6 @@ public:
             lines.append(row.join(QLatin1Char('|')));
         return lines.join(QLatin1Char('\n'));
     }
-    QStringList backups() const { return QDir(folder()).entryList({QStringLiteral("*.before-*")}, QDir::Files); }
-    QString error() const { return model->errorMessage().value_or(QString()); }
-
-    // The status "<text> — backup: shop.before-schema-change-<stamp>.sqlite", with that file there.
-    void expectSuccessWithBackup(const QString &text)
-    {
-        EXPECT_EQ(model->errorMessage(), std::nullopt) << error().toStdString();
-        const QStringList made = backups();
-        ASSERT_EQ(made.size(), 1);
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^shop\\.before-schema-change-\\d{8}-\\d{6}\\.sqlite$"))
-                        .match(made.first())
-                        .hasMatch())
-            << made.first().toStdString();
-        EXPECT_EQ(model->statusMessage(), text + QStringLiteral(" \u2014 backup: ") + made.first());
-        EXPECT_FALSE(model->isLoading());
-    }
-
-    QString file;
-    UserDataStore store;
-    std::unique_ptr<AppViewModel> model;
 };
 
 TEST(StructureChangeStatements, AreBuiltWithEveryNameQuoted)
@@ -233,7 +138,7 @@ TEST_F(StructureChangesTest, ChangesRunAfterABackupAndReloadTheStructure)
          [](StructureChangesTest &t) {
              EXPECT_EQ(t.rows("SELECT type, \"notnull\", dflt_value FROM pragma_table_info('orders') WHERE name = 'qty'"),
                        (Rows{{"INTEGER", "1", "0"}}));
-             EXPECT_TRUE(fieldsOf(t.model->tableStructure()).contains(QStringLiteral("qty")));
+             EXPECT_TRUE(fields(t.model->tableStructure()).contains(QStringLiteral("qty")));
          }},
         {"nullable column without a default",
          [](AppViewModel &m) { return m.addColumn(QStringLiteral("memo"), QStringLiteral("TEXT"), true, std::nullopt); },
@@ -247,9 +152,9 @@ TEST_F(StructureChangesTest, ChangesRunAfterABackupAndReloadTheStructure)
          "Dropped column customer_id",
          [](StructureChangesTest &t) {
              EXPECT_FALSE(t.columnsOf(QStringLiteral("orders")).contains(QStringLiteral("customer_id")));
-             EXPECT_FALSE(fieldsOf(t.model->tableStructure()).contains(QStringLiteral("customer_id")));
+             EXPECT_FALSE(fields(t.model->tableStructure()).contains(QStringLiteral("customer_id")));
              // The per-item caches follow the table as it is now.
-             EXPECT_FALSE(fieldsOf(t.model->queryEditableStructuresByItemID().value(QStringLiteral("main.orders")))
+             EXPECT_FALSE(fields(t.model->queryEditableStructuresByItemID().value(QStringLiteral("main.orders")))
                               .contains(QStringLiteral("customer_id")));
              EXPECT_FALSE(t.model->queryAutocompleteColumnsByItemID()
                               .value(QStringLiteral("main.orders"))
@@ -263,7 +168,7 @@ TEST_F(StructureChangesTest, ChangesRunAfterABackupAndReloadTheStructure)
         select(orders);
         model->setErrorMessage(QStringLiteral("old error"));
         run(c.change(*model));
-        expectSuccessWithBackup(c.status);
+        expectSuccessWithBackup(QStringLiteral("schema-change"), c.status);
         c.check(*this);
     }
 }
@@ -394,7 +299,7 @@ TEST_F(StructureChangesTest, AFailedStatementKeepsTheBackupAndReloadsNothing)
 {
     connect();
     select(table(QStringLiteral("orders")), ContentTab::content);
-    const auto page = shown(model->tableData());
+    const auto page = shownPage(model->tableData());
     // SQLite refuses to drop a column an index uses.
     run(model->dropColumn(columnNamed(QStringLiteral("note"))));
     EXPECT_TRUE(error().contains(QStringLiteral("note"))) << error().toStdString();
@@ -403,7 +308,7 @@ TEST_F(StructureChangesTest, AFailedStatementKeepsTheBackupAndReloadsNothing)
     EXPECT_FALSE(model->isLoading());
     EXPECT_EQ(backups().size(), 1);
     EXPECT_TRUE(columnsOf(QStringLiteral("orders")).contains(QStringLiteral("note")));
-    EXPECT_EQ(shown(model->tableData()), page);
+    EXPECT_EQ(shownPage(model->tableData()), page);
     EXPECT_FALSE(model->contentNeedsRefresh());
 }
 
@@ -464,7 +369,7 @@ TEST_F(StructureChangesTest, TheShownPageIsReloadedOnlyInTheContentMode)
     // Structure mode: only the structure is read again; the page waits for the Content mode.
     model->setActiveTab(ContentTab::structure);
     run(model->addColumn(QStringLiteral("memo"), QStringLiteral("TEXT"), true, std::nullopt));
-    EXPECT_TRUE(fieldsOf(model->tableStructure()).contains(QStringLiteral("memo")));
+    EXPECT_TRUE(fields(model->tableStructure()).contains(QStringLiteral("memo")));
     EXPECT_FALSE(model->tableData()->columns.contains(QStringLiteral("memo")));
     EXPECT_TRUE(model->contentNeedsRefresh());
     await(model->switchContentTab(ContentTab::content).future());
@@ -483,7 +388,7 @@ TEST_F(StructureChangesTest, NoPageIsLoadedWhenNoneWasShown)
     EXPECT_EQ(error(), QString());
     EXPECT_FALSE(model->tableData().has_value());
     EXPECT_FALSE(model->contentNeedsRefresh());
-    EXPECT_TRUE(fieldsOf(model->tableStructure()).contains(QStringLiteral("qty")));
+    EXPECT_TRUE(fields(model->tableStructure()).contains(QStringLiteral("qty")));
 }
 
 TEST_F(StructureChangesTest, TheChangeStaysWithTheTableItStartedOn)
@@ -496,10 +401,10 @@ TEST_F(StructureChangesTest, TheChangeStaysWithTheTableItStartedOn)
     structures.insert(orders.id(), {columnNamed(QStringLiteral("ghost"))});
     model->setQueryEditableStructuresByItemID(structures);
 
-    StructureWorkerGate gate(model->db());
+    WorkerGate gate(model->db());
     Task<> change = model->dropColumn(columnNamed(QStringLiteral("customer_id")));
     model->setSelectedItem(table(QStringLiteral("other")));
-    const auto otherPage = shown(model->tableData());
+    const auto otherPage = shownPage(model->tableData());
     gate.release();
     run(change);
 
@@ -507,8 +412,8 @@ TEST_F(StructureChangesTest, TheChangeStaysWithTheTableItStartedOn)
     EXPECT_FALSE(columnsOf(QStringLiteral("orders")).contains(QStringLiteral("customer_id")));
     EXPECT_EQ(columnsOf(QStringLiteral("other")), QStringList{QStringLiteral("k")});
     EXPECT_EQ(model->selectedItem(), table(QStringLiteral("other")));
-    EXPECT_EQ(shown(model->tableData()), otherPage);
-    EXPECT_EQ(fieldsOf(model->queryEditableStructuresByItemID().value(orders.id())),
+    EXPECT_EQ(shownPage(model->tableData()), otherPage);
+    EXPECT_EQ(fields(model->queryEditableStructuresByItemID().value(orders.id())),
               (QStringList{"id", "created_at", "note"}));
     EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("Dropped column customer_id \u2014 backup: ")));
     EXPECT_FALSE(model->isLoading());

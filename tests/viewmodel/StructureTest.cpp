@@ -1,48 +1,12 @@
-#include "models/UserDataStore.h"
-#include "support/Await.h"
-#include "support/SqliteFile.h"
-#include "support/TempFolder.h"
-#include "viewmodel/AppViewModel.h"
-
-#include <QSettings>
+#include "ConnectedViewModelFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <future>
-
 namespace {
 
+using namespace ViewModelTesting;
+
 const QString notConnected = QStringLiteral("Not connected to a SQLite database.");
-
-// Holds the service's worker until released, so a test can act while an operation waits.
-class WorkerGate {
-public:
-    explicit WorkerGate(DatabaseService &service)
-    {
-        service.submit([gate = m_released.get_future().share()] { gate.wait(); });
-    }
-    ~WorkerGate() { release(); }
-    void release()
-    {
-        if (!m_done)
-            m_released.set_value();
-        m_done = true;
-    }
-
-private:
-    std::promise<void> m_released;
-    bool m_done = false;
-};
-
-SidebarItem table(const QString &name)
-{
-    return {QStringLiteral("main"), name, SidebarItem::Kind::table};
-}
-
-SidebarItem view(const QString &name)
-{
-    return {QStringLiteral("main"), name, SidebarItem::Kind::view};
-}
 
 ColumnInfo column(const QString &field)
 {
@@ -74,58 +38,36 @@ ForeignKeyInfo foreignKey(const QString &name)
     return key;
 }
 
-QStringList fields(const QList<ColumnInfo> &list)
-{
-    QStringList names;
-    for (const ColumnInfo &info : list)
-        names.append(info.field);
-    return names;
-}
-
-QStringList indexNames(const QList<IndexInfo> &list)
-{
-    QStringList names;
-    for (const IndexInfo &info : list)
-        names.append(info.name);
-    return names;
-}
-
-class StructureTest : public TempFolderTest {
+class StructureTest : public ConnectedViewModelTest<> {
 protected:
     void SetUp() override
     {
-        QSettings().clear();
-        file = path(QStringLiteral("shop.sqlite"));
-        SqliteFile::run(file, QStringLiteral(
-                                  "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
-                                  "CREATE TABLE orders(id INTEGER PRIMARY KEY,"
-                                  " customer_id INTEGER REFERENCES customers(id) ON DELETE CASCADE, total REAL);"
-                                  "CREATE INDEX orders_customer ON orders(customer_id);"
-                                  "CREATE VIEW big_orders AS SELECT id, total FROM orders WHERE total > 100;"
-                                  "INSERT INTO orders VALUES (1, NULL, 5), (2, NULL, 500);"));
+        start(QStringLiteral("shop.sqlite"),
+              QStringLiteral("CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+                             "CREATE TABLE orders(id INTEGER PRIMARY KEY,"
+                             " customer_id INTEGER REFERENCES customers(id) ON DELETE CASCADE, total REAL);"
+                             "CREATE INDEX orders_customer ON orders(customer_id);"
+                             "CREATE VIEW big_orders AS SELECT id, total FROM orders WHERE total > 100;"
+                             "INSERT INTO orders VALUES (1, NULL, 5), (2, NULL, 500);"));
         freshViewModel();
     }
 
     // A new view model with the file open, for each case of a table.
     void freshViewModel()
     {
-        vm = std::make_unique<AppViewModel>(&store);
-        await(vm->db().open(file, false));
+        model = std::make_unique<AppViewModel>(&store);
+        await(model->db().open(file, false));
     }
 
     // Selects the item the way the sidebar leaves it before a load: nothing shown yet.
     void select(const SidebarItem &item)
     {
-        vm->setSelectedItem(item);
-        vm->setTableStructure({});
-        vm->setTableIndexes({});
-        vm->setTableForeignKeys({});
-        vm->setTableDetails(std::nullopt);
+        model->setSelectedItem(item);
+        model->setTableStructure({});
+        model->setTableIndexes({});
+        model->setTableForeignKeys({});
+        model->setTableDetails(std::nullopt);
     }
-
-    QString file;
-    UserDataStore store;
-    std::unique_ptr<AppViewModel> vm;
 };
 
 // ---- loadTableStructure ----
@@ -156,92 +98,92 @@ TEST_F(StructureTest, LoadFillsStructureStatusAndTheCachesByKind)
         SCOPED_TRACE(c.label);
         select(c.item);
         // What a previous item left must not survive a load of a view.
-        vm->setTableIndexes({index(QStringLiteral("stale_index"))});
-        vm->setTableForeignKeys({foreignKey(QStringLiteral("stale_key"))});
-        vm->setErrorMessage(QStringLiteral("old failure"));
+        model->setTableIndexes({index(QStringLiteral("stale_index"))});
+        model->setTableForeignKeys({foreignKey(QStringLiteral("stale_key"))});
+        model->setErrorMessage(QStringLiteral("old failure"));
 
-        await(vm->loadTableStructure(c.item).future());
+        await(model->loadTableStructure(c.item).future());
 
-        EXPECT_FALSE(vm->isLoading());
-        EXPECT_EQ(vm->errorMessage(), std::nullopt);
-        EXPECT_EQ(vm->statusMessage(), c.status);
-        EXPECT_EQ(fields(vm->tableStructure()), c.fields);
-        EXPECT_EQ(indexNames(vm->tableIndexes()), c.indexes);
-        ASSERT_EQ(vm->tableForeignKeys().size(), c.foreignKeys);
-        ASSERT_TRUE(vm->tableDetails().has_value());
-        EXPECT_EQ(vm->tableDetails()->tableType, c.tableType);
-        EXPECT_EQ(vm->queryAutocompleteColumnsByItemID().value(c.item.id()), c.fields);
-        EXPECT_EQ(vm->queryEditableStructuresByItemID().contains(c.item.id()), c.editableEntries);
-        EXPECT_EQ(vm->queryEditableIndexesByItemID().contains(c.item.id()), c.editableEntries);
+        EXPECT_FALSE(model->isLoading());
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        EXPECT_EQ(model->statusMessage(), c.status);
+        EXPECT_EQ(fields(model->tableStructure()), c.fields);
+        EXPECT_EQ(indexNames(model->tableIndexes()), c.indexes);
+        ASSERT_EQ(model->tableForeignKeys().size(), c.foreignKeys);
+        ASSERT_TRUE(model->tableDetails().has_value());
+        EXPECT_EQ(model->tableDetails()->tableType, c.tableType);
+        EXPECT_EQ(model->queryAutocompleteColumnsByItemID().value(c.item.id()), c.fields);
+        EXPECT_EQ(model->queryEditableStructuresByItemID().contains(c.item.id()), c.editableEntries);
+        EXPECT_EQ(model->queryEditableIndexesByItemID().contains(c.item.id()), c.editableEntries);
         if (c.editableEntries) {
-            EXPECT_EQ(fields(vm->queryEditableStructuresByItemID().value(c.item.id())), c.fields);
-            EXPECT_EQ(indexNames(vm->queryEditableIndexesByItemID().value(c.item.id())), c.indexes);
+            EXPECT_EQ(fields(model->queryEditableStructuresByItemID().value(c.item.id())), c.fields);
+            EXPECT_EQ(indexNames(model->queryEditableIndexesByItemID().value(c.item.id())), c.indexes);
         }
     }
 
     const ForeignKeyInfo key = [&] {
         select(table(QStringLiteral("orders")));
-        await(vm->loadTableStructure(table(QStringLiteral("orders"))).future());
-        return vm->tableForeignKeys().value(0);
+        await(model->loadTableStructure(table(QStringLiteral("orders"))).future());
+        return model->tableForeignKeys().value(0);
     }();
     EXPECT_EQ(key.referencedTable, QStringLiteral("customers"));
     EXPECT_EQ(key.columns, QStringList{QStringLiteral("customer_id")});
-    EXPECT_EQ(vm->tableDetails()->rowCount, 2);
-    EXPECT_TRUE(vm->tableDetails()->createStatement.contains(QStringLiteral("CREATE TABLE orders")));
+    EXPECT_EQ(model->tableDetails()->rowCount, 2);
+    EXPECT_TRUE(model->tableDetails()->createStatement.contains(QStringLiteral("CREATE TABLE orders")));
 
     select(table(QStringLiteral("vanished")));
-    await(vm->loadTableStructure(table(QStringLiteral("vanished"))).future());
-    EXPECT_TRUE(vm->tableDetails()->createStatement.isEmpty());
+    await(model->loadTableStructure(table(QStringLiteral("vanished"))).future());
+    EXPECT_TRUE(model->tableDetails()->createStatement.isEmpty());
 }
 
 TEST_F(StructureTest, FailedColumnReadKeepsWhatWasShown)
 {
     const SidebarItem orders = table(QStringLiteral("orders"));
     select(orders);
-    await(vm->loadTableStructure(orders).future());
-    await(vm->db().close());
+    await(model->loadTableStructure(orders).future());
+    await(model->db().close());
 
-    await(vm->loadTableStructure(orders).future());
+    await(model->loadTableStructure(orders).future());
 
-    EXPECT_EQ(vm->errorMessage(), notConnected);
-    EXPECT_FALSE(vm->isLoading());
-    EXPECT_EQ(vm->statusMessage(), QStringLiteral("3 columns in main.orders"));
-    EXPECT_EQ(fields(vm->tableStructure()), (QStringList{"id", "customer_id", "total"}));
-    EXPECT_EQ(indexNames(vm->tableIndexes()), QStringList({"PRIMARY", "orders_customer"}));
-    EXPECT_EQ(vm->tableForeignKeys().size(), 1);
-    ASSERT_TRUE(vm->tableDetails().has_value());
-    EXPECT_EQ(vm->tableDetails()->rowCount, 2);
+    EXPECT_EQ(model->errorMessage(), notConnected);
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("3 columns in main.orders"));
+    EXPECT_EQ(fields(model->tableStructure()), (QStringList{"id", "customer_id", "total"}));
+    EXPECT_EQ(indexNames(model->tableIndexes()), QStringList({"PRIMARY", "orders_customer"}));
+    EXPECT_EQ(model->tableForeignKeys().size(), 1);
+    ASSERT_TRUE(model->tableDetails().has_value());
+    EXPECT_EQ(model->tableDetails()->rowCount, 2);
 }
 
 TEST_F(StructureTest, FailedIndexReadKeepsNewColumnsAndDetailsButWritesNoCache)
 {
     const SidebarItem orders = table(QStringLiteral("orders"));
     select(orders);
-    vm->setTableIndexes({index(QStringLiteral("previous_index"))});
-    vm->setTableForeignKeys({foreignKey(QStringLiteral("previous_key"))});
-    vm->setStatusMessage(QStringLiteral("previous status"));
+    model->setTableIndexes({index(QStringLiteral("previous_index"))});
+    model->setTableForeignKeys({foreignKey(QStringLiteral("previous_key"))});
+    model->setStatusMessage(QStringLiteral("previous status"));
 
     QFuture<void> load;
     {
         // The columns and details reads are queued behind the gate; the close lands between
         // them and the index read, which then finds nothing open.
-        WorkerGate gate(vm->db());
-        load = vm->loadTableStructure(orders).future();
-        vm->db().close();
+        WorkerGate gate(model->db());
+        load = model->loadTableStructure(orders).future();
+        model->db().close();
     }
     await(load);
 
-    EXPECT_EQ(fields(vm->tableStructure()), (QStringList{"id", "customer_id", "total"}));
-    ASSERT_TRUE(vm->tableDetails().has_value());
-    EXPECT_EQ(vm->tableDetails()->tableType, QStringLiteral("BASE TABLE"));
-    EXPECT_EQ(indexNames(vm->tableIndexes()), QStringList{"previous_index"});
-    EXPECT_EQ(vm->tableForeignKeys().value(0).name, QStringLiteral("previous_key"));
-    EXPECT_EQ(vm->errorMessage(), notConnected);
-    EXPECT_EQ(vm->statusMessage(), QStringLiteral("previous status"));
-    EXPECT_FALSE(vm->isLoading());
-    EXPECT_TRUE(vm->queryAutocompleteColumnsByItemID().isEmpty());
-    EXPECT_TRUE(vm->queryEditableStructuresByItemID().isEmpty());
-    EXPECT_TRUE(vm->queryEditableIndexesByItemID().isEmpty());
+    EXPECT_EQ(fields(model->tableStructure()), (QStringList{"id", "customer_id", "total"}));
+    ASSERT_TRUE(model->tableDetails().has_value());
+    EXPECT_EQ(model->tableDetails()->tableType, QStringLiteral("BASE TABLE"));
+    EXPECT_EQ(indexNames(model->tableIndexes()), QStringList{"previous_index"});
+    EXPECT_EQ(model->tableForeignKeys().value(0).name, QStringLiteral("previous_key"));
+    EXPECT_EQ(model->errorMessage(), notConnected);
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("previous status"));
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_TRUE(model->queryAutocompleteColumnsByItemID().isEmpty());
+    EXPECT_TRUE(model->queryEditableStructuresByItemID().isEmpty());
+    EXPECT_TRUE(model->queryEditableIndexesByItemID().isEmpty());
 }
 
 TEST_F(StructureTest, OverlappingLoadsShowOnlyTheSelectedItem)
@@ -251,57 +193,57 @@ TEST_F(StructureTest, OverlappingLoadsShowOnlyTheSelectedItem)
     QFuture<void> first;
     QFuture<void> second;
     {
-        WorkerGate gate(vm->db());
+        WorkerGate gate(model->db());
         select(orders);
-        first = vm->loadTableStructure(orders).future();
+        first = model->loadTableStructure(orders).future();
         select(customers);
-        second = vm->loadTableStructure(customers).future();
+        second = model->loadTableStructure(customers).future();
     }
     // The orders load reads its indexes last, after the customers load has finished.
     await(second);
     await(first);
 
-    EXPECT_EQ(fields(vm->tableStructure()), (QStringList{"id", "name"}));
-    EXPECT_EQ(indexNames(vm->tableIndexes()), QStringList{"PRIMARY"});
-    EXPECT_TRUE(vm->tableForeignKeys().isEmpty());
-    EXPECT_EQ(vm->tableDetails()->rowCount, 0);
-    EXPECT_EQ(vm->statusMessage(), QStringLiteral("2 columns in main.customers"));
-    EXPECT_FALSE(vm->isLoading());
+    EXPECT_EQ(fields(model->tableStructure()), (QStringList{"id", "name"}));
+    EXPECT_EQ(indexNames(model->tableIndexes()), QStringList{"PRIMARY"});
+    EXPECT_TRUE(model->tableForeignKeys().isEmpty());
+    EXPECT_EQ(model->tableDetails()->rowCount, 0);
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("2 columns in main.customers"));
+    EXPECT_FALSE(model->isLoading());
     // Keyed by item, the caches keep what both loads read.
-    EXPECT_EQ(vm->queryAutocompleteColumnsByItemID().value(orders.id()), (QStringList{"id", "customer_id", "total"}));
-    EXPECT_EQ(indexNames(vm->queryEditableIndexesByItemID().value(orders.id())),
+    EXPECT_EQ(model->queryAutocompleteColumnsByItemID().value(orders.id()), (QStringList{"id", "customer_id", "total"}));
+    EXPECT_EQ(indexNames(model->queryEditableIndexesByItemID().value(orders.id())),
               QStringList({"PRIMARY", "orders_customer"}));
-    EXPECT_TRUE(vm->queryEditableStructuresByItemID().contains(customers.id()));
+    EXPECT_TRUE(model->queryEditableStructuresByItemID().contains(customers.id()));
 }
 
 TEST_F(StructureTest, LoadOfAClosedConnectionShowsAndCachesNothing)
 {
     SavedConnection connection;
     connection.filePath = file;
-    await(vm->db().close());
-    await(vm->connectTo(connection).future());
-    ASSERT_TRUE(vm->isConnected());
+    await(model->db().close());
+    await(model->connectTo(connection).future());
+    ASSERT_TRUE(model->isConnected());
     const SidebarItem orders = table(QStringLiteral("orders"));
     select(orders);
 
     QFuture<void> load;
     QFuture<void> disconnecting;
     {
-        WorkerGate gate(vm->db());
-        load = vm->loadTableStructure(orders).future();
-        disconnecting = vm->disconnect().future();
+        WorkerGate gate(model->db());
+        load = model->loadTableStructure(orders).future();
+        disconnecting = model->disconnect().future();
     }
     await(load);
     await(disconnecting);
 
     // Its later reads met the closed file; that failure belongs to no open workspace.
-    EXPECT_EQ(vm->errorMessage(), std::nullopt);
-    EXPECT_FALSE(vm->isLoading());
-    EXPECT_EQ(vm->statusMessage(), QStringLiteral("Not connected"));
-    EXPECT_TRUE(vm->tableStructure().isEmpty());
-    EXPECT_TRUE(vm->queryAutocompleteColumnsByItemID().isEmpty());
-    EXPECT_TRUE(vm->queryEditableStructuresByItemID().isEmpty());
-    EXPECT_TRUE(vm->queryEditableIndexesByItemID().isEmpty());
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Not connected"));
+    EXPECT_TRUE(model->tableStructure().isEmpty());
+    EXPECT_TRUE(model->queryAutocompleteColumnsByItemID().isEmpty());
+    EXPECT_TRUE(model->queryEditableStructuresByItemID().isEmpty());
+    EXPECT_TRUE(model->queryEditableIndexesByItemID().isEmpty());
 }
 
 // ---- loadAutocompleteColumns ----
@@ -325,25 +267,25 @@ TEST_F(StructureTest, CompletionColumnLoadReadsOnlyUncachedTablesWhenIdle)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         freshViewModel();
-        vm->setStatusMessage(QStringLiteral("status before"));
+        model->setStatusMessage(QStringLiteral("status before"));
         if (c.before == Before::cached)
-            vm->setQueryAutocompleteColumnsByItemID({{c.item.id(), {QStringLiteral("cached")}}});
+            model->setQueryAutocompleteColumnsByItemID({{c.item.id(), {QStringLiteral("cached")}}});
         if (c.before == Before::loading)
-            vm->setIsLoading(true);
+            model->setIsLoading(true);
         if (c.before == Before::closed)
-            await(vm->db().close());
+            await(model->db().close());
 
-        await(vm->loadAutocompleteColumns(c.item).future());
+        await(model->loadAutocompleteColumns(c.item).future());
 
-        const auto names = vm->queryAutocompleteColumnsByItemID();
+        const auto names = model->queryAutocompleteColumnsByItemID();
         EXPECT_EQ(names.contains(c.item.id()), c.entry.has_value());
         if (c.entry) {
             EXPECT_EQ(names.value(c.item.id()), *c.entry);
         }
-        EXPECT_EQ(vm->isLoading(), c.before == Before::loading);
-        EXPECT_EQ(vm->statusMessage(), QStringLiteral("status before"));
-        EXPECT_EQ(vm->errorMessage(), std::nullopt);
-        EXPECT_TRUE(vm->queryEditableStructuresByItemID().isEmpty());
+        EXPECT_EQ(model->isLoading(), c.before == Before::loading);
+        EXPECT_EQ(model->statusMessage(), QStringLiteral("status before"));
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        EXPECT_TRUE(model->queryEditableStructuresByItemID().isEmpty());
     }
 }
 
@@ -374,66 +316,66 @@ TEST_F(StructureTest, EditableMetadataReadsOnlyWhatTheSelectedTableLacks)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         freshViewModel();
-        vm->setSelectedItem(c.selected ? c.item : table(QStringLiteral("customers")));
-        vm->setTableStructure(c.columnsShown ? columns({QStringLiteral("shown")}) : QList<ColumnInfo>());
-        vm->setTableIndexes(c.indexesShown ? QList<IndexInfo>{index(QStringLiteral("shown_index"))}
+        model->setSelectedItem(c.selected ? c.item : table(QStringLiteral("customers")));
+        model->setTableStructure(c.columnsShown ? columns({QStringLiteral("shown")}) : QList<ColumnInfo>());
+        model->setTableIndexes(c.indexesShown ? QList<IndexInfo>{index(QStringLiteral("shown_index"))}
                                            : QList<IndexInfo>());
-        vm->setStatusMessage(QStringLiteral("status before"));
+        model->setStatusMessage(QStringLiteral("status before"));
 
-        await(vm->ensureEditableMetadata(c.item).future());
+        await(model->ensureEditableMetadata(c.item).future());
 
-        EXPECT_EQ(vm->queryEditableStructuresByItemID().contains(c.item.id()), c.columnsRead);
-        EXPECT_EQ(vm->queryAutocompleteColumnsByItemID().contains(c.item.id()), c.columnsRead);
-        EXPECT_EQ(vm->queryEditableIndexesByItemID().contains(c.item.id()), c.indexesRead);
+        EXPECT_EQ(model->queryEditableStructuresByItemID().contains(c.item.id()), c.columnsRead);
+        EXPECT_EQ(model->queryAutocompleteColumnsByItemID().contains(c.item.id()), c.columnsRead);
+        EXPECT_EQ(model->queryEditableIndexesByItemID().contains(c.item.id()), c.indexesRead);
         if (c.columnsRead) {
-            EXPECT_EQ(fields(vm->queryEditableStructuresByItemID().value(c.item.id())), orderFields);
+            EXPECT_EQ(fields(model->queryEditableStructuresByItemID().value(c.item.id())), orderFields);
         }
         if (c.indexesRead) {
-            EXPECT_EQ(indexNames(vm->queryEditableIndexesByItemID().value(c.item.id())),
+            EXPECT_EQ(indexNames(model->queryEditableIndexesByItemID().value(c.item.id())),
                       QStringList({"PRIMARY", "orders_customer"}));
         }
 
         // Live lists change only for the selected item, and only where something was read.
         const bool selectedRead = c.selected && c.columnsRead;
-        EXPECT_EQ(fields(vm->tableStructure()),
+        EXPECT_EQ(fields(model->tableStructure()),
                   selectedRead ? orderFields
                                : (c.columnsShown ? QStringList{"shown"} : QStringList()));
         const bool selectedIndexes = c.selected && c.indexesRead;
-        EXPECT_EQ(indexNames(vm->tableIndexes()),
+        EXPECT_EQ(indexNames(model->tableIndexes()),
                   selectedIndexes ? QStringList({"PRIMARY", "orders_customer"})
                                   : (c.indexesShown ? QStringList{"shown_index"} : QStringList()));
-        EXPECT_EQ(vm->statusMessage(), QStringLiteral("status before"));
-        EXPECT_FALSE(vm->isLoading());
+        EXPECT_EQ(model->statusMessage(), QStringLiteral("status before"));
+        EXPECT_FALSE(model->isLoading());
     }
 }
 
 TEST_F(StructureTest, EditableMetadataReplacesStaleEntriesOfAnotherTable)
 {
     const SidebarItem orders = table(QStringLiteral("orders"));
-    vm->setSelectedItem(table(QStringLiteral("customers")));
-    vm->setQueryEditableStructuresByItemID({{orders.id(), columns({QStringLiteral("old")})}});
-    vm->setQueryEditableIndexesByItemID({{orders.id(), {}}});
+    model->setSelectedItem(table(QStringLiteral("customers")));
+    model->setQueryEditableStructuresByItemID({{orders.id(), columns({QStringLiteral("old")})}});
+    model->setQueryEditableIndexesByItemID({{orders.id(), {}}});
 
-    await(vm->ensureEditableMetadata(orders).future());
+    await(model->ensureEditableMetadata(orders).future());
 
-    EXPECT_EQ(fields(vm->cachedStructure(orders)), (QStringList{"id", "customer_id", "total"}));
-    EXPECT_EQ(indexNames(vm->cachedIndexes(orders).value()), QStringList({"PRIMARY", "orders_customer"}));
+    EXPECT_EQ(fields(model->cachedStructure(orders)), (QStringList{"id", "customer_id", "total"}));
+    EXPECT_EQ(indexNames(model->cachedIndexes(orders).value()), QStringList({"PRIMARY", "orders_customer"}));
 }
 
 TEST_F(StructureTest, EditableMetadataFailureChangesNothingAndSaysNothing)
 {
     const SidebarItem orders = table(QStringLiteral("orders"));
-    vm->setQueryEditableIndexesByItemID({{orders.id(), {index(QStringLiteral("kept"))}}});
-    vm->setStatusMessage(QStringLiteral("status before"));
-    await(vm->db().close());
+    model->setQueryEditableIndexesByItemID({{orders.id(), {index(QStringLiteral("kept"))}}});
+    model->setStatusMessage(QStringLiteral("status before"));
+    await(model->db().close());
 
-    await(vm->ensureEditableMetadata(orders).future());
+    await(model->ensureEditableMetadata(orders).future());
 
-    EXPECT_TRUE(vm->queryEditableStructuresByItemID().isEmpty());
-    EXPECT_TRUE(vm->queryAutocompleteColumnsByItemID().isEmpty());
-    EXPECT_EQ(indexNames(vm->queryEditableIndexesByItemID().value(orders.id())), QStringList{"kept"});
-    EXPECT_EQ(vm->errorMessage(), std::nullopt);
-    EXPECT_EQ(vm->statusMessage(), QStringLiteral("status before"));
+    EXPECT_TRUE(model->queryEditableStructuresByItemID().isEmpty());
+    EXPECT_TRUE(model->queryAutocompleteColumnsByItemID().isEmpty());
+    EXPECT_EQ(indexNames(model->queryEditableIndexesByItemID().value(orders.id())), QStringList{"kept"});
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("status before"));
 }
 
 TEST_F(StructureTest, EditableMetadataOfAnItemLeftMidReadFillsOnlyTheCaches)
@@ -442,17 +384,17 @@ TEST_F(StructureTest, EditableMetadataOfAnItemLeftMidReadFillsOnlyTheCaches)
     select(orders);
     QFuture<void> ensure;
     {
-        WorkerGate gate(vm->db());
-        ensure = vm->ensureEditableMetadata(orders).future();
+        WorkerGate gate(model->db());
+        ensure = model->ensureEditableMetadata(orders).future();
         select(table(QStringLiteral("customers")));
     }
     await(ensure);
 
-    EXPECT_TRUE(vm->tableStructure().isEmpty());
-    EXPECT_TRUE(vm->tableIndexes().isEmpty());
-    EXPECT_EQ(fields(vm->queryEditableStructuresByItemID().value(orders.id())),
+    EXPECT_TRUE(model->tableStructure().isEmpty());
+    EXPECT_TRUE(model->tableIndexes().isEmpty());
+    EXPECT_EQ(fields(model->queryEditableStructuresByItemID().value(orders.id())),
               (QStringList{"id", "customer_id", "total"}));
-    EXPECT_TRUE(vm->queryEditableIndexesByItemID().contains(orders.id()));
+    EXPECT_TRUE(model->queryEditableIndexesByItemID().contains(orders.id()));
 }
 
 // ---- autocompleteColumns and the lookup rule ----
@@ -484,29 +426,29 @@ TEST_F(StructureTest, CompletionColumnsFollowTheLookupRuleSortedByName)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        vm->setSelectedItem(c.selected);
-        vm->setTableStructure(columns(c.live));
+        model->setSelectedItem(c.selected);
+        model->setTableStructure(columns(c.live));
         std::optional<TableData> page;
         if (c.pageColumns) {
             page = TableData();
             page->columns = *c.pageColumns;
         }
-        vm->setTableData(page);
+        model->setTableData(page);
         QHash<QString, QStringList> cache;
         if (!c.cached.isEmpty() && c.asked)
             cache.insert(c.asked->id(), c.cached);
-        vm->setQueryAutocompleteColumnsByItemID(cache);
+        model->setQueryAutocompleteColumnsByItemID(cache);
 
-        EXPECT_EQ(vm->autocompleteColumns(c.asked), c.expected);
+        EXPECT_EQ(model->autocompleteColumns(c.asked), c.expected);
     }
 
     // Names that differ only in case are different names; both stay.
-    vm->setSelectedItem(orders);
-    vm->setTableStructure(columns({QStringLiteral("Name"), QStringLiteral("id")}));
+    model->setSelectedItem(orders);
+    model->setTableStructure(columns({QStringLiteral("Name"), QStringLiteral("id")}));
     TableData page;
     page.columns = QStringList{"name", "id"};
-    vm->setTableData(page);
-    const QStringList names = vm->autocompleteColumns(orders);
+    model->setTableData(page);
+    const QStringList names = model->autocompleteColumns(orders);
     EXPECT_EQ(names.size(), 3);
     EXPECT_EQ(names.value(0), QStringLiteral("id"));
     EXPECT_TRUE(names.contains(QStringLiteral("Name")) && names.contains(QStringLiteral("name")));
@@ -515,8 +457,8 @@ TEST_F(StructureTest, CompletionColumnsFollowTheLookupRuleSortedByName)
 TEST_F(StructureTest, CachedStructureAndIndexesPreferTheSelectedItemsNonEmptyLiveLists)
 {
     const SidebarItem orders = table(QStringLiteral("orders"));
-    vm->setQueryEditableStructuresByItemID({{orders.id(), columns({QStringLiteral("cached")})}});
-    vm->setQueryEditableIndexesByItemID({{orders.id(), {}}});
+    model->setQueryEditableStructuresByItemID({{orders.id(), columns({QStringLiteral("cached")})}});
+    model->setQueryEditableIndexesByItemID({{orders.id(), {}}});
 
     struct Case {
         const char *label;
@@ -535,22 +477,22 @@ TEST_F(StructureTest, CachedStructureAndIndexesPreferTheSelectedItemsNonEmptyLiv
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        vm->setSelectedItem(c.selected);
-        vm->setTableStructure(columns(c.live));
+        model->setSelectedItem(c.selected);
+        model->setTableStructure(columns(c.live));
         QList<IndexInfo> liveIndexes;
         for (const QString &name : c.liveIndexes)
             liveIndexes.append(index(name));
-        vm->setTableIndexes(liveIndexes);
+        model->setTableIndexes(liveIndexes);
 
-        EXPECT_EQ(fields(vm->cachedStructure(orders)), c.structure);
-        ASSERT_TRUE(vm->cachedIndexes(orders).has_value());
-        EXPECT_EQ(indexNames(*vm->cachedIndexes(orders)), c.indexes);
+        EXPECT_EQ(fields(model->cachedStructure(orders)), c.structure);
+        ASSERT_TRUE(model->cachedIndexes(orders).has_value());
+        EXPECT_EQ(indexNames(*model->cachedIndexes(orders)), c.indexes);
     }
 
     const SidebarItem neverRead = table(QStringLiteral("customers"));
-    vm->setSelectedItem(std::nullopt);
-    EXPECT_TRUE(vm->cachedStructure(neverRead).isEmpty());
-    EXPECT_EQ(vm->cachedIndexes(neverRead), std::nullopt);
+    model->setSelectedItem(std::nullopt);
+    EXPECT_TRUE(model->cachedStructure(neverRead).isEmpty());
+    EXPECT_EQ(model->cachedIndexes(neverRead), std::nullopt);
 }
 
 } // namespace

@@ -1,43 +1,23 @@
 #pragma once
 
-#include "models/UserDataStore.h"
-#include "support/Await.h"
-#include "support/SqliteFile.h"
-#include "support/TempFolder.h"
-#include "viewmodel/AppViewModel.h"
-#include "viewmodel/FailureText.h"
+#include "ConnectedViewModelFixture.h"
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QSettings>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 // What the table change tests share: a view model over "shop.sqlite" in a temporary folder,
 // connected on demand, and the backups it leaves beside the file.
 namespace TableChangeTesting {
 
-using Rows = QList<QStringList>;
+using ViewModelTesting::fields;
+using ViewModelTesting::Rows;
+using ViewModelTesting::table;
+using ViewModelTesting::view;
 
 inline const QString readOnlyText =
     QStringLiteral("This file is open read-only. Reopen it with write access to change data or structure.");
-
-inline SidebarItem table(const QString &name)
-{
-    return {QStringLiteral("main"), name, SidebarItem::Kind::table};
-}
-
-inline SidebarItem view(const QString &name)
-{
-    return {QStringLiteral("main"), name, SidebarItem::Kind::view};
-}
-
-inline QStringList fields(const QList<ColumnInfo> &columns)
-{
-    return fieldNames(columns);
-}
 
 // Shows the pending structure preloads, which drops and renames must cancel.
 class PreloadVisibleModel : public AppViewModel {
@@ -47,45 +27,21 @@ public:
 };
 
 template <typename Model>
-class TableChangeTest : public TempFolderTest {
+class TableChangeTest : public ViewModelTesting::ConnectedViewModelTest<Model> {
 protected:
+    using Base = ViewModelTesting::ConnectedViewModelTest<Model>;
+    using Base::file;
+    using Base::folder;
+    using Base::model;
+    using Base::settle;
+
     // Writes `schema` into a new shop.sqlite and makes the view model; nothing is opened yet.
-    void start(const QString &schema)
-    {
-        QSettings().clear();
-        file = path(QStringLiteral("shop.sqlite"));
-        SqliteFile::run(file, schema);
-        model = std::make_unique<Model>(&store);
-    }
-
-    void TearDown() override
-    {
-        if (model)
-            await(model->db().submit([] {}));
-        QCoreApplication::processEvents();
-    }
-
-    void connect(bool readOnly = false, const QString &configuredPath = QString())
-    {
-        await(model->db().open(file, readOnly));
-        SavedConnection connection;
-        connection.filePath = configuredPath.isEmpty() ? file : configuredPath;
-        connection.isReadOnly = readOnly;
-        model->setCurrentConnectionConfig(connection);
-        model->setSelectedDatabase(QStringLiteral("main"));
-    }
+    void start(const QString &schema) { Base::start(QStringLiteral("shop.sqlite"), schema); }
 
     void select(const SidebarItem &item)
     {
         await(model->selectItem(item).future());
         settle();
-    }
-
-    // Lets a first page that follows a preview land.
-    void settle()
-    {
-        await(model->db().submit([] {}));
-        QCoreApplication::processEvents();
     }
 
     void run(Task<> task)
@@ -98,7 +54,7 @@ protected:
     QStringList takeBackups()
     {
         QDir dir(folder());
-        const QStringList names = dir.entryList({QStringLiteral("*.before-*")}, QDir::Files);
+        const QStringList names = Base::backups();
         for (const QString &name : names)
             dir.remove(name);
         return names;
@@ -118,14 +74,9 @@ protected:
         return names.first();
     }
 
-    Rows rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
     QStringList listedTables() const { return model->tablesForDatabase().value(QStringLiteral("main")); }
     // Marks the lists, so a test can tell whether they were read again.
     void markLists() { model->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("marker")}}}); }
-
-    QString file;
-    UserDataStore store;
-    std::unique_ptr<Model> model;
 };
 
 } // namespace TableChangeTesting

@@ -1,11 +1,7 @@
+#include "ConnectedViewModelFixture.h"
 #include "database/RemoteSQLiteSession.h"
 #include "models/TindleError.h"
-#include "models/UserDataStore.h"
-#include "support/Await.h"
-#include "support/SqliteFile.h"
 #include "support/SshServer.h"
-#include "support/TempFolder.h"
-#include "viewmodel/AppViewModel.h"
 #include "viewmodel/ExportWriter.h"
 
 #include <QFile>
@@ -20,15 +16,9 @@ namespace {
 
 using Phase = TableExportProgress::Phase;
 
-SidebarItem table(const QString &name)
-{
-    return {QStringLiteral("main"), name, SidebarItem::Kind::table};
-}
-
-SidebarItem view(const QString &name)
-{
-    return {QStringLiteral("main"), name, SidebarItem::Kind::view};
-}
+using ViewModelTesting::storePageSize;
+using ViewModelTesting::table;
+using ViewModelTesting::view;
 
 QString readText(const QString &path)
 {
@@ -109,13 +99,6 @@ protected:
         if (vm)
             await(vm->db().submit([] {}));
         QCoreApplication::processEvents();
-    }
-
-    void setPageSize(const QVariant &value)
-    {
-        QSettings settings;
-        settings.setValue(QStringLiteral("preferences.tablePageSize"), value);
-        settings.setValue(QStringLiteral("preferences.tablePageSizeMigrated"), true);
     }
 
     // Selects the item and makes its columns known, as a visit of its content does.
@@ -296,7 +279,7 @@ TEST_F(TableExportTest, ReportsProgressPerBatchOfThePageSizeSetting)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.pageSize.isValid())
-            setPageSize(c.pageSize);
+            storePageSize(c.pageSize);
         else
             QSettings().remove(QStringLiteral("preferences.tablePageSize"));
         const QString name = QString::fromUtf8(c.table);
@@ -319,7 +302,7 @@ TEST_F(TableExportTest, ReportsProgressPerBatchOfThePageSizeSetting)
 
 TEST_F(TableExportTest, StatusFollowsTheRowsRead)
 {
-    setPageSize(2500);
+    storePageSize(2500);
     select(table(QStringLiteral("numbers")));
     statuses.clear();
     ASSERT_EQ(exportTo(path(QStringLiteral("n.csv")), QueryExportFormat::csv), std::nullopt);

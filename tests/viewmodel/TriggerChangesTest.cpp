@@ -1,39 +1,14 @@
-#include "models/UserDataStore.h"
-#include "support/Await.h"
-#include "support/SqliteFile.h"
-#include "support/TempFolder.h"
-#include "viewmodel/AppViewModel.h"
+#include "ConnectedViewModelFixture.h"
 
-#include <QDir>
 #include <QFile>
-#include <QRegularExpression>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
-#include <tuple>
 
 namespace {
 
-using Rows = QList<QStringList>;
-
-QStringList fieldsOf(const QList<ColumnInfo> &columns)
-{
-    QStringList names;
-    for (const ColumnInfo &column : columns)
-        names.append(column.field);
-    return names;
-}
-
-// TableData has no equality; these are what a reload would change.
-std::optional<std::tuple<int, QStringList, QList<QStringList>>> shown(const std::optional<TableData> &data)
-{
-    if (!data)
-        return std::nullopt;
-    return std::make_tuple(data->page, data->columns, data->rows);
-}
+using namespace ViewModelTesting;
 
 const QString oneTriggerOnly = QStringLiteral("A trigger definition must be exactly one CREATE TRIGGER statement.");
 
@@ -83,41 +58,20 @@ TEST(TriggerDefinitionCheck, AcceptsExactlyOneCreateTrigger)
     }
 }
 
-class TriggerChangesTest : public TempFolderTest {
+class TriggerChangesTest : public ConnectedViewModelTest<> {
 protected:
     void SetUp() override
     {
-        QSettings().clear();
-        file = path(QStringLiteral("shop.sqlite"));
-        SqliteFile::run(file, QStringLiteral("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT);"
-                                             "CREATE TABLE log(msg TEXT);"
-                                             "INSERT INTO items VALUES (1, 'a');")
-                                  + insertTrigger(QStringLiteral("trg_ins"), QStringLiteral("old"))
-                                  + QStringLiteral("CREATE TRIGGER [odd`trg] AFTER DELETE ON items BEGIN "
-                                                   "INSERT INTO log VALUES ('del'); END;"));
-        model = std::make_unique<AppViewModel>(&store);
-    }
-
-    void TearDown() override
-    {
-        if (model)
-            await(model->db().submit([] {}));
-        QCoreApplication::processEvents();
-    }
-
-    void connect(bool readOnly = false, std::optional<QString> configuredPath = std::nullopt)
-    {
-        await(model->db().open(file, readOnly));
-        SavedConnection connection;
-        connection.filePath = configuredPath.value_or(file);
-        connection.isReadOnly = readOnly;
-        model->setCurrentConnectionConfig(connection);
-        model->setSelectedDatabase(QStringLiteral("main"));
+        start(QStringLiteral("shop.sqlite"), QStringLiteral("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT);"
+                                                            "CREATE TABLE log(msg TEXT);"
+                                                            "INSERT INTO items VALUES (1, 'a');")
+                                                 + insertTrigger(QStringLiteral("trg_ins"), QStringLiteral("old"))
+                                                 + QStringLiteral("CREATE TRIGGER [odd`trg] AFTER DELETE ON items BEGIN "
+                                                                  "INSERT INTO log VALUES ('del'); END;"));
     }
 
     void run(const Task<> &task) { await(task.future()); }
 
-    Rows rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
     Rows triggers() const
     {
         return rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name"));
@@ -128,30 +82,11 @@ protected:
         SqliteFile::run(file, QStringLiteral("DELETE FROM log; INSERT INTO items(name) VALUES ('probe');"));
         return rows(QStringLiteral("SELECT msg FROM log"));
     }
-    QStringList backups() const { return QDir(folder()).entryList({QStringLiteral("*.before-*")}, QDir::Files); }
     void removeBackups() const
     {
         for (const QString &made : backups())
             QFile::remove(QDir(folder()).filePath(made));
     }
-    QString error() const { return model->errorMessage().value_or(QString()); }
-
-    void expectSuccessWithBackup(const QString &action, const QString &text)
-    {
-        EXPECT_EQ(model->errorMessage(), std::nullopt) << error().toStdString();
-        const QStringList made = backups();
-        ASSERT_EQ(made.size(), 1);
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^shop\\.before-%1-\\d{8}-\\d{6}\\.sqlite$").arg(action))
-                        .match(made.first())
-                        .hasMatch())
-            << made.first().toStdString();
-        EXPECT_EQ(model->statusMessage(), text + QStringLiteral(" \u2014 backup: ") + made.first());
-        EXPECT_FALSE(model->isLoading());
-    }
-
-    QString file;
-    UserDataStore store;
-    std::unique_ptr<AppViewModel> model;
 };
 
 TEST_F(TriggerChangesTest, DropsTheNamedTrigger)
@@ -409,16 +344,16 @@ TEST_F(TriggerChangesTest, NothingShownIsReloaded)
     await(model->selectItem(items).future());
     await(model->loadTableStructure(items).future());
     SqliteFile::run(file, QStringLiteral("INSERT INTO items(name) VALUES ('unseen'); CREATE TABLE later(x);"));
-    const auto page = shown(model->tableData());
-    const QStringList structure = fieldsOf(model->tableStructure());
+    const auto page = shownPage(model->tableData());
+    const QStringList structure = fields(model->tableStructure());
     const auto tables = model->tablesForDatabase();
 
     for (const TriggerOperation &operation : triggerOperations()) {
         SCOPED_TRACE(operation.label);
         run(operation.run(*model));
         EXPECT_EQ(error(), QString());
-        EXPECT_EQ(shown(model->tableData()), page);
-        EXPECT_EQ(fieldsOf(model->tableStructure()), structure);
+        EXPECT_EQ(shownPage(model->tableData()), page);
+        EXPECT_EQ(fields(model->tableStructure()), structure);
         EXPECT_EQ(model->tablesForDatabase(), tables);
     }
 }

@@ -1,0 +1,102 @@
+#include "views/workspace/Icons.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+namespace {
+
+// The freedesktop names standing in for the design's symbols.
+QString themeName(const QString &designName)
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("plus"), QStringLiteral("list-add")},
+        {QStringLiteral("tablecells"), QStringLiteral("x-office-spreadsheet")},
+        {QStringLiteral("terminal"), QStringLiteral("utilities-terminal")},
+        {QStringLiteral("square.grid.3x2"), QStringLiteral("view-grid")},
+        {QStringLiteral("xmark"), QStringLiteral("window-close")},
+        {QStringLiteral("gearshape"), QStringLiteral("preferences-system")},
+    };
+    return names.value(designName);
+}
+
+QString fallbackPath(const QString &designName)
+{
+    return QStringLiteral(":/icons/") + designName + QStringLiteral(".svg");
+}
+
+QString imagePath(const QString &name)
+{
+    if (name == QLatin1String("Orrick"))
+        return QStringLiteral(":/images/orrick.svg");
+    if (name == QLatin1String("OrrickHead"))
+        return QStringLiteral(":/images/orrick-head.svg");
+    return QString();
+}
+
+qreal effectiveRatio(qreal devicePixelRatio)
+{
+    if (devicePixelRatio > 0)
+        return devicePixelRatio;
+    return qApp ? qApp->devicePixelRatio() : 1.0;
+}
+
+} // namespace
+
+QIcon themeIcon(const QString &designName)
+{
+    const QIcon fallback(fallbackPath(designName));
+    const QString name = themeName(designName);
+    if (name.isEmpty())
+        return fallback;
+    const QIcon symbolic = QIcon::fromTheme(name + QStringLiteral("-symbolic"));
+    if (!symbolic.isNull())
+        return symbolic;
+    return QIcon::fromTheme(name, fallback);
+}
+
+QPixmap symbolPixmap(const QString &designName, QSize size, const QColor &color, qreal devicePixelRatio)
+{
+    const qreal ratio = effectiveRatio(devicePixelRatio);
+    // Only a symbolic glyph keeps its shape when every pixel takes one colour.
+    const QString name = themeName(designName);
+    QIcon icon = name.isEmpty() ? QIcon() : QIcon::fromTheme(name + QStringLiteral("-symbolic"));
+    if (icon.isNull())
+        icon = QIcon(fallbackPath(designName));
+
+    QPixmap glyph = icon.pixmap(size, ratio);
+    if (glyph.isNull())
+        return glyph;
+    QPainter painter(&glyph);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRect(QPoint(0, 0), glyph.deviceIndependentSize().toSize()), color);
+    return glyph;
+}
+
+QPixmap namedImage(const QString &name, QSize bounds, qreal devicePixelRatio)
+{
+    const QString path = imagePath(name);
+    if (path.isEmpty() || bounds.isEmpty())
+        return QPixmap();
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return QPixmap();
+
+    QSizeF natural = renderer.viewBoxF().size();
+    if (natural.isEmpty())
+        natural = renderer.defaultSize();
+    const QSizeF fitted = natural.scaled(QSizeF(bounds), Qt::KeepAspectRatio);
+    const qreal ratio = effectiveRatio(devicePixelRatio);
+
+    QPixmap picture(QSize(int(std::ceil(fitted.width() * ratio)), int(std::ceil(fitted.height() * ratio))));
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    renderer.render(&painter, QRectF(QPointF(0, 0), fitted));
+    return picture;
+}

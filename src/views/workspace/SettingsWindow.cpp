@@ -1,0 +1,40 @@
+#include "views/workspace/SettingsWindow.h"
+
+#include "views/workspace/SettingsView.h"
+#include "views/workspace/WindowStyling.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+SettingsWindow::SettingsWindow(QWidget *parent)
+    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+{
+    setWindowTitle(QStringLiteral("Settings"));
+    setObjectName(QStringLiteral("settingsWindow"));
+    // Shows our own content like the workspace window; its title keeps it out of the
+    // workspace window's styling.
+    WindowStyling::markAsHostingWindow(this);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new SettingsView(this);
+    layout->addWidget(m_view);
+    setFixedSize(contentSize);
+}
+
+void SettingsWindow::present()
+{
+    setFixedSize(contentSize);
+    QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame(QPoint(0, 0), contentSize);
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    show();
+    raise();
+    activateWindow();
+}

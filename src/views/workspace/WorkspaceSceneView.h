@@ -1,0 +1,117 @@
+#pragma once
+
+#include "models/ContentTab.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class AppViewModel;
+class QAbstractButton;
+class QSplitter;
+class QStackedLayout;
+class WisdomHeader;
+class WisdomRotation;
+
+// The scene of one workspace tab: its connection screen while the tab is disconnected,
+// otherwise the sidebar beside the detail pane (mode bar, divider, then the body). The body
+// shows the open-file placeholder until a schema is selected; then the three mode panes,
+// which are all built once and kept alive, only the active one shown, so a pane keeps its
+// own state while another mode is in front.
+//
+// Menu commands reach the scene of the selected tab through handleCommand(): the scene
+// answers the dump, import and refresh commands itself and passes every command on to the
+// views inside it through commandReceived().
+//
+// The connection screen, the sidebar and the views of the three modes come from elsewhere
+// and are installed into their panes; until then the panes are empty.
+class WorkspaceSceneView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int sidebarMinimumWidth = 220;
+    static constexpr int sidebarMaximumWidth = 340;
+    static constexpr int detailMinimumWidth = 520;
+    static constexpr int modeTabMinimumWidth = 96;
+
+    // `wisdom` is shared by the scenes of all tabs, so the aphorism carries over between them.
+    WorkspaceSceneView(AppViewModel *vm, WisdomRotation *wisdom, QWidget *parent = nullptr);
+
+    AppViewModel *viewModel() const;
+
+    void handleCommand(const QString &name);
+
+    // Set by the dump and import commands while connected; cleared only by the sheets
+    // themselves when they close.
+    bool isDatabaseDumpRequested() const { return m_dumpRequested; }
+    bool isDatabaseImportRequested() const { return m_importRequested; }
+    void clearDatabaseDumpRequest();
+    void clearDatabaseImportRequest();
+
+    QWidget *connectionPane() const { return m_connectionPane; }
+    QWidget *sidebarPane() const { return m_sidebarPane; }
+    QWidget *contentPane() const { return m_contentPane; }
+    QWidget *structurePane() const { return m_structurePane; }
+    QWidget *queryPane() const { return m_queryPane; }
+    QWidget *pane(ContentTab tab) const;
+    QSplitter *splitView() const { return m_splitter; }
+    QAbstractButton *modeButton(ContentTab tab) const;
+    WisdomHeader *wisdomHeader() const { return m_wisdomHeader; }
+
+    // Installs the real views, replacing (and deleting) what was installed before; the scene
+    // takes ownership. The Content and Structure views are shown only while an item is
+    // selected, the choose-table placeholder otherwise.
+    void setConnectionContent(QWidget *view);
+    void setSidebarContent(QWidget *view);
+    void setPaneContent(ContentTab tab, QWidget *view);
+
+signals:
+    // Every command handed to the scene, after the scene's own handling.
+    void commandReceived(const QString &name);
+    // A sheet request was set or cleared.
+    void sheetRequestsChanged();
+
+private:
+    class ModeButton;
+    class ModeGroup;
+    class ModeBar;
+    class Divider;
+    class Picture;
+    class Placeholder;
+
+    QWidget *buildSplitView();
+    QWidget *buildDetailPane();
+    QWidget *buildItemPane(const QString &objectName, QWidget **slot, QStackedLayout **stack);
+    void installInto(QWidget *pane, QWidget **slot, QWidget *view);
+    void refreshRule();
+
+    void updateConnection();
+    void updateSelection();
+    void applySidebarWidth();
+
+    QPointer<AppViewModel> m_vm;
+    bool m_dumpRequested = false;
+    bool m_importRequested = false;
+    bool m_wasConnected = false;
+
+    QStackedLayout *m_sceneStack = nullptr;
+    QWidget *m_connectionPane = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QWidget *m_sidebarPane = nullptr;
+    QStackedLayout *m_bodyStack = nullptr;
+    QWidget *m_openFilePlaceholder = nullptr;
+    QWidget *m_paneStackWidget = nullptr;
+    QStackedLayout *m_paneStack = nullptr;
+    QWidget *m_contentPane = nullptr;
+    QWidget *m_structurePane = nullptr;
+    QWidget *m_queryPane = nullptr;
+    QStackedLayout *m_contentStack = nullptr;
+    QStackedLayout *m_structureStack = nullptr;
+    QWidget *m_connectionSlot = nullptr;
+    QWidget *m_sidebarSlot = nullptr;
+    QWidget *m_contentSlot = nullptr;
+    QWidget *m_structureSlot = nullptr;
+    QWidget *m_querySlot = nullptr;
+    QList<ModeButton *> m_modeButtons;
+    WisdomHeader *m_wisdomHeader = nullptr;
+};

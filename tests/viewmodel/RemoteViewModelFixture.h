@@ -1,0 +1,59 @@
+#pragma once
+
+#include "database/RemoteSQLiteSession.h"
+#include "models/SavedConnection.h"
+#include "support/SshServer.h"
+#include "support/TempFolder.h"
+
+#include <QSettings>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+// A view-model test against a real sshd on 127.0.0.1: the server is started once per suite
+// (making its keys is the slow part) and every test's ssh client is pointed at it, so files of
+// the test's temporary folder are opened "remotely" through the helper program.
+class RemoteViewModelFixture : public TempFolderTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = new SshServer;
+        s_startError = new QString(s_server->start());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        delete s_startError;
+        s_server = nullptr;
+        s_startError = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_startError->isEmpty()) << s_startError->toStdString();
+        QSettings().clear();
+        // A page size equal to the preview size, so selecting a table loads exactly one page.
+        QSettings().setValue(QStringLiteral("preferences.tablePageSize"), 25);
+        QSettings().setValue(QStringLiteral("preferences.tablePageSizeMigrated"), true);
+        RemoteSQLiteSession::setLaunchOverridesForTesting({{}, s_server->clientOptions()});
+    }
+    void TearDown() override { RemoteSQLiteSession::setLaunchOverridesForTesting({}); }
+
+    // The saved connection of `filePath` on this host, over the suite's server.
+    static SavedConnection remoteConnection(const QString &filePath, bool readOnly = false)
+    {
+        SavedConnection connection;
+        connection.name = QStringLiteral("remote");
+        connection.filePath = filePath;
+        connection.location = SavedConnection::Location::remoteSSH;
+        connection.sshHost = QStringLiteral("127.0.0.1");
+        connection.sshPort = s_server->port();
+        connection.sshUser = s_server->user();
+        connection.sshIdentityFile = s_server->identityFile();
+        connection.isReadOnly = readOnly;
+        return connection;
+    }
+
+    static inline SshServer *s_server = nullptr;
+    static inline QString *s_startError = nullptr;
+};

@@ -1,0 +1,320 @@
+#include "app/AppSettings.h"
+#include "app/CommandCenter.h"
+#include "app/WisdomRotation.h"
+#include "models/UserDataStore.h"
+#include "support/Await.h"
+#include "support/SqliteFile.h"
+#include "support/TempFolder.h"
+#include "viewmodel/AppViewModel.h"
+#include "views/workspace/WisdomHeader.h"
+#include "views/workspace/WorkspaceSceneView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QSettings>
+#include <QSplitter>
+#include <QStyleFactory>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 30000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+// Whether `widget` is `ancestor` or lies inside it.
+bool isInside(const QWidget *widget, const QWidget *ancestor)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (widget == ancestor)
+            return true;
+    }
+    return false;
+}
+
+class WorkspaceSceneViewTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        databasePath = path(QStringLiteral("shop.sqlite"));
+        SqliteFile::run(databasePath, QStringLiteral("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT);"
+                                                     "INSERT INTO items(name) VALUES ('a'), ('b');"));
+        wisdom.setIntervalForTesting(60000);
+    }
+
+    void TearDown() override
+    {
+        scene.reset();
+        if (vm.isConnected())
+            await(vm.disconnect().future());
+        QSettings().clear();
+    }
+
+    WorkspaceSceneView &makeScene()
+    {
+        scene = std::make_unique<WorkspaceSceneView>(&vm, &wisdom);
+        scene->resize(1200, 700);
+        scene->show();
+        QCoreApplication::processEvents();
+        return *scene;
+    }
+
+    void connectFile()
+    {
+        SavedConnection connection;
+        connection.filePath = databasePath;
+        await(vm.connectTo(connection).future());
+        ASSERT_TRUE(vm.isConnected());
+        QCoreApplication::processEvents();
+    }
+
+    SidebarItem items() const { return {QStringLiteral("main"), QStringLiteral("items"), SidebarItem::Kind::table}; }
+
+    UserDataStore store;
+    AppViewModel vm{&store};
+    WisdomRotation wisdom;
+    std::unique_ptr<WorkspaceSceneView> scene;
+    QString databasePath;
+};
+
+TEST_F(WorkspaceSceneViewTest, ConnectionDecidesBetweenConnectionPaneAndSplitView)
+{
+    WorkspaceSceneView &view = makeScene();
+    EXPECT_TRUE(view.connectionPane()->isVisible());
+    EXPECT_FALSE(view.splitView()->isVisible());
+
+    connectFile();
+    EXPECT_FALSE(view.connectionPane()->isVisible());
+    EXPECT_TRUE(view.splitView()->isVisible());
+    EXPECT_TRUE(view.sidebarPane()->isVisible());
+    EXPECT_TRUE(view.wisdomHeader()->isVisible());
+
+    await(vm.disconnect().future());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.connectionPane()->isVisible());
+    EXPECT_FALSE(view.splitView()->isVisible());
+}
+
+TEST_F(WorkspaceSceneViewTest, SidebarOpensAtTheStoredWidthWithinItsLimits)
+{
+    struct Case {
+        QVariant stored;
+        int expected;
+    };
+    const Case cases[] = {{QVariant(), 240}, {300.0, 300}, {100.0, 220}, {900.0, 340}, {260.4, 260}};
+    connectFile();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        if (c.stored.isValid())
+            AppSettings::shared().setSidebarWidth(c.stored.toDouble());
+        else
+            QSettings().remove(SettingsKeys::sidebarWidth);
+        WorkspaceSceneView &view = makeScene();
+        EXPECT_EQ(view.sidebarPane()->width(), c.expected);
+        // A wider window widens the detail pane, not the sidebar.
+        view.resize(1500, 700);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.sidebarPane()->width(), c.expected);
+    }
+}
+
+TEST_F(WorkspaceSceneViewTest, WithoutASchemaTheModesAreDisabledAndOrrickAsksForAFile)
+{
+    WorkspaceSceneView &view = makeScene();
+    connectFile();
+    auto *openFile = view.findChild<QWidget *>(QStringLiteral("openFilePlaceholder"));
+    ASSERT_NE(openFile, nullptr);
+    EXPECT_FALSE(openFile->isVisible());
+
+    vm.setSelectedDatabase(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(openFile->isVisible());
+    EXPECT_FALSE(view.contentPane()->isVisible());
+    for (ContentTab mode : allCases<ContentTab>()) {
+        SCOPED_TRACE(title(mode).toStdString());
+        QAbstractButton *button = view.modeButton(mode);
+        EXPECT_FALSE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(vm.activeTab(), ContentTab::content);
+    }
+
+    vm.setSelectedDatabase(QStringLiteral("main"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(openFile->isVisible());
+    EXPECT_TRUE(view.modeButton(ContentTab::query)->isEnabled());
+}
+
+TEST_F(WorkspaceSceneViewTest, SwitchingModesKeepsEveryPaneAliveAndOnlyTheActiveOneClickable)
+{
+    WorkspaceSceneView &view = makeScene();
+    connectFile();
+    const QPointer<QWidget> panes[] = {view.contentPane(), view.queryPane(), view.structurePane()};
+    const ContentTab order[] = {ContentTab::query, ContentTab::structure, ContentTab::content, ContentTab::query};
+    for (ContentTab mode : order) {
+        SCOPED_TRACE(title(mode).toStdString());
+        QTest::mouseClick(view.modeButton(mode), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(vm.activeTab(), mode);
+        for (ContentTab other : allCases<ContentTab>()) {
+            EXPECT_EQ(view.modeButton(other)->isChecked(), other == mode);
+            EXPECT_EQ(view.pane(other)->isVisible(), other == mode);
+        }
+        // Whatever lies where the panes overlap belongs to the active one.
+        QWidget *active = view.pane(mode);
+        const QPoint middle = active->mapTo(&view, active->rect().center());
+        EXPECT_TRUE(isInside(view.childAt(middle), active));
+    }
+    EXPECT_EQ(view.contentPane(), panes[0]);
+    EXPECT_EQ(view.queryPane(), panes[1]);
+    EXPECT_EQ(view.structurePane(), panes[2]);
+}
+
+TEST_F(WorkspaceSceneViewTest, ItemPanesShowTheChooseTablePlaceholderUntilAnItemIsSelected)
+{
+    WorkspaceSceneView &view = makeScene();
+    connectFile();
+    auto *contentView = new QWidget;
+    auto *queryView = new QWidget;
+    view.setPaneContent(ContentTab::content, contentView);
+    view.setPaneContent(ContentTab::query, queryView);
+
+    const auto placeholder = [&](ContentTab mode) {
+        return view.pane(mode)->findChild<QWidget *>(QStringLiteral("chooseTablePlaceholder"));
+    };
+    EXPECT_EQ(placeholder(ContentTab::query), nullptr);
+    EXPECT_TRUE(placeholder(ContentTab::content)->isVisible());
+    EXPECT_FALSE(contentView->isVisible());
+
+    // With Query in front and no table, the query view is usable and the others wait.
+    vm.setActiveTab(ContentTab::query);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(queryView->isVisible());
+    EXPECT_TRUE(placeholder(ContentTab::content)->isVisibleTo(view.contentPane()));
+    EXPECT_TRUE(placeholder(ContentTab::structure)->isVisibleTo(view.structurePane()));
+
+    vm.setActiveTab(ContentTab::content);
+    vm.setSelectedItem(items());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(contentView->isVisible());
+    EXPECT_FALSE(placeholder(ContentTab::content)->isVisible());
+
+    // A replaced view goes away; the pane itself stays.
+    QPointer<QWidget> replaced = contentView;
+    auto *newer = new QWidget;
+    QWidget *pane = view.contentPane();
+    view.setPaneContent(ContentTab::content, newer);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(replaced.isNull());
+    EXPECT_TRUE(newer->isVisible());
+    EXPECT_EQ(view.contentPane(), pane);
+}
+
+TEST_F(WorkspaceSceneViewTest, SheetCommandsAreRecordedOnlyWhileConnectedAndEveryCommandIsPassedOn)
+{
+    WorkspaceSceneView &view = makeScene();
+    QStringList received;
+    QObject::connect(&view, &WorkspaceSceneView::commandReceived, [&](const QString &name) { received.append(name); });
+
+    view.handleCommand(CommandNames::dumpDatabase);
+    view.handleCommand(CommandNames::importDatabase);
+    EXPECT_FALSE(view.isDatabaseDumpRequested());
+    EXPECT_FALSE(view.isDatabaseImportRequested());
+
+    connectFile();
+    view.handleCommand(CommandNames::dumpDatabase);
+    EXPECT_TRUE(view.isDatabaseDumpRequested());
+    EXPECT_FALSE(view.isDatabaseImportRequested());
+    view.handleCommand(CommandNames::importDatabase);
+    EXPECT_TRUE(view.isDatabaseImportRequested());
+
+    // Only the sheets clear their flags; disconnecting does not.
+    await(vm.disconnect().future());
+    EXPECT_TRUE(view.isDatabaseDumpRequested());
+    view.clearDatabaseDumpRequest();
+    EXPECT_FALSE(view.isDatabaseDumpRequested());
+    EXPECT_TRUE(view.isDatabaseImportRequested());
+    view.clearDatabaseImportRequest();
+    EXPECT_FALSE(view.isDatabaseImportRequested());
+
+    received.clear();
+    for (const QString &name : CommandNames::all())
+        view.handleCommand(name);
+    EXPECT_EQ(received, CommandNames::all());
+}
+
+TEST_F(WorkspaceSceneViewTest, RefreshInQueryModeRunsOnlyANonBlankSelectedTab)
+{
+    WorkspaceSceneView &view = makeScene();
+    connectFile();
+    vm.setActiveTab(ContentTab::query);
+    const QString before = vm.statusMessage();
+
+    struct Case {
+        const char *name;
+        QString text;
+        bool selectMissingTab;
+    };
+    const Case idle[] = {
+        {"empty", QString(), false},
+        {"spaces and line breaks", QStringLiteral("  \n\t \r\n "), false},
+        {"selection names no tab", QStringLiteral("SELECT 1"), true},
+    };
+    for (const Case &c : idle) {
+        SCOPED_TRACE(c.name);
+        vm.setSelectedQueryTabID(vm.queryTabs().first().id);
+        vm.setSelectedQueryText(c.text);
+        if (c.selectMissingTab)
+            vm.setSelectedQueryTabID(QUuid::createUuid());
+        view.handleCommand(CommandNames::refreshCurrent);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(vm.isRunningQuery());
+        EXPECT_EQ(vm.statusMessage(), before);
+        EXPECT_FALSE(vm.queryTabs().first().result.has_value());
+    }
+
+    vm.setSelectedQueryTabID(vm.queryTabs().first().id);
+    vm.setSelectedQueryText(QStringLiteral("SELECT count(*) AS n FROM items"));
+    view.handleCommand(CommandNames::refreshCurrent);
+    ASSERT_TRUE(waitUntil([&] { return vm.queryTabs().first().result.has_value() && !vm.isRunningQuery(); }));
+    const QueryResult result = *vm.queryTabs().first().result;
+    ASSERT_EQ(result.rows.size(), 1);
+    EXPECT_EQ(result.rows.first().first(), QStringLiteral("2"));
+}
+
+TEST_F(WorkspaceSceneViewTest, RefreshInContentOrStructureModeNeedsASelectedItem)
+{
+    WorkspaceSceneView &view = makeScene();
+    connectFile();
+    for (ContentTab mode : {ContentTab::content, ContentTab::structure}) {
+        SCOPED_TRACE(title(mode).toStdString());
+        vm.setActiveTab(mode);
+        vm.setSelectedItem(std::nullopt);
+        vm.setStatusMessage(QStringLiteral("untouched"));
+        view.handleCommand(CommandNames::refreshCurrent);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(vm.isLoading());
+        EXPECT_EQ(vm.statusMessage(), QStringLiteral("untouched"));
+
+        vm.setSelectedItem(items());
+        view.handleCommand(CommandNames::refreshCurrent);
+        ASSERT_TRUE(waitUntil([&] { return vm.statusMessage() != QStringLiteral("untouched") && !vm.isLoading(); }));
+        EXPECT_EQ(vm.selectedItem(), items());
+    }
+}
+
+} // namespace
