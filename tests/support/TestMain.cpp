@@ -9,6 +9,20 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#ifdef TINDLE_WIDGET_TESTS
+namespace {
+QtMessageHandler defaultHandler = nullptr;
+
+// The offscreen platform says this of every top-level window it shows; it means nothing here.
+void quietOffscreenNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("propagateSizeHints")))
+        return;
+    defaultHandler(type, context, message);
+}
+} // namespace
+#endif
+
 // Every test program gets an application object and its own settings folder, so no
 // test ever reads or writes the user's real settings.
 int main(int argc, char **argv)
@@ -17,6 +31,7 @@ int main(int argc, char **argv)
     // Widget tests never need a display, also when CTest lists them.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    defaultHandler = qInstallMessageHandler(quietOffscreenNoise);
     QApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);

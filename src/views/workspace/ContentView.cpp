@@ -8,6 +8,7 @@
 #include "views/workspace/TitlebarWindowTabs.h"
 #include "views/workspace/WorkspaceSceneView.h"
 
+#include <QFileInfo>
 #include <QAbstractButton>
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -239,6 +240,24 @@ void ContentView::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+bool ContentView::isPathOpenInAnyTab(const QString &path) const
+{
+    // Compared by the file itself, so another spelling of the same path counts too.
+    const QFileInfo wanted(path);
+    const QString wantedPath = wanted.exists() ? wanted.canonicalFilePath() : wanted.absoluteFilePath();
+    for (WorkspaceTab *tab : m_workspaces->tabs()) {
+        const AppViewModel *vm = tab->vm();
+        const auto config = vm ? vm->currentConnectionConfig() : std::nullopt;
+        if (!vm || !vm->isConnected() || !config || config->location != SavedConnection::Location::local)
+            continue;
+        const QFileInfo open(config->filePath);
+        const QString openPath = open.exists() ? open.canonicalFilePath() : open.absoluteFilePath();
+        if (openPath == wantedPath)
+            return true;
+    }
+    return false;
+}
+
 void ContentView::syncScenes()
 {
     const QList<WorkspaceTab *> &tabs = m_workspaces->tabs();
@@ -247,6 +266,7 @@ void ContentView::syncScenes()
         present.insert(tab->id());
         if (!m_scenes.contains(tab->id())) {
             auto *scene = new WorkspaceSceneView(tab->vm(), m_wisdom, m_stack);
+            scene->setIsPathOpen([this](const QString &path) { return isPathOpenInAnyTab(path); });
             m_stack->addWidget(scene);
             m_scenes.insert(tab->id(), scene);
         }

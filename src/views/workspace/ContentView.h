@@ -64,6 +64,7 @@ private:
     class AddWorkspaceButton;
 
     void syncScenes();
+    bool isPathOpenInAnyTab(const QString &path) const;
     void syncSelection();
     void syncConnectionState();
     void forwardCommand(const QString &name);

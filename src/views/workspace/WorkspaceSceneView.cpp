@@ -2,6 +2,8 @@
 
 #include "app/AppSettings.h"
 #include "app/CommandCenter.h"
+#include "views/connection/ConnectionView.h"
+#include "views/sidebar/SidebarView.h"
 #include "views/workspace/Icons.h"
 #include "views/workspace/WisdomHeader.h"
 #include "viewmodel/AppViewModel.h"
@@ -320,6 +322,9 @@ WorkspaceSceneView::WorkspaceSceneView(AppViewModel *vm, WisdomRotation *wisdom,
     m_sceneStack->addWidget(buildSplitView());
 
     if (m_vm) {
+        auto *sidebar = new SidebarView(m_vm);
+        setSidebarContent(sidebar);
+        connect(this, &WorkspaceSceneView::commandReceived, sidebar, &SidebarView::handleCommand);
         connect(m_vm, &AppViewModel::connectionChanged, this, &WorkspaceSceneView::updateConnection);
         connect(m_vm, &AppViewModel::selectionChanged, this, &WorkspaceSceneView::updateSelection);
     }
@@ -437,6 +442,13 @@ QAbstractButton *WorkspaceSceneView::modeButton(ContentTab tab) const
 
 void WorkspaceSceneView::setConnectionContent(QWidget *view) { installInto(m_connectionPane, &m_connectionSlot, view); }
 
+void WorkspaceSceneView::setIsPathOpen(std::function<bool(const QString &path)> isPathOpen)
+{
+    m_isPathOpen = std::move(isPathOpen);
+    if (auto *screen = qobject_cast<ConnectionView *>(m_connectionSlot))
+        screen->setIsPathOpen(m_isPathOpen);
+}
+
 void WorkspaceSceneView::setSidebarContent(QWidget *view) { installInto(m_sidebarPane, &m_sidebarSlot, view); }
 
 void WorkspaceSceneView::setPaneContent(ContentTab tab, QWidget *view)
@@ -533,6 +545,14 @@ void WorkspaceSceneView::refreshRule()
 void WorkspaceSceneView::updateConnection()
 {
     const bool connected = m_vm && m_vm->isConnected();
+    // Every return to the connection screen starts it afresh; the one that opened the file stays
+    // (hidden) until then, since its own open may still be finishing.
+    if (m_vm && !connected && (m_wasConnected || !m_connectionSlot)) {
+        auto *screen = new ConnectionView(m_vm);
+        if (m_isPathOpen)
+            screen->setIsPathOpen(m_isPathOpen);
+        setConnectionContent(screen);
+    }
     m_sceneStack->setCurrentIndex(connected ? 1 : 0);
     if (connected && !m_wasConnected)
         applySidebarWidth();

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class AppViewModel;
 class QAbstractButton;
 class QSplitter;
@@ -62,6 +64,9 @@ public:
     // takes ownership. The Content and Structure views are shown only while an item is
     // selected, the choose-table placeholder otherwise.
     void setConnectionContent(QWidget *view);
+    // Asked by the connection screen before it creates a file: whether any workspace tab has
+    // that path open.
+    void setIsPathOpen(std::function<bool(const QString &path)> isPathOpen);
     void setSidebarContent(QWidget *view);
     void setPaneContent(ContentTab tab, QWidget *view);
 
@@ -93,6 +98,7 @@ private:
     bool m_dumpRequested = false;
     bool m_importRequested = false;
     bool m_wasConnected = false;
+    std::function<bool(const QString &path)> m_isPathOpen;
 
     QStackedLayout *m_sceneStack = nullptr;
     QWidget *m_connectionPane = nullptr;
