@@ -54,9 +54,9 @@ void AppViewModel::assignAlways(T &field, const T &value, void (AppViewModel::*c
 
 void AppViewModel::resetQueryTabs()
 {
-    QueryTab tab;
-    tab.title = QStringLiteral("Query 1");
-    setQueryTabs({tab});
+    QList<QueryTab> tabs(1);
+    tabs.first().title = QStringLiteral("Query 1");
+    setQueryTabs(tabs);
     setSelectedQueryTabID(m_queryTabs.isEmpty() ? std::nullopt : std::optional<QUuid>(m_queryTabs.first().id));
 }
 

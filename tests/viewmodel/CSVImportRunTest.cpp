@@ -1,7 +1,6 @@
 #include "ConnectedViewModelFixture.h"
-#include "database/RemoteSQLiteSession.h"
+#include "RemoteViewModelFixture.h"
 #include "models/TindleError.h"
-#include "support/SshServer.h"
 
 #include <gtest/gtest.h>
 
@@ -423,31 +422,7 @@ TEST_F(CSVImportRunTest, AReadOnlyConnectionFailsTheFirstBatchWithoutABackup)
 
 // ---- Over ssh: the batches travel as literal statements ----
 
-class RemoteCSVImportTest : public TempFolderTest {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_server = new SshServer;
-        s_startError = new QString(s_server->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        delete s_startError;
-        s_server = nullptr;
-        s_startError = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_startError->isEmpty()) << s_startError->toStdString();
-        RemoteSQLiteSession::setLaunchOverridesForTesting({{}, s_server->clientOptions()});
-        QSettings().clear();
-    }
-    void TearDown() override { RemoteSQLiteSession::setLaunchOverridesForTesting({}); }
-
-    static inline SshServer *s_server = nullptr;
-    static inline QString *s_startError = nullptr;
-};
+using RemoteCSVImportTest = RemoteServerTest<>;
 
 TEST_F(RemoteCSVImportTest, ImportsAndRollsBackOverTheHelper)
 {
@@ -456,8 +431,7 @@ TEST_F(RemoteCSVImportTest, ImportsAndRollsBackOverTheHelper)
                                          "INSERT INTO people VALUES (1, 'Ann', 10);"));
     UserDataStore store;
     AppViewModel model(&store);
-    await(model.db().openRemote(QStringLiteral("127.0.0.1"), s_server->port(), s_server->user(),
-                                s_server->identityFile(), file, QString(), false));
+    await(openRemote(model.db(), file, false));
     model.setSelectedItem(table(QStringLiteral("people")));
     model.setTableStructure(await(model.db().columns(QStringLiteral("people"), QStringLiteral("main"))));
 

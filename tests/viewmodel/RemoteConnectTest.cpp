@@ -1,13 +1,11 @@
-#include "database/RemoteSQLiteSession.h"
 #include "models/UserDataStore.h"
 #include "support/Await.h"
 #include "support/SqliteFile.h"
-#include "support/SshServer.h"
-#include "support/TempFolder.h"
 #include "viewmodel/AppViewModel.h"
 
+#include "RemoteViewModelFixture.h"
+
 #include <QFile>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -15,43 +13,8 @@ namespace {
 
 const QString dash = QStringLiteral(" \u2014 ");
 
-// One sshd for the whole suite: starting it makes keys, which is the slow part.
-class RemoteConnectTest : public TempFolderTest {
+class RemoteConnectTest : public RemoteServerTest<> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_server = new SshServer;
-        s_startError = new QString(s_server->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        delete s_startError;
-        s_server = nullptr;
-        s_startError = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_startError->isEmpty()) << s_startError->toStdString();
-        QSettings().clear();
-        RemoteSQLiteSession::setLaunchOverridesForTesting({{}, s_server->clientOptions()});
-    }
-    void TearDown() override { RemoteSQLiteSession::setLaunchOverridesForTesting({}); }
-
-    static SavedConnection remote(const QString &filePath, bool readOnly)
-    {
-        SavedConnection connection;
-        connection.name = QStringLiteral("remote");
-        connection.filePath = filePath;
-        connection.location = SavedConnection::Location::remoteSSH;
-        connection.sshHost = QStringLiteral("127.0.0.1");
-        connection.sshPort = s_server->port();
-        connection.sshUser = s_server->user();
-        connection.sshIdentityFile = s_server->identityFile();
-        connection.isReadOnly = readOnly;
-        return connection;
-    }
-
     static void expectDisconnectShowsNotConnected(AppViewModel &viewModel)
     {
         await(viewModel.disconnect().future());
@@ -59,9 +22,6 @@ protected:
         EXPECT_EQ(viewModel.statusMessage(), "Not connected");
         EXPECT_EQ(viewModel.currentConnectionConfig(), std::nullopt);
     }
-
-    static inline SshServer *s_server = nullptr;
-    static inline QString *s_startError = nullptr;
 
     UserDataStore store;
 };
@@ -77,7 +37,7 @@ TEST_F(RemoteConnectTest, ReadOnlyOpenNamesTheHostAndTheWALCompanions)
     companion.close();
 
     AppViewModel viewModel(&store);
-    const SavedConnection connection = remote(file, true);
+    const SavedConnection connection = remoteConnection(file, true);
     await(viewModel.connectTo(connection).future());
 
     EXPECT_EQ(viewModel.errorMessage(), std::nullopt);
@@ -99,7 +59,7 @@ TEST_F(RemoteConnectTest, MissingRemoteFileFailsTheOpen)
 {
     const QString missing = path(QStringLiteral("missing.sqlite"));
     AppViewModel viewModel(&store);
-    await(viewModel.connectTo(remote(missing, false)).future());
+    await(viewModel.connectTo(remoteConnection(missing, false)).future());
 
     EXPECT_EQ(viewModel.statusMessage(), "Open failed");
     EXPECT_EQ(viewModel.errorMessage(), "Remote SQLite file does not exist: " + missing);

@@ -1,19 +1,23 @@
 #pragma once
 
+#include "database/DatabaseService.h"
 #include "database/RemoteSQLiteSession.h"
 #include "models/SavedConnection.h"
 #include "support/SshServer.h"
 #include "support/TempFolder.h"
 
+#include <QFuture>
 #include <QSettings>
 #include <QString>
 
 #include <gtest/gtest.h>
 
-// A view-model test against a real sshd on 127.0.0.1: the server is started once per suite
+// View-model tests against a real sshd on 127.0.0.1: the server is started once per suite
 // (making its keys is the slow part) and every test's ssh client is pointed at it, so files of
-// the test's temporary folder are opened "remotely" through the helper program.
-class RemoteViewModelFixture : public TempFolderTest {
+// the test's temporary folder are opened "remotely" through the helper program. `Base` is the
+// fixture that owns that folder, so a local fixture can gain a remote twin of its own.
+template <typename Base = TempFolderTest>
+class RemoteServerTest : public Base {
 protected:
     static void SetUpTestSuite()
     {
@@ -32,12 +36,14 @@ protected:
     {
         ASSERT_TRUE(s_startError->isEmpty()) << s_startError->toStdString();
         QSettings().clear();
-        // A page size equal to the preview size, so selecting a table loads exactly one page.
-        QSettings().setValue(QStringLiteral("preferences.tablePageSize"), 25);
-        QSettings().setValue(QStringLiteral("preferences.tablePageSizeMigrated"), true);
+        Base::SetUp();
         RemoteSQLiteSession::setLaunchOverridesForTesting({{}, s_server->clientOptions()});
     }
-    void TearDown() override { RemoteSQLiteSession::setLaunchOverridesForTesting({}); }
+    void TearDown() override
+    {
+        RemoteSQLiteSession::setLaunchOverridesForTesting({});
+        Base::TearDown();
+    }
 
     // The saved connection of `filePath` on this host, over the suite's server.
     static SavedConnection remoteConnection(const QString &filePath, bool readOnly = false)
@@ -54,6 +60,26 @@ protected:
         return connection;
     }
 
+    // Opens `filePath` on the service itself over the suite's server, without the workspace's
+    // connect (no lists read, no connection noted).
+    static QFuture<void> openRemote(DatabaseService &service, const QString &filePath, bool readOnly)
+    {
+        return service.openRemote(QStringLiteral("127.0.0.1"), s_server->port(), s_server->user(),
+                                  s_server->identityFile(), filePath, QString(), readOnly);
+    }
+
     static inline SshServer *s_server = nullptr;
     static inline QString *s_startError = nullptr;
+};
+
+// The remote fixture of the table browser's tests.
+class RemoteViewModelFixture : public RemoteServerTest<> {
+protected:
+    void SetUp() override
+    {
+        RemoteServerTest::SetUp();
+        // A page size equal to the preview size, so selecting a table loads exactly one page.
+        QSettings().setValue(QStringLiteral("preferences.tablePageSize"), 25);
+        QSettings().setValue(QStringLiteral("preferences.tablePageSizeMigrated"), true);
+    }
 };

@@ -1,7 +1,6 @@
 #include "ConnectedViewModelFixture.h"
-#include "database/RemoteSQLiteSession.h"
+#include "RemoteViewModelFixture.h"
 #include "models/TindleError.h"
-#include "support/SshServer.h"
 #include "viewmodel/ExportWriter.h"
 
 #include <QFile>
@@ -421,40 +420,26 @@ namespace {
 
 // The same exports over ssh, read in rowid batches: they must match a local export of the same
 // file byte for byte, across batch boundaries, ties and NULLs of the sort column.
-class RemoteTableExportTest : public TableExportTest {
+class RemoteTableExportTest : public RemoteServerTest<TableExportTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_server = new SshServer;
-        s_startError = new QString(s_server->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        delete s_startError;
-        s_server = nullptr;
-        s_startError = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(s_startError->isEmpty()) << s_startError->toStdString();
-        TableExportTest::SetUp();
+        RemoteServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         SqliteFile::run(m_file,
                         QStringLiteral("CREATE TABLE grouped (id INTEGER PRIMARY KEY, grp INTEGER, data BLOB);"
                                        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2600) "
                                        "INSERT INTO grouped SELECT x, CASE WHEN x % 5 = 0 THEN NULL ELSE x % 4 END, "
                                        "CASE WHEN x % 7 = 0 THEN randomblob(3) ELSE 'NULL' END FROM c;"));
-        RemoteSQLiteSession::setLaunchOverridesForTesting({{}, s_server->clientOptions()});
         remote = std::make_unique<AppViewModel>(store.get());
-        await(remote->db().openRemote(QStringLiteral("127.0.0.1"), s_server->port(), s_server->user(),
-                                      s_server->identityFile(), m_file, QString(), true));
+        await(openRemote(remote->db(), m_file, true));
         remote->setSelectedDatabase(QStringLiteral("main"));
     }
     void TearDown() override
     {
         remote.reset();
-        RemoteSQLiteSession::setLaunchOverridesForTesting({});
-        TableExportTest::TearDown();
+        RemoteServerTest::TearDown();
     }
 
     // The expected text of `grouped` in the order (grp, rowid), built from the file itself.
@@ -467,8 +452,6 @@ protected:
         return renderExport({"id", "grp", "data"}, rows, QueryExportFormat::csv, std::nullopt);
     }
 
-    static inline SshServer *s_server = nullptr;
-    static inline QString *s_startError = nullptr;
     std::unique_ptr<AppViewModel> remote;
 };
 
