@@ -304,6 +304,8 @@ TEST_F(WorkspaceSceneViewTest, RefreshInContentOrStructureModeNeedsASelectedItem
         SCOPED_TRACE(title(mode).toStdString());
         vm.setActiveTab(mode);
         vm.setSelectedItem(std::nullopt);
+        // Whatever the previous round started settles first, so only this command is judged.
+        ASSERT_TRUE(waitUntil([&] { return !vm.isLoading(); }));
         vm.setStatusMessage(QStringLiteral("untouched"));
         view.handleCommand(CommandNames::refreshCurrent);
         QCoreApplication::processEvents();
