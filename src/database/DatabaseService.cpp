@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cassert>
 
 const QString DatabaseService::readOnlyWriteMessage = QStringLiteral(
@@ -33,7 +34,17 @@ struct StatementGuard {
     ~StatementGuard() { sqlite3_finalize(statement); }
 };
 
+// As long as the remote helper waits: a lock another program holds for a moment (a short
+// write, a checkpoint) is waited out instead of failing the statement at once.
+constexpr int defaultBusyTimeoutMs = 5000;
+std::atomic<int> s_busyTimeoutMs{defaultBusyTimeoutMs};
+
 } // namespace
+
+void DatabaseService::setBusyTimeoutForTesting(int milliseconds)
+{
+    s_busyTimeoutMs = milliseconds > 0 ? milliseconds : defaultBusyTimeoutMs;
+}
 
 DatabaseService::DatabaseService() = default;
 
@@ -110,16 +121,33 @@ void DatabaseService::openNow(const QString &rawPath, bool readOnly)
         throw DBError::connectionFailed(message);
     }
 
+    sqlite3_busy_timeout(handle, s_busyTimeoutMs);
     setConnection(handle);
     m_databasePath = absolutePath;
     m_isReadOnly = readOnly;
     m_currentDatabase = QStringLiteral("main");
     try {
         execute(QStringLiteral("PRAGMA foreign_keys = ON"), true);
+        // The engine reads nothing until the first statement: without this a text file, an
+        // image or a cut-off copy would open as an empty database and fail only later.
+        readSchemaOrFail();
     } catch (...) {
         closeNow();
         throw;
     }
+}
+
+void DatabaseService::readSchemaOrFail()
+{
+    // Preparing parses the whole schema; stepping reads the schema table's pages.
+    StatementGuard guard;
+    int rc = sqlite3_prepare_v2(m_connection, "SELECT count(*) FROM sqlite_master", -1, &guard.statement, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(guard.statement)) == SQLITE_ROW) {
+        }
+    }
+    if (rc != SQLITE_OK && rc != SQLITE_DONE)
+        throw DBError::connectionFailed(QString::fromUtf8(sqlite3_errmsg(m_connection)));
 }
 
 void DatabaseService::openRemoteNow(const QString &host, int port, const QString &user, const QString &identityFile,

@@ -134,9 +134,14 @@ public:
     static const QString readOnlyWriteMessage;  // "This file is open read-only. Reopen it … change data or structure."
     static const QString readOnlyImportMessage; // "… before importing SQL."
 
+    // How long a local statement waits for another program's lock before "database is
+    // locked"; applies to connections opened afterwards. Zero or less restores the default.
+    static void setBusyTimeoutForTesting(int milliseconds);
+
 private:
     void assertOnExecutor() const;
     [[noreturn]] void failWithEngineMessage();
+    void readSchemaOrFail();
     void setConnection(sqlite3 *handle);
 
     SerialExecutor m_executor;

@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -503,33 +504,35 @@ QString DatabaseService::backupNow(const QString &destinationPath)
     const QByteArray destination = QFile::encodeName(destinationPath);
 
     // The copy holds the same data as the source, so it gets the source file's permission bits,
-    // from its first byte on: the empty file is made with them before the engine writes into it.
-    std::optional<mode_t> mode;
+    // from its first byte on (a source without a file of its own gives a private copy).
+    mode_t mode = 0600;
     const char *source = sqlite3_db_filename(m_connection, schema.toUtf8().constData());
     struct stat sourceStatus {};
     if (source && *source && ::stat(source, &sourceStatus) == 0)
         mode = sourceStatus.st_mode & 0777;
-    bool created = false;
-    if (mode) {
-        const int fd = ::open(destination.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, *mode);
-        if (fd >= 0) {
-            created = true;
-            ::close(fd);
-        }
-        // Otherwise the engine reports the problem itself (it refuses an existing file).
+
+    // The name is reserved before the engine writes: an existing file, or a link at the name
+    // (dangling or not), is refused instead of being written through. The engine then fills
+    // the empty file it finds there.
+    const int fd = ::open(destination.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == EEXIST)
+            throw DBError::queryFailed(QStringLiteral("output file already exists"));
+        throw DBError::queryFailed(QStringLiteral("Could not create the backup file ") + destinationPath
+                                   + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
     }
+    ::fchmod(fd, mode); // not through the umask, unlike the creation mode
+    ::close(fd);
 
     try {
         execute(QStringLiteral("VACUUM ") + SqlText::quoteIdentifier(schema) + QStringLiteral(" INTO ")
                     + SqlText::quoteText(destinationPath),
                 true);
     } catch (...) {
-        if (created)
-            ::unlink(destination.constData());
+        ::unlink(destination.constData());
         throw;
     }
-    if (mode)
-        ::chmod(destination.constData(), *mode); // the creation mode went through the umask
     return destinationPath;
 }
 

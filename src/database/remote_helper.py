@@ -37,6 +37,8 @@ try:
     db.text_factory = lambda b: b.split(b'\0', 1)[0].decode('utf-8', 'cell')
     db.execute('PRAGMA foreign_keys = ON')
     db.execute('PRAGMA busy_timeout = 5000')
+    # Nothing is read until the first statement: a file that is no database must fail here.
+    db.execute('SELECT count(*) FROM sqlite_master').fetchall()
 except Exception as e:
     send({'id': 'ready', 'ok': False, 'error': str(e)})
     sys.exit(1)

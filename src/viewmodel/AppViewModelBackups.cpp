@@ -77,7 +77,11 @@ Task<std::optional<QString>> AppViewModel::createBackup(QString action)
 
 QString AppViewModel::firstFreeBackupPath(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    // A link at a name takes it even when it points nowhere: the copy is never written through it.
+    const auto isTaken = [](const QString &candidate) {
+        return QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink();
+    };
+    if (!isTaken(path))
         return path;
     const QFileInfo info(path);
     const QString name = info.fileName();
@@ -86,7 +90,7 @@ QString AppViewModel::firstFreeBackupPath(const QString &path)
     const QString extension = dot > 0 ? name.mid(dot) : QString();
     for (int n = 2;; ++n) {
         const QString candidate = info.dir().filePath(stem + QLatin1Char('-') + QString::number(n) + extension);
-        if (!QFileInfo::exists(candidate))
+        if (!isTaken(candidate))
             return candidate;
     }
 }

@@ -90,7 +90,9 @@ QString engineMessage(sqlite3 *db)
 
 // Writes the rows of plan.rows[from, to) on a local connection: one prepared single-row
 // INSERT stepped per row with bound values, which the engine stores exactly as it would the
-// literals of the remote statement. Returns the engine's message on failure.
+// literals of the remote statement. Adds the rows the statement wrote (inserted or replacing
+// another, not those a conflict clause or trigger ignored) to `written`. Returns the engine's
+// message on failure.
 class LocalBatchWriter {
 public:
     LocalBatchWriter(sqlite3 *db, const ImportPlan &plan) : m_db(db), m_plan(plan)
@@ -108,7 +110,7 @@ public:
         m_values.resize(plan.columns.size());
     }
 
-    std::optional<QString> write(qsizetype from, qsizetype to)
+    std::optional<QString> write(qsizetype from, qsizetype to, qint64 &written)
     {
         if (m_prepareError)
             return m_prepareError;
@@ -130,6 +132,8 @@ public:
                 }
             }
             const int rc = sqlite3_step(insert);
+            if (rc == SQLITE_DONE)
+                written += sqlite3_changes64(m_db);
             sqlite3_reset(insert);
             if (rc != SQLITE_DONE)
                 return engineMessage(m_db);
@@ -146,9 +150,10 @@ private:
 };
 
 // The same rows as one multi-row statement of literals: one round trip per batch to a remote
-// helper. Returns the statement's error.
+// helper, and one more for the rows it wrote, added to `written` as locally. Returns the
+// statement's error.
 std::optional<QString> writeRemoteBatch(DatabaseService &service, const ImportPlan &plan, qsizetype from,
-                                        qsizetype to)
+                                        qsizetype to, qint64 &written)
 {
     QStringList names;
     for (const MappedColumn &column : plan.columns)
@@ -165,7 +170,13 @@ std::optional<QString> writeRemoteBatch(DatabaseService &service, const ImportPl
     const QueryResult result = service.executeQueryNow(
         AppViewModel::csvInsertStatement(plan.target, names, plan.options.duplicateHandling, values),
         plan.target.database);
-    return result.error;
+    if (result.error)
+        return result.error;
+    // changes() counts only the statement's own rows, where the helper's affected rows also
+    // count what triggers wrote.
+    const QStringList changes = service.firstColumnValues(QStringLiteral("SELECT changes()"));
+    written += changes.isEmpty() ? 0 : changes.first().toLongLong();
+    return std::nullopt;
 }
 
 qint64 tableRowCount(DatabaseService &service, const SidebarItem &target)
@@ -203,7 +214,6 @@ QFuture<ImportCounts> startImportJob(DatabaseService &db, std::shared_ptr<const 
     return db.submit([service = &db, planPointer, report, rolledBack] {
         const ImportPlan &plan = *planPointer;
         const int total = int(plan.rows.size());
-        const CSVImportDuplicateHandling handling = plan.options.duplicateHandling;
         if (!service->isConnected())
             throw DBError::notConnected();
         if (service->isReadOnly())
@@ -212,29 +222,28 @@ QFuture<ImportCounts> startImportJob(DatabaseService &db, std::shared_ptr<const 
         service->execute(QStringLiteral("SAVEPOINT ") + savepointName, true);
         ImportCounts written;
         try {
-            const bool countsGrowth = handling != CSVImportDuplicateHandling::abort;
-            const qint64 rowsBefore = countsGrowth ? tableRowCount(*service, plan.target) : 0;
+            const qint64 rowsBefore = tableRowCount(*service, plan.target);
+            qint64 rowsWritten = 0;
             std::optional<LocalBatchWriter> local;
             if (sqlite3 *connection = service->connection())
                 local.emplace(connection, plan);
             for (qsizetype start = 0; start < total; start += plan.batchSize) {
                 const qsizetype end = std::min<qsizetype>(start + plan.batchSize, total);
                 const std::optional<QString> error =
-                    local ? local->write(start, end) : writeRemoteBatch(*service, plan, start, end);
+                    local ? local->write(start, end, rowsWritten)
+                          : writeRemoteBatch(*service, plan, start, end, rowsWritten);
                 if (error)
                     throw batchFailure(start + 1, end, *error);
                 report(CSVImportProgress{int(end), total, QStringLiteral("Imported %1 of %2 rows").arg(end).arg(total)});
             }
-            if (countsGrowth) {
-                // What the table gained was inserted; the rest was skipped or replaced an existing
-                // row. Affected-row counts cannot tell these apart reliably.
-                const qint64 growth = tableRowCount(*service, plan.target) - rowsBefore;
-                written.inserted = int(std::clamp<qint64>(growth, 0, total));
-                (handling == CSVImportDuplicateHandling::skip ? written.skipped : written.replaced) =
-                    total - written.inserted;
-            } else {
-                written.inserted = total;
-            }
+            // In every mode the table's own conflict clauses and triggers may ignore or replace
+            // rows too. A row the statement did not write was skipped; of those it wrote, what the
+            // table gained was inserted and the rest replaced an existing row.
+            const qint64 wrote = std::clamp<qint64>(rowsWritten, 0, total);
+            const qint64 growth = tableRowCount(*service, plan.target) - rowsBefore;
+            written.inserted = int(std::clamp<qint64>(growth, 0, wrote));
+            written.replaced = int(wrote - written.inserted);
+            written.skipped = int(total - wrote);
             service->execute(QStringLiteral("RELEASE ") + savepointName, true);
         } catch (...) {
             *rolledBack = rollBack(*service);

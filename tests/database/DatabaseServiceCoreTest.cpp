@@ -213,8 +213,13 @@ TEST_F(DatabaseServiceCoreTest, CloseResetsEverything)
                              DBError, "Not connected to a SQLite database.");
 }
 
-TEST_F(DatabaseServiceCoreTest, LockedDatabaseFailsAtOnce)
+TEST_F(DatabaseServiceCoreTest, LockedDatabaseFailsOnceTheWaitRunsOut)
 {
+    // The lock is never let go: a short wait keeps the test quick.
+    struct ShortBusyTimeout {
+        ShortBusyTimeout() { DatabaseService::setBusyTimeoutForTesting(100); }
+        ~ShortBusyTimeout() { DatabaseService::setBusyTimeoutForTesting(0); }
+    } shortWait;
     const QString file = path("x.db");
     SqliteFile::run(file, "CREATE TABLE t(a); INSERT INTO t VALUES (1);");
     await(service.open(file, false));

@@ -444,6 +444,41 @@ TEST_F(TransferTest, BackupNeverOverwritesAnExistingFile)
     EXPECT_EQ(readAll(path("taken.db")), before);
 }
 
+TEST_F(TransferTest, BackupNeverWritesThroughALinkAtItsName)
+{
+    SqliteFile::run(path("a.db"), "CREATE TABLE t(a); INSERT INTO t VALUES (1);");
+    ASSERT_TRUE(QDir(folder()).mkdir("elsewhere"));
+    writeAll(path("elsewhere/empty.db"), "");
+    struct Case {
+        const char *what;
+        QString target; // where the link points
+    };
+    const Case cases[] = {
+        {"dangling link", path("elsewhere/missing.db")},
+        {"dangling link into a missing folder", path("nowhere/missing.db")},
+        // The engine would fill an empty file it finds.
+        {"link to an empty file", path("elsewhere/empty.db")},
+    };
+    openLocal("a.db");
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString link = path(QStringLiteral("link-%1.db").arg(++n));
+        ASSERT_TRUE(QFile::link(c.target, link));
+        const bool existed = QFileInfo::exists(c.target);
+        try {
+            await(service.backup(link));
+            ADD_FAILURE() << "the copy was written";
+        } catch (const DBError &error) {
+            EXPECT_EQ(error.description().toStdString(), "output file already exists");
+        }
+        EXPECT_EQ(QFileInfo::exists(c.target), existed);
+        if (existed)
+            EXPECT_EQ(readAll(c.target), QByteArray());
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), c.target);
+    }
+}
+
 TEST_F(TransferTest, BackupQuotesSchemaAndPathWithBacktickAndApostrophe)
 {
     SqliteFile::run(path("main.db"), "CREATE TABLE only_main(a);");

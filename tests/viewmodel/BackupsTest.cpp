@@ -6,6 +6,7 @@
 #include "viewmodel/AppViewModel.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
@@ -164,4 +165,35 @@ TEST(BackupNames, TakenNamesGetTheFirstFreeNumberBeforeTheExtension)
     QFile(second).open(QIODevice::WriteOnly);
     EXPECT_EQ(AppViewModel::firstFreeBackupPath(base),
               QDir(folder.path()).filePath("shop.before-query-20260101-120000-3.sqlite"));
+}
+
+TEST(BackupNames, ALinkTakesItsNameEvenWhenItPointsNowhere)
+{
+    QTemporaryDir folder;
+    const QString base = QDir(folder.path()).filePath("shop.before-query-20260101-120000.sqlite");
+    ASSERT_TRUE(QFile::link(QDir(folder.path()).filePath("gone/shop.sqlite"), base));
+    EXPECT_EQ(AppViewModel::firstFreeBackupPath(base),
+              QDir(folder.path()).filePath("shop.before-query-20260101-120000-2.sqlite"));
+}
+
+TEST_F(BackupsTest, ACopyNeverLandsWhereALinkAtItsNamePoints)
+{
+    connect();
+    // Links at the names of this second and the next few, each pointing at a missing file.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList targets;
+    for (int second = 0; second < 5; ++second) {
+        const QString name = AppViewModel::backupFileName(databasePath, QStringLiteral("query"), now.addSecs(second));
+        targets.append(path(QStringLiteral("target-%1.sqlite").arg(second)));
+        ASSERT_TRUE(QFile::link(targets.last(), path(name)));
+    }
+
+    const std::optional<QString> location = await(model->createBackup(QStringLiteral("query")).future());
+    ASSERT_TRUE(location);
+    EXPECT_FALSE(QFileInfo(*location).isSymLink());
+    EXPECT_TRUE(location->endsWith(QStringLiteral("-2.sqlite"))) << location->toStdString();
+    EXPECT_EQ(SqliteFile::rows(*location, QStringLiteral("SELECT a FROM t ORDER BY a")),
+              (QList<QStringList>{{"1"}, {"2"}}));
+    for (const QString &target : std::as_const(targets))
+        EXPECT_FALSE(QFileInfo::exists(target)) << target.toStdString();
 }

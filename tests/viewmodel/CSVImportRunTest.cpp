@@ -457,3 +457,104 @@ TEST_F(RemoteCSVImportTest, ImportsAndRollsBackOverTheHelper)
 }
 
 } // namespace
+
+// ---- The table's own conflict clauses and triggers decide too ----
+
+namespace {
+
+// Tables holding ids 1 and 2 that ignore or replace rows by themselves, and what importing
+// the rows of `records` reports in each duplicate mode.
+const QString selfDecidingTables = QStringLiteral(
+    "CREATE TABLE ign (id INTEGER PRIMARY KEY ON CONFLICT IGNORE, name TEXT);"
+    "CREATE TABLE rep (id INTEGER PRIMARY KEY ON CONFLICT REPLACE, name TEXT);"
+    "CREATE TABLE trg (id INTEGER PRIMARY KEY, name TEXT);"
+    "CREATE TRIGGER trg_skip BEFORE INSERT ON trg WHEN NEW.name = 'skip' BEGIN SELECT RAISE(IGNORE); END;");
+
+struct SelfDecidingCase {
+    const char *table;
+    CSVImportDuplicateHandling handling;
+    int inserted, skipped, replaced;
+    int rowsAfter;
+};
+
+const QList<QStringList> conflictingRecords{{"1", "x"}, {"3", "y"}, {"2", "z"}};
+const QList<QStringList> triggerRecords{{"3", "skip"}, {"4", "four"}, {"5", "skip"}};
+
+const SelfDecidingCase selfDecidingCases[] = {
+    {"ign", CSVImportDuplicateHandling::abort, 1, 2, 0, 3},
+    {"ign", CSVImportDuplicateHandling::skip, 1, 2, 0, 3},
+    {"ign", CSVImportDuplicateHandling::replace, 1, 0, 2, 3}, // OR REPLACE overrides the table
+    {"rep", CSVImportDuplicateHandling::abort, 1, 0, 2, 3},
+    {"rep", CSVImportDuplicateHandling::skip, 1, 2, 0, 3}, // DO NOTHING overrides the table
+    {"rep", CSVImportDuplicateHandling::replace, 1, 0, 2, 3},
+    {"trg", CSVImportDuplicateHandling::abort, 1, 2, 0, 3},
+    {"trg", CSVImportDuplicateHandling::skip, 1, 2, 0, 3},
+    {"trg", CSVImportDuplicateHandling::replace, 1, 2, 0, 3},
+};
+
+CSVImportOptions headerlessOptions(CSVImportDuplicateHandling handling)
+{
+    // Batches of 2: the rows of one import fall into more than one statement.
+    CSVImportOptions options = optionsWith(handling, 2);
+    options.firstRowIsHeader = false;
+    return options;
+}
+
+void resetSelfDecidingTable(const QString &file, const QString &table)
+{
+    SqliteFile::run(file, QStringLiteral("DELETE FROM %1; INSERT INTO %1 VALUES (1, 'a'), (2, 'b');").arg(table));
+}
+
+void expectCounts(const CSVImportResult &result, const SelfDecidingCase &c)
+{
+    EXPECT_EQ(result.totalRows, 3);
+    EXPECT_EQ(result.insertedRows, c.inserted);
+    EXPECT_EQ(result.skippedRows, c.skipped);
+    EXPECT_EQ(result.replacedRows, c.replaced);
+}
+
+} // namespace
+
+TEST_F(CSVImportRunTest, CountsWhatTheTablesOwnClausesAndTriggersDid)
+{
+    SqliteFile::run(file, selfDecidingTables);
+    connectFully();
+    const QMap<int, QString> mapping{{0, "id"}, {1, "name"}};
+    for (const SelfDecidingCase &c : selfDecidingCases) {
+        SCOPED_TRACE(std::string(c.table) + " " + rawValue(c.handling).toStdString());
+        resetSelfDecidingTable(file, c.table);
+        select(c.table);
+        const bool trigger = QLatin1String(c.table) == QLatin1String("trg");
+        const CSVImportResult result =
+            import(documentOf(trigger ? triggerRecords : conflictingRecords), mapping, headerlessOptions(c.handling));
+        expectCounts(result, c);
+        EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("CSV import finished: ") + result.summary()));
+        EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM ") + c.table),
+                  (QList<QStringList>{{QString::number(c.rowsAfter)}}));
+    }
+}
+
+TEST_F(RemoteCSVImportTest, CountsWhatTheTablesOwnClausesAndTriggersDid)
+{
+    const QString file = path(QStringLiteral("remote.sqlite"));
+    SqliteFile::run(file, selfDecidingTables);
+    UserDataStore store;
+    AppViewModel model(&store);
+    await(openRemote(model.db(), file, false));
+    const QMap<int, QString> mapping{{0, "id"}, {1, "name"}};
+    for (const SelfDecidingCase &c : selfDecidingCases) {
+        SCOPED_TRACE(std::string(c.table) + " " + rawValue(c.handling).toStdString());
+        resetSelfDecidingTable(file, c.table);
+        model.setSelectedItem(table(c.table));
+        model.setTableStructure(await(model.db().columns(c.table, QStringLiteral("main"))));
+        const bool trigger = QLatin1String(c.table) == QLatin1String("trg");
+        const CSVImportResult result = await(
+            model.importCSV(documentOf(trigger ? triggerRecords : conflictingRecords), mapping,
+                            headerlessOptions(c.handling))
+                .future());
+        expectCounts(result, c);
+        EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT count(*) FROM ") + c.table),
+                  (QList<QStringList>{{QString::number(c.rowsAfter)}}));
+    }
+    await(model.db().close());
+}

@@ -413,3 +413,41 @@ TEST_F(ConnectionTest, NoCachesOfThePreviousFileSurviveTheNextConnect)
 }
 
 } // namespace
+
+TEST_F(ConnectionTest, AFileThatIsNoDatabaseFailsTheOpenWithTheEnginesError)
+{
+    const QString whole = database(QStringLiteral("whole.sqlite"),
+                                   QStringLiteral("CREATE TABLE t(a);"
+                                                  "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                                                  "LIMIT 2000) INSERT INTO t SELECT printf('%0100d', x) FROM n;"));
+    QFile source(whole);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    struct Case {
+        QString name;
+        QByteArray content;
+        QString error;
+    };
+    const Case cases[] = {
+        {QStringLiteral("text.sqlite"), QByteArray("name,qty\nAnn,1\n").repeated(40),
+         QStringLiteral("Connection failed: file is not a database")},
+        {QStringLiteral("third.sqlite"), bytes.left(bytes.size() / 3),
+         QStringLiteral("Connection failed: database disk image is malformed")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QFile file(path(c.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+
+        AppViewModel viewModel(&store);
+        await(viewModel.connectTo(local(path(c.name))).future());
+        EXPECT_EQ(viewModel.errorMessage(), c.error);
+        EXPECT_EQ(viewModel.statusMessage(), "Open failed");
+        EXPECT_FALSE(viewModel.isConnected());
+        EXPECT_EQ(viewModel.connectedFileName(), "");
+        EXPECT_FALSE(viewModel.isLoading());
+        EXPECT_FALSE(serviceIsOpen(viewModel));
+    }
+}

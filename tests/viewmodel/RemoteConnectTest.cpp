@@ -74,3 +74,20 @@ TEST_F(RemoteConnectTest, MissingRemoteFileFailsTheOpen)
 }
 
 } // namespace
+
+TEST_F(RemoteConnectTest, AFileThatIsNoDatabaseFailsTheOpen)
+{
+    const QString text = path(QStringLiteral("text.sqlite"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("name,qty\nAnn,1\n").repeated(40));
+    file.close();
+
+    AppViewModel viewModel(&store);
+    await(viewModel.connectTo(remoteConnection(text, false)).future());
+    EXPECT_EQ(viewModel.statusMessage(), "Open failed");
+    EXPECT_EQ(viewModel.errorMessage(), "file is not a database");
+    EXPECT_FALSE(viewModel.isConnected());
+    EXPECT_FALSE(viewModel.isLoading());
+    EXPECT_EQ(viewModel.connectedFileName(), "");
+}

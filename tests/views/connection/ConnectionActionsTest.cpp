@@ -363,3 +363,34 @@ TEST_F(ConnectionActionsTest, CreateNeverDestroysWhatItWasNotAllowedTo)
 }
 
 } // namespace
+
+TEST_F(ConnectionActionsTest, TestingAFileThatIsNoDatabaseFailsWithTheEnginesError)
+{
+    const QString text = path("notes.sqlite");
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("not a database\n").repeated(40));
+    file.close();
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "read-write");
+        screen().resetToNewConnection();
+        field("pathField")->setText(text);
+        if (find<QCheckBox>("readOnlyCheckBox")->isChecked() != readOnly)
+            find<QCheckBox>("readOnlyCheckBox")->click();
+        testForm();
+        EXPECT_EQ(screen().testResult(), cross + "Connection failed: file is not a database");
+        EXPECT_FALSE(vm->isConnected());
+    }
+}
+
+TEST_F(RemoteConnectionActionsTest, TestingAFileThatIsNoDatabaseFailsWithTheEnginesError)
+{
+    const QString text = path("notes.sqlite");
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("not a database\n").repeated(40));
+    file.close();
+    fillRemote("127.0.0.1", s_server->port(), s_server->user(), s_server->identityFile(), text);
+    testForm();
+    EXPECT_EQ(screen().testResult(), cross + "file is not a database");
+}
