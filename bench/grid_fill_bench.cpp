@@ -6,7 +6,8 @@
 //     the time to scroll page by page to the last row and then to the right edge, and the time to
 //     replace the page with another of the same columns. The first widget a process paints loads
 //     fonts and the style whatever it shows; a one-cell grid painted before the timing takes that
-//     cost, reported apart as the warm-up.
+//     cost, reported apart as the warm-up. The fill has a budget of 100 ms: the program exits 1
+//     when it takes longer.
 #include "views/grid/ContextMenuTableView.h"
 #include "views/grid/NativeDataGrid.h"
 
@@ -19,6 +20,8 @@
 #include <cstdlib>
 
 namespace {
+
+constexpr double fillBudgetMs = 100;
 
 // Texts of varied length as a table page holds them: ids, short words, longer notes, NULLs.
 QList<QStringList> makePage(int rowCount, int columnCount, int seed)
@@ -126,9 +129,11 @@ int main(int argc, char **argv)
     grid.repaint();
     const double replaceMs = millisecondsSince(timer);
 
-    std::printf("grid %d x %d: fill (set-up, widths, first layout and paint) %.1f ms; "
+    const bool over = fillMs > fillBudgetMs;
+    std::printf("grid %d x %d: fill (set-up, widths, first layout and paint) %.1f ms (budget %.0f ms) %s; "
                 "scroll through %d pages %.1f ms (%.2f ms a page); replace the page %.1f ms; "
                 "process warm-up %.1f ms not counted\n",
-                rowCount, columnCount, fillMs, steps, scrollMs, steps ? scrollMs / steps : 0.0, replaceMs, warmUpMs);
-    return 0;
+                rowCount, columnCount, fillMs, fillBudgetMs, over ? "OVER" : "ok", steps, scrollMs,
+                steps ? scrollMs / steps : 0.0, replaceMs, warmUpMs);
+    return over ? 1 : 0;
 }
