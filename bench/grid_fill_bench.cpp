@@ -7,7 +7,7 @@
 //     replace the page with another of the same columns. The first widget a process paints loads
 //     fonts and the style whatever it shows; a one-cell grid painted before the timing takes that
 //     cost, reported apart as the warm-up. The fill has a budget of 100 ms: the program exits 1
-//     when it takes longer.
+//     when the median of five fills, each of a new grid, takes longer.
 #include "views/grid/ContextMenuTableView.h"
 #include "views/grid/NativeDataGrid.h"
 
@@ -18,10 +18,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
 constexpr double fillBudgetMs = 100;
+constexpr int fillRuns = 5;
 
 // Texts of varied length as a table page holds them: ids, short words, longer notes, NULLs.
 QList<QStringList> makePage(int rowCount, int columnCount, int seed)
@@ -101,13 +103,33 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
     const double warmUpMs = millisecondsSince(timer);
 
+    // Fills of grids that are thrown away, then the one kept for scrolling: the median fill
+    // decides, so one fill that a busy machine slowed down does not.
+    const auto fill = [&](NativeDataGrid &grid) {
+        grid.resize(1280, 800);
+        grid.show();
+        QCoreApplication::processEvents(); // layout and the first expose
+        grid.repaint();                    // a complete, synchronous paint of everything shown
+    };
+    // Each thrown-away grid shows texts of its own, so no fill reuses the texts another measured.
+    std::vector<double> fills;
+    for (int i = 1; i < fillRuns; ++i) {
+        NativeDataGrid::Inputs other = inputs;
+        other.rows = makePage(rowCount, columnCount, 1 + i);
+        timer.restart();
+        {
+            NativeDataGrid grid(other);
+            fill(grid);
+            fills.push_back(millisecondsSince(timer));
+        }
+        QCoreApplication::processEvents();
+    }
     timer.restart();
     NativeDataGrid grid(inputs);
-    grid.resize(1280, 800);
-    grid.show();
-    QCoreApplication::processEvents(); // layout and the first expose
-    grid.repaint();                    // a complete, synchronous paint of everything shown
-    const double fillMs = millisecondsSince(timer);
+    fill(grid);
+    fills.push_back(millisecondsSince(timer));
+    std::sort(fills.begin(), fills.end());
+    const double fillMs = fills[fills.size() / 2];
 
     ContextMenuTableView *table = grid.tableView();
     int steps = 0;
@@ -130,10 +152,10 @@ int main(int argc, char **argv)
     const double replaceMs = millisecondsSince(timer);
 
     const bool over = fillMs > fillBudgetMs;
-    std::printf("grid %d x %d: fill (set-up, widths, first layout and paint) %.1f ms (budget %.0f ms) %s; "
-                "scroll through %d pages %.1f ms (%.2f ms a page); replace the page %.1f ms; "
+    std::printf("grid %d x %d: fill (set-up, widths, first layout and paint) median %.1f ms of %d, worst %.1f ms "
+                "(budget %.0f ms) %s; scroll through %d pages %.1f ms (%.2f ms a page); replace the page %.1f ms; "
                 "process warm-up %.1f ms not counted\n",
-                rowCount, columnCount, fillMs, fillBudgetMs, over ? "OVER" : "ok", steps, scrollMs,
-                steps ? scrollMs / steps : 0.0, replaceMs, warmUpMs);
+                rowCount, columnCount, fillMs, fillRuns, fills.back(), fillBudgetMs, over ? "OVER" : "ok", steps,
+                scrollMs, steps ? scrollMs / steps : 0.0, replaceMs, warmUpMs);
     return over ? 1 : 0;
 }
