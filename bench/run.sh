@@ -73,6 +73,14 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'
 limit() { if [[ $1 == - ]]; then echo -; else echo "≤$1"; fi; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+# cell <width> <text>: the text right-aligned in <width> characters, a negative width left-aligns
+# it; counted in characters, since printf would count the bytes of × and ≤.
+cell() {
+  local width=${1#-} length
+  length=$(printf '%s' "$2" | LC_ALL=C.UTF-8 wc -m)
+  if [[ $1 == -* ]]; then printf '%s%*s' "$2" $((width > length ? width - length : 0)) ''
+  else printf '%*s%s' $((width > length ? width - length : 0)) '' "$2"; fi
+}
 
 # report <name> <our s> <our KiB> <shell s> <shell KiB> <time budget> <memory base KiB> <memory budget>
 # The time budget is a ratio to the shell's time, or "<n>ms", a bound on ours alone; the memory
@@ -93,8 +101,8 @@ report() {
   elif ((over)); then
     verdict=OVER; over_budget=1
   fi
-  table+=("$(printf '%-36s %8s %9s %9s %10s %8s %7s %11s %7s  %s' \
-    "$1" "$2" "$(mib "$3")" "$4" "$(mib "$5")" "$time_ratio" "$(limit "$6")" "$mem_ratio" "$(limit "$8")" "$verdict")")
+  table+=("$(cell -40 "$1") $(cell 8 "$2") $(cell 9 "$(mib "$3")") $(cell 9 "$4") $(cell 11 "$(mib "$5")") \
+$(cell 8 "$time_ratio") $(cell 7 "$(limit "$6")") $(cell 10 "$mem_ratio") $(cell 7 "$(limit "$8")")  $verdict")
 }
 
 # --- CSV parse: CSVImportDocument::parse, beside `.import --csv` into an in-memory database ---
@@ -346,9 +354,10 @@ fi
 
 # --- results ---
 echo
-printf '%-36s %8s %9s %9s %10s %8s %7s %11s %7s\n' \
-  benchmark "ours s" "ours MiB" "sqlite3 s" "sqlite3 MiB" "time ×" budget "memory ×in" budget
+echo "$(cell -40 benchmark) $(cell 8 "ours s") $(cell 9 "ours MiB") $(cell 9 "sqlite3 s") $(cell 11 "sqlite3 MiB") \
+$(cell 8 "time ×") $(cell 7 budget) $(cell 10 "memory ×") $(cell 7 budget)"
 if ((${#table[@]})); then printf '%s\n' "${table[@]}"; fi
-echo "(median time of $runs runs a side, ours and the shell's in turns; memory: the largest peak, × the input file's size)"
+echo "(median time of $runs runs a side, ours and the shell's in turns; memory: the largest peak, × the input"
+echo " file's size unless the row names another base)"
 if ((over_budget)); then echo "over budget: see the rows marked OVER and the lines above"; fi
 exit $over_budget
