@@ -121,9 +121,14 @@ int run(const QString &db, int deepPage, int delayMs, int giveUpSeconds)
         std::printf("first page after %.1f ms (%lld rows; deep page %d sorted by name asked for %d ms before it%s)\n",
                     firstPageMs, static_cast<long long>(data->rows.size()), deepPage, delayMs,
                     deepStillLoading ? ", still loading then" : ", had already ended: nothing to overtake");
-        // The deep load's end, however it ended, before the view model goes.
-        BenchSupport::await(deep.future());
-        BenchSupport::await(first.future());
+        // The deep load's end before the view model goes; how it ended (given way, failed,
+        // cancelled) is not what is measured here.
+        for (const Task<> &load : {deep, first}) {
+            try {
+                BenchSupport::await(load.future());
+            } catch (...) {
+            }
+        }
         return deepStillLoading ? 0 : 1;
     });
 }
