@@ -6,7 +6,8 @@
 //     the time to scroll page by page to the last row and then to the right edge, and the time to
 //     replace the page with another of the same columns. The first widget a process paints loads
 //     fonts and the style whatever it shows; a one-cell grid painted before the timing takes that
-//     cost, reported apart as the warm-up.
+//     cost, reported apart as the warm-up. The fill has a budget of 100 ms: the program exits 1
+//     when the median of five fills, each of a new grid, takes longer.
 #include "views/grid/ContextMenuTableView.h"
 #include "views/grid/NativeDataGrid.h"
 
@@ -17,8 +18,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
+
+constexpr double fillBudgetMs = 100;
+constexpr int fillRuns = 5;
 
 // Texts of varied length as a table page holds them: ids, short words, longer notes, NULLs.
 QList<QStringList> makePage(int rowCount, int columnCount, int seed)
@@ -98,13 +103,33 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
     const double warmUpMs = millisecondsSince(timer);
 
+    // Fills of grids that are thrown away, then the one kept for scrolling: the median fill
+    // decides, so one fill that a busy machine slowed down does not.
+    const auto fill = [&](NativeDataGrid &grid) {
+        grid.resize(1280, 800);
+        grid.show();
+        QCoreApplication::processEvents(); // layout and the first expose
+        grid.repaint();                    // a complete, synchronous paint of everything shown
+    };
+    // Each thrown-away grid shows texts of its own, so no fill reuses the texts another measured.
+    std::vector<double> fills;
+    for (int i = 1; i < fillRuns; ++i) {
+        NativeDataGrid::Inputs other = inputs;
+        other.rows = makePage(rowCount, columnCount, 1 + i);
+        timer.restart();
+        {
+            NativeDataGrid grid(other);
+            fill(grid);
+            fills.push_back(millisecondsSince(timer));
+        }
+        QCoreApplication::processEvents();
+    }
     timer.restart();
     NativeDataGrid grid(inputs);
-    grid.resize(1280, 800);
-    grid.show();
-    QCoreApplication::processEvents(); // layout and the first expose
-    grid.repaint();                    // a complete, synchronous paint of everything shown
-    const double fillMs = millisecondsSince(timer);
+    fill(grid);
+    fills.push_back(millisecondsSince(timer));
+    std::sort(fills.begin(), fills.end());
+    const double fillMs = fills[fills.size() / 2];
 
     ContextMenuTableView *table = grid.tableView();
     int steps = 0;
@@ -126,9 +151,11 @@ int main(int argc, char **argv)
     grid.repaint();
     const double replaceMs = millisecondsSince(timer);
 
-    std::printf("grid %d x %d: fill (set-up, widths, first layout and paint) %.1f ms; "
-                "scroll through %d pages %.1f ms (%.2f ms a page); replace the page %.1f ms; "
+    const bool over = fillMs > fillBudgetMs;
+    std::printf("grid %d x %d: fill (set-up, widths, first layout and paint) median %.1f ms of %d, worst %.1f ms "
+                "(budget %.0f ms) %s; scroll through %d pages %.1f ms (%.2f ms a page); replace the page %.1f ms; "
                 "process warm-up %.1f ms not counted\n",
-                rowCount, columnCount, fillMs, steps, scrollMs, steps ? scrollMs / steps : 0.0, replaceMs, warmUpMs);
-    return 0;
+                rowCount, columnCount, fillMs, fillRuns, fills.back(), fillBudgetMs, over ? "OVER" : "ok", steps,
+                scrollMs, steps ? scrollMs / steps : 0.0, replaceMs, warmUpMs);
+    return over ? 1 : 0;
 }

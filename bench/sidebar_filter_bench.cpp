@@ -5,9 +5,12 @@
 //     out and painted. Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 //
 // Prints one summary line: the build time and the mean and worst time per keystroke, against
-// the budget of one frame (16 ms); exits 1 when either is over it. Times are the GUI thread's
-// CPU time, which other processes on a busy machine do not inflate; the wall-clock median per
-// keystroke is printed beside them.
+// the budget of one frame (16 ms); exits 1 when the build or the worst keystroke is over it.
+// The filter is typed and deleted five times; the worst keystroke that decides is the median
+// of the five rounds' worst, so one stray slow keystroke does not, while a keystroke that is
+// slow every time does. Times are the GUI thread's CPU time, which other processes on a busy
+// machine inflate far less than wall time; the wall-clock median per keystroke is printed
+// beside them.
 #include "models/UserDataStore.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/sidebar/SidebarView.h"
@@ -110,7 +113,9 @@ int main(int argc, char **argv)
     std::vector<double> wallPerKeystroke;
     QElapsedTimer wall;
     qsizetype shownAtEnd = 0;
+    std::vector<double> roundWorst;
     for (int run = 0; run < runs; ++run) {
+        const std::size_t roundStart = perKeystroke.size();
         for (const QString &text : std::as_const(steps)) {
             wall.start();
             started = threadCpuMs();
@@ -120,6 +125,7 @@ int main(int argc, char **argv)
             wallPerKeystroke.push_back(double(wall.nsecsElapsed()) / 1e6);
         }
         shownAtEnd = sidebar.listedItems().size();
+        roundWorst.push_back(*std::max_element(perKeystroke.begin() + std::ptrdiff_t(roundStart), perKeystroke.end()));
     }
     if (shownAtEnd != count + views.size()) {
         std::fprintf(stderr, "the cleared filter lists %lld items, expected %lld\n", (long long)shownAtEnd,
@@ -132,9 +138,13 @@ int main(int argc, char **argv)
     std::nth_element(wallPerKeystroke.begin(), wallPerKeystroke.begin() + wallPerKeystroke.size() / 2,
                      wallPerKeystroke.end());
     const double wallMedian = wallPerKeystroke.at(wallPerKeystroke.size() / 2);
-    const bool over = buildMs > budgetMs || worst > budgetMs;
-    std::printf("sidebar filter, %d names: build %.2f ms, keystroke mean %.2f ms, worst %.2f ms "
-                "(GUI thread CPU; wall median %.2f ms; %zu keystrokes, budget %.0f ms) %s\n",
-                count, buildMs, mean, worst, wallMedian, perKeystroke.size(), budgetMs, over ? "OVER" : "ok");
+    std::sort(roundWorst.begin(), roundWorst.end());
+    const double medianWorst = roundWorst.at(roundWorst.size() / 2);
+    const bool over = buildMs > budgetMs || medianWorst > budgetMs;
+    std::printf("sidebar filter, %d names: build %.2f ms, keystroke mean %.2f ms, worst %.2f ms in the median "
+                "round, %.2f ms in all (GUI thread CPU; wall median %.2f ms; %zu keystrokes in %d rounds, budget "
+                "%.0f ms) %s\n",
+                count, buildMs, mean, medianWorst, worst, wallMedian, perKeystroke.size(), runs, budgetMs,
+                over ? "OVER" : "ok");
     return over ? 1 : 0;
 }
