@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 using namespace DumpImport;
 
 namespace {
@@ -82,5 +85,54 @@ TEST_F(RemoteDumpImportTest, StatementsAreCutWhereTheEngineEndsThem)
         DatabaseService service;
         openRemote(service, file);
         expectSplitAsTheEngineReads(service, path("script.sql"), c);
+    }
+}
+
+// Scripts assembled at random from statements and separators that hide ";" in every way the
+// engine allows: the remote helper must run each one exactly as the local import does.
+TEST_F(RemoteDumpImportTest, RandomScriptsRunAsTheyRunLocally)
+{
+    const char *const statements[] = {
+        "INSERT INTO log VALUES ('a;b')",
+        "INSERT INTO log VALUES ('it''s; fine')",
+        "INSERT INTO log SELECT 'q' AS [x;y]",
+        "INSERT INTO log SELECT 'r' AS \"a'b;\"",
+        "INSERT INTO log SELECT 's' AS `c;d`",
+        "INSERT INTO log VALUES ('-- not a comment;')",
+        "INSERT INTO log /* inline; it's */ VALUES ('/* not; a comment */')",
+        "INSERT INTO log VALUES ('u') -- trailing; comment\n",
+        "INSERT INTO log VALUES ('end;'), ('END')",
+        "INSERT INTO src VALUES ('v;')",
+        "CREATE TRIGGER tr_%1 AFTER INSERT ON src BEGIN INSERT INTO log VALUES ('trig;' || new.v); SELECT 'end'; END",
+        "create temp trigger tt_%1 after insert on src begin insert into log values ('temp;%1'); end",
+        "CREATE TRIGGER \"t;%1\" AFTER INSERT ON src BEGIN\n  -- it's; here\n  INSERT INTO log VALUES ('[%1;]');\nEND",
+        "EXPLAIN SELECT ';'",
+    };
+    const char *const separators[] = {";", ";\n", " ;", ";;", ";/* c; */", ";-- c;\n", ";\r\n", "\n;\n"};
+
+    DatabaseService local;
+    DatabaseService remote;
+    SqliteFile::run(path("local.db"), "PRAGMA user_version = 1;");
+    SqliteFile::run(path("remote.db"), "PRAGMA user_version = 1;");
+    await(local.open(path("local.db"), false));
+    openRemote(remote, path("remote.db"));
+
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 80; ++round) {
+        QByteArray script = "DROP TABLE IF EXISTS log; DROP TABLE IF EXISTS src; CREATE TABLE log(x); "
+                            "CREATE TABLE src(v);\n";
+        const int count = 1 + int(random() % 8);
+        for (int i = 0; i < count; ++i) {
+            QByteArray statement = statements[random() % std::size(statements)];
+            script += statement.replace("%1", QByteArray::number(i));
+            if (i + 1 < count || random() % 2)
+                script += separators[random() % std::size(separators)];
+        }
+        SCOPED_TRACE(script.toStdString());
+        writeAll(path("script.sql"), script);
+        await(local.importSQL(path("script.sql")));
+        await(remote.importSQL(path("script.sql")));
+        const QList<QStringList> expected = rowsThrough(local, "SELECT x FROM log ORDER BY rowid");
+        ASSERT_EQ(rowsThrough(remote, "SELECT x FROM log ORDER BY rowid"), expected);
     }
 }
