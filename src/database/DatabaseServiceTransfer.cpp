@@ -293,6 +293,48 @@ void appendLiteral(QByteArray &out, sqlite3_stmt *statement, int column, SqlLite
     }
 }
 
+// Keeps every read of a dump inside one read transaction, so the file is written as of one
+// moment however other programs write meanwhile. A savepoint nests inside a transaction the
+// user already has open and works on read-only connections; remotely it stays open across
+// requests. It ends on every way out: released after the last read, else rolled back and
+// released when the dump fails or is aborted.
+class DumpSnapshot {
+public:
+    explicit DumpSnapshot(DatabaseService &service) : m_service(service)
+    {
+        m_service.execute(QStringLiteral("SAVEPOINT ") + name(), true);
+    }
+    ~DumpSnapshot()
+    {
+        if (m_released)
+            return;
+        // When the engine or the end of a remote session has ended the transaction already,
+        // there is nothing left to end.
+        try {
+            m_service.execute(QStringLiteral("ROLLBACK TO ") + name(), true);
+        } catch (...) {
+        }
+        try {
+            m_service.execute(QStringLiteral("RELEASE ") + name(), true);
+        } catch (...) {
+        }
+    }
+    DumpSnapshot(const DumpSnapshot &) = delete;
+    DumpSnapshot &operator=(const DumpSnapshot &) = delete;
+
+    void release()
+    {
+        m_service.execute(QStringLiteral("RELEASE ") + name(), true);
+        m_released = true;
+    }
+
+private:
+    static QString name() { return QStringLiteral("tindle_dump"); }
+
+    DatabaseService &m_service;
+    bool m_released = false;
+};
+
 // The suffixes of the tables that the FTS3/4, FTS5 and R*Tree modules keep beside a virtual
 // table named X, as X_suffix; for engines whose table_list cannot say which tables are shadows.
 const char *const shadowSuffixes[] = {"_content", "_data", "_idx", "_docsize", "_config", "_node",
@@ -561,11 +603,12 @@ void DatabaseService::importSQLNow(const QString &sourcePath,
     const auto restoreForeignKeys = [this] { execute(QStringLiteral("PRAGMA foreign_keys = ON"), true); };
 
     if (m_remoteSession) {
-        // The helper runs the script statement by statement and rolls back on failure itself.
+        // The helper runs the script statement by statement and rolls back on failure itself,
+        // and also when the script leaves a transaction of its own open.
         const QString script = QString::fromUtf8(wholeScriptAsUtf8(file, text, name));
         file.close();
         try {
-            execute(script, false);
+            m_lastAffectedRows = m_remoteSession->request(QStringLiteral("import"), script).affectedRows.value_or(0);
         } catch (...) {
             try {
                 restoreForeignKeys();
@@ -622,6 +665,9 @@ void DatabaseService::importSQLNow(const QString &sourcePath,
         return message ? QString::fromUtf8(message) : QStringLiteral("SQLite connection is closed.");
     };
 
+    // A transaction the user had open before stays theirs; one the script opens must be closed
+    // by the script.
+    const bool transactionWasOpen = !sqlite3_get_autocommit(m_connection);
     const qint64 reportEvery = std::max<qint64>(qint64(1) << 20, total / 100);
     qint64 lastReported = 0;
     const QString importing = QStringLiteral("Importing ") + name;
@@ -657,6 +703,10 @@ void DatabaseService::importSQLNow(const QString &sourcePath,
     }
     if (reader.hasReadError())
         fail(QStringLiteral("Could not read %1: %2").arg(name, reader.errorString()));
+    // Left open, it would hold the write lock and take every later change with it when the
+    // connection closes.
+    if (!transactionWasOpen && !sqlite3_get_autocommit(m_connection))
+        fail(QStringLiteral("The SQL file ends without committing its transaction"));
 
     restoreForeignKeys();
     report(progress, QStringLiteral("Import complete"), total, total);
@@ -678,6 +728,7 @@ void DatabaseService::dumpDatabaseNow(const QString &database, const QList<Datab
 
     const QString schema = schemaOrMain(database);
     const QString quotedSchema = SqlText::quoteIdentifier(schema);
+    DumpSnapshot snapshot(*this);
 
     // Tables that a virtual table keeps for itself are written by its module when the virtual
     // table is created; writing them again would fail on import.
@@ -722,11 +773,7 @@ void DatabaseService::dumpDatabaseNow(const QString &database, const QList<Datab
     out.line(QStringLiteral("PRAGMA foreign_keys=OFF;"));
     out.line(QStringLiteral("BEGIN TRANSACTION;"));
 
-    const auto statementLine = [](QString statement) {
-        if (!statement.endsWith(QLatin1Char(';')))
-            statement.append(QLatin1Char(';'));
-        return statement;
-    };
+    const auto statementLine = [](const QString &statement) { return SqlText::terminatedStatement(statement); };
 
     QStringList dumpedTables; // tables whose CREATE statement was written, in order
     QSet<QString> dumpedNames;
@@ -794,6 +841,7 @@ void DatabaseService::dumpDatabaseNow(const QString &database, const QList<Datab
         }
     }
 
+    snapshot.release();
     out.line(QStringLiteral("COMMIT;"));
     out.commit();
 }

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <sqlite3.h>
+
 namespace SqlText {
 
 QString quoteIdentifier(const QString &name)
@@ -359,6 +361,21 @@ bool looksLikeWrite(const QString &sql)
         }
     }
     return !statement.isEmpty() && statementLooksLikeWrite(statement);
+}
+
+QString terminatedStatement(const QString &statement)
+{
+    const QByteArray text = statement.toUtf8();
+    if (sqlite3_complete(text.constData()))
+        return statement;
+    // The engine keeps a comment between the last token and the ";" of a view, an index or a
+    // trigger as part of the statement: after a "--" comment the terminator needs a line of
+    // its own, after an unclosed "/*" comment it needs the comment closed first.
+    for (const char *ending : {";", "\n;", "*/\n;"}) {
+        if (sqlite3_complete((text + ending).constData()))
+            return statement + QString::fromLatin1(ending);
+    }
+    return statement + QStringLiteral("\n;");
 }
 
 } // namespace SqlText

@@ -43,4 +43,9 @@ bool isModifyingStatement(const QString &sql);
 // when any of its statements does; anything unclear counts as a write.
 bool looksLikeWrite(const QString &sql);
 
+// A stored statement (the CREATE text the engine keeps) made ready to stand in a script: with
+// ";" appended, or on a line of its own when the text ends inside a comment that would
+// swallow it. A text that is complete already stays as it is.
+QString terminatedStatement(const QString &statement);
+
 } // namespace SqlText

@@ -54,19 +54,55 @@ def query(sql):
             'affectedRows': 0}
 
 
-def script(sql):
-    # Statement by statement: executescript would COMMIT a transaction the user opened.
+import re
+
+# Scripts are cut where sqlite3_complete() would cut them, in one pass: a ";" inside quotes,
+# brackets or comments ends nothing, and a CREATE TRIGGER runs through the ";" after its END.
+# Tokens: 0 ";", 1 space or comment, 2 other, 3 EXPLAIN, 4 CREATE, 5 TEMP, 6 TRIGGER, 7 END.
+_token = re.compile(r"[ \t\n\f\r]+|--[^\n]*|/\*.*?(?:\*/|\Z)|'[^']*'?|\"[^\"]*\"?|`[^`]*`?|\[[^\]]*\]?"
+                    r"|[0-9A-Za-z_$\x80-\U0010ffff]+|.", re.S)
+# Where only the next ";" matters (inside a statement, inside a trigger body): up to it at once.
+_body = re.compile(r"(?:[^;'\"`\[/-]+|'[^']*'?|\"[^\"]*\"?|`[^`]*`?|\[[^\]]*\]?|--[^\n]*|/\*.*?(?:\*/|\Z)|[/-])*",
+                   re.S)
+_words = {'explain': 3, 'create': 4, 'temp': 5, 'temporary': 5, 'trigger': 6, 'end': 7}
+_moves = ((1, 0, 2, 3, 4, 2, 2, 2), (1, 1, 2, 3, 4, 2, 2, 2), (1, 2, 2, 2, 2, 2, 2, 2), (1, 3, 3, 2, 4, 2, 2, 2),
+          (1, 4, 2, 2, 2, 4, 5, 2), (6, 5, 5, 5, 5, 5, 5, 5), (6, 6, 5, 5, 5, 5, 5, 7), (1, 7, 5, 5, 5, 5, 5, 5))
+
+
+def statements(sql):
+    state = start = pos = 0
+    while pos < len(sql):
+        if state in (2, 5):
+            pos = _body.match(sql, pos).end()
+            if pos == len(sql):
+                break
+            kind = 0
+        else:
+            t = _token.match(sql, pos).group()
+            kind = 0 if t == ';' else 1 if t[0] in ' \t\n\f\r' or t[:2] in ('--', '/*') else \
+                _words.get(t.lower(), 2) if len(t) < 10 else 2
+            pos += len(t) - 1
+        pos += 1
+        state = _moves[state][kind]
+        if kind == 0 and state == 1:
+            yield sql[start:pos]
+            start = pos
+    if start < len(sql):
+        yield sql[start:]
+
+
+def script(sql, whole=False):
+    # Statement by statement: executescript would COMMIT a transaction the user opened. A whole
+    # file (an import) must not leave a transaction of its own open.
     before = db.total_changes
-    pending = ''
+    opened = db.in_transaction
     try:
-        parts = sql.split(';')
-        for i, part in enumerate(parts):
-            pending += part if i == len(parts) - 1 else part + ';'
-            if i == len(parts) - 1 or sqlite3.complete_statement(pending):
-                if pending.strip():
-                    for _ in db.execute(pending):
-                        pass
-                pending = ''
+        for statement in statements(sql):
+            if not statement.isspace():
+                for _ in db.execute(statement):
+                    pass
+        if whole and db.in_transaction and not opened:
+            raise Exception('The SQL file ends without committing its transaction')
     except Exception as e:
         message = str(e)
         if db.in_transaction:
@@ -127,6 +163,7 @@ for line in sys.stdin.buffer:
             reply = query(request.get('sql') or '')
         elif action == 'execute':
             reply = script(request.get('sql') or '')
+        elif action == 'import': reply = script(request.get('sql') or '', True)
         elif action == 'wal':
             reply = {'hasActiveWAL': os.path.exists(path + '-wal') or os.path.exists(path + '-shm')}
         elif action == 'backup':

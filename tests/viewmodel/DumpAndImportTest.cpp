@@ -337,4 +337,29 @@ TEST_F(SQLImportTest, WithoutASavedConnectionThereIsNoBackup)
     EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT count(*) FROM orders")), (QList<QStringList>{{"3"}}));
 }
 
+// A script that begins a transaction and never commits it (a dump cut short) imports nothing and
+// leaves the file free for the edits that follow.
+TEST_F(SQLImportTest, AScriptLeavingItsTransactionOpenImportsNothing)
+{
+    connectFully();
+    const QString cut = path(QStringLiteral("cut.sql"));
+    writeFile(cut, "PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\nINSERT INTO orders (item) VALUES ('lost');\n");
+    model->setStatusMessage(QStringLiteral("before"));
+    try {
+        await(model->importSQLFile(QStringLiteral("main"), cut).future());
+        ADD_FAILURE() << "the import succeeded";
+    } catch (const DBError &error) {
+        EXPECT_EQ(error.description(), QStringLiteral("The SQL file ends without committing its transaction. The "
+                                                      "open transaction was rolled back."));
+    }
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
+    EXPECT_FALSE(model->isImportingDatabase());
+
+    const QueryResult edit = await(model->db().executeQuery(QStringLiteral("INSERT INTO orders (item) VALUES ('kept')")));
+    EXPECT_FALSE(edit.error);
+    await(model->disconnect().future());
+    EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT item FROM orders ORDER BY id")),
+              (QList<QStringList>{{"tea"}, {"O'Brien's jam"}, {"kept"}}));
+}
+
 } // namespace
