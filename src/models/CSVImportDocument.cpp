@@ -186,6 +186,21 @@ private:
 
 namespace {
 
+// The first field separator in [from, end), or `end`. Most fields are short: their first bytes
+// are looked at one by one, and memchr takes over only for a long field.
+const char *nextSeparator(const char *from, const char *end)
+{
+    const char *const shortEnd = end - from > 16 ? from + 16 : end;
+    for (; from < shortEnd; ++from) {
+        if (*from == CSVDocumentBuilder::separator)
+            return from;
+    }
+    if (from == end)
+        return end;
+    const void *found = std::memchr(from, CSVDocumentBuilder::separator, size_t(end - from));
+    return found != nullptr ? static_cast<const char *>(found) : end;
+}
+
 // Writes the records back to back into the buffer being scanned, a separator between fields.
 // Output never runs ahead of input (quotes and line breaks are dropped, a delimiter of one or
 // more bytes becomes the one-byte separator, nothing is added), so the scan still reads bytes
@@ -423,38 +438,35 @@ QString CSVImportDocument::field(qsizetype row, qsizetype column) const
         skip = column % fieldsPerCheckpoint;
     }
     for (; skip > 0; --skip) {
-        const void *separator = std::memchr(from, fieldSeparator, size_t(end - from));
-        if (separator == nullptr)
+        from = nextSeparator(from, end);
+        if (from == end)
             return QString();
-        from = static_cast<const char *>(separator) + 1;
+        ++from;
     }
-    const auto *separator = static_cast<const char *>(std::memchr(from, fieldSeparator, size_t(end - from)));
-    return fieldText(from, (separator != nullptr ? separator : end) - from);
+    return fieldText(from, nextSeparator(from, end) - from);
 }
 
-QStringList CSVImportDocument::recordFields(qsizetype row) const
+QStringList CSVImportDocument::recordFields(qsizetype row, qsizetype capacity) const
 {
     QStringList fields;
+    fields.reserve(capacity);
     if (isFieldless(row))
         return fields;
     const RecordSpan span = recordSpan(row);
     const char *from = m_text.constData() + span.begin;
     const char *end = m_text.constData() + span.end;
     for (;;) {
-        const auto *separator = static_cast<const char *>(std::memchr(from, fieldSeparator, size_t(end - from)));
-        if (separator == nullptr) {
-            fields.append(fieldText(from, end - from));
-            return fields;
-        }
+        const char *separator = nextSeparator(from, end);
         fields.append(fieldText(from, separator - from));
+        if (separator == end)
+            return fields;
         from = separator + 1;
     }
 }
 
 QStringList CSVImportDocument::row(qsizetype index) const
 {
-    QStringList fields = recordFields(index);
-    fields.reserve(m_columnCount);
+    QStringList fields = recordFields(index, m_columnCount);
     while (fields.size() < m_columnCount)
         fields.append(QString());
     return fields;
@@ -584,7 +596,7 @@ QList<QStringList> CSVImportDocument::parseRows(const QString &text, QChar delim
     QList<QStringList> rows;
     rows.reserve(document.rowCount());
     for (qsizetype i = 0; i < document.rowCount(); ++i)
-        rows.append(document.recordFields(i));
+        rows.append(document.recordFields(i, 0));
     return rows;
 }
 

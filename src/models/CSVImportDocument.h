@@ -82,8 +82,8 @@ private:
     };
     RecordSpan recordSpan(qsizetype row) const;
     bool isFieldless(qsizetype row) const;
-    // The record's own fields, unpadded.
-    QStringList recordFields(qsizetype row) const;
+    // The record's own fields, unpadded, in a list with room for `capacity`.
+    QStringList recordFields(qsizetype row, qsizetype capacity) const;
     static QString fieldText(const char *data, qsizetype size);
     bool isBlankRow(qsizetype row) const;
 
