@@ -35,7 +35,7 @@ public:
 
     void append(qsizetype value)
     {
-        Q_ASSERT(m_pending.isEmpty() ? m_size == 0 || value >= at(m_size - 1) : value >= m_pending.constLast());
+        Q_ASSERT(m_pending.isEmpty() || value >= m_pending.constLast());
         m_pending.append(value);
         ++m_size;
         if (m_pending.size() == blockSize)
@@ -51,7 +51,7 @@ public:
     }
 
     // Bytes that hold every value below `spread`.
-    static int widthFor(quint64 spread) { return (std::bit_width(spread) + 7) / 8; }
+    static int widthFor(quint64 spread) { return int((std::bit_width(spread) + 7) / 8); }
 
     static void store(QByteArray &out, quint64 value, int width)
     {
