@@ -15,6 +15,7 @@ namespace {
 
 // True when the UTF-8 bytes hold a character that trimming white space and line breaks keeps.
 // White space is what QString::trimmed() removes, so this agrees with the trimmed header names.
+// The byte 0xFF, never part of UTF-8, is the document's field separator and counts as blank.
 bool hasNonWhiteSpace(const char *data, qsizetype size)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
@@ -24,6 +25,10 @@ bool hasNonWhiteSpace(const char *data, qsizetype size)
         if (lead < 0x80) {
             if (lead != ' ' && (lead < 0x09 || lead > 0x0D))
                 return true;
+            ++i;
+            continue;
+        }
+        if (lead == 0xFF) {
             ++i;
             continue;
         }
@@ -45,7 +50,6 @@ struct CandidateStats {
     qsizetype records = 0;
     qsizetype nonBlankRecords = 0;
     qsizetype widest = 0;
-    qsizetype fields = 0;
     // How many non-blank records share the most common field count above one.
     qsizetype modeFrequency = 0;
 
@@ -92,7 +96,6 @@ public:
     void endRecord()
     {
         ++m_stats.records;
-        m_stats.fields += m_recordFields;
         m_stats.widest = std::max(m_stats.widest, m_recordFields);
         if (m_recordNonBlank) {
             ++m_stats.nonBlankRecords;
@@ -126,51 +129,129 @@ private:
     bool m_recordNonBlank = false;
 };
 
-// Writes the field texts back to back into the buffer being scanned. Output never runs ahead of
-// input (delimiters, quotes and line breaks are dropped, nothing is added), so the scan still
-// reads bytes that have not been overwritten.
+} // namespace
+
+// Records a document's index as its records are completed, shared by the parse, which writes
+// the text in place, and the constructor from given records, so that equal records give equal
+// storage.
+struct CSVDocumentBuilder {
+    static constexpr char separator = CSVImportDocument::fieldSeparator;
+
+    explicit CSVDocumentBuilder(CSVImportDocument &document) : m_document(document) {}
+
+    // Field `index` (not the first) of the current record starts at `offset` of the text.
+    void beginField(qsizetype index, qsizetype offset)
+    {
+        if (index % CSVImportDocument::fieldsPerCheckpoint == 0)
+            m_checkpoints.append(offset - m_recordBegin);
+    }
+
+    // The current record, of `fields` fields, ends at `end` of the text.
+    void endRecord(qsizetype end, qsizetype fields)
+    {
+        CSVImportDocument &document = m_document;
+        if (!m_checkpoints.isEmpty()) {
+            // As wide as the record needs: a record over 4 GiB takes more than four bytes.
+            const int width = CSVPackedOffsets::widthFor(quint64(end - m_recordBegin));
+            for (qsizetype offset : std::as_const(m_checkpoints))
+                CSVPackedOffsets::store(document.m_checkpoints, quint64(offset), width);
+            m_checkpoints.clear();
+        }
+        document.m_checkpointEnd.append(document.m_checkpoints.size());
+        if (fields == 0)
+            document.m_fieldlessRecords.append(document.m_recordEnd.size());
+        document.m_recordEnd.append(end);
+        document.m_columnCount = std::max(document.m_columnCount, fields);
+        m_recordBegin = end;
+    }
+
+    void finish()
+    {
+        CSVImportDocument &document = m_document;
+        document.m_recordEnd.finish();
+        document.m_checkpointEnd.finish();
+        if (!document.m_checkpoints.isEmpty())
+            document.m_checkpoints.append(CSVPackedOffsets::loadPadding, '\0');
+    }
+
+    // Fills a document from one scan of a text that it takes over, overwriting the text as it
+    // goes. A counting pass over the same text has found no unclosed quote.
+    static void store(CSVImportDocument &document, QByteArray text, qsizetype begin, QChar delimiter);
+
+private:
+    CSVImportDocument &m_document;
+    QList<qsizetype> m_checkpoints; // of the current record
+    qsizetype m_recordBegin = 0;
+};
+
+namespace {
+
+// The first field separator in [from, end), or `end`. Most fields are short: their first bytes
+// are looked at one by one, and memchr takes over only for a long field.
+const char *nextSeparator(const char *from, const char *end)
+{
+    const char *const shortEnd = end - from > 16 ? from + 16 : end;
+    for (; from < shortEnd; ++from) {
+        if (*from == CSVDocumentBuilder::separator)
+            return from;
+    }
+    if (from == end)
+        return end;
+    const void *found = std::memchr(from, CSVDocumentBuilder::separator, size_t(end - from));
+    return found != nullptr ? static_cast<const char *>(found) : end;
+}
+
+// Writes the records back to back into the buffer being scanned, a separator between fields.
+// Output never runs ahead of input (quotes and line breaks are dropped, a delimiter of one or
+// more bytes becomes the one-byte separator, nothing is added), so the scan still reads bytes
+// that have not been overwritten.
 class StoringSink {
 public:
-    StoringSink(char *out, QList<qsizetype> &fieldEnd, QList<qsizetype> &rowFirstField)
-        : m_out(out), m_fieldEnd(fieldEnd), m_rowFirstField(rowFirstField)
-    {
-    }
+    StoringSink(char *out, CSVDocumentBuilder &builder) : m_out(out), m_builder(builder) {}
 
     void content(const char *data, qsizetype size)
     {
+        beginField();
         if (data != m_out + m_written)
             std::memmove(m_out + m_written, data, size_t(size));
         m_written += size;
-        m_fieldHasContent = true;
     }
 
     void endField()
     {
-        m_fieldEnd.append(m_written);
+        beginField();
         ++m_recordFields;
-        m_fieldHasContent = false;
+        m_fieldOpen = false;
     }
 
     void endRecord()
     {
-        m_rowFirstField.append(m_fieldEnd.size());
-        m_widest = std::max(m_widest, m_recordFields);
+        m_builder.endRecord(m_written, m_recordFields);
         m_recordFields = 0;
     }
 
-    bool hasPendingRecord() const { return m_fieldHasContent || m_recordFields > 0; }
+    bool hasPendingRecord() const { return m_fieldOpen || m_recordFields > 0; }
 
     qsizetype written() const { return m_written; }
-    qsizetype widest() const { return m_widest; }
 
 private:
+    // The separator before a field takes the place of the delimiter the scan has passed.
+    void beginField()
+    {
+        if (m_fieldOpen)
+            return;
+        m_fieldOpen = true;
+        if (m_recordFields > 0) {
+            m_out[m_written++] = CSVDocumentBuilder::separator;
+            m_builder.beginField(m_recordFields, m_written);
+        }
+    }
+
     char *m_out;
-    QList<qsizetype> &m_fieldEnd;
-    QList<qsizetype> &m_rowFirstField;
+    CSVDocumentBuilder &m_builder;
     qsizetype m_written = 0;
     qsizetype m_recordFields = 0;
-    qsizetype m_widest = 0;
-    bool m_fieldHasContent = false;
+    bool m_fieldOpen = false;
 };
 
 [[noreturn]] void throwUnterminatedQuote(const char *data, qsizetype begin, qsizetype quoteOffset)
@@ -223,43 +304,37 @@ CandidateStats countRecords(const char *data, qsizetype begin, qsizetype end,
 
 } // namespace
 
-// Fills a document's storage from one scan of a text that it takes over, overwriting the text
-// as it goes. `stats` come from a counting pass over the same text with the same delimiter.
-struct CSVDocumentBuilder {
-    static void store(CSVImportDocument &document, QByteArray text, qsizetype begin, QChar delimiter,
-                      const CandidateStats &stats)
-    {
-        char *data = text.data();
-        document.m_fieldEnd.reserve(stats.fields);
-        document.m_rowFirstField.reserve(stats.records + 1);
-        StoringSink sink(data, document.m_fieldEnd, document.m_rowFirstField);
-        [[maybe_unused]] const qsizetype unclosedQuote = CSVRecordScanner::scan(
-            data, begin, text.size(), CSVRecordScanner::Delimiter::from(delimiter), sink);
-        Q_ASSERT(unclosedQuote < 0);
-        text.resize(sink.written());
-        document.m_text = std::move(text);
-        document.m_columnCount = sink.widest();
-        document.m_delimiter = delimiter;
-    }
-};
-
-CSVImportDocument::CSVImportDocument()
-    : m_rowFirstField{0}
+void CSVDocumentBuilder::store(CSVImportDocument &document, QByteArray text, qsizetype begin, QChar delimiter)
 {
+    char *data = text.data();
+    CSVDocumentBuilder builder(document);
+    StoringSink sink(data, builder);
+    [[maybe_unused]] const qsizetype unclosedQuote = CSVRecordScanner::scan(
+        data, begin, text.size(), CSVRecordScanner::Delimiter::from(delimiter), sink);
+    Q_ASSERT(unclosedQuote < 0);
+    builder.finish();
+    text.resize(sink.written());
+    document.m_text = std::move(text);
+    document.m_delimiter = delimiter;
 }
 
+CSVImportDocument::CSVImportDocument() = default;
+
 CSVImportDocument::CSVImportDocument(const QList<QStringList> &rows, QChar delimiter)
-    : m_rowFirstField{0}, m_delimiter(delimiter)
+    : m_delimiter(delimiter)
 {
-    m_rowFirstField.reserve(rows.size() + 1);
+    CSVDocumentBuilder builder(*this);
     for (const QStringList &fields : rows) {
-        for (const QString &text : fields) {
-            m_text += text.toUtf8();
-            m_fieldEnd.append(m_text.size());
+        for (qsizetype k = 0; k < fields.size(); ++k) {
+            if (k > 0) {
+                m_text += CSVDocumentBuilder::separator;
+                builder.beginField(k, m_text.size());
+            }
+            m_text += fields[k].toUtf8();
         }
-        m_rowFirstField.append(m_fieldEnd.size());
-        m_columnCount = std::max(m_columnCount, fields.size());
+        builder.endRecord(m_text.size(), fields.size());
     }
+    builder.finish();
 }
 
 CSVImportDocument CSVImportDocument::parse(const QString &path)
@@ -300,14 +375,13 @@ CSVImportDocument CSVImportDocument::parseContents(QByteArray bytes)
     }
 
     CSVImportDocument document;
-    CSVDocumentBuilder::store(document, std::move(text.utf8), begin, QChar(candidateDelimiters[best]), stats[best]);
+    CSVDocumentBuilder::store(document, std::move(text.utf8), begin, QChar(candidateDelimiters[best]));
     return document;
 }
 
-QString CSVImportDocument::fieldText(qsizetype field) const
+QString CSVImportDocument::fieldText(const char *data, qsizetype size)
 {
-    const qsizetype from = fieldBegin(field);
-    const QByteArrayView bytes(m_text.constData() + from, m_fieldEnd[field] - from);
+    const QByteArrayView bytes(data, size);
     // QString::fromUtf8 drops a leading U+FEFF, which inside the text is a character of the field.
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         QStringDecoder decoder(QStringDecoder::Utf8,
@@ -317,20 +391,82 @@ QString CSVImportDocument::fieldText(qsizetype field) const
     return QString::fromUtf8(bytes);
 }
 
+CSVImportDocument::RecordSpan CSVImportDocument::recordSpan(qsizetype row) const
+{
+    return RecordSpan{row > 0 ? m_recordEnd.at(row - 1) : 0, m_recordEnd.at(row)};
+}
+
+bool CSVImportDocument::isFieldless(qsizetype row) const
+{
+    return !m_fieldlessRecords.isEmpty() && std::binary_search(m_fieldlessRecords.begin(), m_fieldlessRecords.end(), row);
+}
+
+qsizetype CSVImportDocument::sourceColumnCount(qsizetype row) const
+{
+    if (isFieldless(row))
+        return 0;
+    const RecordSpan span = recordSpan(row);
+    const char *from = m_text.constData() + span.begin;
+    qsizetype count = 1;
+    // The last checkpoint accounts for every field before it.
+    const qsizetype checkpointsBegin = row > 0 ? m_checkpointEnd.at(row - 1) : 0;
+    const qsizetype checkpointsEnd = m_checkpointEnd.at(row);
+    if (checkpointsEnd > checkpointsBegin) {
+        const int width = CSVPackedOffsets::widthFor(quint64(span.end - span.begin));
+        count += (checkpointsEnd - checkpointsBegin) / width * fieldsPerCheckpoint;
+        from += CSVPackedOffsets::load(m_checkpoints.constData() + checkpointsEnd - width, width);
+    }
+    return count + std::count(from, m_text.constData() + span.end, fieldSeparator);
+}
+
 QString CSVImportDocument::field(qsizetype row, qsizetype column) const
 {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= sourceColumnCount(row))
+    if (row < 0 || row >= rowCount() || column < 0 || isFieldless(row))
         return QString();
-    return fieldText(m_rowFirstField[row] + column);
+    const RecordSpan span = recordSpan(row);
+    const char *from = m_text.constData() + span.begin;
+    const char *end = m_text.constData() + span.end;
+    qsizetype skip = column;
+    if (column >= fieldsPerCheckpoint) {
+        const qsizetype checkpointsBegin = row > 0 ? m_checkpointEnd.at(row - 1) : 0;
+        const qsizetype checkpointsEnd = m_checkpointEnd.at(row);
+        const int width = CSVPackedOffsets::widthFor(quint64(span.end - span.begin));
+        const qsizetype at = checkpointsBegin + (column / fieldsPerCheckpoint - 1) * width;
+        if (width == 0 || at + width > checkpointsEnd)
+            return QString();
+        from += CSVPackedOffsets::load(m_checkpoints.constData() + at, width);
+        skip = column % fieldsPerCheckpoint;
+    }
+    for (; skip > 0; --skip) {
+        from = nextSeparator(from, end);
+        if (from == end)
+            return QString();
+        ++from;
+    }
+    return fieldText(from, nextSeparator(from, end) - from);
+}
+
+QStringList CSVImportDocument::recordFields(qsizetype row, qsizetype capacity) const
+{
+    QStringList fields;
+    fields.reserve(capacity);
+    if (isFieldless(row))
+        return fields;
+    const RecordSpan span = recordSpan(row);
+    const char *from = m_text.constData() + span.begin;
+    const char *end = m_text.constData() + span.end;
+    for (;;) {
+        const char *separator = nextSeparator(from, end);
+        fields.append(fieldText(from, separator - from));
+        if (separator == end)
+            return fields;
+        from = separator + 1;
+    }
 }
 
 QStringList CSVImportDocument::row(qsizetype index) const
 {
-    QStringList fields;
-    fields.reserve(m_columnCount);
-    const qsizetype last = m_rowFirstField[index + 1];
-    for (qsizetype f = m_rowFirstField[index]; f < last; ++f)
-        fields.append(fieldText(f));
+    QStringList fields = recordFields(index, m_columnCount);
     while (fields.size() < m_columnCount)
         fields.append(QString());
     return fields;
@@ -357,12 +493,10 @@ QList<qsizetype> CSVImportDocument::sourceColumnCounts() const
 bool CSVImportDocument::isBlankRow(qsizetype row) const
 {
     // The fields of a record lie back to back: one look at all of its bytes.
-    const qsizetype first = m_rowFirstField[row];
-    const qsizetype next = m_rowFirstField[row + 1];
-    if (first == next)
+    if (isFieldless(row))
         return true;
-    const qsizetype from = fieldBegin(first);
-    return !hasNonWhiteSpace(m_text.constData() + from, m_fieldEnd[next - 1] - from);
+    const RecordSpan span = recordSpan(row);
+    return !hasNonWhiteSpace(m_text.constData() + span.begin, span.end - span.begin);
 }
 
 QList<qsizetype> CSVImportDocument::dataRowIndexes(bool firstRowIsHeader) const
@@ -455,26 +589,22 @@ qsizetype CSVImportDocument::delimiterScore(const QList<QStringList> &rows)
 QList<QStringList> CSVImportDocument::parseRows(const QString &text, QChar delimiter)
 {
     QByteArray utf8 = text.toUtf8();
-    const CandidateStats stats =
-        countRecords(utf8.constData(), 0, utf8.size(), CSVRecordScanner::Delimiter::from(delimiter));
+    // Finds an unclosed quote while the text is still intact.
+    countRecords(utf8.constData(), 0, utf8.size(), CSVRecordScanner::Delimiter::from(delimiter));
     CSVImportDocument document;
-    CSVDocumentBuilder::store(document, std::move(utf8), 0, delimiter, stats);
+    CSVDocumentBuilder::store(document, std::move(utf8), 0, delimiter);
     QList<QStringList> rows;
     rows.reserve(document.rowCount());
-    for (qsizetype i = 0; i < document.rowCount(); ++i) {
-        QStringList fields;
-        for (qsizetype column = 0; column < document.sourceColumnCount(i); ++column)
-            fields.append(document.field(i, column));
-        rows.append(fields);
-    }
+    for (qsizetype i = 0; i < document.rowCount(); ++i)
+        rows.append(document.recordFields(i, 0));
     return rows;
 }
 
 bool operator==(const CSVImportDocument &a, const CSVImportDocument &b)
 {
-    // The storage is canonical: equal records give equal buffers and offsets. (std::ranges::equal
+    // The storage is canonical: equal records give equal buffers and indexes. (std::ranges::equal
     // rather than QList's ==, which hands memcmp a null pointer for some empty lists.)
-    return a.m_columnCount == b.m_columnCount && a.m_delimiter == b.m_delimiter
-        && std::ranges::equal(a.m_rowFirstField, b.m_rowFirstField) && std::ranges::equal(a.m_fieldEnd, b.m_fieldEnd)
-        && a.m_text == b.m_text;
+    return a.m_columnCount == b.m_columnCount && a.m_delimiter == b.m_delimiter && a.m_text == b.m_text
+        && a.m_recordEnd == b.m_recordEnd && a.m_checkpointEnd == b.m_checkpointEnd
+        && a.m_checkpoints == b.m_checkpoints && std::ranges::equal(a.m_fieldlessRecords, b.m_fieldlessRecords);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/CSVPackedOffsets.h"
+
 #include <QByteArray>
 #include <QChar>
 #include <QList>
@@ -11,10 +13,12 @@
 // A parsed CSV file: its records, the delimiter they were split at and each record's own field
 // count. Every record reads as padded with empty fields to `columnCount()`.
 //
-// Files of a million rows must fit comfortably, so the document keeps no QString per field:
-// the field texts lie back to back as UTF-8 in one buffer (the file's own buffer, compacted in
-// place while parsing), with the end offset of every field and the first field of every record.
-// Texts are made on demand. Copies share that storage.
+// Files of a million rows must fit comfortably, whatever their shape, so the document keeps no
+// QString and no offset per field: the records lie back to back as UTF-8 in one buffer (the
+// file's own buffer, compacted in place while parsing), the fields of a record joined by a byte
+// that UTF-8 never uses. A packed index gives the end of every record and, for records of many
+// fields, where every 16th field starts, so that any field is found in a few steps. Texts are
+// made on demand. Copies share that storage.
 class CSVImportDocument {
 public:
     static constexpr int undecodableTextCode = 101;
@@ -37,13 +41,13 @@ public:
     qsizetype columnCount() const { return m_columnCount; }
     QChar delimiter() const { return m_delimiter; }
 
-    qsizetype rowCount() const { return m_rowFirstField.size() - 1; }
+    qsizetype rowCount() const { return m_recordEnd.size(); }
     QStringList row(qsizetype index) const;
     // Empty for a padded position.
     QString field(qsizetype row, qsizetype column) const;
     QList<QStringList> rawRows() const;
 
-    qsizetype sourceColumnCount(qsizetype row) const { return m_rowFirstField[row + 1] - m_rowFirstField[row]; }
+    qsizetype sourceColumnCount(qsizetype row) const;
     QList<qsizetype> sourceColumnCounts() const;
 
     // The records to import: without the header record when there is one and the flag is set,
@@ -67,15 +71,30 @@ public:
     friend bool operator==(const CSVImportDocument &a, const CSVImportDocument &b);
 
 private:
-    qsizetype fieldBegin(qsizetype field) const { return field == 0 ? 0 : m_fieldEnd[field - 1]; }
-    QString fieldText(qsizetype field) const;
+    // Joins the fields of a record in the text: a byte that UTF-8 never uses.
+    static constexpr char fieldSeparator = '\xFF';
+    // Records of more fields than this keep where every such run of fields starts.
+    static constexpr qsizetype fieldsPerCheckpoint = 16;
+
+    struct RecordSpan {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+    };
+    RecordSpan recordSpan(qsizetype row) const;
+    bool isFieldless(qsizetype row) const;
+    // The record's own fields, unpadded, in a list with room for `capacity`.
+    QStringList recordFields(qsizetype row, qsizetype capacity) const;
+    static QString fieldText(const char *data, qsizetype size);
     bool isBlankRow(qsizetype row) const;
 
     friend struct CSVDocumentBuilder;
 
-    QByteArray m_text;                 // field texts back to back, UTF-8
-    QList<qsizetype> m_fieldEnd;       // end offset in m_text of every field, in file order
-    QList<qsizetype> m_rowFirstField;  // first field of every record, plus one past the last
+    QByteArray m_text;                   // the records back to back, UTF-8, fields joined by the separator
+    CSVPackedOffsets m_recordEnd;        // end offset in m_text of every record
+    QByteArray m_checkpoints;            // per record of many fields: offsets, from the record's start, of
+                                         // fields 16, 32, ..., each in the bytes the record's length needs
+    CSVPackedOffsets m_checkpointEnd;    // end offset in m_checkpoints of every record's checkpoints
+    QList<qsizetype> m_fieldlessRecords; // records given with no field at all (never read from a file)
     qsizetype m_columnCount = 0;
     QChar m_delimiter = QLatin1Char(',');
 };

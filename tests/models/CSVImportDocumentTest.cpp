@@ -351,3 +351,168 @@ TEST_F(CSVImportDocumentFile, LargeGeneratedFileRoundTrips)
         }
     }
 }
+
+namespace {
+
+// The records as a file would hold them, quoting the fields that need it.
+QString csvText(const Rows &records, QChar delimiter)
+{
+    QString content;
+    for (const QStringList &record : records) {
+        QStringList written;
+        for (const QString &field : record) {
+            const bool mustQuote = field.contains(delimiter) || field.contains(u'"') || field.contains(u'\n')
+                || field.contains(u'\r');
+            written.append(mustQuote ? u'"' + QString(field).replace("\"", "\"\"") + u'"' : field);
+        }
+        content += written.join(delimiter) + u'\n';
+    }
+    return content;
+}
+
+QStringList numberedFields(qsizetype count)
+{
+    QStringList fields;
+    for (qsizetype i = 0; i < count; ++i)
+        fields.append(QString::number(i));
+    return fields;
+}
+
+// Every record, every field by position (and the padding past each record's end) and every
+// count read back as given; the storage equals the one built from the records themselves.
+void expectReadsBack(const CSVImportDocument &document, const Rows &records)
+{
+    ASSERT_EQ(document.rowCount(), records.size());
+    qsizetype widest = 0;
+    for (const QStringList &record : records)
+        widest = std::max(widest, record.size());
+    EXPECT_EQ(document.columnCount(), widest);
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        SCOPED_TRACE(QString("record %1").arg(r).toStdString());
+        EXPECT_EQ(document.sourceColumnCount(r), records[r].size());
+        QStringList padded = records[r];
+        while (padded.size() < widest)
+            padded.append(QString());
+        EXPECT_EQ(document.row(r), padded);
+        // Past the widest record too: a position beyond the last run of 16 fields is padding.
+        QStringList byPosition;
+        for (qsizetype c = 0; c < widest + 40; ++c)
+            byPosition.append(document.field(r, c));
+        while (padded.size() < byPosition.size())
+            padded.append(QString());
+        EXPECT_EQ(byPosition, padded);
+    }
+    EXPECT_EQ(document, CSVImportDocument(records, document.delimiter()));
+}
+
+} // namespace
+
+// Records of many fields keep where every run of 16 fields starts, in as many bytes as the
+// record's length needs; the runs' boundaries and each width's limits read back exactly.
+TEST(CSVImportDocumentStorage, RecordsOfManyFieldsAndLongRecordsReadBack)
+{
+    const QString long300(300, u'x');
+    const QString long70k(70000, u'y');
+    QStringList longBetweenRuns = numberedFields(50);
+    longBetweenRuns[15] = long70k;
+    longBetweenRuns[17] = long300;
+    longBetweenRuns[33] = long70k;
+    QStringList quotedEverywhere;
+    for (int i = 0; i < 40; ++i)
+        quotedEverywhere.append(QString("q%1,\"\n%1").arg(i));
+    struct Case {
+        const char *name;
+        Rows records;
+    };
+    const QList<Case> cases = {
+        {"one field", {{"a"}}},
+        {"16 fields: no checkpoint", {numberedFields(16)}},
+        {"17 fields: one checkpoint", {numberedFields(17)}},
+        {"32 and 33 fields", {numberedFields(32), numberedFields(33)}},
+        {"a thousand tiny fields", {numberedFields(1000)}},
+        {"a thousand empty fields", {QStringList(1000, QString())}},
+        {"a long field before many tiny ones: two-byte offsets", {QStringList{long300} + numberedFields(40)}},
+        {"a longer field before many tiny ones: three-byte offsets", {QStringList{long70k} + numberedFields(40)}},
+        {"long fields at and after run boundaries", {longBetweenRuns}},
+        {"delimiters, quotes and line breaks inside many fields", {quotedEverywhere}},
+        {"wide records between narrow and blank ones",
+         {{"a"}, numberedFields(50), {""}, QStringList(17, QString()), {"b", "c"}, numberedFields(20), {"d", "e"},
+          {"f", "g"}, {"h", "i"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CSVImportDocument document = CSVImportDocument::parseContents(csvText(c.records, u',').toUtf8());
+        ASSERT_EQ(document.delimiter(), u',');
+        expectReadsBack(document, c.records);
+        expectReadsBack(CSVImportDocument(c.records, u','), c.records);
+        // A delimiter of two bytes becomes the same one-byte separator in place.
+        EXPECT_EQ(CSVImportDocument::parseRows(csvText(c.records, QChar(0x00A7)), QChar(0x00A7)), c.records);
+    }
+}
+
+// Thousands of records of every shape, so that the record index mixes blocks of equal ends
+// (blank lines), of one-byte and of three-byte spreads.
+TEST(CSVImportDocumentStorage, ManyTinyRecordsAmongLongOnesReadBack)
+{
+    QRandomGenerator random(20261216);
+    Rows records{numberedFields(6)};
+    while (records.size() < 5000) {
+        switch (random.bounded(8)) {
+        case 0:
+            for (int k = 0; k < 70; ++k)
+                records.append({QString()});
+            break;
+        case 1:
+            for (int k = 0; k < 70; ++k)
+                records.append({QString(QChar(char16_t(u'a' + k % 26)))});
+            break;
+        case 2:
+            records.append({QString(70000 + random.bounded(100), u'z'), "1"});
+            break;
+        case 3:
+            records.append(QStringList(int(random.bounded(1, 40)), QString()));
+            break;
+        case 4:
+            records.append({" ", "  ", ""});
+            break;
+        default:
+            records.append(numberedFields(random.bounded(1, 60)));
+            break;
+        }
+    }
+    // Most non-blank records of one width make the comma the file's delimiter.
+    const auto isBlank = [](const QStringList &record) {
+        return std::all_of(record.begin(), record.end(), [](const QString &f) { return f.trimmed().isEmpty(); });
+    };
+    const qsizetype others = std::count_if(records.begin(), records.end(), [&](const QStringList &record) {
+        return record.size() != 6 && !isBlank(record);
+    });
+    for (qsizetype k = 0; k < others; ++k)
+        records.insert(random.bounded(1, int(records.size())), numberedFields(6));
+    const CSVImportDocument document = CSVImportDocument::parseContents(csvText(records, u',').toUtf8());
+    ASSERT_EQ(document.delimiter(), u',');
+    expectReadsBack(document, records);
+
+    QList<qsizetype> nonBlank;
+    QList<qsizetype> mismatched;
+    for (qsizetype r = 1; r < records.size(); ++r) {
+        if (!isBlank(records[r]))
+            nonBlank.append(r);
+        if (records[r].size() != 6)
+            mismatched.append(r + 1);
+    }
+    EXPECT_EQ(document.dataRowIndexes(true), nonBlank);
+    EXPECT_EQ(document.mismatchedRowNumbers(true, 6), mismatched);
+}
+
+// Records given without any field are not the same as records of one empty field.
+TEST(CSVImportDocumentStorage, RecordsGivenWithoutFields)
+{
+    const CSVImportDocument document({{"a", "b"}, {}, {"c"}, {}}, u',');
+    EXPECT_EQ(document.sourceColumnCounts(), (QList<qsizetype>{2, 0, 1, 0}));
+    EXPECT_EQ(document.rawRows(), (Rows{{"a", "b"}, {"", ""}, {"c", ""}, {"", ""}}));
+    EXPECT_EQ(document.field(1, 0), "");
+    EXPECT_EQ(document.dataRowIndexes(false), (QList<qsizetype>{0, 2}));
+    EXPECT_EQ(document, CSVImportDocument({{"a", "b"}, {}, {"c"}, {}}, u','));
+    EXPECT_NE(document, CSVImportDocument({{"a", "b"}, {""}, {"c"}, {}}, u','));
+}
