@@ -2,12 +2,12 @@
 
 #include "database/RemoteHelperProgram.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QStringDecoder>
