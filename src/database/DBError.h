@@ -2,18 +2,36 @@
 
 #include "models/DescribedError.h"
 
+#include <exception>
+
 // The error type of `DatabaseService`; each value carries the text shown to the user.
 class DBError : public DescribedError {
 public:
-    enum class Kind { connectionFailed, queryFailed, readOnly, notConnected };
+    enum class Kind { connectionFailed, queryFailed, readOnly, notConnected, interrupted };
 
     static DBError connectionFailed(const QString &message) { return {Kind::connectionFailed, message}; }
     static DBError queryFailed(const QString &message) { return {Kind::queryFailed, message}; }
     static DBError readOnly(const QString &message) { return {Kind::readOnly, message}; }
     static DBError notConnected() { return {Kind::notConnected, QString()}; }
+    // A job stopped through its InterruptToken, while it ran or before it started.
+    static DBError interrupted(const QString &message) { return {Kind::interrupted, message}; }
 
     Kind kind() const { return m_kind; }
     QString message() const { return m_message; }
+
+    // Whether `failure` is a job stopped through its InterruptToken, not a failure of its own.
+    static bool isInterruption(const std::exception_ptr &failure)
+    {
+        if (!failure)
+            return false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const DBError &error) {
+            return error.kind() == Kind::interrupted;
+        } catch (...) {
+        }
+        return false;
+    }
 
     QString description() const override
     {
@@ -24,6 +42,7 @@ public:
             return QStringLiteral("Not connected to a SQLite database.");
         case Kind::queryFailed:
         case Kind::readOnly:
+        case Kind::interrupted:
             break;
         }
         return m_message;

@@ -39,6 +39,17 @@ struct StatementGuard {
 constexpr int defaultBusyTimeoutMs = 5000;
 std::atomic<int> s_busyTimeoutMs{defaultBusyTimeoutMs};
 
+// Virtual-machine steps between two looks at the running job's token.
+constexpr int kInterruptCheckSteps = 1000;
+
+// The engine forgets a sqlite3_interrupt that lands before a statement starts (between two
+// statements of a job, or between prepare and the first step); the progress callback asks
+// the running job's own token, so such an interrupt still stops the job's next statement.
+int stopWhenInterrupted(void *token)
+{
+    return static_cast<const InterruptToken *>(token)->isInterrupted() ? 1 : 0;
+}
+
 } // namespace
 
 void DatabaseService::setBusyTimeoutForTesting(int milliseconds)
@@ -69,6 +80,73 @@ void DatabaseService::abort()
         m_remoteSession->abort();
     if (m_launchAbort)
         m_launchAbort->abort();
+}
+
+void DatabaseService::interrupt(const std::shared_ptr<InterruptToken> &token)
+{
+    if (!token)
+        return;
+    std::function<void()> cancelWaiting;
+    {
+        std::lock_guard lock(m_abortMutex);
+        if (token->m_interrupted.exchange(true))
+            return;
+        switch (token->m_state.load()) {
+        case InterruptToken::State::waiting:
+            // Skipped when its turn comes; its future ends now.
+            token->m_state = InterruptToken::State::ended;
+            cancelWaiting = std::exchange(token->m_cancelWaiting, nullptr);
+            break;
+        case InterruptToken::State::running:
+            // The job cannot end while the mutex is held, so this reaches its statement and
+            // never a later job's.
+            if (m_connection)
+                sqlite3_interrupt(m_connection);
+            if (m_remoteSession)
+                m_remoteSession->interrupt();
+            break;
+        case InterruptToken::State::ended:
+            break;
+        }
+    }
+    // Outside the mutex: a continuation of the future may submit the next job at once.
+    if (cancelWaiting)
+        cancelWaiting();
+}
+
+bool DatabaseService::beginInterruptible(InterruptToken &token)
+{
+    std::lock_guard lock(m_abortMutex);
+    if (token.m_state.load() != InterruptToken::State::waiting)
+        return false;
+    token.m_state = InterruptToken::State::running;
+    token.m_cancelWaiting = nullptr;
+    if (m_connection)
+        sqlite3_progress_handler(m_connection, kInterruptCheckSteps, &stopWhenInterrupted, &token);
+    if (m_remoteSession)
+        m_remoteSession->clearInterrupt();
+    return true;
+}
+
+void DatabaseService::endInterruptible(InterruptToken &token)
+{
+    std::lock_guard lock(m_abortMutex);
+    token.m_state = InterruptToken::State::ended;
+    if (m_connection)
+        sqlite3_progress_handler(m_connection, 0, nullptr, nullptr);
+    // An interrupt that came after the job's last request must not fail the next job's first.
+    if (m_remoteSession)
+        m_remoteSession->clearInterrupt();
+}
+
+QString DatabaseService::interruptedMessage()
+{
+    return QStringLiteral("The operation was interrupted.");
+}
+
+QString DatabaseService::cancelledMessage()
+{
+    return QStringLiteral("The operation was cancelled before it started.");
 }
 
 bool DatabaseService::isConnected() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/DBError.h"
+#include "database/InterruptToken.h"
 #include "database/RowCollector.h"
 #include "database/SerialExecutor.h"
 #include "models/ColumnInfo.h"
@@ -19,6 +20,7 @@
 #include <QPromise>
 #include <QSet>
 
+#include <cassert>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,6 +55,10 @@ public:
     // job's result, or the exception it threw.
     template <typename F>
     auto submit(F &&job) -> QFuture<std::invoke_result_t<std::decay_t<F> &>>;
+    // The same, for a job that `interrupt(token)` may stop later. When stopped, the future ends
+    // with DBError::interrupted; a job that got to the end of its work keeps its result.
+    template <typename F>
+    auto submit(F &&job, std::shared_ptr<InterruptToken> token) -> QFuture<std::invoke_result_t<std::decay_t<F> &>>;
 
     bool isOnExecutor() const { return m_executor.isCurrentThread(); }
 
@@ -60,6 +66,12 @@ public:
     // kills the ssh child of a remote session, so a job stuck on the engine or on a silent
     // host ends with an error instead of blocking the worker for ever.
     void abort();
+
+    // Callable from any thread; reaches only the job submitted with `token`. A job still in
+    // the queue is skipped and its future ends at once; a running job has its statement stopped
+    // (sqlite3_interrupt locally, an interrupt line to the remote helper) and ends with
+    // DBError::interrupted; after the job has ended nothing happens. The connection stays open.
+    void interrupt(const std::shared_ptr<InterruptToken> &token);
 
     // ---- Asynchronous operations (any thread) ----
     QFuture<void> open(const QString &path, bool readOnly);
@@ -143,10 +155,16 @@ private:
     [[noreturn]] void failWithEngineMessage();
     void readSchemaOrFail();
     void setConnection(sqlite3 *handle);
+    // The worker's side of an interruptible job: false when it was stopped before it started.
+    bool beginInterruptible(InterruptToken &token);
+    void endInterruptible(InterruptToken &token);
+    static QString interruptedMessage();
+    static QString cancelledMessage();
 
     SerialExecutor m_executor;
 
-    // Guarded by m_abortMutex where abort() can see them from another thread.
+    // Guarded by m_abortMutex where abort() and interrupt() can see them from another thread;
+    // the mutex also orders an interrupt against the start and end of the job it names.
     std::mutex m_abortMutex;
     sqlite3 *m_connection = nullptr;
     std::unique_ptr<RemoteSQLiteSession> m_remoteSession;
@@ -175,6 +193,54 @@ auto DatabaseService::submit(F &&job) -> QFuture<std::invoke_result_t<std::decay
         } catch (...) {
             promise->setException(std::current_exception());
         }
+        promise->finish();
+    });
+    return future;
+}
+
+template <typename F>
+auto DatabaseService::submit(F &&job, std::shared_ptr<InterruptToken> token)
+    -> QFuture<std::invoke_result_t<std::decay_t<F> &>>
+{
+    using R = std::invoke_result_t<std::decay_t<F> &>;
+    if (!token)
+        token = std::make_shared<InterruptToken>();
+    auto promise = std::make_shared<QPromise<R>>();
+    QFuture<R> future = promise->future();
+    promise->start();
+    const auto cancel = [promise] {
+        promise->setException(std::make_exception_ptr(DBError::interrupted(cancelledMessage())));
+        promise->finish();
+    };
+    bool runs;
+    {
+        std::lock_guard lock(m_abortMutex);
+        assert(!token->m_cancelWaiting && "an InterruptToken names one job");
+        // A token interrupted before its job was submitted, or one already used, runs nothing.
+        runs = token->m_state.load() == InterruptToken::State::waiting && !token->m_interrupted.load();
+        if (runs)
+            token->m_cancelWaiting = cancel;
+    }
+    if (!runs) {
+        cancel();
+        return future;
+    }
+    m_executor.post([this, promise, token, job = std::forward<F>(job)]() mutable {
+        if (!beginInterruptible(*token))
+            return; // stopped while it waited: its future has ended already
+        try {
+            if constexpr (std::is_void_v<R>)
+                job();
+            else
+                promise->addResult(job());
+        } catch (...) {
+            // Whatever the stopped statement reported ("interrupted", locally or remotely), the
+            // caller gets the one typed error.
+            promise->setException(token->isInterrupted()
+                                      ? std::make_exception_ptr(DBError::interrupted(interruptedMessage()))
+                                      : std::current_exception());
+        }
+        endInterruptible(*token);
         promise->finish();
     });
     return future;

@@ -2,6 +2,7 @@
 
 #include "database/RemoteHelperProgram.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +36,10 @@ constexpr int kMaxSkippedLines = 100;
 constexpr qsizetype kMaxSkippedBytes = 64 * 1024;
 
 const QString kClosedUnexpectedly = QStringLiteral("The SSH session closed unexpectedly.");
+// The helper's own text for a stopped statement.
+const QString kInterrupted = QStringLiteral("interrupted");
+// An interrupt line waits this long at most for room in a pipe that the helper does not drain.
+constexpr int kInterruptWriteLimitMs = 1000;
 
 std::mutex &overridesMutex()
 {
@@ -431,6 +436,8 @@ RemoteSQLiteSession::Response RemoteSQLiteSession::request(const QString &action
         throw Error::protocolFailure(QStringLiteral("The remote SQLite session is closed."));
     if (m_outputEndedMessage)
         throw Error::launchFailed(*m_outputEndedMessage);
+    if (m_interruptRequested.load())
+        throw Error::remoteFailure(kInterrupted);
 
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     QJsonObject object{{QStringLiteral("id"), id}, {QStringLiteral("action"), action}};
@@ -443,6 +450,7 @@ RemoteSQLiteSession::Response RemoteSQLiteSession::request(const QString &action
 
     qsizetype written = 0;
     {
+        std::lock_guard inputLock(m_inputMutex);
         SigpipeGuard guard;
         while (written < line.size()) {
             if (m_input < 0)
@@ -465,9 +473,28 @@ RemoteSQLiteSession::Response RemoteSQLiteSession::request(const QString &action
             throw Error::protocolFailure(QStringLiteral("Could not write to the remote SQLite session: ")
                                          + errnoText(error));
         }
+        m_requestInFlight = id;
+        m_interruptSent = false;
+        sendInterruptLocked();
+    }
+    // An interrupt that found the input busy with this request left the line to this thread.
+    if (m_interruptRequested.load()) {
+        std::lock_guard inputLock(m_inputMutex);
+        sendInterruptLocked();
     }
 
-    const Response reply = readResponse();
+    Response reply;
+    try {
+        reply = readResponse();
+    } catch (...) {
+        std::lock_guard inputLock(m_inputMutex);
+        m_requestInFlight.clear();
+        throw;
+    }
+    {
+        std::lock_guard inputLock(m_inputMutex);
+        m_requestInFlight.clear();
+    }
     if (reply.id != id) {
         // Every later reply would answer an earlier request: the session cannot be trusted.
         m_isClosed = true;
@@ -511,6 +538,51 @@ void RemoteSQLiteSession::AbortHandle::abort()
 void RemoteSQLiteSession::abort()
 {
     m_child->abort();
+}
+
+void RemoteSQLiteSession::interrupt()
+{
+    m_interruptRequested = true;
+    // Never waits for the worker: while it writes a request it holds the input, and it sends
+    // the interrupt line itself once the request is out.
+    std::unique_lock inputLock(m_inputMutex, std::try_to_lock);
+    if (inputLock.owns_lock())
+        sendInterruptLocked();
+}
+
+void RemoteSQLiteSession::clearInterrupt()
+{
+    m_interruptRequested = false;
+}
+
+void RemoteSQLiteSession::sendInterruptLocked()
+{
+    if (!m_interruptRequested.load() || m_requestInFlight.isEmpty() || m_interruptSent || m_input < 0)
+        return;
+    m_interruptSent = true;
+    QByteArray line = QJsonDocument(QJsonObject{{QStringLiteral("id"), m_requestInFlight},
+                                                {QStringLiteral("action"), QStringLiteral("interrupt")}})
+                          .toJson(QJsonDocument::Compact);
+    line.append('\n');
+    // Shorter than PIPE_BUF, so a write puts the whole line or nothing: the stream never holds
+    // half an interrupt line, even when the wait for room is given up.
+    SigpipeGuard guard;
+    const QDeadlineTimer deadline(kInterruptWriteLimitMs);
+    for (;;) {
+        const ssize_t count = ::write(m_input, line.constData(), static_cast<size_t>(line.size()));
+        if (count >= 0)
+            return;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN && !deadline.hasExpired()) {
+            pollfd room{m_input, POLLOUT, 0};
+            ::poll(&room, 1, static_cast<int>(deadline.remainingTime()));
+            continue;
+        }
+        if (errno == EPIPE)
+            guard.noteBrokenPipe();
+        return; // the worker's read reports a helper that has gone
+    }
 }
 
 // ---- Reading ----
@@ -636,6 +708,7 @@ void RemoteSQLiteSession::failOutputEnded()
 
 void RemoteSQLiteSession::closeInput()
 {
+    std::lock_guard inputLock(m_inputMutex);
     closeFd(m_input);
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,7 +16,7 @@
 
 // A remote database file driven through the system's `ssh` client: ssh runs a small Python 3
 // helper program on the remote host, and both sides exchange one JSON object per line.
-// Used only from its service's worker thread, except abort().
+// Used only from its service's worker thread, except abort() and interrupt().
 class RemoteSQLiteSession {
 public:
     struct Response {
@@ -68,6 +69,12 @@ public:
     void close();
     // Any thread: kills the ssh child so a blocked read on the worker ends at once.
     void abort();
+    // Any thread: asks the helper to stop the request waiting for its reply (an interrupt line
+    // naming it), which then fails with "interrupted"; the session stays usable. Until
+    // clearInterrupt(), a request not yet sent fails at once the same way, so an interrupt
+    // that lands between two requests of one job is not lost.
+    void interrupt();
+    void clearInterrupt();
 
     QString remotePath() const { return m_remotePath; }
     QString sqliteVersion() const { return m_sqliteVersion; }
@@ -86,13 +93,21 @@ private:
     void drainErrorOutput();
     [[noreturn]] void failOutputEnded();
     void closeInput();
+    // With m_inputMutex held: the interrupt line for the request in flight, at most once.
+    void sendInterruptLocked();
     // Ends the child (SIGTERM, then SIGKILL when it lingers) and reaps it.
     void terminateChild(bool kill = false);
 
     QString m_remotePath;
     QString m_sqliteVersion = QStringLiteral("unknown");
     std::shared_ptr<AbortHandle> m_child = std::make_shared<AbortHandle>(); // guards the pid against abort()
+    // Guards writes to the child's input and its closing, since interrupt() writes from
+    // another thread; also guards the two fields after it.
+    std::mutex m_inputMutex;
     int m_input = -1;
+    QString m_requestInFlight; // the id of the request whose reply is awaited
+    bool m_interruptSent = false;
+    std::atomic<bool> m_interruptRequested = false;
     int m_output = -1;
     int m_errorOutput = -1;
     QByteArray m_outputBuffer;

@@ -1,4 +1,4 @@
-import base64, codecs, json, os, sqlite3, sys
+import base64, codecs, json, os, queue, sqlite3, sys, threading
 from urllib.parse import quote
 
 # Carried to the remote host in base64 on the ssh command line: keep it small and stdlib-only.
@@ -152,18 +152,57 @@ def backup(name):
     return {'backupPath': target}
 
 
-for line in sys.stdin.buffer:
+# Requests are read by a thread of their own and run here one at a time, so that an interrupt
+# line can reach the statement running now: {"id": <request>, "action": "interrupt"} stops that
+# request if it runs or has yet to start, and does nothing once it has been answered. The
+# progress handler catches an interrupt that lands just before a statement starts, which the
+# engine would forget.
+requests = queue.Queue()
+running = {'id': None, 'stop': None}
+running_lock = threading.Lock()
+
+
+def read_requests():
+    for line in sys.stdin.buffer:
+        try:
+            request = json.loads(line.decode('utf-8'))
+        except Exception:
+            request = None
+        if isinstance(request, dict) and request.get('action') == 'interrupt':
+            with running_lock:
+                running['stop'] = request.get('id')
+                if running['id'] and running['id'] == running['stop']:
+                    try:
+                        db.interrupt()
+                    except Exception:
+                        pass
+        else:
+            requests.put(line)
+    requests.put(None)
+
+
+def start_request(rid):
+    with running_lock:
+        running['id'] = rid
+
+
+db.set_progress_handler(lambda: bool(running['id']) and running['id'] == running['stop'], 10000)
+threading.Thread(target=read_requests, daemon=True).start()
+
+for line in iter(requests.get, None):
     rid = ''
     try:
         request = json.loads(line.decode('utf-8'))
         if isinstance(request, dict) and isinstance(request.get('id'), str):
             rid = request['id']
+        start_request(rid)
         action = request.get('action') or ''
         if action == 'query':
             reply = query(request.get('sql') or '')
         elif action == 'execute':
             reply = script(request.get('sql') or '')
-        elif action == 'import': reply = script(request.get('sql') or '', True)
+        elif action == 'import':
+            reply = script(request.get('sql') or '', True)
         elif action == 'wal':
             reply = {'hasActiveWAL': os.path.exists(path + '-wal') or os.path.exists(path + '-shm')}
         elif action == 'backup':

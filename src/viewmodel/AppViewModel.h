@@ -780,6 +780,9 @@ protected:
     QHash<QString, BackgroundTask> m_contentStructurePreloadTasks;
     QHash<QString, BackgroundTask> m_queryAutocompleteWarmupTasks;
     QUuid m_latestTableContentRequestID = QUuid::createUuid();
+    // The worker job of the newest page load (or of its full-page follow-up). Whatever
+    // supersedes that load interrupts it, so a slow read never holds up what replaced it.
+    std::shared_ptr<InterruptToken> m_tableContentLoadInterrupt;
     // Advanced by every connect and disconnect; continuations that write connection state
     // compare it with the value they started under and drop their result when it moved on.
     quint64 m_connectionEpoch = 0;

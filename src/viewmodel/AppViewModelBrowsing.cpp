@@ -124,6 +124,10 @@ Task<> AppViewModel::loadTableContent(SidebarItem item, int page, bool preview)
     const QUuid requestID = QUuid::createUuid();
     m_latestTableContentRequestID = requestID;
     const quint64 epoch = m_connectionEpoch;
+    // The load this one supersedes may be deep in a slow sort: stop it, so this one runs now.
+    db().interrupt(m_tableContentLoadInterrupt);
+    const auto interrupt = std::make_shared<InterruptToken>();
+    m_tableContentLoadInterrupt = interrupt;
 
     setIsLoading(true);
     setErrorMessage(std::nullopt);
@@ -155,7 +159,7 @@ Task<> AppViewModel::loadTableContent(SidebarItem item, int page, bool preview)
     TablePageFetch::Result result;
     std::exception_ptr failure;
     try {
-        result = co_await TablePageFetch::fetchTablePage(db(), request);
+        result = co_await TablePageFetch::fetchTablePage(db(), request, interrupt);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -169,6 +173,12 @@ Task<> AppViewModel::loadTableContent(SidebarItem item, int page, bool preview)
         co_return;
     }
 
+    // Stopped for a reload that has not started yet (a refresh lists the objects first); that
+    // reload reports, this one shows nothing.
+    if (DBError::isInterruption(failure)) {
+        setIsLoading(false);
+        co_return;
+    }
     if (failure) {
         const QString description = describe(failure);
         setErrorMessage(description);
@@ -221,10 +231,12 @@ Task<> AppViewModel::loadFullFirstPage(SidebarItem item, QUuid requestID, int pa
     const quint64 epoch = m_connectionEpoch;
     const QList<ColumnInfo> structure = cachedStructure(item);
     const TablePageFetch request = pageRequest(*this, item, pageSize, 0, structure);
+    const auto interrupt = std::make_shared<InterruptToken>();
+    m_tableContentLoadInterrupt = interrupt;
 
     TablePageFetch::Result result;
     try {
-        result = co_await TablePageFetch::fetchTablePage(db(), request);
+        result = co_await TablePageFetch::fetchTablePage(db(), request, interrupt);
     } catch (...) {
         // The preview stays; it is a complete, if short, page.
         co_return;
@@ -279,6 +291,10 @@ Task<> AppViewModel::refreshCurrentView()
     if (!item)
         co_return;
 
+    // The lists are read behind whatever the worker runs: a page load that the reload below
+    // replaces must not hold them up.
+    if (m_activeTab == ContentTab::content)
+        db().interrupt(m_tableContentLoadInterrupt);
     co_await refreshObjects();
     setSelectedItem(item);
 

@@ -247,6 +247,8 @@ Task<> AppViewModel::disconnect()
     for (const auto &task : std::as_const(m_queryAutocompleteWarmupTasks))
         task.cancel();
     m_queryAutocompleteWarmupTasks.clear();
+    // The close waits behind the worker's current job: a page load would only be thrown away.
+    db().interrupt(m_tableContentLoadInterrupt);
 
     try {
         co_await db().close();

@@ -30,8 +30,9 @@ TablePageFetch::Result TablePageFetch::runNow(DatabaseService &service) const
     return result;
 }
 
-QFuture<TablePageFetch::Result> TablePageFetch::fetchTablePage(DatabaseService &service, TablePageFetch request)
+QFuture<TablePageFetch::Result> TablePageFetch::fetchTablePage(DatabaseService &service, TablePageFetch request,
+                                                               std::shared_ptr<InterruptToken> interrupt)
 {
-    return service.submit(
-        [svc = &service, request = std::move(request)] { return request.runNow(*svc); });
+    return service.submit([svc = &service, request = std::move(request)] { return request.runNow(*svc); },
+                          std::move(interrupt));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/InterruptToken.h"
 #include "models/ColumnInfo.h"
 #include "models/SidebarItem.h"
 #include "models/TableFilterJoinMode.h"
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class DatabaseService;
@@ -40,6 +42,8 @@ struct TablePageFetch {
 
     // Executor only: runs the query with the service's row collector.
     Result runNow(DatabaseService &service) const;
-    // Submits the read to the service's worker behind whatever work is queued there.
-    static QFuture<Result> fetchTablePage(DatabaseService &service, TablePageFetch request);
+    // Submits the read to the service's worker behind whatever work is queued there;
+    // `interrupt`, when given, lets DatabaseService::interrupt stop it.
+    static QFuture<Result> fetchTablePage(DatabaseService &service, TablePageFetch request,
+                                          std::shared_ptr<InterruptToken> interrupt = {});
 };
