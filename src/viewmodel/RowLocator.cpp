@@ -314,6 +314,90 @@ std::optional<RowLocator::Location> RowLocator::locateRow(const QStringList &col
     return location;
 }
 
+std::optional<QStringList> RowLocator::rowidConditions(const ExactCells &exact)
+{
+    if (!exact.rowid || exact.rowidName.isEmpty())
+        return std::nullopt;
+    return QStringList{exact.rowidName + QStringLiteral(" = ") + QString::number(*exact.rowid)};
+}
+
+std::optional<RowLocator::Location> RowLocator::locateRow(const QStringList &columns, const QStringList &row,
+                                                          const QList<IndexInfo> &indexes,
+                                                          const std::optional<QList<ColumnInfo>> &allColumnsFallback,
+                                                          const ExactCells &exact, bool allowRowid,
+                                                          bool *lackedExactValue)
+{
+    bool lacked = false;
+    const auto finish = [&](std::optional<Location> location) {
+        if (lackedExactValue)
+            *lackedExactValue = !location && lacked;
+        return location;
+    };
+    // The condition of one shown cell; none when its value is not known exactly or is NULL
+    // where NULL cannot name the row.
+    const auto condition = [&](qsizetype position, bool nullUsable) -> std::optional<QString> {
+        const QString name = quotedIdentifier(columns.at(position));
+        const auto found = exact.inexact.constFind(int(position));
+        if (found != exact.inexact.cend()) {
+            if (found->literal.isEmpty()) {
+                lacked = true;
+                return std::nullopt;
+            }
+            return name + QStringLiteral(" = ") + found->literal;
+        }
+        const QString &text = row.at(position);
+        if (text == nullText)
+            return nullUsable ? std::optional(name + QStringLiteral(" IS NULL")) : std::nullopt;
+        return equalsCondition(columns.at(position), text);
+    };
+
+    QList<IndexInfo> keys;
+    for (const IndexInfo &index : indexes) {
+        if (index.isPrimary || index.isUnique)
+            keys.append(index);
+    }
+    std::stable_sort(keys.begin(), keys.end(), Orderings::indexDisplayOrder);
+    for (const IndexInfo &index : std::as_const(keys)) {
+        if (index.columns.isEmpty())
+            continue;
+        QStringList conditions;
+        for (const QString &indexColumn : index.columns) {
+            const qsizetype position = columns.indexOf(indexColumn);
+            if (position < 0 || position >= row.size())
+                break;
+            const std::optional<QString> cell = condition(position, false);
+            if (!cell)
+                break;
+            conditions.append(*cell);
+        }
+        if (conditions.size() == index.columns.size())
+            return finish(Location{conditions, {}, false});
+    }
+
+    if (allowRowid) {
+        if (const std::optional<QStringList> byRowid = rowidConditions(exact))
+            return finish(Location{*byRowid, {}, false});
+    }
+    if (!allColumnsFallback)
+        return finish(std::nullopt);
+
+    Location location;
+    QStringList compared;
+    for (qsizetype i = 0; i < columns.size() && i < row.size(); ++i) {
+        const std::optional<QString> cell = condition(i, true);
+        if (!cell)
+            continue;
+        location.conditions.append(*cell);
+        compared.append(columns.at(i).toLower());
+    }
+    if (location.conditions.isEmpty())
+        return finish(std::nullopt);
+    location.coversWholeRow = !allColumnsFallback->isEmpty()
+        && std::all_of(allColumnsFallback->cbegin(), allColumnsFallback->cend(),
+                       [&compared](const ColumnInfo &column) { return compared.contains(column.field.toLower()); });
+    return finish(location);
+}
+
 // ---- The guarded single-row write ----
 
 QString RowLocator::countStatement(const SidebarItem &item, const QStringList &conditions)

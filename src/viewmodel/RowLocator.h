@@ -1,10 +1,12 @@
 #pragma once
 
 #include "models/ColumnInfo.h"
+#include "models/InexactCell.h"
 #include "models/IndexInfo.h"
 #include "models/QueryResult.h"
 #include "models/SidebarItem.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -90,6 +92,26 @@ struct RowLocator {
     static std::optional<Location> locateRow(const QStringList &columns, const QStringList &row,
                                              const QList<IndexInfo> &indexes,
                                              const std::optional<QList<ColumnInfo>> &allColumnsFallback);
+
+    // What a page read knows of one row beyond its cell texts (TableData).
+    struct ExactCells {
+        QHash<int, InexactCell> inexact; // by position in the row
+        std::optional<qint64> rowid;
+        QString rowidName; // the name the rowid was read as
+        friend bool operator==(const ExactCells &, const ExactCells &) = default;
+    };
+    // The same for a row read with a page, comparing only values known exactly: a cell whose
+    // text does not name its value is compared by its exact literal, or not at all when the
+    // page could not keep one. The key first (when every key cell is known exactly), then the
+    // rowid read with the page (when `allowRowid`), then the shown columns known exactly.
+    // `lackedExactValue`, when given, tells whether a value not known exactly stood in the way.
+    static std::optional<Location> locateRow(const QStringList &columns, const QStringList &row,
+                                             const QList<IndexInfo> &indexes,
+                                             const std::optional<QList<ColumnInfo>> &allColumnsFallback,
+                                             const ExactCells &exact, bool allowRowid,
+                                             bool *lackedExactValue = nullptr);
+    // A single condition naming the row by its rowid, when the page read one.
+    static std::optional<QStringList> rowidConditions(const ExactCells &exact);
 
     // ---- The guarded single-row write ----
 

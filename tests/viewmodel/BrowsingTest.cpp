@@ -134,8 +134,17 @@ TEST(TablePageFetchSQL, AsksForOneRowBeyondThePageWithFilterAndOrder)
          QStringLiteral("SELECT * FROM `main`.`t` LIMIT 101 OFFSET 200")},
         {"known columns with a blob",
          [&](TablePageFetch &f) { f.cachedStructure = {name, data}; },
-         QStringLiteral("SELECT `name`, CASE WHEN typeof(`data`) = 'blob' THEN '<BLOB ' || length(`data`) || "
-                        "' bytes>' ELSE `data` END AS `data` FROM `main`.`t` LIMIT 101 OFFSET 200")},
+         // Every cell bounded: text by its first bytes, a BLOB by its length unless it is small;
+         // the first value lists the BLOBs read by length only. No value is named after its
+         // column, so a sort or filter still means the stored column.
+         QStringLiteral("SELECT CASE WHEN typeof(`name`) = 'blob' AND length(`name`) > 256 THEN ' 0' ELSE '' END || "
+                        "CASE WHEN typeof(`data`) = 'blob' AND length(`data`) > 256 THEN ' 1' ELSE '' END, "
+                        "CASE WHEN typeof(`name`) = 'blob' AND length(`name`) > 256 THEN length(`name`) "
+                        "WHEN typeof(`name`) = 'text' THEN CAST(substr(CAST(`name` AS BLOB), 1, 8004) AS TEXT) "
+                        "ELSE `name` END, "
+                        "CASE WHEN typeof(`data`) = 'blob' AND length(`data`) > 256 THEN length(`data`) "
+                        "WHEN typeof(`data`) = 'text' THEN CAST(substr(CAST(`data` AS BLOB), 1, 8004) AS TEXT) "
+                        "ELSE `data` END FROM `main`.`t` LIMIT 101 OFFSET 200")},
         {"quick filter and a rule",
          [&](TablePageFetch &f) {
              f.quickFilterColumns = {QStringLiteral("name")};
