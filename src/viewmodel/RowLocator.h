@@ -67,6 +67,13 @@ struct RowLocator {
     // before the write sees two rows and refuses.
     static std::optional<QStringList> rowLocatorConditions(const QStringList &columns, const QStringList &row,
                                                            const QList<IndexInfo> &indexes);
+    // For a row known by its texts alone (a query result): the conditions of
+    // rowLocatorConditions widened to every stored value the grid shows alike, so the guard can
+    // tell when another row reads the same: a text the shown one is the start of up to a NUL, a
+    // BLOB of the size a placeholder names. None when no key is usable, or when a key cell holds
+    // U+FFFD, which stands for bytes no condition can name.
+    static std::optional<QStringList> lookalikeKeyConditions(const QStringList &columns, const QStringList &row,
+                                                             const QList<IndexInfo> &indexes);
     // From every shown column that is not of a binary type: "= 'value'" (or the IN form of a
     // number, as above), or "IS NULL" for a NULL cell. None when no column is left.
     static std::optional<QStringList> rowLocatorConditionsUsingAllColumns(const QStringList &columns,
@@ -103,7 +110,8 @@ struct RowLocator {
     // The same for a row read with a page, comparing only values known exactly: a cell whose
     // text does not name its value is compared by its exact literal, or not at all when the
     // page could not keep one. The key first (when every key cell is known exactly), then the
-    // rowid read with the page (when `allowRowid`), then the shown columns known exactly.
+    // rowid read with the page (when `allowRowid`) together with the shown columns known
+    // exactly, then those columns alone.
     // `lackedExactValue`, when given, tells whether a value not known exactly stood in the way.
     static std::optional<Location> locateRow(const QStringList &columns, const QStringList &row,
                                              const QList<IndexInfo> &indexes,
