@@ -237,6 +237,9 @@ void DatabaseService::collectValues(const QString &sql, ValueCollector &into)
     assertOnExecutor();
     if (m_remoteSession) {
         auto reply = m_remoteSession->request(QStringLiteral("query"), sql, std::nullopt, false, true);
+        if (!reply.values && reply.rows && !reply.rows->isEmpty())
+            throw RemoteSQLiteSessionError::protocolFailure(
+                QStringLiteral("The remote SQLite helper did not send the values as stored."));
         into.columnNames = reply.columns.value_or(QStringList());
         into.rows = std::move(reply.values).value_or(QList<QList<StoredValue>>());
         m_lastAffectedRows = reply.affectedRows.value_or(0);

@@ -136,8 +136,11 @@ TablePageFetch::Result TablePageFetch::runNow(DatabaseService &service) const
     if (!result.rowidName.isEmpty()) {
         try {
             service.collectValues(sql(result.columns, result.rowidName), collector);
-        } catch (const DescribedError &) {
-            // WITHOUT ROWID: read without it; any other failure is reported by that read.
+        } catch (const DescribedError &error) {
+            // WITHOUT ROWID: read without it. Any other failure (an interrupted read among them)
+            // is not read again.
+            if (!error.description().contains(QLatin1String("no such column")))
+                throw;
             result.rowidName.clear();
             collector = ValueCollector();
         }
