@@ -284,6 +284,7 @@ public:
         RowCollector probe;
         m_service.collectRows(QStringLiteral("SELECT * FROM ") + m_request.table() + QStringLiteral(" LIMIT 0"), probe);
         const QStringList names = m_request.structure.isEmpty() ? probe.columnNames : fieldNames(m_request.structure);
+        m_names = names;
         m_valueList = valueList(names);
         m_rowid = rowidAlias(probe.columnNames);
 
@@ -311,9 +312,17 @@ public:
 private:
     QString valueList(const QStringList &names) const
     {
-        if (!m_request.writesLiterals() && !m_request.structure.isEmpty())
-            return SqlText::displaySelectList(m_request.structure);
-        return quotedColumnList(names);
+        if (m_request.writesLiterals())
+            return quotedColumnList(names);
+        // The text formats show a BLOB as its size, in any column: its bytes never travel. The
+        // values stay unnamed, so the sort and filter still mean the stored columns.
+        QStringList values;
+        for (const QString &name : names) {
+            const QString q = SqlText::quoteIdentifier(name);
+            values.append(QStringLiteral("CASE WHEN typeof(") + q + QStringLiteral(") = 'blob' THEN '<BLOB ' || length(")
+                          + q + QStringLiteral(") || ' bytes>' ELSE ") + q + QStringLiteral(" END"));
+        }
+        return values.join(QStringLiteral(", "));
     }
 
     // A name for the rowid that no column of the source takes.
@@ -428,7 +437,7 @@ private:
     void write(const ValueCollector &batch, int hidden)
     {
         if (!m_writer) {
-            m_writer.emplace(m_request.format, batch.columnNames.mid(hidden), m_request.item);
+            m_writer.emplace(m_request.format, m_names, m_request.item);
             m_file.emplace(m_request.destinationPath);
             m_writer->begin(m_file->buffer());
         }
@@ -457,6 +466,7 @@ private:
     DatabaseService &m_service;
     const TableExportRequest &m_request;
     RowCounter m_counter;
+    QStringList m_names;
     QString m_valueList;
     QString m_rowid;
     SqlLiteral::RealWriter m_reals;
