@@ -201,6 +201,47 @@ protected:
                   (Rows{{"row", "1000000"}, {"m", "2"}}));
     }
 
+    // The bound falls on characters, never inside one: a character of four bytes (two UTF-16
+    // units), one U+FFFD per byte that is not UTF-8, exactly the limit and one past it.
+    void cellsAreCutAtTheCharacterLimit()
+    {
+        SqliteFile::run(file, QStringLiteral(
+                                  "CREATE TABLE edges(id INTEGER PRIMARY KEY, v);"
+                                  "INSERT INTO edges(v) VALUES"
+                                  " (replace(hex(zeroblob(2000)), '00', 'x')),"
+                                  " (replace(hex(zeroblob(2001)), '00', 'x')),"
+                                  " (replace(hex(zeroblob(2001)), '00', char(128512))),"
+                                  " ((WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2001)"
+                                  "   SELECT group_concat(CAST(X'FF' AS TEXT), '') FROM c)),"
+                                  " (CAST(X'FFFF' AS TEXT)),"
+                                  " ('NULL'), (NULL), (X'0102');"));
+        ASSERT_TRUE(connect());
+        select(QStringLiteral("edges"));
+        const TableData page = *model->tableData();
+        ASSERT_EQ(page.rows.size(), 8);
+        const QString fffd(QChar::ReplacementCharacter);
+        const QString emoji = QString::fromUcs4(U"\U0001F600");
+        const struct {
+            QString text;
+            std::optional<InexactCell> inexact;
+        } expected[] = {
+            {QString(2000, QLatin1Char('x')), std::nullopt},
+            {QString(2000, QLatin1Char('x')), InexactCell{false, true, {}}},
+            {emoji.repeated(2000), InexactCell{false, true, {}}},
+            {fffd.repeated(2000), InexactCell{false, true, {}}},
+            {fffd + fffd, InexactCell{false, false, QStringLiteral("CAST(X'FFFF' AS TEXT)")}},
+            {QStringLiteral("NULL"), InexactCell{false, false, QStringLiteral("'NULL'")}},
+            {QStringLiteral("NULL"), std::nullopt},
+            {QStringLiteral("<BLOB 2 bytes>"), InexactCell{true, false, QStringLiteral("X'0102'")}},
+        };
+        for (int row = 0; row < 8; ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(page.rows.at(row).at(1), expected[row].text);
+            const InexactCell *cell = page.inexactCell(row, 1);
+            EXPECT_EQ(cell ? std::optional(*cell) : std::nullopt, expected[row].inexact);
+        }
+    }
+
     QString file;
     UserDataStore store;
     RecordingClipboard clipboard;
@@ -218,6 +259,9 @@ TEST_F(ExactCellsTest, WritesReachTheRowTheUserSaw) { writesReachTheRowTheUserSa
 TEST_F(ExactCellsTest, RowsNothingExactNamesAreLeftAlone) { rowsNothingExactNamesAreLeftAlone(); }
 TEST_F(ExactCellsTest, LongCellsAreCutAndReadWholeWhenNeeded) { longCellsAreCutAndReadWholeWhenNeeded(); }
 
+TEST_F(ExactCellsTest, CellsAreCutAtTheCharacterLimit) { cellsAreCutAtTheCharacterLimit(); }
+
+TEST_F(RemoteExactCellsTest, CellsAreCutAtTheCharacterLimit) { cellsAreCutAtTheCharacterLimit(); }
 TEST_F(RemoteExactCellsTest, WritesReachTheRowTheUserSaw) { writesReachTheRowTheUserSaw(); }
 TEST_F(RemoteExactCellsTest, RowsNothingExactNamesAreLeftAlone) { rowsNothingExactNamesAreLeftAlone(); }
 TEST_F(RemoteExactCellsTest, LongCellsAreCutAndReadWholeWhenNeeded) { longCellsAreCutAndReadWholeWhenNeeded(); }
