@@ -77,41 +77,41 @@ QString TablePageFetch::sql() const
 
 QString TablePageFetch::sql(const QStringList &columns, const QString &rowidName) const
 {
+    const bool sorted = sortColumn && !sortColumn->isEmpty();
     QString order;
-    if (sortColumn && !sortColumn->isEmpty())
+    if (sorted)
         order = QStringLiteral(" ORDER BY ") + SqlText::quoteIdentifier(*sortColumn)
             + (sortAscending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
 
     // The values are left without names of their own, so the sort and the filter still name
-    // the table's columns, never these bounded values.
+    // the table's columns, never these bounded values. A BLOB comes as a BLOB either way: its
+    // bytes after a 00 byte when small, else the digits of its length (typeof() and length() of
+    // a column read no content).
     const QString kept = QString::number(keptBlobBytes);
-    QStringList bigBlobs;
     QStringList values;
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        const QString q = SqlText::quoteIdentifier(columns.at(i));
-        // typeof() and length() of a BLOB column read no content.
-        const QString big = QStringLiteral("typeof(") + q + QStringLiteral(") = 'blob' AND length(") + q
-            + QStringLiteral(") > ") + kept;
-        bigBlobs.append(QStringLiteral("CASE WHEN ") + big + QStringLiteral(" THEN ' ") + QString::number(i)
-                        + QStringLiteral("' ELSE '' END"));
-        values.append(QStringLiteral("CASE WHEN ") + big + QStringLiteral(" THEN length(") + q
-                      + QStringLiteral(") WHEN typeof(") + q + QStringLiteral(") = 'text' THEN CAST(substr(CAST(") + q
+    for (const QString &column : columns) {
+        const QString q = SqlText::quoteIdentifier(column);
+        values.append(QStringLiteral("CASE typeof(") + q + QStringLiteral(") WHEN 'text' THEN CAST(substr(CAST(") + q
                       + QStringLiteral(" AS BLOB), 1, ") + QString::number(cellByteLimit)
-                      + QStringLiteral(") AS TEXT) ELSE ") + q + QStringLiteral(" END"));
+                      + QStringLiteral(") AS TEXT) WHEN 'blob' THEN CASE WHEN length(") + q + QStringLiteral(") > ")
+                      + kept + QStringLiteral(" THEN CAST(length(") + q + QStringLiteral(") AS BLOB) ELSE CAST(X'00' || ")
+                      + q + QStringLiteral(" AS BLOB) END ELSE ") + q + QStringLiteral(" END"));
     }
-    QString selectList;
-    if (columns.isEmpty())
-        selectList = QStringLiteral("*"); // never run: a source always has a column
-    else if (!rowidName.isEmpty())
-        selectList = rowidName + QStringLiteral(", ");
-    if (!columns.isEmpty())
-        selectList += bigBlobs.join(QStringLiteral(" || ")) + QStringLiteral(", ") + values.join(QStringLiteral(", "));
+    QString selectList = columns.isEmpty() ? QStringLiteral("*") : values.join(QStringLiteral(", "));
+    if (!rowidName.isEmpty() && !columns.isEmpty())
+        selectList = rowidName + QStringLiteral(", ") + selectList;
 
-    return QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ")
-        + SqlText::qualifiedTableName(item.database, item.name)
-        + SqlText::tableFilterWhereClause(filterText, quickFilterColumns, rules, joinMode) + order
-        + QStringLiteral(" LIMIT ") + QString::number(qint64(rowCount) + 1) + QStringLiteral(" OFFSET ")
+    const QString table = SqlText::qualifiedTableName(item.database, item.name);
+    const QString where = SqlText::tableFilterWhereClause(filterText, quickFilterColumns, rules, joinMode);
+    const QString limit = QStringLiteral(" LIMIT ") + QString::number(qint64(rowCount) + 1) + QStringLiteral(" OFFSET ")
         + QString::number(offset);
+    if (sorted && !rowidName.isEmpty() && !columns.isEmpty()) {
+        // The sort orders rowids only; the bounded values are made for the page's rows alone.
+        return QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ")
+            + rowidName + QStringLiteral(" IN (SELECT ") + rowidName + QStringLiteral(" FROM ") + table + where + order
+            + limit + QStringLiteral(")") + order + QStringLiteral(", ") + rowidName;
+    }
+    return QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + table + where + order + limit;
 }
 
 TablePageFetch::Result TablePageFetch::runNow(DatabaseService &service) const
@@ -148,7 +148,7 @@ TablePageFetch::Result TablePageFetch::runNow(DatabaseService &service) const
     if (result.rowidName.isEmpty())
         service.collectValues(sql(result.columns, QString()), collector);
 
-    const int first = result.rowidName.isEmpty() ? 1 : 2;
+    const int first = result.rowidName.isEmpty() ? 0 : 1;
     result.returnedRows = collector.rows.size();
     const qsizetype kept = std::min<qsizetype>(collector.rows.size(), rowCount);
     result.rows.reserve(kept);
@@ -166,9 +166,6 @@ TablePageFetch::Result TablePageFetch::runNow(DatabaseService &service) const
                 result.rowids.append(values.at(0).integer);
             }
         }
-        QList<int> bigBlobs;
-        for (const QString &number : QString::fromUtf8(values.value(first - 1).bytes).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            bigBlobs.append(number.toInt());
 
         QStringList row;
         QHash<int, InexactCell> inexact;
@@ -176,13 +173,13 @@ TablePageFetch::Result TablePageFetch::runNow(DatabaseService &service) const
         for (qsizetype i = first; i < values.size(); ++i) {
             const int column = int(i - first);
             const StoredValue &value = values.at(i);
-            if (bigBlobs.contains(column)) {
-                row.append(CellText::blobPlaceholder(value.integer));
+            if (value.type == StoredValue::Type::blob && !value.bytes.startsWith('\0')) {
+                row.append(CellText::blobPlaceholder(value.bytes.toLongLong()));
                 inexact.insert(column, InexactCell{true, false, QString()});
             } else if (value.type == StoredValue::Type::blob) {
-                row.append(CellText::blobPlaceholder(value.bytes.size()));
+                row.append(CellText::blobPlaceholder(value.bytes.size() - 1));
                 QByteArray literal;
-                SqlLiteral::appendBlob(literal, value.bytes.constData(), value.bytes.size());
+                SqlLiteral::appendBlob(literal, value.bytes.constData() + 1, value.bytes.size() - 1);
                 inexact.insert(column, InexactCell{true, false, QString::fromLatin1(literal)});
             } else if (value.type == StoredValue::Type::text) {
                 PageText text = pageText(value.bytes);

@@ -56,9 +56,8 @@ struct TablePageFetch {
 
     // The page query over the cached structure's columns, without a rowid.
     QString sql() const;
-    // The page query over `columns`: the rowid first when `rowidName` is given, then the
-    // column numbers of the BLOBs read by length only (" 1 4"), then one bounded value per
-    // column.
+    // The page query over `columns`: the rowid first when `rowidName` is given, then one
+    // bounded value per column.
     QString sql(const QStringList &columns, const QString &rowidName) const;
 
     // Executor only: runs the query with the service's row collector.
