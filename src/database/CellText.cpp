@@ -85,4 +85,54 @@ QString fromColumn(sqlite3_stmt *statement, int index)
     }
 }
 
+QString fromStored(const StoredValue &value)
+{
+    switch (value.type) {
+    case StoredValue::Type::null:
+        return QStringLiteral("NULL");
+    case StoredValue::Type::integer:
+        return QString::number(value.integer);
+    case StoredValue::Type::real:
+        return fromReal(value.real);
+    case StoredValue::Type::blob:
+        return blobPlaceholder(value.bytes.size());
+    case StoredValue::Type::text:
+        break;
+    }
+    const qsizetype nul = value.bytes.indexOf('\0');
+    return QString::fromUtf8(value.bytes.constData(), nul < 0 ? value.bytes.size() : nul);
+}
+
+StoredValue storedValue(sqlite3_stmt *statement, int index)
+{
+    StoredValue value;
+    switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_NULL:
+        break;
+    case SQLITE_INTEGER:
+        value.type = StoredValue::Type::integer;
+        value.integer = sqlite3_column_int64(statement, index);
+        break;
+    case SQLITE_FLOAT:
+        value.type = StoredValue::Type::real;
+        value.real = sqlite3_column_double(statement, index);
+        break;
+    case SQLITE_BLOB: {
+        value.type = StoredValue::Type::blob;
+        const void *data = sqlite3_column_blob(statement, index);
+        if (data)
+            value.bytes = QByteArray(static_cast<const char *>(data), sqlite3_column_bytes(statement, index));
+        break;
+    }
+    default: {
+        value.type = StoredValue::Type::text;
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, index));
+        if (text)
+            value.bytes = QByteArray(text, sqlite3_column_bytes(statement, index));
+        break;
+    }
+    }
+    return value;
+}
+
 } // namespace CellText

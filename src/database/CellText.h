@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/StoredValue.h"
+
 #include <QString>
 
 struct sqlite3_stmt;
@@ -16,5 +18,11 @@ QString blobPlaceholder(qint64 byteCount);
 
 // Column `index` of the current row of `statement`.
 QString fromColumn(sqlite3_stmt *statement, int index);
+
+// The same text of a value read elsewhere (a remote file, a whole cell).
+QString fromStored(const StoredValue &value);
+
+// The value of column `index` of the current row of `statement`, exactly as stored.
+StoredValue storedValue(sqlite3_stmt *statement, int index);
 
 } // namespace CellText

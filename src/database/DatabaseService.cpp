@@ -338,6 +338,53 @@ void DatabaseService::collectRows(const QString &sql, RowCollector &into)
         failWithEngineMessage();
 }
 
+void DatabaseService::collectValues(const QString &sql, ValueCollector &into)
+{
+    assertOnExecutor();
+    if (m_remoteSession) {
+        auto reply = m_remoteSession->request(QStringLiteral("query"), sql, std::nullopt, false, true);
+        if (!reply.values && reply.rows && !reply.rows->isEmpty())
+            throw RemoteSQLiteSessionError::protocolFailure(
+                QStringLiteral("The remote SQLite helper did not send the values as stored."));
+        into.columnNames = reply.columns.value_or(QStringList());
+        into.rows = std::move(reply.values).value_or(QList<QList<StoredValue>>());
+        m_lastAffectedRows = reply.affectedRows.value_or(0);
+        return;
+    }
+    if (!m_connection)
+        throw DBError::notConnected();
+
+    const QByteArray utf8 = sql.toUtf8();
+    StatementGuard guard;
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(m_connection, utf8.constData(), static_cast<int>(utf8.size()), &guard.statement, &tail)
+        != SQLITE_OK)
+        failWithEngineMessage();
+    if (!guard.statement)
+        return;
+    if (tail && *tail) {
+        StatementGuard next;
+        if (sqlite3_prepare_v2(m_connection, tail, -1, &next.statement, nullptr) != SQLITE_OK || next.statement)
+            throw DBError::queryFailed(QStringLiteral("You can only execute one statement at a time."));
+    }
+
+    const int columnCount = sqlite3_column_count(guard.statement);
+    for (int i = 0; i < columnCount; ++i) {
+        const char *name = sqlite3_column_name(guard.statement, i);
+        into.columnNames.append(name ? QString::fromUtf8(name) : QStringLiteral("Column %1").arg(i + 1));
+    }
+    int rc;
+    while ((rc = sqlite3_step(guard.statement)) == SQLITE_ROW) {
+        QList<StoredValue> row;
+        row.reserve(columnCount);
+        for (int i = 0; i < columnCount; ++i)
+            row.append(CellText::storedValue(guard.statement, i));
+        into.rows.append(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        failWithEngineMessage();
+}
+
 void DatabaseService::execute(const QString &sql, bool allowReadOnly)
 {
     assertOnExecutor();

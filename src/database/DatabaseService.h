@@ -4,6 +4,7 @@
 #include "database/InterruptToken.h"
 #include "database/RowCollector.h"
 #include "database/SerialExecutor.h"
+#include "database/ValueCollector.h"
 #include "models/ColumnInfo.h"
 #include "models/DatabaseDumpObject.h"
 #include "models/DatabaseDumpOptions.h"
@@ -121,6 +122,8 @@ public:
 
     // ---- Executor only: statement helpers ----
     void collectRows(const QString &sql, RowCollector &into);
+    // As collectRows, with every value exactly as stored (remotely over the helper's typed form).
+    void collectValues(const QString &sql, ValueCollector &into);
     void execute(const QString &sql, bool allowReadOnly);
     QStringList firstColumnValues(const QString &sql);
     // Whether running `sql` may change the database: every statement is prepared locally and

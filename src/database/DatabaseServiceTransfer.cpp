@@ -421,12 +421,12 @@ void writeLocalRows(sqlite3 *db, DumpFile &out, const QByteArray &prefix, const 
         fail();
 }
 
-// Values cannot travel typed over the remote protocol, so the remote engine writes each one as
-// its literal with quote(). Rows come in batches in rowid order, so memory stays bounded.
+// The values travel typed and lossless from the remote helper, so each is written as the
+// literal the local dump writes. Rows come in batches in rowid order, so memory stays bounded.
 void writeRemoteRows(DatabaseService &service, DumpFile &out, const QByteArray &prefix, const DumpColumns &columns,
                      const QString &qualifiedTable)
 {
-    const QString values = quotedList(columns.written, QStringLiteral("quote("), QStringLiteral(")"));
+    const QString values = quotedList(columns.written);
     QString rowid;
     QSet<QString> taken;
     for (const QString &name : columns.all)
@@ -438,46 +438,57 @@ void writeRemoteRows(DatabaseService &service, DumpFile &out, const QByteArray &
         }
     }
 
-    const auto writeRow = [&](const QStringList &row, int first) {
+    SqlLiteral::RealWriter reals;
+    const auto writeRow = [&](const QList<StoredValue> &row, int first) {
         QByteArray &line = out.beginLine();
         line.append(prefix);
         for (int i = first; i < row.size(); ++i) {
             if (i > first)
                 line.append(", ", 2);
-            line.append(SqlLiteral::fromQuoted(row.at(i)).toUtf8());
+            SqlLiteral::appendStored(line, row.at(i), reals);
         }
         line.append(");", 2);
         out.endLine();
     };
 
     bool byRowid = !rowid.isEmpty();
-    std::optional<QString> lastRowid;
+    std::optional<qint64> lastRowid;
     qint64 offset = 0;
     for (;;) {
-        RowCollector batch;
+        ValueCollector batch;
         if (byRowid) {
             QString sql = QStringLiteral("SELECT ") + rowid + QStringLiteral(", ") + values + QStringLiteral(" FROM ")
                 + qualifiedTable;
             if (lastRowid)
-                sql += QStringLiteral(" WHERE ") + rowid + QStringLiteral(" > ") + *lastRowid;
+                sql += QStringLiteral(" WHERE ") + rowid + QStringLiteral(" > ") + QString::number(*lastRowid);
             sql += QStringLiteral(" ORDER BY ") + rowid + QStringLiteral(" LIMIT ") + QString::number(remoteBatchRows);
             try {
-                service.collectRows(sql, batch);
+                service.collectValues(sql, batch);
             } catch (const DescribedError &) {
                 if (lastRowid)
                     throw;
                 byRowid = false; // WITHOUT ROWID and some virtual tables: pages by position instead
                 continue;
             }
+            const bool rowidsUsable = std::all_of(batch.rows.cbegin(), batch.rows.cend(), [](const auto &row) {
+                return !row.isEmpty() && row.first().type == StoredValue::Type::integer;
+            });
+            if (!rowidsUsable) {
+                if (lastRowid)
+                    throw DBError::queryFailed(QStringLiteral("The rows of %1 changed their rowids during the dump.")
+                                                   .arg(qualifiedTable));
+                byRowid = false;
+                continue;
+            }
             for (const auto &row : std::as_const(batch.rows))
                 writeRow(row, 1);
             if (!batch.rows.isEmpty())
-                lastRowid = batch.rows.last().value(0);
+                lastRowid = batch.rows.last().first().integer;
         } else {
-            service.collectRows(QStringLiteral("SELECT ") + values + QStringLiteral(" FROM ") + qualifiedTable
-                                    + QStringLiteral(" LIMIT ") + QString::number(remoteBatchRows)
-                                    + QStringLiteral(" OFFSET ") + QString::number(offset),
-                                batch);
+            service.collectValues(QStringLiteral("SELECT ") + values + QStringLiteral(" FROM ") + qualifiedTable
+                                      + QStringLiteral(" LIMIT ") + QString::number(remoteBatchRows)
+                                      + QStringLiteral(" OFFSET ") + QString::number(offset),
+                                  batch);
             for (const auto &row : std::as_const(batch.rows))
                 writeRow(row, 0);
             offset += batch.rows.size();

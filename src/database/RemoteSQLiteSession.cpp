@@ -102,6 +102,81 @@ bool isAbsent(const QJsonValue &value)
     return value.isUndefined() || value.isNull();
 }
 
+std::optional<QByteArray> strictHex(QStringView hex)
+{
+    if (hex.size() % 2 != 0)
+        return std::nullopt;
+    const auto digit = [](QChar c) -> int {
+        const char16_t u = c.unicode();
+        if (u >= '0' && u <= '9')
+            return u - '0';
+        if (u >= 'a' && u <= 'f')
+            return u - 'a' + 10;
+        if (u >= 'A' && u <= 'F')
+            return u - 'A' + 10;
+        return -1;
+    };
+    QByteArray bytes(hex.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const int high = digit(hex[2 * i]);
+        const int low = digit(hex[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes[i] = char(high << 4 | low);
+    }
+    return bytes;
+}
+
+// A cell of a typed query: one letter for the storage class, then the value. "n" NULL,
+// "i" and "r" the digits of an INTEGER or REAL (as the helper's language writes them), "t" text
+// that is UTF-8 without NUL, "x" any other text as the hexadecimal of its bytes, "b" a BLOB.
+std::optional<StoredValue> typedCell(const QJsonValue &cell)
+{
+    if (!cell.isString())
+        return std::nullopt;
+    const QString text = cell.toString();
+    if (text.isEmpty())
+        return std::nullopt;
+    const QStringView rest = QStringView(text).mid(1);
+    StoredValue value;
+    bool ok = false;
+    switch (text.front().unicode()) {
+    case 'n':
+        if (!rest.isEmpty())
+            return std::nullopt;
+        return value;
+    case 'i':
+        value.type = StoredValue::Type::integer;
+        value.integer = rest.toLongLong(&ok);
+        return ok ? std::optional(value) : std::nullopt;
+    case 'r':
+        value.type = StoredValue::Type::real;
+        if (rest == QLatin1String("inf") || rest == QLatin1String("-inf") || rest == QLatin1String("nan")) {
+            value.real = rest == QLatin1String("nan") ? std::numeric_limits<double>::quiet_NaN()
+                : rest.startsWith(QLatin1Char('-'))  ? -std::numeric_limits<double>::infinity()
+                                                     : std::numeric_limits<double>::infinity();
+            return value;
+        }
+        value.real = rest.toDouble(&ok);
+        return ok ? std::optional(value) : std::nullopt;
+    case 't':
+        value.type = StoredValue::Type::text;
+        value.bytes = rest.toUtf8();
+        return value;
+    case 'x':
+    case 'b': {
+        value.type = text.front() == QLatin1Char('x') ? StoredValue::Type::text : StoredValue::Type::blob;
+        auto bytes = strictHex(rest);
+        if (!bytes)
+            return std::nullopt;
+        value.bytes = std::move(*bytes);
+        return value;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 // Strict decoding: a wrong type anywhere makes the whole line undecodable.
 std::optional<RemoteSQLiteSession::Response> decodeResponse(const QByteArray &line)
 {
@@ -153,7 +228,31 @@ std::optional<RemoteSQLiteSession::Response> decodeResponse(const QByteArray &li
             return std::nullopt;
     }
     const QJsonValue rows = object.value(QLatin1String("rows"));
-    if (!isAbsent(rows)) {
+    const QJsonValue typed = object.value(QLatin1String("typed"));
+    if (!isAbsent(typed) && !typed.isBool())
+        return std::nullopt;
+    if (typed.toBool() && !isAbsent(rows)) {
+        if (!rows.isArray())
+            return std::nullopt;
+        const QJsonArray array = rows.toArray();
+        QList<QList<StoredValue>> decoded;
+        decoded.reserve(array.size());
+        for (const QJsonValue &row : array) {
+            if (!row.isArray())
+                return std::nullopt;
+            const QJsonArray cells = row.toArray();
+            QList<StoredValue> values;
+            values.reserve(cells.size());
+            for (const QJsonValue &cell : cells) {
+                auto value = typedCell(cell);
+                if (!value)
+                    return std::nullopt;
+                values.append(std::move(*value));
+            }
+            decoded.append(std::move(values));
+        }
+        response.values = std::move(decoded);
+    } else if (!isAbsent(rows)) {
         if (!rows.isArray())
             return std::nullopt;
         const QJsonArray array = rows.toArray();
@@ -429,7 +528,8 @@ RemoteSQLiteSession::~RemoteSQLiteSession()
 // ---- Requests ----
 
 RemoteSQLiteSession::Response RemoteSQLiteSession::request(const QString &action, const std::optional<QString> &sql,
-                                                           const std::optional<QString> &name, bool allowClosed)
+                                                           const std::optional<QString> &name, bool allowClosed,
+                                                           bool typedCells)
 {
     using Error = RemoteSQLiteSessionError;
     if (m_isClosed && !allowClosed)
@@ -445,6 +545,8 @@ RemoteSQLiteSession::Response RemoteSQLiteSession::request(const QString &action
         object.insert(QStringLiteral("sql"), *sql);
     if (name)
         object.insert(QStringLiteral("name"), *name);
+    if (typedCells)
+        object.insert(QStringLiteral("typed"), true);
     QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
     line.append('\n');
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/RemoteSQLiteSessionError.h"
+#include "models/StoredValue.h"
 
 #include <QByteArray>
 #include <QList>
@@ -24,6 +25,8 @@ public:
         bool ok = false;
         std::optional<QStringList> columns;
         std::optional<QList<QStringList>> rows;
+        // Instead of `rows` when the query asked for typed cells: every value exactly as stored.
+        std::optional<QList<QList<StoredValue>>> values;
         std::optional<qint64> affectedRows;
         std::optional<QString> error;
         std::optional<QString> sqliteVersion;
@@ -63,8 +66,10 @@ public:
 
     ~RemoteSQLiteSession(); // kills a child that still runs
 
+    // `typedCells` asks a query for its values exactly as stored (Response::values).
     Response request(const QString &action, const std::optional<QString> &sql = std::nullopt,
-                     const std::optional<QString> &name = std::nullopt, bool allowClosed = false);
+                     const std::optional<QString> &name = std::nullopt, bool allowClosed = false,
+                     bool typedCells = false);
     QString backup(const QString &name);
     void close();
     // Any thread: kills the ssh child so a blocked read on the worker ends at once.

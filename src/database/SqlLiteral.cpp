@@ -134,9 +134,19 @@ RealWriter::RealWriter(sqlite3 *db)
     }
 }
 
+RealWriter::RealWriter()
+{
+    if (sqlite3_open(":memory:", &m_ownConnection) != SQLITE_OK
+        || sqlite3_prepare_v2(m_ownConnection, "SELECT ?1", -1, &m_check, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(m_check);
+        m_check = nullptr;
+    }
+}
+
 RealWriter::~RealWriter()
 {
     sqlite3_finalize(m_check);
+    sqlite3_close(m_ownConnection);
 }
 
 void RealWriter::append(QByteArray &out, double value)
@@ -154,6 +164,27 @@ void RealWriter::append(QByteArray &out, double value)
     if (std::memcmp(&back, &value, sizeof value) != 0) {
         out.resize(start);
         appendExactReal(out, value);
+    }
+}
+
+void appendStored(QByteArray &out, const StoredValue &value, RealWriter &reals)
+{
+    switch (value.type) {
+    case StoredValue::Type::null:
+        out.append("NULL", 4);
+        break;
+    case StoredValue::Type::integer:
+        appendInteger(out, value.integer);
+        break;
+    case StoredValue::Type::real:
+        reals.append(out, value.real);
+        break;
+    case StoredValue::Type::text:
+        appendText(out, value.bytes.constData(), value.bytes.size());
+        break;
+    case StoredValue::Type::blob:
+        appendBlob(out, value.bytes.constData(), value.bytes.size());
+        break;
     }
 }
 

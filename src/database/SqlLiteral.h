@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/StoredValue.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -41,6 +43,8 @@ QString fromQuoted(const QString &quoted);
 class RealWriter {
 public:
     explicit RealWriter(sqlite3 *db);
+    // Checks with a private in-memory connection, for values read from another engine.
+    RealWriter();
     ~RealWriter();
     RealWriter(const RealWriter &) = delete;
     RealWriter &operator=(const RealWriter &) = delete;
@@ -48,7 +52,11 @@ public:
     void append(QByteArray &out, double value);
 
 private:
+    sqlite3 *m_ownConnection = nullptr;
     sqlite3_stmt *m_check = nullptr;
 };
+
+// The literal of any stored value, as the local dump writes it.
+void appendStored(QByteArray &out, const StoredValue &value, RealWriter &reals);
 
 } // namespace SqlLiteral

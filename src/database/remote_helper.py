@@ -18,12 +18,36 @@ def send(reply):
 codecs.register_error('cell', lambda e: ('\ufffd' * (e.end - e.start), e.end))
 
 
+class Text(bytes):
+    # Text as the engine's bytes, told apart from a BLOB, so nothing is lost in decoding.
+    __slots__ = ()
+
+
 def cell(v):
     if v is None:
         return 'NULL'
+    if isinstance(v, Text):
+        return v.split(b'\0', 1)[0].decode('utf-8', 'cell')
     if isinstance(v, bytes):
         return '<BLOB %d bytes>' % len(v)
     return repr(v) if isinstance(v, float) else str(v)
+
+
+def typed(v):
+    # The storage class in one letter, then the value, losslessly: text that is not UTF-8
+    # without NUL travels as the hexadecimal of its bytes.
+    if v is None:
+        return 'n'
+    if isinstance(v, Text):
+        if b'\0' not in v:
+            try:
+                return 't' + v.decode('utf-8')
+            except UnicodeDecodeError:
+                pass
+        return 'x' + v.hex()
+    if isinstance(v, bytes):
+        return 'b' + v.hex()
+    return 'r' + repr(v) if isinstance(v, float) else 'i' + str(v)
 
 
 path = base64.b64decode(sys.argv[1]).decode('utf-8')
@@ -34,7 +58,7 @@ try:
         db = sqlite3.connect('file:' + quote(path) + '?mode=ro', uri=True, isolation_level=None)
     else:
         db = sqlite3.connect(path, isolation_level=None)
-    db.text_factory = lambda b: b.split(b'\0', 1)[0].decode('utf-8', 'cell')
+    db.text_factory = Text
     db.execute('PRAGMA foreign_keys = ON')
     db.execute('PRAGMA busy_timeout = 5000')
     # Nothing is read until the first statement: a file that is no database must fail here.
@@ -45,13 +69,18 @@ except Exception as e:
 send({'id': 'ready', 'ok': True, 'sqliteVersion': sqlite3.sqlite_version})
 
 
-def query(sql):
+def query(sql, exact=False):
+    # `exact` (the request's "typed") sends every value with its storage class, as typed() writes it.
     before = db.total_changes
     c = db.execute(sql)
     if not c.description:
         return {'columns': [], 'rows': [], 'affectedRows': db.total_changes - before}
-    return {'columns': [d[0] for d in c.description], 'rows': [[cell(v) for v in r] for r in c.fetchall()],
-            'affectedRows': 0}
+    form = typed if exact else cell
+    reply = {'columns': [d[0] for d in c.description], 'rows': [[form(v) for v in r] for r in c.fetchall()],
+             'affectedRows': 0}
+    if exact:
+        reply['typed'] = True
+    return reply
 
 
 import re
@@ -198,7 +227,7 @@ for line in iter(requests.get, None):
         start_request(rid)
         action = request.get('action') or ''
         if action == 'query':
-            reply = query(request.get('sql') or '')
+            reply = query(request.get('sql') or '', request.get('typed') is True)
         elif action == 'execute':
             reply = script(request.get('sql') or '')
         elif action == 'import':

@@ -27,3 +27,24 @@ QString TableData::rangeLabel() const
         return emptyLabel;
     return QStringLiteral("Rows %1 - %2 of %3").arg(first).arg(last).arg(totalRows);
 }
+
+const InexactCell *TableData::inexactCell(int row, int column) const
+{
+    if (row < 0 || row >= inexactCells.size())
+        return nullptr;
+    const QHash<int, InexactCell> &cells = inexactCells.at(row);
+    const auto found = cells.constFind(column);
+    return found == cells.cend() ? nullptr : &found.value();
+}
+
+bool TableData::isCut(int row, int column) const
+{
+    const InexactCell *cell = inexactCell(row, column);
+    return cell && cell->isCut;
+}
+
+bool TableData::isBlob(int row, int column) const
+{
+    const InexactCell *cell = inexactCell(row, column);
+    return cell && cell->isBlob;
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "models/InexactCell.h"
+
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,9 +21,21 @@ struct TableData {
     std::optional<QString> sortColumn; // absent for the table's natural order
     bool sortAscending = true;
     bool hasMoreRowsHint = false; // the page query saw a row beyond this page
+    // By row, the cells (by column position) whose text does not name the stored value; a row
+    // beyond this list, or a cell without an entry, is shown exactly.
+    QList<QHash<int, InexactCell>> inexactCells;
+    // The rowid of each row, read with the page under `rowidName`; empty when the source has
+    // none (views, WITHOUT ROWID tables) or every rowid name is taken by a column.
+    QList<qint64> rowids;
+    QString rowidName;
 
     // Whether the paging footer offers a next page.
     bool hasNextPage() const;
     // "Rows 101 - 200 of 1250", or without the total when it is only an estimate.
     QString rangeLabel() const;
+    // The cell's entry of inexactCells; none for a cell shown exactly.
+    const InexactCell *inexactCell(int row, int column) const;
+    // Whether the cell shows only the start of its text, and whether it holds a BLOB.
+    bool isCut(int row, int column) const;
+    bool isBlob(int row, int column) const;
 };

@@ -17,6 +17,7 @@
 #include "models/SavedQuery.h"
 #include "models/SavedTableFilter.h"
 #include "models/SidebarItem.h"
+#include "models/StoredValue.h"
 #include "models/TableData.h"
 #include "models/TableDetails.h"
 #include "models/TableFilterJoinMode.h"
@@ -514,6 +515,11 @@ public:
                           const std::optional<SidebarItem> &target);
     // "<column>: <cell>" for each position both lists have.
     static QStringList rowDescriptionLines(const QStringList &columns, const QStringList &row);
+    // The copies of the shown page's cells and rows by position, as the grid asks for them: a
+    // cut cell is copied whole. Nothing is copied when a cut cell cannot be read whole.
+    Task<> copyPageCells(QList<std::pair<int, int>> cells);
+    Task<> copyPageRows(QList<int> rowIndexes,
+                        void (AppViewModel::*copy)(const QStringList &, const QList<QStringList> &));
 
 protected:
     // Applies a progress report of export run `run` unless a later run started or this one ended;
@@ -539,6 +545,9 @@ public:
         int rowIndex = 0; // in the page's rows
         QStringList columns;
         QStringList row;
+        // What the page knew exactly of the row, so a write reaches the row the user saw; absent
+        // for rows that come with their texts only.
+        std::optional<RowLocator::ExactCells> exact;
         friend bool operator==(const RowEditOrigin &, const RowEditOrigin &) = default;
     };
     // The selected item's row at `rowIndex` (selectedRowIndex when none) of the shown page;
@@ -557,6 +566,17 @@ public:
     // Deletes the row at `rowIndex` of the shown page (the selected row when none) after a
     // "delete-row" backup.
     Task<> deleteTableRow(std::optional<int> rowIndex = std::nullopt);
+
+    // The whole stored value of one cell of the row, read by the row's locator, for a cell the
+    // page shows cut (or as a BLOB placeholder); none, with errorMessage set, when the row cannot
+    // be located exactly, is gone, or the read fails.
+    Task<std::optional<StoredValue>> readWholeCell(RowEditOrigin origin, int column);
+    // The texts of the shown page's cells at the (row, column) positions, in order (positions
+    // outside the page are skipped), with every cut cell read whole; none when one could not be.
+    Task<std::optional<QStringList>> wholePageCellTexts(QList<std::pair<int, int>> cells);
+    // The shown page's rows at the indexes, in order (indexes outside the page are skipped), with
+    // every cut cell read whole; none when one could not be.
+    Task<std::optional<QList<QStringList>>> wholePageRows(QList<int> rowIndexes);
 
     // The row locator, literals and validator (viewmodel/RowLocator.h, ValueValidator.h) as
     // operations of the view model.

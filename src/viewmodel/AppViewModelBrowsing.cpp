@@ -193,6 +193,9 @@ Task<> AppViewModel::loadTableContent(SidebarItem item, int page, bool preview)
     TableData data;
     data.columns = result.columns;
     data.rows = result.rows;
+    data.inexactCells = result.inexactCells;
+    data.rowids = result.rowids;
+    data.rowidName = result.rowidName;
     data.totalRows = offset + published;
     data.totalRowsExact = result.returnedRows <= rowCount;
     data.page = page;
@@ -249,6 +252,9 @@ Task<> AppViewModel::loadFullFirstPage(SidebarItem item, QUuid requestID, int pa
     TableData data;
     data.columns = result.columns;
     data.rows = result.rows;
+    data.inexactCells = result.inexactCells;
+    data.rowids = result.rowids;
+    data.rowidName = result.rowidName;
     data.totalRows = result.rows.size();
     data.totalRowsExact = result.returnedRows <= pageSize;
     data.page = 0;

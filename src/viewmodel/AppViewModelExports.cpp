@@ -264,29 +264,11 @@ qint64 exportLocalRows(sqlite3 *db, const TableExportRequest &request, const Pro
 
 // ---- Remote files: batches in rowid order ----
 
-// A literal from the remote engine's quote(), readable by this engine. REALs are written again
-// in the shortest form that reads back the same, as local exports write them.
-void appendQuotedLiteral(QByteArray &out, const QString &quoted)
-{
-    const QString literal = SqlLiteral::fromQuoted(quoted);
-    const QChar first = literal.isEmpty() ? QChar() : literal.front();
-    if ((first.isDigit() || first == QLatin1Char('-'))
-        && (literal.contains(QLatin1Char('.')) || literal.contains(QLatin1Char('e'), Qt::CaseInsensitive))) {
-        bool ok = false;
-        const double value = literal.toDouble(&ok);
-        if (ok && std::isfinite(value)) {
-            SqlLiteral::appendReal(out, value);
-            return;
-        }
-    }
-    out.append(literal.toUtf8());
-}
-
-// Values cannot travel typed over the remote protocol, so INSERT exports ask the remote engine
-// for each value's literal with quote(); the text formats take the cell texts. The batches page
-// by rowid (after the sort value when sorted) inside one savepoint, so every batch reads the
-// same snapshot and no row is read twice or skipped. Sources without a rowid (views, WITHOUT
-// ROWID tables) are read with one statement instead.
+// The values travel typed and lossless from the remote helper: INSERT exports write each as the
+// literal a local export writes, the text formats take its cell text. The batches page by rowid
+// (after the sort value when sorted) inside one savepoint, so every batch reads the same
+// snapshot and no row is read twice or skipped. Sources without a rowid (views, WITHOUT ROWID
+// tables) are read with one statement instead.
 class RemoteTableExport {
 public:
     static constexpr int batchRows = 1000;
@@ -302,6 +284,7 @@ public:
         RowCollector probe;
         m_service.collectRows(QStringLiteral("SELECT * FROM ") + m_request.table() + QStringLiteral(" LIMIT 0"), probe);
         const QStringList names = m_request.structure.isEmpty() ? probe.columnNames : fieldNames(m_request.structure);
+        m_names = names;
         m_valueList = valueList(names);
         m_rowid = rowidAlias(probe.columnNames);
 
@@ -329,12 +312,15 @@ public:
 private:
     QString valueList(const QStringList &names) const
     {
-        if (!m_request.writesLiterals())
-            return m_request.structure.isEmpty() ? quotedColumnList(names) : SqlText::displaySelectList(m_request.structure);
+        if (m_request.writesLiterals())
+            return quotedColumnList(names);
+        // The text formats show a BLOB as its size, in any column: its bytes never travel. The
+        // values stay unnamed, so the sort and filter still mean the stored columns.
         QStringList values;
         for (const QString &name : names) {
-            const QString quoted = SqlText::quoteIdentifier(name);
-            values.append(QStringLiteral("quote(") + quoted + QStringLiteral(") AS ") + quoted);
+            const QString q = SqlText::quoteIdentifier(name);
+            values.append(QStringLiteral("CASE WHEN typeof(") + q + QStringLiteral(") = 'blob' THEN '<BLOB ' || length(")
+                          + q + QStringLiteral(") || ' bytes>' ELSE ") + q + QStringLiteral(" END"));
         }
         return values.join(QStringLiteral(", "));
     }
@@ -352,13 +338,6 @@ private:
         return {};
     }
 
-    static bool isInteger(const QString &text)
-    {
-        bool ok = false;
-        text.toLongLong(&ok);
-        return ok;
-    }
-
     void readRows()
     {
         if (m_request.item.kind == SidebarItem::Kind::view || m_rowid.isEmpty()) {
@@ -366,12 +345,12 @@ private:
             return;
         }
         const int hidden = m_request.isSorted() ? 2 : 1;
-        std::optional<QString> lastRowid;
-        std::optional<QString> lastSortValue; // quote() of the sort value, "NULL" for NULL
+        std::optional<qint64> lastRowid;
+        std::optional<StoredValue> lastSortValue;
         for (;;) {
-            RowCollector batch;
+            ValueCollector batch;
             try {
-                m_service.collectRows(batchSQL(lastRowid, lastSortValue), batch);
+                m_service.collectValues(batchSQL(lastRowid, lastSortValue), batch);
             } catch (const DescribedError &) {
                 if (lastRowid)
                     throw;
@@ -379,7 +358,9 @@ private:
                 return;
             }
             const bool rowidsUsable = std::all_of(batch.rows.cbegin(), batch.rows.cend(),
-                                                  [](const QStringList &row) { return isInteger(row.value(0)); });
+                                                  [](const QList<StoredValue> &row) {
+                                                      return !row.isEmpty() && row.first().type == StoredValue::Type::integer;
+                                                  });
             if (!rowidsUsable) {
                 if (lastRowid)
                     throw DBError::queryFailed(QStringLiteral("The rows of %1 changed their rowids during the export.")
@@ -389,7 +370,7 @@ private:
             }
             write(batch, hidden);
             if (!batch.rows.isEmpty()) {
-                lastRowid = batch.rows.last().value(0);
+                lastRowid = batch.rows.last().first().integer;
                 if (hidden == 2)
                     lastSortValue = batch.rows.last().value(1);
             }
@@ -400,18 +381,18 @@ private:
 
     void readAtOnce()
     {
-        RowCollector all;
-        m_service.collectRows(QStringLiteral("SELECT ") + m_valueList + QStringLiteral(" FROM ") + m_request.table()
+        ValueCollector all;
+        m_service.collectValues(QStringLiteral("SELECT ") + m_valueList + QStringLiteral(" FROM ") + m_request.table()
                                   + m_request.where() + m_request.orderBy(),
                               all);
         write(all, 0);
     }
 
-    QString batchSQL(const std::optional<QString> &lastRowid, const std::optional<QString> &lastSortValue) const
+    QString batchSQL(const std::optional<qint64> &lastRowid, const std::optional<StoredValue> &lastSortValue)
     {
         QString sql = QStringLiteral("SELECT ") + m_rowid;
         if (m_request.isSorted())
-            sql += QStringLiteral(", quote(") + m_request.sortKey() + QLatin1Char(')');
+            sql += QStringLiteral(", ") + m_request.sortKey();
         sql += QStringLiteral(", ") + m_valueList + QStringLiteral(" FROM ") + m_request.table();
 
         QString where = m_request.where();
@@ -430,19 +411,21 @@ private:
 
     // The rows after (sort value, rowid) in the order above. The engine sorts NULL first when
     // ascending and last when descending.
-    QString afterCondition(const QString &lastRowid, const std::optional<QString> &lastSortValue) const
+    QString afterCondition(qint64 lastRowid, const std::optional<StoredValue> &lastSortValue)
     {
-        const QString laterRowid = m_rowid + QStringLiteral(" > ") + lastRowid;
+        const QString laterRowid = m_rowid + QStringLiteral(" > ") + QString::number(lastRowid);
         if (!m_request.isSorted())
             return laterRowid;
         const QString key = m_request.sortKey();
-        if (!lastSortValue || *lastSortValue == QLatin1String("NULL")) {
+        if (!lastSortValue || lastSortValue->type == StoredValue::Type::null) {
             return m_request.sortAscending
                 ? QStringLiteral("(") + key + QStringLiteral(" IS NULL AND ") + laterRowid + QStringLiteral(") OR ")
                     + key + QStringLiteral(" IS NOT NULL")
                 : key + QStringLiteral(" IS NULL AND ") + laterRowid;
         }
-        const QString value = SqlLiteral::fromQuoted(*lastSortValue);
+        QByteArray literal;
+        SqlLiteral::appendStored(literal, *lastSortValue, m_reals);
+        const QString value = QString::fromUtf8(literal);
         const QString beyond = key + (m_request.sortAscending ? QStringLiteral(" > ") : QStringLiteral(" < ")) + value;
         QString condition = beyond + QStringLiteral(" OR (") + key + QStringLiteral(" = ") + value
             + QStringLiteral(" AND ") + laterRowid + QLatin1Char(')');
@@ -451,25 +434,29 @@ private:
         return condition;
     }
 
-    void write(const RowCollector &batch, int hidden)
+    void write(const ValueCollector &batch, int hidden)
     {
         if (!m_writer) {
-            m_writer.emplace(m_request.format, batch.columnNames.mid(hidden), m_request.item);
+            m_writer.emplace(m_request.format, m_names, m_request.item);
             m_file.emplace(m_request.destinationPath);
             m_writer->begin(m_file->buffer());
         }
         QByteArray &out = m_file->buffer();
-        for (const QStringList &row : batch.rows) {
+        for (const QList<StoredValue> &row : batch.rows) {
             if (m_request.writesLiterals()) {
                 m_writer->beginLiteralRow(out);
                 for (qsizetype i = hidden; i < row.size(); ++i) {
                     if (i > hidden)
                         out.append(ExportWriter::literalSeparator());
-                    appendQuotedLiteral(out, row.at(i));
+                    SqlLiteral::appendStored(out, row.at(i), m_reals);
                 }
                 m_writer->endLiteralRow(out);
             } else {
-                m_writer->appendRow(out, row.mid(hidden));
+                QStringList cells;
+                cells.reserve(row.size() - hidden);
+                for (qsizetype i = hidden; i < row.size(); ++i)
+                    cells.append(CellText::fromStored(row.at(i)));
+                m_writer->appendRow(out, cells);
             }
             m_file->flushIfFull();
             m_counter.add();
@@ -479,8 +466,10 @@ private:
     DatabaseService &m_service;
     const TableExportRequest &m_request;
     RowCounter m_counter;
+    QStringList m_names;
     QString m_valueList;
     QString m_rowid;
+    SqlLiteral::RealWriter m_reals;
     std::optional<ExportWriter> m_writer;
     std::optional<ExportFile> m_file;
 };
@@ -714,4 +703,20 @@ void AppViewModel::copyRowsAsInsert(const QStringList &columns, const QList<QStr
     const QString text = renderExport(columns, rows, QueryExportFormat::insertStatements, target);
     putOnClipboard(text, copiedStatus(rows.size(), QStringLiteral("Copied INSERT statement"),
                                       QStringLiteral("INSERT statements")));
+}
+
+Task<> AppViewModel::copyPageCells(QList<std::pair<int, int>> cells)
+{
+    const std::optional<QStringList> texts = co_await wholePageCellTexts(std::move(cells));
+    if (texts && !texts->isEmpty())
+        copyCells(*texts);
+}
+
+Task<> AppViewModel::copyPageRows(QList<int> rowIndexes,
+                                  void (AppViewModel::*copy)(const QStringList &, const QList<QStringList> &))
+{
+    const QStringList columns = m_tableData ? m_tableData->columns : QStringList();
+    const std::optional<QList<QStringList>> rows = co_await wholePageRows(std::move(rowIndexes));
+    if (rows && !rows->isEmpty())
+        (this->*copy)(columns, *rows);
 }

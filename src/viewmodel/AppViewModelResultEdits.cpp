@@ -17,6 +17,8 @@ namespace {
 const QString resultChangedMessage = QStringLiteral("Cannot edit: query result changed. Run the query again and try again.");
 const QString unprovenMessage = QStringLiteral("Cannot edit: query result does not come straight from one table");
 const QString noKeyMessage = QStringLiteral("Cannot edit: query result does not include a usable primary key or unique index");
+const QString inexactKeyMessage = QStringLiteral(
+    "Cannot edit: the key of this row is not shown exactly, so the row cannot be located exactly.");
 
 QString rowNotFoundMessage(bool reloaded)
 {
@@ -346,7 +348,15 @@ Task<bool> AppViewModel::updateQueryResultRow(QueryResult result, QStringList co
     write.item = source.item;
     write.statement = QStringLiteral("UPDATE ") + RowLocator::tableReference(source.item) + QStringLiteral(" SET ")
         + assignments.join(QStringLiteral(", "));
-    write.location = RowLocator::Location{*conditions, {}, false};
+    // A result holds texts only: any other row that reads alike in the key makes the write
+    // ambiguous, and the only row reading so is the one the user saw.
+    const std::optional<QStringList> lookalikes = RowLocator::lookalikeKeyConditions(
+        names, cells, cachedIndexes(source.item).value_or(QList<IndexInfo>()));
+    if (!lookalikes) {
+        setErrorMessage(inexactKeyMessage);
+        co_return false;
+    }
+    write.location = RowLocator::Location{*conditions, *lookalikes, false};
     write.tableColumns = fieldNames(cachedStructure(source.item));
 
     ResultRowWrite done;

@@ -23,10 +23,18 @@ Task<> AppViewModel::deleteTableRow(std::optional<int> rowIndex)
     co_await ensureEditableMetadata(item);
 
     const QList<ColumnInfo> structure = cachedStructure(item);
-    const std::optional<RowLocator::Location> location = RowLocator::locateRow(
-        origin->columns, origin->row, cachedIndexes(item).value_or(QList<IndexInfo>()), structure);
+    bool lackedExactValue = false;
+    const QList<IndexInfo> indexes = cachedIndexes(item).value_or(QList<IndexInfo>());
+    const std::optional<RowLocator::Location> location = origin->exact
+        ? RowLocator::locateRow(origin->columns, origin->row, indexes, structure, *origin->exact, true,
+                                &lackedExactValue)
+        : RowLocator::locateRow(origin->columns, origin->row, indexes, structure);
     if (!location) {
-        setErrorMessage(QStringLiteral("Cannot delete: table has no primary key, unique index, or usable visible columns"));
+        setErrorMessage(lackedExactValue
+                            ? QStringLiteral("Cannot delete: this row cannot be located exactly; reload the table and "
+                                             "try again.")
+                            : QStringLiteral("Cannot delete: table has no primary key, unique index, or usable visible "
+                                             "columns"));
         co_return;
     }
     // The row was read from a file that has been closed since.

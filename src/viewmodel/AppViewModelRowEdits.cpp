@@ -13,6 +13,8 @@ const QString onlyTableRowsMessage = QStringLiteral("Cannot edit: only table row
 const QString tableDataChangedMessage = QStringLiteral("Cannot edit: table data changed. Reload the table and try again.");
 const QString noKeyMessage = QStringLiteral("Cannot edit: table has no primary key or usable unique index");
 const QString cellEditThrewMessage = QStringLiteral("Inline cell edit failed before SQLite returned a result.");
+const QString inexactRowMessage
+    = QStringLiteral("Cannot edit: this row cannot be located exactly; reload the table and try again.");
 
 // The edit found no row to write: it was changed or deleted since the page was read.
 QString rowNotFoundMessage(bool reloaded)
@@ -125,8 +127,15 @@ std::optional<AppViewModel::RowEditOrigin> AppViewModel::rowEditOrigin(std::opti
     const std::optional<int> index = rowIndex ? rowIndex : m_selectedRowIndex;
     if (!index || *index < 0 || *index >= m_tableData->rows.size())
         return std::nullopt;
+    RowLocator::ExactCells exact;
+    if (*index < m_tableData->inexactCells.size())
+        exact.inexact = m_tableData->inexactCells.at(*index);
+    if (*index < m_tableData->rowids.size() && !m_tableData->rowidName.isEmpty()) {
+        exact.rowid = m_tableData->rowids.at(*index);
+        exact.rowidName = m_tableData->rowidName;
+    }
     return RowEditOrigin{*m_selectedItem, m_tableData->page, *index, m_tableData->columns,
-                         m_tableData->rows.at(*index)};
+                         m_tableData->rows.at(*index), exact};
 }
 
 QFuture<RowLocator::SingleRowOutcome> AppViewModel::runSingleRowWrite(RowLocator::SingleRowWrite write)
@@ -206,10 +215,14 @@ Task<bool> AppViewModel::updateTableCell(RowEditOrigin origin, int column, QStri
     if (const std::optional<QString> message = ValueValidator::validationError(*info, value)) {
         refusal = message;
     } else {
-        const std::optional<RowLocator::Location> location = RowLocator::locateRow(
-            origin.columns, origin.row, cachedIndexes(item).value_or(QList<IndexInfo>()), structure);
+        bool lackedExactValue = false;
+        const QList<IndexInfo> indexes = cachedIndexes(item).value_or(QList<IndexInfo>());
+        const std::optional<RowLocator::Location> location = origin.exact
+            ? RowLocator::locateRow(origin.columns, origin.row, indexes, structure, *origin.exact, true,
+                                    &lackedExactValue)
+            : RowLocator::locateRow(origin.columns, origin.row, indexes, structure);
         if (!location) {
-            setErrorMessage(noKeyMessage);
+            setErrorMessage(lackedExactValue ? inexactRowMessage : noKeyMessage);
             co_return false;
         }
 
@@ -249,6 +262,9 @@ Task<bool> AppViewModel::updateTableCell(RowEditOrigin origin, int column, QStri
     if (patchable) {
         TableData data = *m_tableData;
         data.rows[origin.rowIndex][column] = RowLocator::updateWritesNull(value, *info) ? QStringLiteral("NULL") : value;
+        // The cell now shows exactly what was written.
+        if (origin.rowIndex < data.inexactCells.size())
+            data.inexactCells[origin.rowIndex].remove(column);
         setTableData(data);
     } else if (isSelectedItem(item)) {
         co_await loadTableContent(item, m_tableData ? m_tableData->page : origin.page, false);
@@ -334,10 +350,14 @@ Task<bool> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QString, QS
         co_return false;
     }
 
-    const std::optional<RowLocator::Location> location = RowLocator::locateRow(
-        original.columns, original.row, cachedIndexes(item).value_or(QList<IndexInfo>()), std::nullopt);
+    bool lackedExactValue = false;
+    const QList<IndexInfo> indexes = cachedIndexes(item).value_or(QList<IndexInfo>());
+    const std::optional<RowLocator::Location> location = original.exact
+        ? RowLocator::locateRow(original.columns, original.row, indexes, std::nullopt, *original.exact, false,
+                                &lackedExactValue)
+        : RowLocator::locateRow(original.columns, original.row, indexes, std::nullopt);
     if (!location) {
-        setErrorMessage(noKeyMessage);
+        setErrorMessage(lackedExactValue ? inexactRowMessage : noKeyMessage);
         co_return false;
     }
 

@@ -8,6 +8,7 @@
 #include "viewmodel/Orderings.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -266,6 +267,48 @@ std::optional<QStringList> RowLocator::rowLocatorConditions(const QStringList &c
     return std::nullopt;
 }
 
+std::optional<QStringList> RowLocator::lookalikeKeyConditions(const QStringList &columns, const QStringList &row,
+                                                              const QList<IndexInfo> &indexes)
+{
+    const std::optional<QStringList> exact = rowLocatorConditions(columns, row, indexes);
+    if (!exact)
+        return std::nullopt;
+    // The key rowLocatorConditions chose: the first whose columns are all shown and not NULL.
+    QList<IndexInfo> keys;
+    for (const IndexInfo &index : indexes) {
+        if (index.isPrimary || index.isUnique)
+            keys.append(index);
+    }
+    std::stable_sort(keys.begin(), keys.end(), Orderings::indexDisplayOrder);
+    static const QRegularExpression placeholder(QStringLiteral("^<BLOB (\\d+) bytes>$"));
+    for (const IndexInfo &index : std::as_const(keys)) {
+        QStringList conditions;
+        for (const QString &indexColumn : index.columns) {
+            const qsizetype position = columns.indexOf(indexColumn);
+            if (position < 0 || position >= row.size() || row.at(position) == nullText)
+                break;
+            const QString &text = row.at(position);
+            if (text.contains(QChar::ReplacementCharacter))
+                return std::nullopt;
+            const QString name = quotedIdentifier(indexColumn);
+            QByteArray prefix;
+            SqlLiteral::appendBlob(prefix, text.toUtf8().append('\0').constData(), text.toUtf8().size() + 1);
+            QString condition = QStringLiteral("(") + equalsCondition(indexColumn, text) + QStringLiteral(" OR (typeof(")
+                + name + QStringLiteral(") = 'text' AND substr(CAST(") + name + QStringLiteral(" AS BLOB), 1, ")
+                + QString::number(text.toUtf8().size() + 1) + QStringLiteral(") = ") + QString::fromLatin1(prefix)
+                + QStringLiteral(")");
+            const QRegularExpressionMatch blob = placeholder.match(text);
+            if (blob.hasMatch())
+                condition += QStringLiteral(" OR (typeof(") + name + QStringLiteral(") = 'blob' AND length(") + name
+                    + QStringLiteral(") = ") + blob.captured(1) + QStringLiteral(")");
+            conditions.append(condition + QStringLiteral(")"));
+        }
+        if (conditions.size() == index.columns.size() && !index.columns.isEmpty())
+            return conditions;
+    }
+    return std::nullopt;
+}
+
 std::optional<QStringList> RowLocator::rowLocatorConditionsUsingAllColumns(const QStringList &columns,
                                                                            const QStringList &row,
                                                                            const QList<ColumnInfo> &structure)
@@ -312,6 +355,95 @@ std::optional<RowLocator::Location> RowLocator::locateRow(const QStringList &col
         && std::all_of(allColumnsFallback->cbegin(), allColumnsFallback->cend(),
                        [&compared](const ColumnInfo &column) { return compared.contains(column.field.toLower()); });
     return location;
+}
+
+std::optional<QStringList> RowLocator::rowidConditions(const ExactCells &exact)
+{
+    if (!exact.rowid || exact.rowidName.isEmpty())
+        return std::nullopt;
+    return QStringList{exact.rowidName + QStringLiteral(" = ") + QString::number(*exact.rowid)};
+}
+
+std::optional<RowLocator::Location> RowLocator::locateRow(const QStringList &columns, const QStringList &row,
+                                                          const QList<IndexInfo> &indexes,
+                                                          const std::optional<QList<ColumnInfo>> &allColumnsFallback,
+                                                          const ExactCells &exact, bool allowRowid,
+                                                          bool *lackedExactValue)
+{
+    bool lacked = false;
+    const auto finish = [&](std::optional<Location> location) {
+        if (lackedExactValue)
+            *lackedExactValue = !location && lacked;
+        return location;
+    };
+    // The condition of one shown cell; none when its value is not known exactly or is NULL
+    // where NULL cannot name the row.
+    const auto condition = [&](qsizetype position, bool nullUsable) -> std::optional<QString> {
+        const QString name = quotedIdentifier(columns.at(position));
+        const auto found = exact.inexact.constFind(int(position));
+        if (found != exact.inexact.cend()) {
+            if (found->literal.isEmpty()) {
+                lacked = true;
+                return std::nullopt;
+            }
+            return name + QStringLiteral(" = ") + found->literal;
+        }
+        const QString &text = row.at(position);
+        if (text == nullText)
+            return nullUsable ? std::optional(name + QStringLiteral(" IS NULL")) : std::nullopt;
+        return equalsCondition(columns.at(position), text);
+    };
+
+    QList<IndexInfo> keys;
+    for (const IndexInfo &index : indexes) {
+        if (index.isPrimary || index.isUnique)
+            keys.append(index);
+    }
+    std::stable_sort(keys.begin(), keys.end(), Orderings::indexDisplayOrder);
+    for (const IndexInfo &index : std::as_const(keys)) {
+        if (index.columns.isEmpty())
+            continue;
+        QStringList conditions;
+        for (const QString &indexColumn : index.columns) {
+            const qsizetype position = columns.indexOf(indexColumn);
+            if (position < 0 || position >= row.size())
+                break;
+            const std::optional<QString> cell = condition(position, false);
+            if (!cell)
+                break;
+            conditions.append(*cell);
+        }
+        if (conditions.size() == index.columns.size())
+            return finish(Location{conditions, {}, false});
+    }
+
+    // The rowid names the row; the shown values known exactly go with it, so a row changed
+    // behind the page (or renumbered by a VACUUM) is not found rather than written over.
+    const std::optional<QStringList> byRowid = allowRowid ? rowidConditions(exact) : std::nullopt;
+    if (!byRowid && !allColumnsFallback)
+        return finish(std::nullopt);
+
+    Location location;
+    QStringList compared;
+    if (allColumnsFallback) {
+        for (qsizetype i = 0; i < columns.size() && i < row.size(); ++i) {
+            const std::optional<QString> cell = condition(i, true);
+            if (!cell)
+                continue;
+            location.conditions.append(*cell);
+            compared.append(columns.at(i).toLower());
+        }
+    }
+    if (byRowid) {
+        location.conditions = *byRowid + location.conditions;
+        return finish(location);
+    }
+    if (location.conditions.isEmpty())
+        return finish(std::nullopt);
+    location.coversWholeRow = !allColumnsFallback->isEmpty()
+        && std::all_of(allColumnsFallback->cbegin(), allColumnsFallback->cend(),
+                       [&compared](const ColumnInfo &column) { return compared.contains(column.field.toLower()); });
+    return finish(location);
 }
 
 // ---- The guarded single-row write ----

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "models/ColumnInfo.h"
+#include "models/InexactCell.h"
 #include "models/IndexInfo.h"
 #include "models/QueryResult.h"
 #include "models/SidebarItem.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -65,6 +67,13 @@ struct RowLocator {
     // before the write sees two rows and refuses.
     static std::optional<QStringList> rowLocatorConditions(const QStringList &columns, const QStringList &row,
                                                            const QList<IndexInfo> &indexes);
+    // For a row known by its texts alone (a query result): the conditions of
+    // rowLocatorConditions widened to every stored value the grid shows alike, so the guard can
+    // tell when another row reads the same: a text the shown one is the start of up to a NUL, a
+    // BLOB of the size a placeholder names. None when no key is usable, or when a key cell holds
+    // U+FFFD, which stands for bytes no condition can name.
+    static std::optional<QStringList> lookalikeKeyConditions(const QStringList &columns, const QStringList &row,
+                                                             const QList<IndexInfo> &indexes);
     // From every shown column that is not of a binary type: "= 'value'" (or the IN form of a
     // number, as above), or "IS NULL" for a NULL cell. None when no column is left.
     static std::optional<QStringList> rowLocatorConditionsUsingAllColumns(const QStringList &columns,
@@ -90,6 +99,27 @@ struct RowLocator {
     static std::optional<Location> locateRow(const QStringList &columns, const QStringList &row,
                                              const QList<IndexInfo> &indexes,
                                              const std::optional<QList<ColumnInfo>> &allColumnsFallback);
+
+    // What a page read knows of one row beyond its cell texts (TableData).
+    struct ExactCells {
+        QHash<int, InexactCell> inexact; // by position in the row
+        std::optional<qint64> rowid;
+        QString rowidName; // the name the rowid was read as
+        friend bool operator==(const ExactCells &, const ExactCells &) = default;
+    };
+    // The same for a row read with a page, comparing only values known exactly: a cell whose
+    // text does not name its value is compared by its exact literal, or not at all when the
+    // page could not keep one. The key first (when every key cell is known exactly), then the
+    // rowid read with the page (when `allowRowid`) together with the shown columns known
+    // exactly, then those columns alone.
+    // `lackedExactValue`, when given, tells whether a value not known exactly stood in the way.
+    static std::optional<Location> locateRow(const QStringList &columns, const QStringList &row,
+                                             const QList<IndexInfo> &indexes,
+                                             const std::optional<QList<ColumnInfo>> &allColumnsFallback,
+                                             const ExactCells &exact, bool allowRowid,
+                                             bool *lackedExactValue = nullptr);
+    // A single condition naming the row by its rowid, when the page read one.
+    static std::optional<QStringList> rowidConditions(const ExactCells &exact);
 
     // ---- The guarded single-row write ----
 

@@ -9,6 +9,7 @@
 #include "support/TempFolder.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -907,4 +908,41 @@ TEST_F(TransferRemoteTest, RemoteImportBackupAndWal)
     // A session that is gone answers false rather than failing.
     service.abort();
     EXPECT_FALSE(await(service.hasActiveWAL()));
+}
+
+// Text that is not clean UTF-8 crosses the protocol as its bytes, so the remote dump writes the
+// literals a local dump writes and loading it back gives the very same bytes.
+TEST_F(TransferRemoteTest, RemoteDumpKeepsTheBytesOfEveryText)
+{
+    SqliteFile::run(path("source.db"),
+                    "CREATE TABLE odd(id INTEGER PRIMARY KEY, t TEXT, u);\n"
+                    "INSERT INTO odd (t, u) VALUES\n"
+                    "  (CAST(X'610062' AS TEXT), CAST(X'00' AS TEXT)),\n"       // a NUL inside and alone
+                    "  (CAST(X'FF41' AS TEXT), CAST(X'C0AF' AS TEXT)),\n"       // bytes that are not UTF-8
+                    "  (CAST(X'F09F98' AS TEXT), CAST(X'27FE00' AS TEXT)),\n"   // a cut sequence; quote, byte, NUL
+                    "  ('caf' || char(233), 1.5);\n"
+                    "CREATE TABLE oddkeyed(k TEXT PRIMARY KEY, v) WITHOUT ROWID;\n"
+                    "INSERT INTO oddkeyed VALUES (CAST(X'6B00' AS TEXT), CAST(X'80' AS TEXT)), ('k', X'00');");
+    const char *const check = "SELECT hex(t), typeof(t), hex(u), typeof(u) FROM odd ORDER BY id";
+    const char *const checkKeyed = "SELECT hex(k), typeof(k), hex(v), typeof(v) FROM oddkeyed ORDER BY k";
+
+    openLocal("source.db");
+    const QString local = dump({table("odd"), table("oddkeyed")});
+    await(service.close());
+    openRemote("source.db");
+    const QString remote = dump({table("odd"), table("oddkeyed")});
+    EXPECT_TRUE(remote.contains("VALUES (1, CAST(X'610062' AS TEXT), CAST(X'00' AS TEXT));")) << remote.toStdString();
+    const auto inserts = [](const QString &text) {
+        return text.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^INSERT ")));
+    };
+    EXPECT_EQ(inserts(remote), inserts(local));
+
+    await(service.close());
+    openLocal("target.db");
+    await(service.importSQL(path("dump.sql")));
+    await(service.close());
+    for (const char *sql : {check, checkKeyed}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(SqliteFile::rows(path("target.db"), sql), SqliteFile::rows(path("source.db"), sql));
+    }
 }

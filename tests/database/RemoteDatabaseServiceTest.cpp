@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 class RemoteServiceTest : public TempFolderTest {
@@ -137,6 +139,49 @@ TEST_F(RemoteServiceTest, RemoteCellTextMatchesLocalCellText)
                                   replacement, replacement + replacement + "x", replacement.repeated(3),
                                   replacement.repeated(3), replacement.repeated(2), replacement + "(" + replacement,
                                   "a", "<BLOB 3 bytes>", "<BLOB 0 bytes>"}));
+}
+
+// Values read as stored cross the protocol without a byte lost: every storage class, the
+// extremes of the numbers, text with a NUL or bytes that are not UTF-8, BLOBs.
+TEST_F(RemoteServiceTest, RemoteValuesAreTheStoredValues)
+{
+    const QString file = path("values.db");
+    SqliteFile::run(file,
+                    "CREATE TABLE v(id INTEGER PRIMARY KEY, x);"
+                    "INSERT INTO v(x) VALUES (NULL), (0), (-9223372036854775807 - 1), (9223372036854775807),"
+                    " (0.1), (-0.0), (1e-310), (1.7976931348623157e308), (9e999), (-9e999), (2.5e-7),"
+                    " (''), ('NULL'), ('héllo ✓ 🎉'), ('tab' || char(9) || 'quote\"'), (CAST(X'00' AS TEXT)),"
+                    " (CAST(X'610062' AS TEXT)), (CAST(X'FF' AS TEXT)), (CAST(X'EDA080' AS TEXT)), (CAST(X'F09F98' AS TEXT)),"
+                    " (X''), (X'00FF10'), (zeroblob(70000));");
+    const QString sql = QStringLiteral("SELECT x FROM v ORDER BY id");
+    const auto values = [&sql](DatabaseService &service) {
+        return await(service.submit([&service, sql] {
+            ValueCollector collector;
+            service.collectValues(sql, collector);
+            return collector;
+        }));
+    };
+
+    DatabaseService local;
+    await(local.open(file, true));
+    const ValueCollector expected = values(local);
+    ASSERT_EQ(expected.rows.size(), 23);
+    EXPECT_EQ(expected.rows.at(16).first().bytes, QByteArray("a\0b", 3));
+
+    DatabaseService remote;
+    await(openRemote(remote, file, true));
+    const ValueCollector actual = values(remote);
+    EXPECT_EQ(actual.columnNames, expected.columnNames);
+    ASSERT_EQ(actual.rows.size(), expected.rows.size());
+    for (qsizetype i = 0; i < expected.rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const StoredValue &want = expected.rows.at(i).first();
+        const StoredValue &got = actual.rows.at(i).first();
+        EXPECT_EQ(int(got.type), int(want.type));
+        EXPECT_EQ(got.integer, want.integer);
+        EXPECT_EQ(std::memcmp(&got.real, &want.real, sizeof(double)), 0) << got.real << " " << want.real;
+        EXPECT_EQ(got.bytes.toHex().toStdString(), want.bytes.toHex().toStdString());
+    }
 }
 
 TEST_F(RemoteServiceTest, ReadOnlyRemoteRefusesWritesOnBothSides)

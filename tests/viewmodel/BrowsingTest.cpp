@@ -134,8 +134,15 @@ TEST(TablePageFetchSQL, AsksForOneRowBeyondThePageWithFilterAndOrder)
          QStringLiteral("SELECT * FROM `main`.`t` LIMIT 101 OFFSET 200")},
         {"known columns with a blob",
          [&](TablePageFetch &f) { f.cachedStructure = {name, data}; },
-         QStringLiteral("SELECT `name`, CASE WHEN typeof(`data`) = 'blob' THEN '<BLOB ' || length(`data`) || "
-                        "' bytes>' ELSE `data` END AS `data` FROM `main`.`t` LIMIT 101 OFFSET 200")},
+         // Every cell bounded: text by its first bytes, a BLOB by its length unless it is small
+         // (then its bytes after a 00 byte). No value is named after its column, so a sort or
+         // filter still means the stored column.
+         QStringLiteral("SELECT CASE typeof(`name`) WHEN 'text' THEN CAST(substr(CAST(`name` AS BLOB), 1, 8004) AS TEXT) "
+                        "WHEN 'blob' THEN CASE WHEN length(`name`) > 256 THEN CAST(length(`name`) AS BLOB) "
+                        "ELSE CAST(X'00' || `name` AS BLOB) END ELSE `name` END, "
+                        "CASE typeof(`data`) WHEN 'text' THEN CAST(substr(CAST(`data` AS BLOB), 1, 8004) AS TEXT) "
+                        "WHEN 'blob' THEN CASE WHEN length(`data`) > 256 THEN CAST(length(`data`) AS BLOB) "
+                        "ELSE CAST(X'00' || `data` AS BLOB) END ELSE `data` END FROM `main`.`t` LIMIT 101 OFFSET 200")},
         {"quick filter and a rule",
          [&](TablePageFetch &f) {
              f.quickFilterColumns = {QStringLiteral("name")};
@@ -154,6 +161,31 @@ TEST(TablePageFetchSQL, AsksForOneRowBeyondThePageWithFilterAndOrder)
         c.setUp(fetch);
         EXPECT_EQ(fetch.sql(), c.sql);
     }
+}
+
+// A sorted page of a rowid table sorts rowids alone under the filter, so the bounded values are
+// made for the page's rows only; the rowid breaks ties in what is shown.
+TEST(TablePageFetchSQL, SortsRowidsAndBoundsOnlyThePagesRows)
+{
+    TablePageFetch fetch;
+    fetch.item = table(QStringLiteral("t"));
+    fetch.rowCount = 10;
+    fetch.offset = 20;
+    fetch.sortColumn = QStringLiteral("n");
+    fetch.quickFilterColumns = {QStringLiteral("n")};
+    fetch.filterText = QStringLiteral("4");
+    const QString value = QStringLiteral(
+        "CASE typeof(`n`) WHEN 'text' THEN CAST(substr(CAST(`n` AS BLOB), 1, 8004) AS TEXT) WHEN 'blob' THEN CASE "
+        "WHEN length(`n`) > 256 THEN CAST(length(`n`) AS BLOB) ELSE CAST(X'00' || `n` AS BLOB) END ELSE `n` END");
+    EXPECT_EQ(fetch.sql({QStringLiteral("n")}, QStringLiteral("_rowid_")),
+              QStringLiteral("SELECT _rowid_, ") + value
+                  + QStringLiteral(" FROM `main`.`t` WHERE _rowid_ IN (SELECT _rowid_ FROM `main`.`t` WHERE "
+                                   "(CAST(`n` AS TEXT) LIKE '%4%') ORDER BY `n` ASC LIMIT 11 OFFSET 20) "
+                                   "ORDER BY `n` ASC, _rowid_"));
+    fetch.sortColumn.reset();
+    EXPECT_EQ(fetch.sql({QStringLiteral("n")}, QStringLiteral("_rowid_")),
+              QStringLiteral("SELECT _rowid_, ") + value
+                  + QStringLiteral(" FROM `main`.`t` WHERE (CAST(`n` AS TEXT) LIKE '%4%') LIMIT 11 OFFSET 20"));
 }
 
 // ---- Pages ----

@@ -573,3 +573,50 @@ TEST_F(ResultEditsTest, StatementsOfTheTextThatDisagreeProveNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Results hold texts only. A key that reads like another row's (cut at a NUL, a BLOB's
+// placeholder) must not send the write to that other row; a key shown with U+FFFD names no
+// bytes at all.
+TEST_F(ResultEditsTest, KeysThatReadLikeAnotherRowsNeverReachIt)
+{
+    SqliteFile::run(file, QStringLiteral(
+                              "CREATE TABLE nul(k TEXT PRIMARY KEY, v TEXT);"
+                              "INSERT INTO nul VALUES ('a', 'plain'), (CAST(X'610078' AS TEXT), 'cut');"
+                              "CREATE TABLE blobkey(k PRIMARY KEY, v TEXT);"
+                              "INSERT INTO blobkey VALUES (X'010203', 'blob'), ('<BLOB 3 bytes>', 'text');"
+                              "CREATE TABLE bad(k TEXT PRIMARY KEY, v TEXT);"
+                              "INSERT INTO bad VALUES (CAST(X'FF' AS TEXT), 'bytes');"
+                              "CREATE TABLE alone(k TEXT PRIMARY KEY, v TEXT);"
+                              "INSERT INTO alone VALUES (CAST(X'610078' AS TEXT), 'cut');"));
+    const QString ambiguous = QStringLiteral("Cannot edit: 2 rows match the shown values; nothing was changed");
+    const struct {
+        const char *name;
+        QString table;
+        int row; // in the result ordered by rowid
+        QString error;
+        Rows after; // hex(k), v by rowid
+    } cases[] = {
+        {"the text the other one reads as", "nul", 0, ambiguous, Rows{{"61", "plain"}, {"610078", "cut"}}},
+        {"the text cut at its NUL", "nul", 1, ambiguous, Rows{{"61", "plain"}, {"610078", "cut"}}},
+        {"a text that reads like a BLOB", "blobkey", 1, ambiguous,
+         Rows{{"010203", "blob"}, {"3C424C4F4220332062797465733E", "text"}}},
+        {"bytes shown as U+FFFD", "bad", 0,
+         QStringLiteral("Cannot edit: the key of this row is not shown exactly, so the row cannot be located exactly."),
+         Rows{{"FF", "bytes"}}},
+        {"the only row reading so is the one shown", "alone", 0, QString(), Rows{{"610078", "edited"}}},
+    };
+    connect();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QueryResult result = run(QStringLiteral("SELECT k, v FROM %1 ORDER BY rowid").arg(c.table));
+        ASSERT_GT(result.rows.size(), c.row);
+        model->setErrorMessage(std::nullopt);
+        EXPECT_EQ(edit(result, c.row, {{"v", "edited"}}), c.error.isEmpty());
+        EXPECT_EQ(error(), c.error);
+        EXPECT_EQ(rows(QStringLiteral("SELECT hex(k), v FROM %1 ORDER BY rowid").arg(c.table)), c.after);
+    }
+}
+
+} // namespace

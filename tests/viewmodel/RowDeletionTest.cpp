@@ -92,8 +92,8 @@ TEST_F(RowDeletionTest, RefusalsLeaveTheDatabaseAsItWas)
         bool backupMade;
     };
     const QList<Case> cases{
-        {"only binary columns and no key", "blobs", {}, 0,
-         "Cannot delete: table has no primary key, unique index, or usable visible columns", false},
+        {"keys too big to keep with the page, and no rowid", "bigkeys", {}, 0,
+         "Cannot delete: this row cannot be located exactly; reload the table and try again.", false},
         {"a row deleted behind the page", "items",
          "DELETE FROM items WHERE id = 1", 0,
          "Cannot delete: row not found; reloaded", true},
@@ -101,6 +101,8 @@ TEST_F(RowDeletionTest, RefusalsLeaveTheDatabaseAsItWas)
          "UPDATE twins SET b = 5 WHERE a = 'x'", 0,
          "Cannot delete: row not found; reloaded", true},
     };
+    SqliteFile::run(file, QStringLiteral("CREATE TABLE bigkeys(k PRIMARY KEY) WITHOUT ROWID;"
+                                         "INSERT INTO bigkeys VALUES (zeroblob(300)), (randomblob(300));"));
     connect();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,15 +131,16 @@ TEST_F(RowDeletionTest, ARowWhoseTextReadsNullIsFoundWhenItIsTheOnlyOne)
     EXPECT_EQ(rows(QStringLiteral("SELECT a, b, note FROM twins")), (Rows{{"x", "1", "<null>"}, {"x", "1", "<null>"}}));
 }
 
-TEST_F(RowDeletionTest, TheTextNullBesideARealNullCannotBeToldApart)
+// The page knows which of the two is the text: exactly the row chosen goes.
+TEST_F(RowDeletionTest, TheTextNullBesideARealNullIsToldApart)
 {
     SqliteFile::run(file, QStringLiteral("CREATE TABLE nulls(a INTEGER, b TEXT);"
                                          "INSERT INTO nulls VALUES (1, 'NULL'), (1, NULL);"));
     connect();
     select(table(QStringLiteral("nulls")));
     deleteRow(0);
-    EXPECT_EQ(error(), QStringLiteral("Cannot delete: 2 rows match the shown values; nothing was deleted"));
-    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM nulls")), Rows{{"2"}});
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(rows(QStringLiteral("SELECT a, quote(b) FROM nulls")), (Rows{{"1", "NULL"}}));
 }
 
 // Rows without a key that read alike but are stored differently are not duplicates; a number
@@ -149,15 +152,15 @@ TEST_F(RowDeletionTest, LookalikeRowsAreNotDuplicatesAndUntypedNumbersAreFound)
     connect();
     model->assumeNoUpdateDeleteLimit();
     select(table(QStringLiteral("loose")));
+    // The page's rowid tells the integer 1 from the text '1'.
     deleteRow(0);
-    EXPECT_EQ(error(), QStringLiteral("Cannot delete: 2 rows match the shown values; nothing was deleted"));
-    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM loose")), Rows{{"3"}});
-
-    model->setErrorMessage(std::nullopt);
-    deleteRow(2);
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_EQ(rows(QStringLiteral("SELECT typeof(a), b FROM loose ORDER BY rowid")),
-              (Rows{{"integer", "x"}, {"text", "x"}}));
+              (Rows{{"text", "x"}, {"real", "y"}}));
+
+    deleteRow(1);
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(rows(QStringLiteral("SELECT typeof(a), b FROM loose ORDER BY rowid")), (Rows{{"text", "x"}}));
 }
 
 TEST_F(RowDeletionTest, NothingHappensWithoutARow)

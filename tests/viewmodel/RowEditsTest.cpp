@@ -129,10 +129,6 @@ TEST_F(RowEditsTest, CellEditRefusalsAndFailures)
          "SELECT name FROM people WHERE id = 1"},
         {"an SQL error", "people", 0, 0, "2", "UNIQUE constraint failed: people.id", Rows{{"1"}, {"2"}, {"3"}},
          "SELECT id FROM people ORDER BY id"},
-        {"rows told apart only by a blob", "blobs", 0, 0, "z",
-         "Cannot edit: 2 rows match the shown values; nothing was changed", Rows{{"x"}, {"x"}}, "SELECT a FROM blobs"},
-        {"the text 'NULL' beside a real NULL", "nulls", 1, 0, "5",
-         "Cannot edit: 2 rows match the shown values; nothing was changed", Rows{{"1"}, {"1"}}, "SELECT a FROM nulls"},
         // Both read "1" in the grid, and the key keeps them apart.
         {"an untyped key holding the integer 1 beside the text '1'", "clash", 0, 1, "uno",
          "Cannot edit: 2 rows match the shown values; nothing was changed", Rows{{"int"}, {"text"}},
@@ -150,6 +146,35 @@ TEST_F(RowEditsTest, CellEditRefusalsAndFailures)
         // The page is read again, so the grid drops the rejected text.
         EXPECT_EQ(pageRows(), before);
         EXPECT_NE(model->statusMessage(), QStringLiteral("before"));
+    }
+}
+
+// Rows that read alike in the grid are told apart by what the page knows exactly (the rowid, a
+// small BLOB's bytes, the text 'NULL'): the edit changes exactly the row chosen.
+TEST_F(RowEditsTest, LookalikeRowsAreToldApartByTheirStoredValues)
+{
+    const struct {
+        const char *name;
+        QString table;
+        int row;
+        int column;
+        QString value;
+        QString checkSQL;
+        Rows check;
+    } cases[] = {
+        {"rows told apart only by a blob", "blobs", 0, 0, "z", "SELECT a, hex(data) FROM blobs ORDER BY rowid",
+         Rows{{"z", "01"}, {"x", "02"}}},
+        {"the text 'NULL' beside a real NULL", "nulls", 1, 0, "5", "SELECT a, quote(b) FROM nulls ORDER BY rowid",
+         Rows{{"1", "'NULL'"}, {"5", "NULL"}}},
+    };
+    connect();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        select(table(c.table));
+        model->setErrorMessage(std::nullopt);
+        EXPECT_TRUE(editCell(c.row, c.column, c.value));
+        EXPECT_EQ(error(), QString());
+        EXPECT_EQ(rows(c.checkSQL), c.check);
     }
 }
 

@@ -512,3 +512,29 @@ TEST_F(RemoteTableExportTest, MatchesLocalExportsByteForByte)
         EXPECT_EQ(readText(remoteOut).toStdString(), readText(local).toStdString());
     }
 }
+
+// Texts holding a NUL or bytes that are not UTF-8 travel as their bytes: the remote INSERT
+// export writes the local literals, and sorting by such a text pages through its ties without
+// skipping or repeating a row.
+TEST_F(RemoteTableExportTest, InsertStatementsKeepTheBytesOfEveryText)
+{
+    SqliteFile::run(m_file, QStringLiteral(
+                                "CREATE TABLE odd (id INTEGER PRIMARY KEY, t TEXT, u);"
+                                "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2500) "
+                                "INSERT INTO odd SELECT x, CASE WHEN x % 7 = 0 THEN CAST(X'FF61' AS TEXT) "
+                                "ELSE CAST(X'6100' AS TEXT) || (x % 3) END, "
+                                "CASE WHEN x % 2 = 0 THEN CAST(X'C0AF00' AS TEXT) ELSE x END FROM c;"));
+    for (AppViewModel *model : {vm.get(), remote.get()}) {
+        model->setSelectedItem(table(QStringLiteral("odd")));
+        model->setTableSortColumn(QStringLiteral("t"));
+    }
+    const QString local = path(QStringLiteral("local.sql"));
+    const QString remoteOut = path(QStringLiteral("remote.sql"));
+    ASSERT_EQ(exportTo(local, QueryExportFormat::insertStatements), std::nullopt);
+    await(remote->exportTableContent(remoteOut, QueryExportFormat::insertStatements).future());
+    const QString written = readText(remoteOut);
+    EXPECT_EQ(written.count(QStringLiteral("INSERT INTO")), 2500);
+    EXPECT_TRUE(written.contains(QStringLiteral("(2, CAST(X'610032' AS TEXT), CAST(X'C0AF00' AS TEXT));")))
+        << written.left(400).toStdString();
+    EXPECT_EQ(written.toStdString(), readText(local).toStdString());
+}

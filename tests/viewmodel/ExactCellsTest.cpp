@@ -1,0 +1,267 @@
+#include "RemoteViewModelFixture.h"
+#include "models/UserDataStore.h"
+#include "support/Await.h"
+#include "support/SqliteFile.h"
+#include "support/TempFolder.h"
+#include "viewmodel/AppViewModel.h"
+#include "viewmodel/Clipboard.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Cells whose text does not name the stored value (a NUL, bytes that are not UTF-8, BLOBs shown
+// as their placeholder, text longer than the grid draws): writes must reach exactly the row the
+// user saw, and copies must give the whole value. Every case runs on a local file and, through
+// the helper program, on a remote one.
+
+namespace {
+
+using Rows = QList<QStringList>;
+
+class RecordingClipboard : public Clipboard {
+public:
+    void setText(const QString &text) override { texts.append(text); }
+    QStringList texts;
+};
+
+SidebarItem table(const QString &name)
+{
+    return {QStringLiteral("main"), name, SidebarItem::Kind::table};
+}
+
+// In each table the first row reads in the grid like the second one.
+const char *const lookAlikes =
+    "CREATE TABLE nul(v TEXT, w TEXT);"
+    "INSERT INTO nul VALUES (CAST(X'610078' AS TEXT), 'first'), ('a', 'second');"
+    "CREATE TABLE bad(v TEXT, w TEXT);"
+    "INSERT INTO bad VALUES (CAST(X'FF' AS TEXT), 'first'), (char(65533), 'second');"
+    "CREATE TABLE blob(v, w TEXT);"
+    "INSERT INTO blob VALUES (X'010203', 'first'), ('<BLOB 3 bytes>', 'second');"
+    "CREATE TABLE word(v, w TEXT);"
+    "INSERT INTO word VALUES ('NULL', 'first'), (NULL, 'second');"
+    "CREATE TABLE keyed(v TEXT PRIMARY KEY, w TEXT);"
+    "INSERT INTO keyed VALUES (CAST(X'610078' AS TEXT), 'first'), ('a', 'second');"
+    "CREATE TABLE bare(v TEXT PRIMARY KEY, w TEXT) WITHOUT ROWID;"
+    "INSERT INTO bare VALUES (CAST(X'EE' AS TEXT), 'first'), (char(65533), 'second');"
+    // Keys too big to keep with the page, of one size: nothing exact names either row.
+    "CREATE TABLE bigkeys(v PRIMARY KEY) WITHOUT ROWID;"
+    "INSERT INTO bigkeys VALUES (zeroblob(300)), (randomblob(300));"
+    // 50,008 characters, 100,008 bytes.
+    "CREATE TABLE long(id INTEGER PRIMARY KEY, body TEXT, note TEXT, data BLOB);"
+    "INSERT INTO long VALUES (1, 'start' || replace(hex(zeroblob(50000)), '00', char(233)) || 'end', 'n',"
+    " zeroblob(1000000)), (2, 'short', 'm', X'0A0B');";
+
+class ExactCellsTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        QSettings().setValue(QStringLiteral("preferences.tablePageSize"), 25);
+        QSettings().setValue(QStringLiteral("preferences.tablePageSizeMigrated"), true);
+        file = path(QStringLiteral("cells.sqlite"));
+        SqliteFile::run(file, QString::fromUtf8(lookAlikes));
+        model = std::make_unique<AppViewModel>(&store);
+        model->setClipboard(&clipboard);
+    }
+    void TearDown() override
+    {
+        if (model && model->isConnected())
+            await(model->disconnect().future());
+        model.reset();
+        QCoreApplication::processEvents();
+    }
+
+    virtual SavedConnection connection()
+    {
+        SavedConnection saved;
+        saved.filePath = file;
+        return saved;
+    }
+
+    bool connect()
+    {
+        await(model->connectTo(connection()).future(), 60000);
+        if (!model->isConnected())
+            ADD_FAILURE() << model->errorMessage().value_or(QString()).toStdString();
+        return model->isConnected();
+    }
+
+    void select(const QString &name)
+    {
+        await(model->selectItem(table(name)).future());
+        await(model->ensureEditableMetadata(table(name)).future());
+        await(model->db().submit([] {}));
+        QCoreApplication::processEvents();
+    }
+
+    Rows rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
+    Rows pageRows() const { return model->tableData() ? model->tableData()->rows : Rows(); }
+    QString error() const { return model->errorMessage().value_or(QString()); }
+
+    // Each look-alike table, its content by stored bytes, and the rows after writes to row 0.
+    void writesReachTheRowTheUserSaw()
+    {
+        ASSERT_TRUE(connect());
+        const struct {
+            const char *table;
+            const char *order;
+        } cases[] = {
+            {"nul", "rowid"}, {"bad", "rowid"}, {"blob", "rowid"}, {"word", "rowid"},
+            {"keyed", "rowid"}, {"bare", "v"},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.table);
+            const QString content = QStringLiteral("SELECT typeof(v), hex(v), w FROM %1 ORDER BY %2").arg(c.table, c.order);
+            const Rows seeded = rows(content);
+            ASSERT_EQ(seeded.size(), 2);
+            select(c.table);
+            ASSERT_EQ(pageRows().size(), 2);
+            ASSERT_EQ(pageRows().at(0).at(0), pageRows().at(1).at(0)); // the rows read alike
+
+            EXPECT_TRUE(await(model->updateTableCell(0, 1, QStringLiteral("edited")).future())) << error().toStdString();
+            Rows edited = seeded;
+            edited[0][2] = QStringLiteral("edited");
+            EXPECT_EQ(rows(content), edited);
+
+            select(c.table);
+            AppViewModel::RowEditOrigin origin = *model->rowEditOrigin(0);
+            QMap<QString, QString> values{{"v", origin.row.at(0)}, {"w", "saved"}};
+            if (std::string_view(c.table) == "keyed" || std::string_view(c.table) == "bare") {
+                // A row save locates by the key alone.
+                EXPECT_TRUE(await(model->updateTableRow(origin, values).future())) << error().toStdString();
+                edited[0][2] = QStringLiteral("saved");
+                EXPECT_EQ(rows(content), edited);
+            }
+
+            select(c.table);
+            await(model->deleteTableRow(0).future());
+            EXPECT_EQ(model->errorMessage(), std::nullopt) << error().toStdString();
+            EXPECT_EQ(rows(content), Rows{seeded.at(1)});
+        }
+    }
+
+    void rowsNothingExactNamesAreLeftAlone()
+    {
+        ASSERT_TRUE(connect());
+        const QString content = QStringLiteral("SELECT hex(v) FROM bigkeys ORDER BY v");
+        const Rows seeded = rows(content);
+        select(QStringLiteral("bigkeys"));
+        ASSERT_EQ(pageRows(), (Rows{{"<BLOB 300 bytes>"}, {"<BLOB 300 bytes>"}}));
+        EXPECT_TRUE(model->tableData()->isBlob(0, 0));
+
+        await(model->deleteTableRow(0).future());
+        EXPECT_EQ(error(), QStringLiteral("Cannot delete: this row cannot be located exactly; reload the table and try "
+                                          "again."));
+        EXPECT_FALSE(await(model->updateTableCell(0, 0, QStringLiteral("x")).future()));
+        EXPECT_EQ(error(), QStringLiteral("Cannot edit: this row cannot be located exactly; reload the table and try "
+                                          "again."));
+        EXPECT_EQ(rows(content), seeded);
+    }
+
+    void longCellsAreCutAndReadWholeWhenNeeded()
+    {
+        ASSERT_TRUE(connect());
+        const QString body = QStringLiteral("SELECT body FROM long ORDER BY id");
+        const Rows stored = rows(body);
+        const QString whole = stored.at(0).at(0);
+        ASSERT_EQ(whole.size(), 50008);
+        select(QStringLiteral("long"));
+        ASSERT_EQ(pageRows().size(), 2);
+        const TableData page = *model->tableData();
+        EXPECT_EQ(page.rows.at(0).at(1), whole.left(2000));
+        EXPECT_TRUE(page.isCut(0, 1));
+        EXPECT_FALSE(page.isBlob(0, 1));
+        EXPECT_EQ(page.rows.at(0).at(3), QStringLiteral("<BLOB 1000000 bytes>"));
+        EXPECT_TRUE(page.isBlob(0, 3));
+        EXPECT_FALSE(page.isCut(0, 3));
+        EXPECT_EQ(page.rows.at(1), (QStringList{"2", "short", "m", "<BLOB 2 bytes>"}));
+        EXPECT_FALSE(page.isCut(1, 1));
+        EXPECT_TRUE(page.isBlob(1, 3));
+
+        await(model->copyPageCells({{0, 1}, {1, 1}}).future());
+        ASSERT_FALSE(clipboard.texts.isEmpty());
+        EXPECT_EQ(clipboard.texts.last(), whole + QStringLiteral("\nshort"));
+        await(model->copyPageRows({0}, &AppViewModel::copyRows).future());
+        EXPECT_EQ(clipboard.texts.last(),
+                  QStringLiteral("id: 1\nbody: ") + whole + QStringLiteral("\nnote: n\ndata: <BLOB 1000000 bytes>"));
+
+        // Writes to the other columns of the row leave the cut text as it is stored.
+        EXPECT_TRUE(await(model->updateTableCell(0, 2, QStringLiteral("cell")).future())) << error().toStdString();
+        select(QStringLiteral("long"));
+        const AppViewModel::RowEditOrigin origin = *model->rowEditOrigin(0);
+        QMap<QString, QString> values = AppViewModel::initialRowValues(origin.columns, origin.row, model->tableStructure());
+        values.insert(QStringLiteral("note"), QStringLiteral("row"));
+        EXPECT_TRUE(await(model->updateTableRow(origin, values).future())) << error().toStdString();
+        EXPECT_EQ(rows(body), stored);
+        EXPECT_EQ(rows(QStringLiteral("SELECT note, length(data) FROM long ORDER BY id")),
+                  (Rows{{"row", "1000000"}, {"m", "2"}}));
+    }
+
+    // The bound falls on characters, never inside one: a character of four bytes (two UTF-16
+    // units), one U+FFFD per byte that is not UTF-8, exactly the limit and one past it.
+    void cellsAreCutAtTheCharacterLimit()
+    {
+        SqliteFile::run(file, QStringLiteral(
+                                  "CREATE TABLE edges(id INTEGER PRIMARY KEY, v);"
+                                  "INSERT INTO edges(v) VALUES"
+                                  " (replace(hex(zeroblob(2000)), '00', 'x')),"
+                                  " (replace(hex(zeroblob(2001)), '00', 'x')),"
+                                  " (replace(hex(zeroblob(2001)), '00', char(128512))),"
+                                  " ((WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2001)"
+                                  "   SELECT group_concat(CAST(X'FF' AS TEXT), '') FROM c)),"
+                                  " (CAST(X'FFFF' AS TEXT)),"
+                                  " ('NULL'), (NULL), (X'0102');"));
+        ASSERT_TRUE(connect());
+        select(QStringLiteral("edges"));
+        const TableData page = *model->tableData();
+        ASSERT_EQ(page.rows.size(), 8);
+        const QString fffd(QChar::ReplacementCharacter);
+        const QString emoji = QString::fromUcs4(U"\U0001F600");
+        const struct {
+            QString text;
+            std::optional<InexactCell> inexact;
+        } expected[] = {
+            {QString(2000, QLatin1Char('x')), std::nullopt},
+            {QString(2000, QLatin1Char('x')), InexactCell{false, true, {}}},
+            {emoji.repeated(2000), InexactCell{false, true, {}}},
+            {fffd.repeated(2000), InexactCell{false, true, {}}},
+            {fffd + fffd, InexactCell{false, false, QStringLiteral("CAST(X'FFFF' AS TEXT)")}},
+            {QStringLiteral("NULL"), InexactCell{false, false, QStringLiteral("'NULL'")}},
+            {QStringLiteral("NULL"), std::nullopt},
+            {QStringLiteral("<BLOB 2 bytes>"), InexactCell{true, false, QStringLiteral("X'0102'")}},
+        };
+        for (int row = 0; row < 8; ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(page.rows.at(row).at(1), expected[row].text);
+            const InexactCell *cell = page.inexactCell(row, 1);
+            EXPECT_EQ(cell ? std::optional(*cell) : std::nullopt, expected[row].inexact);
+        }
+    }
+
+    QString file;
+    UserDataStore store;
+    RecordingClipboard clipboard;
+    std::unique_ptr<AppViewModel> model;
+};
+
+class RemoteExactCellsTest : public RemoteServerTest<ExactCellsTest> {
+protected:
+    SavedConnection connection() override { return remoteConnection(file); }
+};
+
+} // namespace
+
+TEST_F(ExactCellsTest, WritesReachTheRowTheUserSaw) { writesReachTheRowTheUserSaw(); }
+TEST_F(ExactCellsTest, RowsNothingExactNamesAreLeftAlone) { rowsNothingExactNamesAreLeftAlone(); }
+TEST_F(ExactCellsTest, LongCellsAreCutAndReadWholeWhenNeeded) { longCellsAreCutAndReadWholeWhenNeeded(); }
+
+TEST_F(ExactCellsTest, CellsAreCutAtTheCharacterLimit) { cellsAreCutAtTheCharacterLimit(); }
+
+TEST_F(RemoteExactCellsTest, CellsAreCutAtTheCharacterLimit) { cellsAreCutAtTheCharacterLimit(); }
+TEST_F(RemoteExactCellsTest, WritesReachTheRowTheUserSaw) { writesReachTheRowTheUserSaw(); }
+TEST_F(RemoteExactCellsTest, RowsNothingExactNamesAreLeftAlone) { rowsNothingExactNamesAreLeftAlone(); }
+TEST_F(RemoteExactCellsTest, LongCellsAreCutAndReadWholeWhenNeeded) { longCellsAreCutAndReadWholeWhenNeeded(); }
