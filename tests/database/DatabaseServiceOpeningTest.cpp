@@ -2,7 +2,7 @@
 #include "database/RemoteSQLiteSession.h"
 #include "support/Await.h"
 #include "support/SqliteFile.h"
-#include "support/SshServer.h"
+#include "support/SshServerSuite.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
@@ -167,35 +167,14 @@ TEST_F(OpeningTest, ALockOutlastingTheWaitFailsTheOpenAsLocked)
 
 // ---- Over ssh: the helper reads the schema before it reports ready ----
 
-class RemoteOpeningTest : public OpeningTest {
+class RemoteOpeningTest : public SshServerSuite<OpeningTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_server = new SshServer;
-        s_startError = new QString(s_server->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        delete s_startError;
-        s_server = nullptr;
-        s_startError = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_startError->isEmpty()) << s_startError->toStdString();
-        RemoteSQLiteSession::setLaunchOverridesForTesting({{}, s_server->clientOptions()});
-    }
-    void TearDown() override { RemoteSQLiteSession::setLaunchOverridesForTesting({}); }
-
     QFuture<void> openRemote(const QString &file, bool readOnly)
     {
         return service.openRemote("127.0.0.1", s_server->port(), s_server->user(), s_server->identityFile(), file,
                                   QString(), readOnly);
     }
 
-    static inline SshServer *s_server = nullptr;
-    static inline QString *s_startError = nullptr;
 };
 
 TEST_F(RemoteOpeningTest, AFileThatIsNoDatabaseFailsTheOpenWithTheEnginesError)

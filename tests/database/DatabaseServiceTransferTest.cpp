@@ -5,7 +5,7 @@
 
 #include "support/Await.h"
 #include "support/SqliteFile.h"
-#include "support/SshServer.h"
+#include "support/SshServerSuite.h"
 #include "support/TempFolder.h"
 
 #include <QBuffer>
@@ -788,35 +788,14 @@ TEST_F(TransferTest, DumpAndImportRoundTripEveryCell)
 
 namespace {
 
-class TransferRemoteTest : public TransferTest {
+class TransferRemoteTest : public SshServerSuite<TransferTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_server = new SshServer;
-        s_startError = new QString(s_server->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        delete s_startError;
-        s_server = nullptr;
-        s_startError = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_startError->isEmpty()) << s_startError->toStdString();
-        RemoteSQLiteSession::setLaunchOverridesForTesting({{}, s_server->clientOptions()});
-    }
-    void TearDown() override { RemoteSQLiteSession::setLaunchOverridesForTesting({}); }
-
     void openRemote(const QString &file)
     {
         await(service.openRemote("127.0.0.1", s_server->port(), s_server->user(), s_server->identityFile(), path(file),
                                  QString(), false));
     }
 
-    static inline SshServer *s_server = nullptr;
-    static inline QString *s_startError = nullptr;
 };
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "database/RemoteSQLiteSession.h"
 #include "support/Await.h"
 #include "support/SqliteFile.h"
-#include "support/SshServer.h"
+#include "support/SshServerSuite.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
@@ -72,35 +72,14 @@ private:
 };
 
 // Starts one sshd for the suite and points remote sessions at it.
-class RemoteSuite : public TempFolderTest {
+class RemoteSuite : public SshServerSuite<TempFolderTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_server = new SshServer;
-        s_startError = new QString(s_server->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        delete s_startError;
-        s_server = nullptr;
-        s_startError = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_startError->isEmpty()) << s_startError->toStdString();
-        RemoteSQLiteSession::setLaunchOverridesForTesting({{}, s_server->clientOptions()});
-    }
-    void TearDown() override { RemoteSQLiteSession::setLaunchOverridesForTesting({}); }
-
     static void openRemote(DatabaseService &service, const QString &file, bool readOnly = false)
     {
         await(service.openRemote("127.0.0.1", s_server->port(), s_server->user(), s_server->identityFile(), file,
                                  QString(), readOnly));
     }
 
-    static inline SshServer *s_server = nullptr;
-    static inline QString *s_startError = nullptr;
 };
 
 // ---- A dump is one snapshot ----

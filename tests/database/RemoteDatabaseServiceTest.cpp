@@ -3,7 +3,7 @@
 #include "support/Await.h"
 #include "support/FakeSsh.h"
 #include "support/SqliteFile.h"
-#include "support/SshServer.h"
+#include "support/SshServerSuite.h"
 #include "support/TempFolder.h"
 
 #include <QDeadlineTimer>
@@ -16,27 +16,8 @@
 
 namespace {
 
-class RemoteServiceTest : public TempFolderTest {
+class RemoteServiceTest : public SshServerSuite<TempFolderTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_server = new SshServer;
-        s_startError = new QString(s_server->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        delete s_startError;
-        s_server = nullptr;
-        s_startError = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_startError->isEmpty()) << s_startError->toStdString();
-        RemoteSQLiteSession::setLaunchOverridesForTesting({{}, s_server->clientOptions()});
-    }
-    void TearDown() override { RemoteSQLiteSession::setLaunchOverridesForTesting({}); }
-
     QFuture<void> openRemote(DatabaseService &service, const QString &file, bool readOnly = false,
                              const QString &database = {})
     {
@@ -52,8 +33,6 @@ protected:
         }));
     }
 
-    static inline SshServer *s_server = nullptr;
-    static inline QString *s_startError = nullptr;
 };
 
 } // namespace

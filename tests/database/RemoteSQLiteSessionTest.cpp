@@ -2,7 +2,7 @@
 #include "database/RemoteSQLiteSession.h"
 #include "support/FakeSsh.h"
 #include "support/SqliteFile.h"
-#include "support/SshServer.h"
+#include "support/SshServerSuite.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
@@ -387,26 +387,8 @@ TEST_F(RemoteSessionFramingTest, RequestsAfterCloseFail)
 
 // ---- A real sshd on the loopback interface ----
 
-class RemoteSessionSshTest : public OverridesReset {
+class RemoteSessionSshTest : public SshServerSuite<OverridesReset> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_server = new SshServer;
-        s_startError = new QString(s_server->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        delete s_startError;
-        s_server = nullptr;
-        s_startError = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_startError->isEmpty()) << s_startError->toStdString();
-        RemoteSQLiteSession::setLaunchOverridesForTesting({{}, s_server->clientOptions()});
-    }
-
     std::unique_ptr<RemoteSQLiteSession> connect(const QString &remotePath, bool readOnly = false)
     {
         return RemoteSQLiteSession::launch("127.0.0.1", s_server->port(), s_server->user(),
@@ -423,8 +405,6 @@ protected:
         return SqliteFile::rows(file, "SELECT count(*) FROM t").value(0).value(0).toLongLong();
     }
 
-    static inline SshServer *s_server = nullptr;
-    static inline QString *s_startError = nullptr;
 };
 
 TEST_F(RemoteSessionSshTest, HandshakeReportsTheRemoteEngineVersion)

@@ -3,7 +3,7 @@
 #include "database/DatabaseService.h"
 #include "database/RemoteSQLiteSession.h"
 #include "models/SavedConnection.h"
-#include "support/SshServer.h"
+#include "support/SshServerSuite.h"
 #include "support/TempFolder.h"
 
 #include <QFuture>
@@ -17,32 +17,15 @@
 // the test's temporary folder are opened "remotely" through the helper program. `Base` is the
 // fixture that owns that folder, so a local fixture can gain a remote twin of its own.
 template <typename Base = TempFolderTest>
-class RemoteServerTest : public Base {
+class RemoteServerTest : public SshServerSuite<Base> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_server = new SshServer;
-        s_startError = new QString(s_server->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        delete s_startError;
-        s_server = nullptr;
-        s_startError = nullptr;
-    }
+    using Suite = SshServerSuite<Base>;
+    using Suite::s_server;
 
     void SetUp() override
     {
-        ASSERT_TRUE(s_startError->isEmpty()) << s_startError->toStdString();
         QSettings().clear();
-        Base::SetUp();
-        RemoteSQLiteSession::setLaunchOverridesForTesting({{}, s_server->clientOptions()});
-    }
-    void TearDown() override
-    {
-        RemoteSQLiteSession::setLaunchOverridesForTesting({});
-        Base::TearDown();
+        Suite::SetUp();
     }
 
     // The saved connection of `filePath` on this host, over the suite's server.
@@ -68,8 +51,6 @@ protected:
                                   s_server->identityFile(), filePath, QString(), readOnly);
     }
 
-    static inline SshServer *s_server = nullptr;
-    static inline QString *s_startError = nullptr;
 };
 
 // The remote fixture of the table browser's tests.

@@ -2,7 +2,7 @@
 
 #include "support/FakeSsh.h"
 #include "support/SqliteFile.h"
-#include "support/SshServer.h"
+#include "support/SshServerSuite.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -163,30 +163,7 @@ TEST_F(ConnectionActionsTest, AFailedOpenKeepsTheRecordAndShowsTheError)
 
 // ---- Remote tests and time limits ----
 
-class RemoteConnectionActionsTest : public ConnectionActionsTest {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_server = new SshServer;
-        s_startError = new QString(s_server->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        delete s_startError;
-        s_server = nullptr;
-        s_startError = nullptr;
-    }
-    void SetUp() override
-    {
-        ConnectionActionsTest::SetUp();
-        ASSERT_TRUE(s_startError->isEmpty()) << s_startError->toStdString();
-        RemoteSQLiteSession::setLaunchOverridesForTesting({{}, s_server->clientOptions()});
-    }
-
-    static inline SshServer *s_server = nullptr;
-    static inline QString *s_startError = nullptr;
-};
+class RemoteConnectionActionsTest : public SshServerSuite<ConnectionActionsTest> {};
 
 TEST_F(RemoteConnectionActionsTest, RemoteTestOpensAndClosesWithoutConnectingTheTab)
 {
