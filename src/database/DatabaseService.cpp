@@ -292,16 +292,9 @@ void DatabaseService::useDatabaseNow(const QString &name)
 
 // ---- Statements ----
 
-void DatabaseService::collectRows(const QString &sql, RowCollector &into)
+void DatabaseService::stepOneStatement(const QString &sql, QStringList &columnNames,
+                                       const std::function<void(sqlite3_stmt *, int)> &onRow)
 {
-    assertOnExecutor();
-    if (m_remoteSession) {
-        const auto reply = m_remoteSession->request(QStringLiteral("query"), sql);
-        into.columnNames = reply.columns.value_or(QStringList());
-        into.rows = reply.rows.value_or(QList<QStringList>());
-        m_lastAffectedRows = reply.affectedRows.value_or(0);
-        return;
-    }
     if (!m_connection)
         throw DBError::notConnected();
 
@@ -324,18 +317,32 @@ void DatabaseService::collectRows(const QString &sql, RowCollector &into)
     const int columnCount = sqlite3_column_count(guard.statement);
     for (int i = 0; i < columnCount; ++i) {
         const char *name = sqlite3_column_name(guard.statement, i);
-        into.columnNames.append(name ? QString::fromUtf8(name) : QStringLiteral("Column %1").arg(i + 1));
+        columnNames.append(name ? QString::fromUtf8(name) : QStringLiteral("Column %1").arg(i + 1));
     }
     int rc;
-    while ((rc = sqlite3_step(guard.statement)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(guard.statement)) == SQLITE_ROW)
+        onRow(guard.statement, columnCount);
+    if (rc != SQLITE_DONE)
+        failWithEngineMessage();
+}
+
+void DatabaseService::collectRows(const QString &sql, RowCollector &into)
+{
+    assertOnExecutor();
+    if (m_remoteSession) {
+        const auto reply = m_remoteSession->request(QStringLiteral("query"), sql);
+        into.columnNames = reply.columns.value_or(QStringList());
+        into.rows = reply.rows.value_or(QList<QStringList>());
+        m_lastAffectedRows = reply.affectedRows.value_or(0);
+        return;
+    }
+    stepOneStatement(sql, into.columnNames, [&into](sqlite3_stmt *statement, int columnCount) {
         QStringList row;
         row.reserve(columnCount);
         for (int i = 0; i < columnCount; ++i)
-            row.append(CellText::fromColumn(guard.statement, i));
+            row.append(CellText::fromColumn(statement, i));
         into.rows.append(std::move(row));
-    }
-    if (rc != SQLITE_DONE)
-        failWithEngineMessage();
+    });
 }
 
 void DatabaseService::collectValues(const QString &sql, ValueCollector &into)
@@ -351,38 +358,13 @@ void DatabaseService::collectValues(const QString &sql, ValueCollector &into)
         m_lastAffectedRows = reply.affectedRows.value_or(0);
         return;
     }
-    if (!m_connection)
-        throw DBError::notConnected();
-
-    const QByteArray utf8 = sql.toUtf8();
-    StatementGuard guard;
-    const char *tail = nullptr;
-    if (sqlite3_prepare_v2(m_connection, utf8.constData(), static_cast<int>(utf8.size()), &guard.statement, &tail)
-        != SQLITE_OK)
-        failWithEngineMessage();
-    if (!guard.statement)
-        return;
-    if (tail && *tail) {
-        StatementGuard next;
-        if (sqlite3_prepare_v2(m_connection, tail, -1, &next.statement, nullptr) != SQLITE_OK || next.statement)
-            throw DBError::queryFailed(QStringLiteral("You can only execute one statement at a time."));
-    }
-
-    const int columnCount = sqlite3_column_count(guard.statement);
-    for (int i = 0; i < columnCount; ++i) {
-        const char *name = sqlite3_column_name(guard.statement, i);
-        into.columnNames.append(name ? QString::fromUtf8(name) : QStringLiteral("Column %1").arg(i + 1));
-    }
-    int rc;
-    while ((rc = sqlite3_step(guard.statement)) == SQLITE_ROW) {
+    stepOneStatement(sql, into.columnNames, [&into](sqlite3_stmt *statement, int columnCount) {
         QList<StoredValue> row;
         row.reserve(columnCount);
         for (int i = 0; i < columnCount; ++i)
-            row.append(CellText::storedValue(guard.statement, i));
+            row.append(CellText::storedValue(statement, i));
         into.rows.append(std::move(row));
-    }
-    if (rc != SQLITE_DONE)
-        failWithEngineMessage();
+    });
 }
 
 void DatabaseService::execute(const QString &sql, bool allowReadOnly)

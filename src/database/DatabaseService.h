@@ -31,6 +31,7 @@
 #include "database/RemoteSQLiteSession.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 using RemoteSQLiteSessionAbortHandle = RemoteSQLiteSession::AbortHandle;
 
 // Owns the one database connection of a workspace tab: a local SQLite handle or a remote
@@ -157,6 +158,10 @@ private:
     void assertOnExecutor() const;
     [[noreturn]] void failWithEngineMessage();
     void readSchemaOrFail();
+    // Prepares `sql` as exactly one statement, appends its column names and hands every row to
+    // `onRow` with the column count; nothing for a text of only white space or comments.
+    void stepOneStatement(const QString &sql, QStringList &columnNames,
+                          const std::function<void(sqlite3_stmt *, int)> &onRow);
     void setConnection(sqlite3 *handle);
     // The worker's side of an interruptible job: false when it was stopped before it started.
     bool beginInterruptible(InterruptToken &token);

@@ -207,6 +207,14 @@ def read_requests():
                         pass
         else:
             requests.put(line)
+    # The application has gone (its ssh ended): stop what still runs, so that no statement
+    # outlives the session and keeps the file and a processor busy.
+    with running_lock:
+        running['stop'] = running['id']
+        try:
+            db.interrupt()
+        except Exception:
+            pass
     requests.put(None)
 
 

@@ -241,8 +241,10 @@ QString RowLocator::insertLiteral(const QString &value, const ColumnInfo &column
 
 // ---- Conditions ----
 
-std::optional<QStringList> RowLocator::rowLocatorConditions(const QStringList &columns, const QStringList &row,
-                                                            const QList<IndexInfo> &indexes)
+namespace {
+
+// The primary key and unique indexes, in the order a locator tries them.
+QList<IndexInfo> keyIndexesInOrder(const QList<IndexInfo> &indexes)
 {
     QList<IndexInfo> keys;
     for (const IndexInfo &index : indexes) {
@@ -250,6 +252,15 @@ std::optional<QStringList> RowLocator::rowLocatorConditions(const QStringList &c
             keys.append(index);
     }
     std::stable_sort(keys.begin(), keys.end(), Orderings::indexDisplayOrder);
+    return keys;
+}
+
+} // namespace
+
+std::optional<QStringList> RowLocator::rowLocatorConditions(const QStringList &columns, const QStringList &row,
+                                                            const QList<IndexInfo> &indexes)
+{
+    const QList<IndexInfo> keys = keyIndexesInOrder(indexes);
 
     for (const IndexInfo &index : std::as_const(keys)) {
         if (index.columns.isEmpty())
@@ -274,12 +285,7 @@ std::optional<QStringList> RowLocator::lookalikeKeyConditions(const QStringList 
     if (!exact)
         return std::nullopt;
     // The key rowLocatorConditions chose: the first whose columns are all shown and not NULL.
-    QList<IndexInfo> keys;
-    for (const IndexInfo &index : indexes) {
-        if (index.isPrimary || index.isUnique)
-            keys.append(index);
-    }
-    std::stable_sort(keys.begin(), keys.end(), Orderings::indexDisplayOrder);
+    const QList<IndexInfo> keys = keyIndexesInOrder(indexes);
     static const QRegularExpression placeholder(QStringLiteral("^<BLOB (\\d+) bytes>$"));
     for (const IndexInfo &index : std::as_const(keys)) {
         QStringList conditions;
@@ -394,12 +400,7 @@ std::optional<RowLocator::Location> RowLocator::locateRow(const QStringList &col
         return equalsCondition(columns.at(position), text);
     };
 
-    QList<IndexInfo> keys;
-    for (const IndexInfo &index : indexes) {
-        if (index.isPrimary || index.isUnique)
-            keys.append(index);
-    }
-    std::stable_sort(keys.begin(), keys.end(), Orderings::indexDisplayOrder);
+    const QList<IndexInfo> keys = keyIndexesInOrder(indexes);
     for (const IndexInfo &index : std::as_const(keys)) {
         if (index.columns.isEmpty())
             continue;

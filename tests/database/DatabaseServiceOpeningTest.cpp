@@ -174,7 +174,6 @@ protected:
         return service.openRemote("127.0.0.1", s_server->port(), s_server->user(), s_server->identityFile(), file,
                                   QString(), readOnly);
     }
-
 };
 
 TEST_F(RemoteOpeningTest, AFileThatIsNoDatabaseFailsTheOpenWithTheEnginesError)

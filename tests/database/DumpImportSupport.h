@@ -79,7 +79,6 @@ protected:
         await(service.openRemote("127.0.0.1", s_server->port(), s_server->user(), s_server->identityFile(), file,
                                  QString(), readOnly));
     }
-
 };
 
 // ---- A dump is one snapshot ----

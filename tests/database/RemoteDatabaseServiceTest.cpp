@@ -7,6 +7,8 @@
 #include "support/TempFolder.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -32,7 +34,6 @@ protected:
             return collector;
         }));
     }
-
 };
 
 } // namespace
@@ -261,4 +262,43 @@ TEST(RemoteServiceAbortTest, AbortEndsACloseThatNeverGetsAnAnswer)
     service.abort();
     await(closing);
     EXPECT_FALSE(await(service.submit([&] { return service.isConnected(); })));
+}
+
+// When the application goes away in the middle of a statement (its ssh ended), the helper on the
+// host must not run on: an endless statement would keep the file locked and a processor busy.
+TEST_F(RemoteServiceTest, AnEndedSessionStopsTheStatementOnTheHost)
+{
+    const QString file = path("endless.db");
+    SqliteFile::run(file, "CREATE TABLE t(a);");
+    const QByteArray pathArgument = file.toUtf8().toBase64();
+    // The helper runs under the test server's sshd with the file's path as an argument.
+    const auto helperProcesses = [&] {
+        QStringList found;
+        const QDir proc(QStringLiteral("/proc"));
+        for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile cmdline(proc.filePath(pid + QStringLiteral("/cmdline")));
+            if (pid.toInt() > 0 && cmdline.open(QIODevice::ReadOnly)
+                && cmdline.readAll().split('\0').contains(pathArgument))
+                found.append(pid);
+        }
+        return found;
+    };
+
+    DatabaseService service;
+    await(openRemote(service, file));
+    ASSERT_FALSE(helperProcesses().isEmpty());
+    QFuture<QueryResult> endless = service.executeQuery(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c");
+    QThread::msleep(300); // let the statement start on the host
+    service.abort();
+    try {
+        EXPECT_TRUE(await(endless).error.has_value());
+    } catch (const std::exception &) {
+        // ended as a failure either way
+    }
+
+    QDeadlineTimer deadline(20000);
+    while (!helperProcesses().isEmpty() && !deadline.hasExpired())
+        QThread::msleep(50);
+    EXPECT_TRUE(helperProcesses().isEmpty()) << "the helper still runs on the host";
 }

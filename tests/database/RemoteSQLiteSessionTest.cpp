@@ -404,7 +404,6 @@ protected:
     {
         return SqliteFile::rows(file, "SELECT count(*) FROM t").value(0).value(0).toLongLong();
     }
-
 };
 
 TEST_F(RemoteSessionSshTest, HandshakeReportsTheRemoteEngineVersion)
