@@ -4,13 +4,19 @@
 #include "support/TempFolder.h"
 #include "views/ScriptedPrompter.h"
 #include "views/workspace/ContentView.h"
+#include "views/connection/SavedConnectionList.h"
+#include "views/connection/SavedConnectionRow.h"
 #include "views/workspace/SettingsView.h"
+#include "views/workspace/SettingsWindow.h"
+#include "views/workspace/WorkspaceSceneView.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +45,63 @@ QString unnamedControls(QWidget *root)
     return unnamed.join(QStringLiteral(", "));
 }
 
+// Walks the accessibility tree from `node` down, as a screen reader does, reading every
+// node's name, role and state; `visit` sees each node that is on screen.
+template <typename Visit>
+void walkAccessibleTree(QAccessibleInterface *node, Visit &&visit, QAccessibleInterface *parent = nullptr, int depth = 0)
+{
+    if (!node || !node->isValid() || depth > 80)
+        return;
+    const QString name = node->text(QAccessible::Name);
+    const QAccessible::Role role = node->role();
+    const QAccessible::State state = node->state();
+    (void)node->text(QAccessible::Description);
+    (void)node->rect();
+    if (state.invisible)
+        return;
+    visit(node, parent, name, role, state);
+    const int children = node->childCount();
+    for (int i = 0; i < children; ++i)
+        walkAccessibleTree(node->child(i), visit, node, depth + 1);
+}
+
+QString describe(QAccessibleInterface *node, const QString &name)
+{
+    QObject *object = node->object();
+    return QStringLiteral("%1 \"%2\" (role %3, %4)")
+        .arg(object ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("?"),
+             object ? object->objectName() : QString(), QString::number(int(node->role())), name);
+}
+
+// What a screen reader gets wrong about a screen: controls with no name, and things a user
+// can reach or select (or a window) announced as a mere filler.
+QString accessibilityFaults(QWidget *root, bool rootIsWindow = false)
+{
+    QStringList faults;
+    const QList<QAccessible::Role> controls = {
+        QAccessible::Button,   QAccessible::CheckBox,   QAccessible::RadioButton,    QAccessible::EditableText,
+        QAccessible::ComboBox, QAccessible::SpinBox,    QAccessible::ListItem,       QAccessible::PageTab,
+        QAccessible::Slider,   QAccessible::ButtonMenu, QAccessible::ButtonDropDown, QAccessible::Link};
+    walkAccessibleTree(QAccessible::queryAccessibleInterface(root),
+                       [&](QAccessibleInterface *node, QAccessibleInterface *parent, const QString &name,
+                           QAccessible::Role role, const QAccessible::State &state) {
+        // A spin box's or combo box's own line edit and buttons are announced through the field.
+        const bool partOfField =
+            parent && (parent->role() == QAccessible::ComboBox || parent->role() == QAccessible::SpinBox);
+        if (controls.contains(role) && !partOfField && name.trimmed().isEmpty())
+            faults << QStringLiteral("no name: ") + describe(node, name);
+        auto *widget = qobject_cast<QWidget *>(node->object());
+        // A screen the test shows on its own is a window only in the test.
+        const bool window = widget && widget->isWindow() && (widget != root || rootIsWindow);
+        // Scroll areas are containers a user scrolls, announced through what they hold; a
+        // widget with a focus proxy hands its focus to that control.
+        const bool container = qobject_cast<QAbstractScrollArea *>(widget) || (widget && widget->focusProxy());
+        if (role == QAccessible::Client && (window || (state.focusable && !container) || state.selectable))
+            faults << QStringLiteral("filler: ") + describe(node, name);
+    });
+    return faults.join(QStringLiteral("\n"));
+}
+
 class AccessibilityTest : public TempFolderTest {
 protected:
     void TearDown() override { QCoreApplication::processEvents(); }
@@ -62,6 +125,107 @@ TEST_F(AccessibilityTest, EveryControlOfAConnectedWorkspaceHasAName)
     connectToNewFile(workspaces.tabs().first()->vm(), folder());
     QCoreApplication::processEvents();
     EXPECT_EQ(unnamedControls(&view).toStdString(), "");
+}
+
+TEST_F(AccessibilityTest, EveryScreenAnnouncesARoleAndANameForEachControl)
+{
+    view.resize(1200, 760);
+    view.show();
+    AppViewModel *vm = workspaces.tabs().first()->vm();
+    vm->addConnectionGroup(QStringLiteral("Work"));
+    vm->addConnectionGroup(QStringLiteral("Empty"));
+    SavedConnection grouped;
+    grouped.name = QStringLiteral("Ledger");
+    grouped.filePath = path(QStringLiteral("ledger.sqlite"));
+    grouped.group = QStringLiteral("Work");
+    vm->saveConnection(grouped);
+    SavedConnection loose;
+    loose.name = QStringLiteral("Notes");
+    loose.filePath = path(QStringLiteral("notes.sqlite"));
+    vm->saveConnection(loose);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(accessibilityFaults(&view).toStdString(), "") << "connection screen";
+
+    connectToNewFile(vm, folder());
+    QCoreApplication::processEvents();
+    // With text in it, the filter shows its clear button too.
+    auto *filter = view.selectedScene()->sidebarPane()->findChild<QLineEdit *>(QStringLiteral("filterField"));
+    ASSERT_NE(filter, nullptr);
+    QTest::keyClicks(filter, QStringLiteral("it"));
+    QCoreApplication::processEvents();
+    for (ContentTab mode : allCases<ContentTab>()) {
+        view.selectedScene()->modeButton(mode)->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(accessibilityFaults(&view).toStdString(), "") << "workspace, mode " << int(mode);
+    }
+
+    SettingsWindow settings;
+    settings.present();
+    for (auto tab : {SettingsView::SettingsTab::general, SettingsView::SettingsTab::query}) {
+        settings.settingsView()->setSelectedTab(tab);
+        EXPECT_EQ(accessibilityFaults(&settings, true).toStdString(), "") << "settings tab " << int(tab);
+    }
+}
+
+TEST(SettingsAccessibilityTest, TheSettingsWindowIsAWindowNamedSettings)
+{
+    SettingsWindow settings;
+    settings.present();
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&settings);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->role() == QAccessible::Dialog || window->role() == QAccessible::Window) << int(window->role());
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Settings"));
+}
+
+TEST_F(AccessibilityTest, SavedConnectionRowsAreListItemsThatTellTheirSelection)
+{
+    view.resize(1200, 760);
+    view.show();
+    AppViewModel *vm = workspaces.tabs().first()->vm();
+    vm->addConnectionGroup(QStringLiteral("Work"));
+    SavedConnection first;
+    first.name = QStringLiteral("Ledger");
+    first.filePath = path(QStringLiteral("ledger.sqlite"));
+    first.group = QStringLiteral("Work");
+    vm->saveConnection(first);
+    SavedConnection second;
+    second.name = QStringLiteral("Notes");
+    second.filePath = path(QStringLiteral("notes.sqlite"));
+    vm->saveConnection(second);
+    QCoreApplication::processEvents();
+    auto *list = view.selectedScene()->connectionPane()->findChild<SavedConnectionList *>();
+    ASSERT_NE(list, nullptr);
+    SavedConnectionRow *ledger = list->connectionRow(first.id);
+    ASSERT_NE(ledger, nullptr);
+    QTest::mouseClick(ledger, Qt::LeftButton, {}, ledger->rect().center());
+    QCoreApplication::processEvents();
+
+    struct Expected {
+        SavedConnectionRow *row;
+        bool selectable;
+        bool selected;
+    };
+    const QList<Expected> cases = {
+        {list->groupHeader(QStringLiteral("Work")), false, false},
+        {list->ungroupedHeader(), false, false},
+        {list->connectionRow(first.id), true, true},
+        {list->connectionRow(second.id), true, false},
+    };
+    for (const Expected &expected : cases) {
+        ASSERT_NE(expected.row, nullptr);
+        SCOPED_TRACE(expected.row->title().toStdString());
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(expected.row);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        QAccessibleInterface *container = row->parent();
+        while (container && container->role() != QAccessible::List)
+            container = container->parent();
+        ASSERT_NE(container, nullptr) << "no list around the row";
+        EXPECT_EQ(container->text(QAccessible::Name), QStringLiteral("Saved SQLite files"));
+        EXPECT_FALSE(row->text(QAccessible::Name).isEmpty());
+        EXPECT_EQ(bool(row->state().selectable), expected.selectable);
+        EXPECT_EQ(bool(row->state().selected), expected.selected);
+    }
 }
 
 TEST(SettingsAccessibilityTest, EveryControlOfBothSettingsTabsHasAName)
