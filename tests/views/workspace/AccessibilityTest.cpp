@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -165,6 +166,114 @@ TEST_F(AccessibilityTest, EveryScreenAnnouncesARoleAndANameForEachControl)
         settings.settingsView()->setSelectedTab(tab);
         EXPECT_EQ(accessibilityFaults(&settings, true).toStdString(), "") << "settings tab " << int(tab);
     }
+}
+
+// A screen reader listening for as long as this lives. Like a real one it gets every event
+// at once but reads what the event names only later, from its own queue.
+class ScreenReaderListening {
+public:
+    ScreenReaderListening() : m_previous(QAccessible::installUpdateHandler(&ScreenReaderListening::enqueue))
+    {
+        QAccessible::setActive(true);
+    }
+    ~ScreenReaderListening()
+    {
+        QAccessible::installUpdateHandler(m_previous);
+        QAccessible::setActive(false);
+        s_queue.clear();
+    }
+
+    // Reads every queued event's object that is still there.
+    static int readQueuedEvents()
+    {
+        int read = 0;
+        for (QAccessible::Id id : std::exchange(s_queue, {})) {
+            QAccessibleInterface *node = QAccessible::accessibleInterface(id);
+            if (!node || !node->isValid())
+                continue;
+            (void)node->text(QAccessible::Name);
+            (void)node->role();
+            (void)node->state();
+            ++read;
+        }
+        return read;
+    }
+
+private:
+    static void enqueue(QAccessibleEvent *event)
+    {
+        if (QAccessibleInterface *node = event->accessibleInterface())
+            s_queue.append(QAccessible::uniqueId(node));
+    }
+
+    static inline QList<QAccessible::Id> s_queue;
+    QAccessible::UpdateHandler m_previous;
+};
+
+TEST_F(AccessibilityTest, ReadingTheWindowWhileAnOpenSwapsItsScreensIsSafe)
+{
+    ScreenReaderListening screenReader;
+    view.resize(1200, 760);
+    view.show();
+    WorkspaceTab *tab = workspaces.tabs().first();
+    AppViewModel *vm = tab->vm();
+    const QString file = path(QStringLiteral("shop.sqlite"));
+    SqliteFile::run(file, QStringLiteral("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT);"));
+    SavedConnection shop;
+    shop.name = QStringLiteral("Shop");
+    shop.filePath = file;
+    vm->saveConnection(shop);
+    QCoreApplication::processEvents();
+
+    int nodes = 0;
+    const auto readWindow = [&] {
+        nodes += ScreenReaderListening::readQueuedEvents();
+        walkAccessibleTree(QAccessible::queryAccessibleInterface(&view),
+                           [&](QAccessibleInterface *, QAccessibleInterface *, const QString &, QAccessible::Role,
+                               const QAccessible::State &) { ++nodes; });
+    };
+    // Reads the window over and over while the event loop runs, until `done` holds, then a
+    // while longer, so deferred deletions happen between two readings too.
+    const auto readWhile = [&](auto done) {
+        const bool finished = spinUntil([&] {
+            readWindow();
+            return done();
+        });
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            readWindow();
+        }
+        return finished;
+    };
+
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        auto *list = view.selectedScene()->connectionPane()->findChild<SavedConnectionList *>();
+        ASSERT_NE(list, nullptr);
+        SavedConnectionRow *row = list->connectionRow(shop.id);
+        ASSERT_NE(row, nullptr);
+        row->setFocus();
+        readWindow();
+        if (round % 2 == 0) {
+            // Open, as a keyboard user does: Return on the saved file.
+            QTest::keyClick(row, Qt::Key_Return);
+        } else {
+            // Or the form's Open button, with the saved file chosen.
+            QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+            readWindow();
+            auto *open = view.selectedScene()->connectionPane()->findChild<QPushButton *>(QStringLiteral("openButton"));
+            ASSERT_NE(open, nullptr);
+            QTest::mouseClick(open, Qt::LeftButton);
+        }
+        ASSERT_TRUE(readWhile([&] { return vm->isConnected() && !vm->isLoading(); }));
+
+        Task<> closing = vm->disconnect();
+        readWindow();
+        await(closing.future());
+        ASSERT_TRUE(readWhile([&] { return !vm->isConnected(); }));
+    }
+    EXPECT_GT(nodes, 0);
 }
 
 TEST(SettingsAccessibilityTest, TheSettingsWindowIsAWindowNamedSettings)
