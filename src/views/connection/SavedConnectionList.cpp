@@ -1,34 +1,18 @@
 #include "views/connection/SavedConnectionList.h"
 
+#include "views/common/AccessibleRole.h"
 #include "views/connection/SavedConnectionRow.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QVBoxLayout>
 
-namespace {
-
-// The rows are the items of a list, so screen readers count and walk them as one.
-QAccessibleInterface *listAccessibleFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("SavedConnectionList"))
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::List);
-    return nullptr;
-}
-
-} // namespace
-
 SavedConnectionList::SavedConnectionList(QWidget *parent) : QScrollArea(parent)
 {
-    static const bool accessibleListInstalled = [] {
-        QAccessible::installFactory(listAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(accessibleListInstalled);
+    // The rows are the items of a list, so screen readers count and walk them as one.
+    AccessibleRole::install(QString::fromLatin1(staticMetaObject.className()), QAccessible::List);
     setObjectName(QStringLiteral("savedConnectionsList"));
     setAccessibleName(QStringLiteral("Saved SQLite files"));
     setFrameShape(QFrame::NoFrame);

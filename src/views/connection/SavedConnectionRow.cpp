@@ -1,5 +1,6 @@
 #include "views/connection/SavedConnectionRow.h"
 
+#include "views/common/AccessibleRole.h"
 #include "views/connection/ConnectionColors.h"
 #include "views/connection/ConnectionDrag.h"
 #include "views/connection/ConnectionGlyphs.h"
@@ -7,7 +8,6 @@
 #include "views/connection/ConnectionStyle.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -36,40 +36,20 @@ QFont headerTitleFont(const QFont &base)
     return font;
 }
 
-// A screen reader meets every row as an item of the saved-files list; connections can be
-// selected and say whether they are.
-class SavedConnectionRowAccessible : public QAccessibleWidget {
-public:
-    explicit SavedConnectionRowAccessible(SavedConnectionRow *row) : QAccessibleWidget(row, QAccessible::ListItem) {}
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        const auto *row = static_cast<const SavedConnectionRow *>(widget());
-        if (row->kind() == SavedConnectionRow::Kind::connection) {
-            state.selectable = true;
-            state.selected = row->isSelected();
-        }
-        return state;
-    }
-};
-
-QAccessibleInterface *rowAccessibleFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("SavedConnectionRow"))
-        return new SavedConnectionRowAccessible(static_cast<SavedConnectionRow *>(object));
-    return nullptr;
-}
-
 } // namespace
 
 SavedConnectionRow::SavedConnectionRow(Kind kind, QWidget *parent) : QWidget(parent), m_kind(kind)
 {
-    static const bool accessibleRowsInstalled = [] {
-        QAccessible::installFactory(rowAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(accessibleRowsInstalled);
+    // A screen reader meets every row as an item of the saved-files list; connections can be
+    // selected and say whether they are.
+    AccessibleRole::install(QString::fromLatin1(staticMetaObject.className()), QAccessible::ListItem,
+                            [](const QWidget *widget, QAccessible::State &state) {
+        const auto *row = static_cast<const SavedConnectionRow *>(widget);
+        if (row->kind() == Kind::connection) {
+            state.selectable = true;
+            state.selected = row->isSelected();
+        }
+    });
     setFocusPolicy(m_kind == Kind::placeholder ? Qt::NoFocus : Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (m_kind == Kind::groupHeader || m_kind == Kind::connection) {

@@ -1,34 +1,18 @@
 #include "views/workspace/SettingsWindow.h"
 
+#include "views/common/AccessibleRole.h"
 #include "views/workspace/SettingsView.h"
 #include "views/workspace/WindowStyling.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace {
-
-// A plain widget is announced as a mere piece of its window; this one is a window of its own.
-QAccessibleInterface *settingsWindowAccessibleFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("SettingsWindow"))
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Dialog);
-    return nullptr;
-}
-
-} // namespace
-
 SettingsWindow::SettingsWindow(QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
-    static const bool accessibleWindowInstalled = [] {
-        QAccessible::installFactory(settingsWindowAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(accessibleWindowInstalled);
+    // A window of its own to a screen reader, not a piece of another.
+    AccessibleRole::install(QString::fromLatin1(staticMetaObject.className()), QAccessible::Dialog);
     setWindowTitle(QStringLiteral("Settings"));
     setObjectName(QStringLiteral("settingsWindow"));
     // Shows our own content like the workspace window; its title keeps it out of the

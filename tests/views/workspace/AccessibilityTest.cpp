@@ -107,6 +107,26 @@ class AccessibilityTest : public TempFolderTest {
 protected:
     void TearDown() override { QCoreApplication::processEvents(); }
 
+    // Fills the connection screen's list: a group with a saved file, an empty group, and a
+    // saved file in no group.
+    void saveSampleConnections()
+    {
+        AppViewModel *vm = workspaces.tabs().first()->vm();
+        vm->addConnectionGroup(QStringLiteral("Work"));
+        vm->addConnectionGroup(QStringLiteral("Empty"));
+        ledger.name = QStringLiteral("Ledger");
+        ledger.filePath = path(QStringLiteral("ledger.sqlite"));
+        ledger.group = QStringLiteral("Work");
+        vm->saveConnection(ledger);
+        notes.name = QStringLiteral("Notes");
+        notes.filePath = path(QStringLiteral("notes.sqlite"));
+        vm->saveConnection(notes);
+        QCoreApplication::processEvents();
+    }
+
+    SavedConnection ledger;
+    SavedConnection notes;
+
     ScriptedPrompter prompter;
     WorkspaceManager workspaces;
     ContentView view{&workspaces};
@@ -132,22 +152,10 @@ TEST_F(AccessibilityTest, EveryScreenAnnouncesARoleAndANameForEachControl)
 {
     view.resize(1200, 760);
     view.show();
-    AppViewModel *vm = workspaces.tabs().first()->vm();
-    vm->addConnectionGroup(QStringLiteral("Work"));
-    vm->addConnectionGroup(QStringLiteral("Empty"));
-    SavedConnection grouped;
-    grouped.name = QStringLiteral("Ledger");
-    grouped.filePath = path(QStringLiteral("ledger.sqlite"));
-    grouped.group = QStringLiteral("Work");
-    vm->saveConnection(grouped);
-    SavedConnection loose;
-    loose.name = QStringLiteral("Notes");
-    loose.filePath = path(QStringLiteral("notes.sqlite"));
-    vm->saveConnection(loose);
-    QCoreApplication::processEvents();
+    saveSampleConnections();
     EXPECT_EQ(accessibilityFaults(&view).toStdString(), "") << "connection screen";
 
-    connectToNewFile(vm, folder());
+    connectToNewFile(workspaces.tabs().first()->vm(), folder());
     QCoreApplication::processEvents();
     // With text in it, the filter shows its clear button too.
     auto *filter = view.selectedScene()->sidebarPane()->findChild<QLineEdit *>(QStringLiteral("filterField"));
@@ -290,23 +298,12 @@ TEST_F(AccessibilityTest, SavedConnectionRowsAreListItemsThatTellTheirSelection)
 {
     view.resize(1200, 760);
     view.show();
-    AppViewModel *vm = workspaces.tabs().first()->vm();
-    vm->addConnectionGroup(QStringLiteral("Work"));
-    SavedConnection first;
-    first.name = QStringLiteral("Ledger");
-    first.filePath = path(QStringLiteral("ledger.sqlite"));
-    first.group = QStringLiteral("Work");
-    vm->saveConnection(first);
-    SavedConnection second;
-    second.name = QStringLiteral("Notes");
-    second.filePath = path(QStringLiteral("notes.sqlite"));
-    vm->saveConnection(second);
-    QCoreApplication::processEvents();
+    saveSampleConnections();
     auto *list = view.selectedScene()->connectionPane()->findChild<SavedConnectionList *>();
     ASSERT_NE(list, nullptr);
-    SavedConnectionRow *ledger = list->connectionRow(first.id);
-    ASSERT_NE(ledger, nullptr);
-    QTest::mouseClick(ledger, Qt::LeftButton, {}, ledger->rect().center());
+    SavedConnectionRow *ledgerRow = list->connectionRow(ledger.id);
+    ASSERT_NE(ledgerRow, nullptr);
+    QTest::mouseClick(ledgerRow, Qt::LeftButton, {}, ledgerRow->rect().center());
     QCoreApplication::processEvents();
 
     struct Expected {
@@ -316,9 +313,10 @@ TEST_F(AccessibilityTest, SavedConnectionRowsAreListItemsThatTellTheirSelection)
     };
     const QList<Expected> cases = {
         {list->groupHeader(QStringLiteral("Work")), false, false},
+        {list->groupHeader(QStringLiteral("Empty")), false, false},
         {list->ungroupedHeader(), false, false},
-        {list->connectionRow(first.id), true, true},
-        {list->connectionRow(second.id), true, false},
+        {list->connectionRow(ledger.id), true, true},
+        {list->connectionRow(notes.id), true, false},
     };
     for (const Expected &expected : cases) {
         ASSERT_NE(expected.row, nullptr);
