@@ -4,6 +4,8 @@
 #include "support/TempFolder.h"
 #include "views/ScriptedPrompter.h"
 #include "views/workspace/ContentView.h"
+#include "views/workspace/MainWindow.h"
+#include "views/workspace/SQLiteTindleApp.h"
 #include "views/connection/SavedConnectionList.h"
 #include "views/connection/SavedConnectionRow.h"
 #include "views/workspace/SettingsView.h"
@@ -218,12 +220,22 @@ private:
     QAccessible::UpdateHandler m_previous;
 };
 
-TEST_F(AccessibilityTest, ReadingTheWindowWhileAnOpenSwapsItsScreensIsSafe)
-{
+// The whole application window, as a screen reader finds it.
+class ScreenReaderTest : public TempFolderTest {
+protected:
+    void TearDown() override { QCoreApplication::processEvents(); }
+
     ScreenReaderListening screenReader;
-    view.resize(1200, 760);
-    view.show();
-    WorkspaceTab *tab = workspaces.tabs().first();
+    ScriptedPrompter prompter;
+    SQLiteTindleApp app{QVariantMap{}, {}};
+};
+
+TEST_F(ScreenReaderTest, ReadingTheWindowWhileAnOpenSwapsItsScreensIsSafe)
+{
+    app.start();
+    QWidget &window = *app.mainWindow();
+    ContentView &view = *app.mainWindow()->contentView();
+    WorkspaceTab *tab = app.workspaces()->tabs().first();
     AppViewModel *vm = tab->vm();
     const QString file = path(QStringLiteral("shop.sqlite"));
     SqliteFile::run(file, QStringLiteral("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT);"));
@@ -236,7 +248,7 @@ TEST_F(AccessibilityTest, ReadingTheWindowWhileAnOpenSwapsItsScreensIsSafe)
     int nodes = 0;
     const auto readWindow = [&] {
         nodes += ScreenReaderListening::readQueuedEvents();
-        walkAccessibleTree(QAccessible::queryAccessibleInterface(&view),
+        walkAccessibleTree(QAccessible::queryAccessibleInterface(&window),
                            [&](QAccessibleInterface *, QAccessibleInterface *, const QString &, QAccessible::Role,
                                const QAccessible::State &) { ++nodes; });
     };
