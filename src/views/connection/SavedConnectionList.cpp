@@ -1,5 +1,6 @@
 #include "views/connection/SavedConnectionList.h"
 
+#include "views/common/AccessibleRole.h"
 #include "views/connection/SavedConnectionRow.h"
 
 #include <QDragEnterEvent>
@@ -10,6 +11,8 @@
 
 SavedConnectionList::SavedConnectionList(QWidget *parent) : QScrollArea(parent)
 {
+    // The rows are the items of a list, so screen readers count and walk them as one.
+    AccessibleRole::install(QString::fromLatin1(staticMetaObject.className()), QAccessible::List);
     setObjectName(QStringLiteral("savedConnectionsList"));
     setAccessibleName(QStringLiteral("Saved SQLite files"));
     setFrameShape(QFrame::NoFrame);

@@ -1,11 +1,13 @@
 #include "views/connection/SavedConnectionRow.h"
 
+#include "views/common/AccessibleRole.h"
 #include "views/connection/ConnectionColors.h"
 #include "views/connection/ConnectionDrag.h"
 #include "views/connection/ConnectionGlyphs.h"
 #include "views/connection/ConnectionRules.h"
 #include "views/connection/ConnectionStyle.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -38,6 +40,16 @@ QFont headerTitleFont(const QFont &base)
 
 SavedConnectionRow::SavedConnectionRow(Kind kind, QWidget *parent) : QWidget(parent), m_kind(kind)
 {
+    // A screen reader meets every row as an item of the saved-files list; connections can be
+    // selected and say whether they are.
+    AccessibleRole::install(QString::fromLatin1(staticMetaObject.className()), QAccessible::ListItem,
+                            [](const QWidget *widget, QAccessible::State &state) {
+        const auto *row = static_cast<const SavedConnectionRow *>(widget);
+        if (row->kind() == Kind::connection) {
+            state.selectable = true;
+            state.selected = row->isSelected();
+        }
+    });
     setFocusPolicy(m_kind == Kind::placeholder ? Qt::NoFocus : Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (m_kind == Kind::groupHeader || m_kind == Kind::connection) {
@@ -162,6 +174,10 @@ void SavedConnectionRow::setSelected(bool selected)
     m_selected = selected;
     updateDeleteButton();
     updateAccessibleTexts();
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
     update();
 }
 

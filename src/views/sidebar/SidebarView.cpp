@@ -240,7 +240,12 @@ void SidebarView::buildFilterRow()
     filterFont.setPixelSize(13);
     m_filter->setFont(filterFont);
     m_filter->setMinimumHeight(28);
-    m_filter->addAction(new QAction(m_filter), QLineEdit::LeadingPosition); // the magnifier, drawn in applyPalette
+    auto *magnifier = new QAction(m_filter);
+    m_filter->addAction(magnifier, QLineEdit::LeadingPosition); // the magnifier, drawn in applyPalette
+    // The field's icons (the magnifier, only a picture, and the clear button) are buttons to
+    // a screen reader, so each needs a name of its own.
+    for (QToolButton *icon : m_filter->findChildren<QToolButton *>())
+        icon->setAccessibleName(icon->defaultAction() == magnifier ? QStringLiteral("Search") : QStringLiteral("Clear"));
     row->addWidget(m_filter, 1);
 
     m_createButton = new QToolButton(m_filterRow);

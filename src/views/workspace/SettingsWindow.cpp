@@ -1,5 +1,6 @@
 #include "views/workspace/SettingsWindow.h"
 
+#include "views/common/AccessibleRole.h"
 #include "views/workspace/SettingsView.h"
 #include "views/workspace/WindowStyling.h"
 
@@ -10,6 +11,8 @@
 SettingsWindow::SettingsWindow(QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
+    // A window of its own to a screen reader, not a piece of another.
+    AccessibleRole::install(QString::fromLatin1(staticMetaObject.className()), QAccessible::Dialog);
     setWindowTitle(QStringLiteral("Settings"));
     setObjectName(QStringLiteral("settingsWindow"));
     // Shows our own content like the workspace window; its title keeps it out of the

@@ -4,13 +4,22 @@
 #include "support/TempFolder.h"
 #include "views/ScriptedPrompter.h"
 #include "views/workspace/ContentView.h"
+#include "views/workspace/MainWindow.h"
+#include "views/workspace/SQLiteTindleApp.h"
+#include "views/connection/SavedConnectionList.h"
+#include "views/connection/SavedConnectionRow.h"
 #include "views/workspace/SettingsView.h"
+#include "views/workspace/SettingsWindow.h"
+#include "views/workspace/WorkspaceSceneView.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -39,9 +48,86 @@ QString unnamedControls(QWidget *root)
     return unnamed.join(QStringLiteral(", "));
 }
 
+// Walks the accessibility tree from `node` down, as a screen reader does, reading every
+// node's name, role and state; `visit` sees each node that is on screen.
+template <typename Visit>
+void walkAccessibleTree(QAccessibleInterface *node, Visit &&visit, QAccessibleInterface *parent = nullptr, int depth = 0)
+{
+    if (!node || !node->isValid() || depth > 80)
+        return;
+    const QString name = node->text(QAccessible::Name);
+    const QAccessible::Role role = node->role();
+    const QAccessible::State state = node->state();
+    (void)node->text(QAccessible::Description);
+    (void)node->rect();
+    if (state.invisible)
+        return;
+    visit(node, parent, name, role, state);
+    const int children = node->childCount();
+    for (int i = 0; i < children; ++i)
+        walkAccessibleTree(node->child(i), visit, node, depth + 1);
+}
+
+QString describe(QAccessibleInterface *node, const QString &name)
+{
+    QObject *object = node->object();
+    return QStringLiteral("%1 \"%2\" (role %3, %4)")
+        .arg(object ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("?"),
+             object ? object->objectName() : QString(), QString::number(int(node->role())), name);
+}
+
+// What a screen reader gets wrong about a screen: controls with no name, and things a user
+// can reach or select (or a window) announced as a mere filler.
+QString accessibilityFaults(QWidget *root, bool rootIsWindow = false)
+{
+    QStringList faults;
+    const QList<QAccessible::Role> controls = {
+        QAccessible::Button,   QAccessible::CheckBox,   QAccessible::RadioButton,    QAccessible::EditableText,
+        QAccessible::ComboBox, QAccessible::SpinBox,    QAccessible::ListItem,       QAccessible::PageTab,
+        QAccessible::Slider,   QAccessible::ButtonMenu, QAccessible::ButtonDropDown, QAccessible::Link};
+    walkAccessibleTree(QAccessible::queryAccessibleInterface(root),
+                       [&](QAccessibleInterface *node, QAccessibleInterface *parent, const QString &name,
+                           QAccessible::Role role, const QAccessible::State &state) {
+        // A spin box's or combo box's own line edit and buttons are announced through the field.
+        const bool partOfField =
+            parent && (parent->role() == QAccessible::ComboBox || parent->role() == QAccessible::SpinBox);
+        if (controls.contains(role) && !partOfField && name.trimmed().isEmpty())
+            faults << QStringLiteral("no name: ") + describe(node, name);
+        auto *widget = qobject_cast<QWidget *>(node->object());
+        // A screen the test shows on its own is a window only in the test.
+        const bool window = widget && widget->isWindow() && (widget != root || rootIsWindow);
+        // Scroll areas are containers a user scrolls, announced through what they hold; a
+        // widget with a focus proxy hands its focus to that control.
+        const bool container = qobject_cast<QAbstractScrollArea *>(widget) || (widget && widget->focusProxy());
+        if (role == QAccessible::Client && (window || (state.focusable && !container) || state.selectable))
+            faults << QStringLiteral("filler: ") + describe(node, name);
+    });
+    return faults.join(QStringLiteral("\n"));
+}
+
 class AccessibilityTest : public TempFolderTest {
 protected:
     void TearDown() override { QCoreApplication::processEvents(); }
+
+    // Fills the connection screen's list: a group with a saved file, an empty group, and a
+    // saved file in no group.
+    void saveSampleConnections()
+    {
+        AppViewModel *vm = workspaces.tabs().first()->vm();
+        vm->addConnectionGroup(QStringLiteral("Work"));
+        vm->addConnectionGroup(QStringLiteral("Empty"));
+        ledger.name = QStringLiteral("Ledger");
+        ledger.filePath = path(QStringLiteral("ledger.sqlite"));
+        ledger.group = QStringLiteral("Work");
+        vm->saveConnection(ledger);
+        notes.name = QStringLiteral("Notes");
+        notes.filePath = path(QStringLiteral("notes.sqlite"));
+        vm->saveConnection(notes);
+        QCoreApplication::processEvents();
+    }
+
+    SavedConnection ledger;
+    SavedConnection notes;
 
     ScriptedPrompter prompter;
     WorkspaceManager workspaces;
@@ -62,6 +148,203 @@ TEST_F(AccessibilityTest, EveryControlOfAConnectedWorkspaceHasAName)
     connectToNewFile(workspaces.tabs().first()->vm(), folder());
     QCoreApplication::processEvents();
     EXPECT_EQ(unnamedControls(&view).toStdString(), "");
+}
+
+TEST_F(AccessibilityTest, EveryScreenAnnouncesARoleAndANameForEachControl)
+{
+    view.resize(1200, 760);
+    view.show();
+    saveSampleConnections();
+    EXPECT_EQ(accessibilityFaults(&view).toStdString(), "") << "connection screen";
+
+    connectToNewFile(workspaces.tabs().first()->vm(), folder());
+    QCoreApplication::processEvents();
+    // With text in it, the filter shows its clear button too.
+    auto *filter = view.selectedScene()->sidebarPane()->findChild<QLineEdit *>(QStringLiteral("filterField"));
+    ASSERT_NE(filter, nullptr);
+    QTest::keyClicks(filter, QStringLiteral("it"));
+    QCoreApplication::processEvents();
+    for (ContentTab mode : allCases<ContentTab>()) {
+        view.selectedScene()->modeButton(mode)->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(accessibilityFaults(&view).toStdString(), "") << "workspace, mode " << int(mode);
+    }
+
+    SettingsWindow settings;
+    settings.present();
+    for (auto tab : {SettingsView::SettingsTab::general, SettingsView::SettingsTab::query}) {
+        settings.settingsView()->setSelectedTab(tab);
+        EXPECT_EQ(accessibilityFaults(&settings, true).toStdString(), "") << "settings tab " << int(tab);
+    }
+}
+
+// A screen reader listening for as long as this lives. Like a real one it gets every event
+// at once but reads what the event names only later, from its own queue.
+class ScreenReaderListening {
+public:
+    ScreenReaderListening() : m_previous(QAccessible::installUpdateHandler(&ScreenReaderListening::enqueue))
+    {
+        QAccessible::setActive(true);
+    }
+    ~ScreenReaderListening()
+    {
+        QAccessible::installUpdateHandler(m_previous);
+        QAccessible::setActive(false);
+        s_queue.clear();
+    }
+
+    // Reads every queued event's object that is still there.
+    static int readQueuedEvents()
+    {
+        int read = 0;
+        for (QAccessible::Id id : std::exchange(s_queue, {})) {
+            QAccessibleInterface *node = QAccessible::accessibleInterface(id);
+            if (!node || !node->isValid())
+                continue;
+            (void)node->text(QAccessible::Name);
+            (void)node->role();
+            (void)node->state();
+            ++read;
+        }
+        return read;
+    }
+
+private:
+    static void enqueue(QAccessibleEvent *event)
+    {
+        if (QAccessibleInterface *node = event->accessibleInterface())
+            s_queue.append(QAccessible::uniqueId(node));
+    }
+
+    static inline QList<QAccessible::Id> s_queue;
+    QAccessible::UpdateHandler m_previous;
+};
+
+// The whole application window, as a screen reader finds it.
+class ScreenReaderTest : public TempFolderTest {
+protected:
+    void TearDown() override { QCoreApplication::processEvents(); }
+
+    ScreenReaderListening screenReader;
+    ScriptedPrompter prompter;
+    SQLiteTindleApp app{QVariantMap{}, {}};
+};
+
+TEST_F(ScreenReaderTest, ReadingTheWindowWhileAnOpenSwapsItsScreensIsSafe)
+{
+    app.start();
+    QWidget &window = *app.mainWindow();
+    ContentView &view = *app.mainWindow()->contentView();
+    WorkspaceTab *tab = app.workspaces()->tabs().first();
+    AppViewModel *vm = tab->vm();
+    const QString file = path(QStringLiteral("shop.sqlite"));
+    SqliteFile::run(file, QStringLiteral("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT);"));
+    SavedConnection shop;
+    shop.name = QStringLiteral("Shop");
+    shop.filePath = file;
+    vm->saveConnection(shop);
+    QCoreApplication::processEvents();
+
+    int nodes = 0;
+    const auto readWindow = [&] {
+        nodes += ScreenReaderListening::readQueuedEvents();
+        walkAccessibleTree(QAccessible::queryAccessibleInterface(&window),
+                           [&](QAccessibleInterface *, QAccessibleInterface *, const QString &, QAccessible::Role,
+                               const QAccessible::State &) { ++nodes; });
+    };
+    // Reads the window over and over while the event loop runs, until `done` holds, then a
+    // while longer, so deferred deletions happen between two readings too.
+    const auto readWhile = [&](auto done) {
+        const bool finished = spinUntil([&] {
+            readWindow();
+            return done();
+        });
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            readWindow();
+        }
+        return finished;
+    };
+
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        auto *list = view.selectedScene()->connectionPane()->findChild<SavedConnectionList *>();
+        ASSERT_NE(list, nullptr);
+        SavedConnectionRow *row = list->connectionRow(shop.id);
+        ASSERT_NE(row, nullptr);
+        row->setFocus();
+        readWindow();
+        if (round % 2 == 0) {
+            // Open, as a keyboard user does: Return on the saved file.
+            QTest::keyClick(row, Qt::Key_Return);
+        } else {
+            // Or the form's Open button, with the saved file chosen.
+            QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+            readWindow();
+            auto *open = view.selectedScene()->connectionPane()->findChild<QPushButton *>(QStringLiteral("openButton"));
+            ASSERT_NE(open, nullptr);
+            QTest::mouseClick(open, Qt::LeftButton);
+        }
+        ASSERT_TRUE(readWhile([&] { return vm->isConnected() && !vm->isLoading(); }));
+
+        Task<> closing = vm->disconnect();
+        readWindow();
+        await(closing.future());
+        ASSERT_TRUE(readWhile([&] { return !vm->isConnected(); }));
+    }
+    EXPECT_GT(nodes, 0);
+}
+
+TEST(SettingsAccessibilityTest, TheSettingsWindowIsAWindowNamedSettings)
+{
+    SettingsWindow settings;
+    settings.present();
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&settings);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->role() == QAccessible::Dialog || window->role() == QAccessible::Window) << int(window->role());
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Settings"));
+}
+
+TEST_F(AccessibilityTest, SavedConnectionRowsAreListItemsThatTellTheirSelection)
+{
+    view.resize(1200, 760);
+    view.show();
+    saveSampleConnections();
+    auto *list = view.selectedScene()->connectionPane()->findChild<SavedConnectionList *>();
+    ASSERT_NE(list, nullptr);
+    SavedConnectionRow *ledgerRow = list->connectionRow(ledger.id);
+    ASSERT_NE(ledgerRow, nullptr);
+    QTest::mouseClick(ledgerRow, Qt::LeftButton, {}, ledgerRow->rect().center());
+    QCoreApplication::processEvents();
+
+    struct Expected {
+        SavedConnectionRow *row;
+        bool selectable;
+        bool selected;
+    };
+    const QList<Expected> cases = {
+        {list->groupHeader(QStringLiteral("Work")), false, false},
+        {list->groupHeader(QStringLiteral("Empty")), false, false},
+        {list->ungroupedHeader(), false, false},
+        {list->connectionRow(ledger.id), true, true},
+        {list->connectionRow(notes.id), true, false},
+    };
+    for (const Expected &expected : cases) {
+        ASSERT_NE(expected.row, nullptr);
+        SCOPED_TRACE(expected.row->title().toStdString());
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(expected.row);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        QAccessibleInterface *container = row->parent();
+        while (container && container->role() != QAccessible::List)
+            container = container->parent();
+        ASSERT_NE(container, nullptr) << "no list around the row";
+        EXPECT_EQ(container->text(QAccessible::Name), QStringLiteral("Saved SQLite files"));
+        EXPECT_FALSE(row->text(QAccessible::Name).isEmpty());
+        EXPECT_EQ(bool(row->state().selectable), expected.selectable);
+        EXPECT_EQ(bool(row->state().selected), expected.selected);
+    }
 }
 
 TEST(SettingsAccessibilityTest, EveryControlOfBothSettingsTabsHasAName)
