@@ -3,6 +3,7 @@
 #include <QGlobalStatic>
 #include <QSettings>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -101,7 +102,11 @@ int SettingsService::selectSnippetLimit() const { return intValue(SettingsKeys::
 int SettingsService::querySafetyLimit() const { return intValue(SettingsKeys::querySafetyLimit, defaultQuerySafetyLimit); }
 double SettingsService::queryEditorHeight() const { return doubleValue(SettingsKeys::queryEditorHeight, defaultQueryEditorHeight); }
 bool SettingsService::showTindleWisdom() const { return boolValue(SettingsKeys::showTindleWisdom, defaultShowTindleWisdom); }
-double SettingsService::sidebarWidth() const { return doubleValue(SettingsKeys::sidebarWidth, defaultSidebarWidth); }
+double SettingsService::sidebarWidth() const
+{
+    return std::clamp(doubleValue(SettingsKeys::sidebarWidth, defaultSidebarWidth), minimumSidebarWidth,
+                      maximumSidebarWidth);
+}
 
 void SettingsService::setTablePageSize(int value) { setValue(SettingsKeys::tablePageSize, value); }
 void SettingsService::setSelectSnippetLimit(int value) { setValue(SettingsKeys::selectSnippetLimit, value); }

@@ -25,12 +25,16 @@ public:
     static constexpr double defaultQueryEditorHeight = 210;
     static constexpr bool defaultShowTindleWisdom = true;
     static constexpr double defaultSidebarWidth = 240;
+    // The sidebar keeps its width within these, and every reader sees it so.
+    static constexpr double minimumSidebarWidth = 220;
+    static constexpr double maximumSidebarWidth = 340;
 
     int tablePageSize() const;
     int selectSnippetLimit() const;
     int querySafetyLimit() const;
     double queryEditorHeight() const;
     bool showTindleWisdom() const;
+    // Within minimumSidebarWidth … maximumSidebarWidth.
     double sidebarWidth() const;
 
     void setTablePageSize(int value);

@@ -113,6 +113,9 @@ TEST_F(SettingsServiceTest, ReadsWhatOtherCodeWroteAndIgnoresWhatIsNotANumber)
         {"double stored as infinity", SettingsKeys::sidebarWidth, std::numeric_limits<double>::infinity(), 240.0},
         {"double stored as the text inf", SettingsKeys::sidebarWidth, QStringLiteral("inf"), 240.0},
         {"double stored as the text nan", SettingsKeys::queryEditorHeight, QStringLiteral("nan"), 210.0},
+        {"sidebar width below its limits", SettingsKeys::sidebarWidth, 100.0, 220.0},
+        {"sidebar width above its limits", SettingsKeys::sidebarWidth, QStringLiteral("900"), 340.0},
+        {"sidebar width within its limits", SettingsKeys::sidebarWidth, 260.4, 260.4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

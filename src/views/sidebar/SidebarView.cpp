@@ -401,8 +401,7 @@ void SidebarView::changeEvent(QEvent *event)
 
 QSize SidebarView::sizeHint() const
 {
-    const double width = std::clamp(SettingsService::shared().sidebarWidth(), minimumPaneWidth, maximumPaneWidth);
-    return {int(std::lround(width)), QWidget::sizeHint().height()};
+    return {int(std::lround(SettingsService::shared().sidebarWidth())), QWidget::sizeHint().height()};
 }
 
 // ---- Width ----

@@ -580,8 +580,7 @@ void WorkspaceSceneView::updateSelection()
 void WorkspaceSceneView::applySidebarWidth()
 {
     // Each connected scene opens at the width the sidebar last stored.
-    const int width = std::clamp(int(std::lround(SettingsService::shared().sidebarWidth())), sidebarMinimumWidth,
-                                 sidebarMaximumWidth);
+    const int width = int(std::lround(SettingsService::shared().sidebarWidth()));
     const int total = std::max(m_splitter->width(), width + detailMinimumWidth);
     m_splitter->setSizes({width, total - width});
 }
