@@ -123,13 +123,13 @@ void SettingsService::setValue(const QString &key, const QVariant &value)
 
 void SettingsService::migrateTablePageSizeIfNeeded()
 {
-    QSettings settings;
-    if (settings.value(SettingsKeys::tablePageSizeMigrated, false).toBool())
+    if (boolValue(SettingsKeys::tablePageSizeMigrated, false))
         return;
+    QSettings settings;
     // 500 was once the default page size and proved too slow; users who never chose it
     // themselves get the new default.
-    if (settings.value(SettingsKeys::tablePageSize, 0).toInt() == 500)
-        settings.setValue(SettingsKeys::tablePageSize, 100);
+    if (intValue(SettingsKeys::tablePageSize, 0) == 500)
+        settings.setValue(SettingsKeys::tablePageSize, defaultTablePageSize);
     settings.setValue(SettingsKeys::tablePageSizeMigrated, true);
     settings.sync();
 }
