@@ -1,6 +1,6 @@
 #include "app/WisdomRotation.h"
 
-#include "app/AppSettings.h"
+#include "models/SettingsService.h"
 
 #include <QRandomGenerator>
 #include <QTimer>
@@ -9,7 +9,7 @@ WisdomRotation::WisdomRotation(QObject *parent) : QObject(parent), m_timer(new Q
 {
     m_timer->setSingleShot(false);
     connect(m_timer, &QTimer::timeout, this, [this] { setCurrent(pickNextWisdom()); });
-    connect(&AppSettings::shared(), &AppSettings::changed, this, [this](const QString &key) {
+    connect(&SettingsService::shared(), &SettingsService::changed, this, [this](const QString &key) {
         if (key == SettingsKeys::showTindleWisdom)
             restartIfKeyChanged();
     });
@@ -67,7 +67,7 @@ void WisdomRotation::setIntervalForTesting(int milliseconds) { m_intervalMs = mi
 QString WisdomRotation::runKey() const
 {
     const auto word = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
-    return word(m_connected) + QLatin1Char('-') + word(AppSettings::shared().showTindleWisdom());
+    return word(m_connected) + QLatin1Char('-') + word(SettingsService::shared().showTindleWisdom());
 }
 
 void WisdomRotation::restartIfKeyChanged()
@@ -83,7 +83,7 @@ void WisdomRotation::restartIfKeyChanged()
 void WisdomRotation::startRun()
 {
     // Connection and setting count only here; later changes arrive as a new key.
-    if (!m_connected || !AppSettings::shared().showTindleWisdom())
+    if (!m_connected || !SettingsService::shared().showTindleWisdom())
         return;
     if (m_current.isEmpty()) {
         const QStringList &all = aphorisms();

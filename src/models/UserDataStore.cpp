@@ -1,5 +1,7 @@
 #include "models/UserDataStore.h"
 
+#include "models/SettingsKeys.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -9,13 +11,11 @@
 
 namespace {
 
-const QString savedConnectionsKey = QStringLiteral("savedConnections");
-const QString connectionGroupsKey = QStringLiteral("savedConnectionGroups");
-const QString savedQueriesKey = QStringLiteral("savedQueries");
-const QString savedTableFiltersKey = QStringLiteral("savedTableFilters");
-const QString queryHistoryKey = QStringLiteral("queryHistoryEntries");
-const QString tablePageSizeKey = QStringLiteral("preferences.tablePageSize");
-const QString tablePageSizeMigratedKey = QStringLiteral("preferences.tablePageSizeMigrated");
+const QString savedConnectionsKey = SettingsKeys::savedConnections;
+const QString connectionGroupsKey = SettingsKeys::savedConnectionGroups;
+const QString savedQueriesKey = SettingsKeys::savedQueries;
+const QString savedTableFiltersKey = SettingsKeys::savedTableFilters;
+const QString queryHistoryKey = SettingsKeys::queryHistoryEntries;
 
 QString unreadableCopyKey(const QString &key)
 {
@@ -212,17 +212,4 @@ void UserDataStore::saveQueryHistory(const QList<QueryHistoryEntry> &entries)
 {
     store(m_history, queryHistoryKey, entries);
     emit queryHistoryChanged();
-}
-
-void UserDataStore::migrateTablePageSizeIfNeeded()
-{
-    QSettings settings;
-    if (settings.value(tablePageSizeMigratedKey, false).toBool())
-        return;
-    // 500 was once the default page size and proved too slow; users who never chose it
-    // themselves get the new default.
-    if (settings.value(tablePageSizeKey, 0).toInt() == 500)
-        settings.setValue(tablePageSizeKey, 100);
-    settings.setValue(tablePageSizeMigratedKey, true);
-    settings.sync();
 }

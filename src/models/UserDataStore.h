@@ -52,10 +52,6 @@ public:
     QList<QueryHistoryEntry> loadQueryHistory();
     void saveQueryHistory(const QList<QueryHistoryEntry> &entries);
 
-    // Turns a stored table page size of 500 into 100, once per user; call before reading
-    // "preferences.tablePageSize".
-    static void migrateTablePageSizeIfNeeded();
-
 signals:
     void savedConnectionsChanged();
     void connectionGroupsChanged();

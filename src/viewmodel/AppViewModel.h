@@ -251,7 +251,7 @@ public:
     // saves the history through the shared store.
     void recordHistory(const QString &sql, const std::optional<QString> &database);
     void finishRun();
-    // The automatic row limit from "preferences.querySafetyLimit": 1000 when unset, else
+    // The automatic row limit from the query safety limit setting: 1000 when unset, else
     // clamped to 50 … 100000.
     static int defaultQuerySafetyLimit();
 
@@ -391,8 +391,8 @@ public:
     Task<> sortTableContent(std::optional<QString> column);
     // Reloads the object lists and then what the active mode shows; nothing without an item.
     Task<> refreshCurrentView();
-    // From "preferences.tablePageSize" (after its one-time migration): the page size, 100 when
-    // unset, else 25 … 5000, and the preview size, 50 when unset, else 25 … 50.
+    // From the table page size setting: the page size, 100 when unset, else 25 … 5000, and
+    // the preview size, 50 when unset, else 25 … 50.
     static std::pair<int, int> tablePageSizes();
 
 protected:
@@ -497,7 +497,7 @@ public:
     // file's error ("Could not write <file>: <reason>").
     Task<> exportTableContent(QString destinationPath, QueryExportFormat format,
                               std::optional<qint64> totalRows = std::nullopt);
-    // Rows between two progress reports of a table export: "preferences.tablePageSize" within
+    // Rows between two progress reports of a table export: the table page size setting within
     // 1000 … 5000.
     static int tableExportBatchSize();
 

@@ -2,11 +2,10 @@
 #include "viewmodel/FailureText.h"
 
 #include "models/DescribedError.h"
-#include "models/UserDataStore.h"
+#include "models/SettingsService.h"
 #include "viewmodel/TablePageFetch.h"
 
 #include <QElapsedTimer>
-#include <QSettings>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,12 +44,10 @@ QString rowsInStatus(qint64 rows, const SidebarItem &item)
 
 std::pair<int, int> AppViewModel::tablePageSizes()
 {
-    UserDataStore::migrateTablePageSizeIfNeeded();
-    bool isNumber = false;
-    const qint64 stored = QSettings().value(QStringLiteral("preferences.tablePageSize")).toLongLong(&isNumber);
-    if (!isNumber || stored == 0)
-        return {100, 50};
-    return {int(std::clamp<qint64>(stored, 25, 5000)), int(std::clamp<qint64>(stored, 25, 50))};
+    const int stored = SettingsService::shared().tablePageSize();
+    if (stored == 0)
+        return {SettingsService::defaultTablePageSize, 50};
+    return {std::clamp(stored, 25, 5000), std::clamp(stored, 25, 50)};
 }
 
 namespace {

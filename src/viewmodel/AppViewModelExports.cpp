@@ -5,13 +5,12 @@
 #include "database/SqlLiteral.h"
 #include "database/SqlText.h"
 #include "models/CSVTextDecoding.h"
-#include "models/UserDataStore.h"
+#include "models/SettingsService.h"
 #include "viewmodel/ExportWriter.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
-#include <QSettings>
 
 #include <sqlite3.h>
 
@@ -496,9 +495,7 @@ QString AppViewModel::renderExport(const QStringList &columns, const QList<QStri
 
 int AppViewModel::tableExportBatchSize()
 {
-    UserDataStore::migrateTablePageSizeIfNeeded();
-    const qint64 stored = QSettings().value(QStringLiteral("preferences.tablePageSize")).toLongLong();
-    return int(std::clamp<qint64>(stored, 1000, 5000));
+    return std::clamp(SettingsService::shared().tablePageSize(), 1000, 5000);
 }
 
 namespace {

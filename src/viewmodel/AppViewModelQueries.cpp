@@ -2,9 +2,9 @@
 
 #include "database/SqlText.h"
 #include "models/DescribedError.h"
+#include "models/SettingsService.h"
 #include "models/UserDataStore.h"
 
-#include <QSettings>
 
 #include <algorithm>
 
@@ -37,9 +37,9 @@ QString runningStatementText(int position, int count)
 
 int AppViewModel::defaultQuerySafetyLimit()
 {
-    const int stored = QSettings().value(QStringLiteral("preferences.querySafetyLimit"), 0).toInt();
+    const int stored = SettingsService::shared().querySafetyLimit();
     if (stored == 0)
-        return 1000;
+        return SettingsService::defaultQuerySafetyLimit;
     return std::clamp(stored, 50, SQLAnalysis::maximumCustomLimit);
 }
 

@@ -1,4 +1,4 @@
-#include "app/AppSettings.h"
+#include "models/SettingsService.h"
 #include "app/WisdomRotation.h"
 
 #include <QCoreApplication>
@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         QSettings().clear();
-        AppSettings::shared().setShowTindleWisdom(true);
+        SettingsService::shared().setShowTindleWisdom(true);
     }
     void TearDown() override { QSettings().clear(); }
 
@@ -89,7 +89,7 @@ TEST_F(WisdomRotationTest, NothingRunsUntilConnectedWithTheSettingOn)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        AppSettings::shared().setShowTindleWisdom(c.setting);
+        SettingsService::shared().setShowTindleWisdom(c.setting);
         WisdomRotation rotation;
         rotation.setIntervalForTesting(60000);
         rotation.setConnected(c.connected);
@@ -118,12 +118,12 @@ TEST_F(WisdomRotationTest, SettingOffStopsTheRunAndKeepsTheLine)
     const QString line = rotation.current();
     recordLines(rotation);
 
-    AppSettings::shared().setShowTindleWisdom(false);
+    SettingsService::shared().setShowTindleWisdom(false);
     EXPECT_FALSE(rotation.isRotating());
     EXPECT_EQ(rotation.current(), line);
 
     // Back on: the old line stays for a whole new interval instead of being replaced at once.
-    AppSettings::shared().setShowTindleWisdom(true);
+    SettingsService::shared().setShowTindleWisdom(true);
     EXPECT_TRUE(rotation.isRotating());
     EXPECT_EQ(rotation.current(), line);
     EXPECT_TRUE(m_lines.isEmpty());
@@ -154,8 +154,8 @@ TEST_F(WisdomRotationTest, OtherSettingsAndRepeatedValuesDoNotDisturbTheRun)
     recordLines(rotation);
 
     rotation.setConnected(true);
-    AppSettings::shared().setShowTindleWisdom(true);
-    AppSettings::shared().setTablePageSize(250);
+    SettingsService::shared().setShowTindleWisdom(true);
+    SettingsService::shared().setTablePageSize(250);
     EXPECT_TRUE(rotation.isRotating());
     EXPECT_EQ(rotation.current(), line);
     EXPECT_TRUE(m_lines.isEmpty());

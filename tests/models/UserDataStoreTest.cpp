@@ -328,38 +328,3 @@ TEST_F(UserDataStoreTest, SharedStoreIsOneObjectWhoseSavesAreSeenEverywhere)
     EXPECT_EQ(UserDataStore().loadQueryHistory(), history) << "written through to the settings";
 }
 
-TEST_F(UserDataStoreTest, TablePageSizeMigration)
-{
-    const struct {
-        const char *name;
-        QVariant pageSize;
-        QVariant expected;
-    } cases[] = {
-        {"old default becomes new default", 500, 100},
-        {"500 read back from the file as text", QStringLiteral("500"), 100},
-        {"a chosen size stays", 250, 250},
-        {"no size stays absent", QVariant(), QVariant()},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        if (c.pageSize.isValid())
-            storeRaw("preferences.tablePageSize", c.pageSize);
-        UserDataStore::migrateTablePageSizeIfNeeded();
-        EXPECT_EQ(stored("preferences.tablePageSize").toInt(), c.expected.toInt());
-        EXPECT_EQ(QSettings().contains("preferences.tablePageSize"), c.expected.isValid());
-        EXPECT_TRUE(stored("preferences.tablePageSizeMigrated").toBool());
-    }
-}
-
-TEST_F(UserDataStoreTest, TablePageSizeMigrationRunsOnce)
-{
-    storeRaw("preferences.tablePageSize", 500);
-    UserDataStore::migrateTablePageSizeIfNeeded();
-    ASSERT_EQ(stored("preferences.tablePageSize").toInt(), 100);
-
-    storeRaw("preferences.tablePageSize", 500);
-    UserDataStore::migrateTablePageSizeIfNeeded();
-    UserDataStore::migrateTablePageSizeIfNeeded();
-    EXPECT_EQ(stored("preferences.tablePageSize").toInt(), 500);
-}

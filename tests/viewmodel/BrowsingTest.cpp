@@ -1,4 +1,5 @@
 #include "ConnectedViewModelFixture.h"
+#include "models/SettingsService.h"
 #include "viewmodel/TablePageFetch.h"
 
 #include <QRegularExpression>
@@ -91,12 +92,14 @@ TEST_F(BrowsingTest, PageSizesFollowTheStoredSettingWithinItsBounds)
     }
 }
 
-TEST_F(BrowsingTest, TheOldDefaultOf500IsMigratedBeforeTheRead)
+TEST_F(BrowsingTest, TheOldDefaultOf500IsMigratedAtStartUpBeforeTheRead)
 {
     QSettings().setValue(QStringLiteral("preferences.tablePageSize"), 500);
+    SettingsService::migrateTablePageSizeIfNeeded(); // what the application runs at start-up
     EXPECT_EQ(AppViewModel::tablePageSizes(), std::make_pair(100, 50));
-    // Once migrated, a user's own choice of 500 stays.
+    // Once migrated, a user's own choice of 500 stays, also over a later start.
     QSettings().setValue(QStringLiteral("preferences.tablePageSize"), 500);
+    SettingsService::migrateTablePageSizeIfNeeded();
     EXPECT_EQ(AppViewModel::tablePageSizes(), std::make_pair(500, 50));
 }
 

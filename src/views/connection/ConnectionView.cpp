@@ -1,6 +1,6 @@
 #include "views/connection/ConnectionView.h"
 
-#include "app/AppSettings.h"
+#include "models/SettingsService.h"
 #include "database/DatabaseService.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/common/Prompter.h"
@@ -43,7 +43,7 @@ ConnectionView::ConnectionView(AppViewModel *vm, QWidget *parent)
     connect(m_vm, &AppViewModel::savedConnectionsChanged, this, &ConnectionView::updateList);
     connect(m_vm, &AppViewModel::activityChanged, this, &ConnectionView::updateEnabledStates);
     connect(m_vm, &AppViewModel::messagesChanged, this, &ConnectionView::scheduleErrorAlert);
-    connect(&AppSettings::shared(), &AppSettings::changed, this, [this](const QString &key) {
+    connect(&SettingsService::shared(), &SettingsService::changed, this, [this](const QString &key) {
         if (key == SettingsKeys::sidebarWidth)
             updateColumnWidth();
     });
@@ -66,7 +66,7 @@ ConnectionView::~ConnectionView()
     // coroutines are left alone: their watchers' destruction is what drops them.)
     if (m_vm)
         m_vm->disconnect(this);
-    AppSettings::shared().disconnect(this);
+    SettingsService::shared().disconnect(this);
     for (QWidget *child : findChildren<QWidget *>())
         child->blockSignals(true);
 

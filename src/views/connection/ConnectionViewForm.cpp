@@ -1,6 +1,6 @@
 #include "views/connection/ConnectionView.h"
 
-#include "app/AppSettings.h"
+#include "models/SettingsService.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/connection/ConnectionColors.h"
 #include "views/connection/ConnectionGlyphs.h"
@@ -898,7 +898,7 @@ bool ConnectionView::eventFilter(QObject *watched, QEvent *event)
 
 void ConnectionView::updateColumnWidth()
 {
-    m_column->setFixedWidth(ConnectionRules::columnWidth(AppSettings::shared().sidebarWidth()));
+    m_column->setFixedWidth(ConnectionRules::columnWidth(SettingsService::shared().sidebarWidth()));
 }
 
 void ConnectionView::updateList()

@@ -1,6 +1,6 @@
 #include "views/sidebar/SidebarView.h"
 
-#include "app/AppSettings.h"
+#include "models/SettingsService.h"
 #include "app/CommandCenter.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
@@ -406,10 +406,7 @@ void SidebarView::changeEvent(QEvent *event)
 
 QSize SidebarView::sizeHint() const
 {
-    const double stored = AppSettings::shared().sidebarWidth();
-    const double width = std::isfinite(stored) ? std::clamp(stored, minimumPaneWidth, maximumPaneWidth)
-                                               : AppSettings::defaultSidebarWidth;
-    return {int(std::lround(width)), QWidget::sizeHint().height()};
+    return {int(std::lround(SettingsService::shared().sidebarWidth())), QWidget::sizeHint().height()};
 }
 
 // ---- Width ----
@@ -419,8 +416,8 @@ void SidebarView::recordWidth(double width)
     if (!std::isfinite(width) || width <= 0)
         return;
     const double clamped = std::clamp(width, minimumPaneWidth, maximumPaneWidth);
-    if (std::abs(clamped - AppSettings::shared().sidebarWidth()) > 0.5)
-        AppSettings::shared().setSidebarWidth(clamped);
+    if (std::abs(clamped - SettingsService::shared().sidebarWidth()) > 0.5)
+        SettingsService::shared().setSidebarWidth(clamped);
 }
 
 void SidebarView::resizeEvent(QResizeEvent *event)

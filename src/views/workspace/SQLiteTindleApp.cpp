@@ -1,5 +1,6 @@
 #include "views/workspace/SQLiteTindleApp.h"
 
+#include "models/SettingsService.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/workspace/DesktopUpdateBackend.h"
 #include "views/workspace/MainWindow.h"
@@ -39,6 +40,8 @@ SQLiteTindleApp::SQLiteTindleApp(const QVariantMap &applicationInfo, AppUpdater:
       m_makeBackend(std::move(makeBackend)),
       m_workspaces(std::make_unique<WorkspaceManager>())
 {
+    // Old stored values are brought up to date once, before any tab reads them.
+    SettingsService::migrateTablePageSizeIfNeeded();
     giveClipboardToTabs();
     connect(m_workspaces.get(), &WorkspaceManager::tabsChanged, this, &SQLiteTindleApp::giveClipboardToTabs);
 

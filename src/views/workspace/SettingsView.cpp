@@ -1,6 +1,6 @@
 #include "views/workspace/SettingsView.h"
 
-#include "app/AppSettings.h"
+#include "models/SettingsService.h"
 #include "views/workspace/Icons.h"
 
 #include <QCheckBox>
@@ -133,18 +133,18 @@ SettingsView::SettingsView(QWidget *parent) : QWidget(parent)
                                QString(SettingsKeys::selectSnippetLimit), QString(SettingsKeys::querySafetyLimit),
                                QString(SettingsKeys::queryEditorHeight)})
         showSetting(key);
-    connect(&AppSettings::shared(), &AppSettings::changed, this, &SettingsView::showSetting);
+    connect(&SettingsService::shared(), &SettingsService::changed, this, &SettingsView::showSetting);
 
     connect(m_tablePageSize, &QSpinBox::valueChanged, this,
-            [](int value) { AppSettings::shared().setTablePageSize(value); });
+            [](int value) { SettingsService::shared().setTablePageSize(value); });
     connect(m_showTindleWisdom, &QCheckBox::toggled, this,
-            [](bool on) { AppSettings::shared().setShowTindleWisdom(on); });
+            [](bool on) { SettingsService::shared().setShowTindleWisdom(on); });
     connect(m_snippetLimit, &QSpinBox::valueChanged, this,
-            [](int value) { AppSettings::shared().setSelectSnippetLimit(value); });
+            [](int value) { SettingsService::shared().setSelectSnippetLimit(value); });
     connect(m_safetyLimit, &QSpinBox::valueChanged, this,
-            [](int value) { AppSettings::shared().setQuerySafetyLimit(value); });
+            [](int value) { SettingsService::shared().setQuerySafetyLimit(value); });
     connect(m_editorHeight, &QDoubleSpinBox::valueChanged, this,
-            [](double value) { AppSettings::shared().setQueryEditorHeight(value); });
+            [](double value) { SettingsService::shared().setQueryEditorHeight(value); });
     connect(m_resetGeneral, &QPushButton::clicked, this, &SettingsView::resetGeneralDefaults);
     connect(m_resetQuery, &QPushButton::clicked, this, &SettingsView::resetQueryDefaults);
     applyColors();
@@ -226,23 +226,23 @@ void SettingsView::setSelectedTab(SettingsTab tab) { m_tabs->setCurrentIndex(tab
 
 void SettingsView::resetGeneralDefaults()
 {
-    AppSettings &settings = AppSettings::shared();
-    settings.setTablePageSize(AppSettings::defaultTablePageSize);
-    settings.setShowTindleWisdom(AppSettings::defaultShowTindleWisdom);
+    SettingsService &settings = SettingsService::shared();
+    settings.setTablePageSize(SettingsService::defaultTablePageSize);
+    settings.setShowTindleWisdom(SettingsService::defaultShowTindleWisdom);
 }
 
 void SettingsView::resetQueryDefaults()
 {
-    AppSettings &settings = AppSettings::shared();
-    settings.setSelectSnippetLimit(AppSettings::defaultSelectSnippetLimit);
-    settings.setQuerySafetyLimit(AppSettings::defaultQuerySafetyLimit);
-    settings.setQueryEditorHeight(AppSettings::defaultQueryEditorHeight);
+    SettingsService &settings = SettingsService::shared();
+    settings.setSelectSnippetLimit(SettingsService::defaultSelectSnippetLimit);
+    settings.setQuerySafetyLimit(SettingsService::defaultQuerySafetyLimit);
+    settings.setQueryEditorHeight(SettingsService::defaultQueryEditorHeight);
 }
 
 void SettingsView::showSetting(const QString &key)
 {
     // Showing a value is not an edit: nothing is written back.
-    const AppSettings &settings = AppSettings::shared();
+    const SettingsService &settings = SettingsService::shared();
     if (key == SettingsKeys::tablePageSize) {
         const QSignalBlocker quiet(m_tablePageSize);
         m_tablePageSize->setValue(settings.tablePageSize());
@@ -256,9 +256,8 @@ void SettingsView::showSetting(const QString &key)
         const QSignalBlocker quiet(m_safetyLimit);
         m_safetyLimit->setValue(settings.querySafetyLimit());
     } else if (key == SettingsKeys::queryEditorHeight) {
-        const double height = settings.queryEditorHeight();
         const QSignalBlocker quiet(m_editorHeight);
-        m_editorHeight->setValue(std::isfinite(height) ? height : AppSettings::defaultQueryEditorHeight);
+        m_editorHeight->setValue(settings.queryEditorHeight());
     }
 }
 

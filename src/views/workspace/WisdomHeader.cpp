@@ -1,6 +1,6 @@
 #include "views/workspace/WisdomHeader.h"
 
-#include "app/AppSettings.h"
+#include "models/SettingsService.h"
 #include "app/WisdomRotation.h"
 #include "views/workspace/Icons.h"
 
@@ -110,7 +110,7 @@ WisdomHeader::WisdomHeader(WisdomRotation *rotation, QWidget *parent)
 
     if (m_rotation)
         connect(m_rotation, &WisdomRotation::currentChanged, this, [this] { showLine(true); });
-    connect(&AppSettings::shared(), &AppSettings::changed, this, [this](const QString &key) {
+    connect(&SettingsService::shared(), &SettingsService::changed, this, [this](const QString &key) {
         if (key == SettingsKeys::showTindleWisdom)
             updateVisibility();
     });
@@ -151,7 +151,7 @@ void WisdomHeader::changeEvent(QEvent *event)
 
 void WisdomHeader::updateVisibility()
 {
-    const bool showText = AppSettings::shared().showTindleWisdom();
+    const bool showText = SettingsService::shared().showTindleWisdom();
     m_textColumn->setVisible(showText);
     // The head's square, and 12 points between it and the text while the text is there.
     layout()->setContentsMargins(0, 0, headSize + (showText ? textSpacing : 0), 0);

@@ -1,6 +1,6 @@
 #include "views/workspace/WorkspaceSceneView.h"
 
-#include "app/AppSettings.h"
+#include "models/SettingsService.h"
 #include "app/CommandCenter.h"
 #include "views/connection/ConnectionView.h"
 #include "views/sidebar/SidebarView.h"
@@ -580,10 +580,7 @@ void WorkspaceSceneView::updateSelection()
 void WorkspaceSceneView::applySidebarWidth()
 {
     // Each connected scene opens at the width the sidebar last stored.
-    const double stored = AppSettings::shared().sidebarWidth();
-    const int width = std::isfinite(stored)
-                          ? std::clamp(int(std::lround(stored)), int(sidebarMinimumWidth), int(sidebarMaximumWidth))
-                          : int(AppSettings::defaultSidebarWidth);
+    const int width = int(std::lround(SettingsService::shared().sidebarWidth()));
     const int total = std::max(m_splitter->width(), width + detailMinimumWidth);
     m_splitter->setSizes({width, total - width});
 }

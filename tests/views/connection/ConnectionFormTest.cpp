@@ -1,6 +1,6 @@
 #include "ConnectionViewFixture.h"
 
-#include "app/AppSettings.h"
+#include "models/SettingsService.h"
 #include "support/SqliteFile.h"
 #include "views/connection/InlineHelpButton.h"
 #include "views/connection/NewGroupSheet.h"
@@ -74,7 +74,7 @@ TEST_F(ConnectionFormTest, ColumnWidthFollowsTheSidebarSettingWithinLimits)
         EXPECT_EQ(fresh.findChild<QWidget *>("savedConnectionsColumn")->width(), c.width);
     }
     ConnectionView &view = screen();
-    AppSettings::shared().setValue(SettingsKeys::sidebarWidth, 1000);
+    SettingsService::shared().setValue(SettingsKeys::sidebarWidth, 1000);
     EXPECT_EQ(view.findChild<QWidget *>("savedConnectionsColumn")->width(), 340);
 }
 

@@ -1,6 +1,6 @@
 #include "SidebarFixture.h"
 
-#include "app/AppSettings.h"
+#include "models/SettingsService.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -178,7 +178,7 @@ TEST_F(SidebarListTest, WidthRecorderClampsAndIgnoresNonsense)
 {
     open();
     QSettings().remove(SettingsKeys::sidebarWidth);
-    QSignalSpy writes(&AppSettings::shared(), &AppSettings::changed);
+    QSignalSpy writes(&SettingsService::shared(), &SettingsService::changed);
     struct Case {
         double reported;
         double stored;
@@ -198,7 +198,7 @@ TEST_F(SidebarListTest, WidthRecorderClampsAndIgnoresNonsense)
         SCOPED_TRACE(c.reported);
         writes.clear();
         SidebarView::recordWidth(c.reported);
-        EXPECT_EQ(AppSettings::shared().sidebarWidth(), c.stored);
+        EXPECT_EQ(SettingsService::shared().sidebarWidth(), c.stored);
         EXPECT_EQ(writes.size(), c.writes ? 1 : 0);
     }
 
@@ -206,10 +206,10 @@ TEST_F(SidebarListTest, WidthRecorderClampsAndIgnoresNonsense)
     sidebar->resize(400, 640);
     QCoreApplication::processEvents();
     EXPECT_EQ(sidebar->width(), 340);
-    EXPECT_EQ(AppSettings::shared().sidebarWidth(), 340);
+    EXPECT_EQ(SettingsService::shared().sidebarWidth(), 340);
     sidebar->resize(250, 640);
     QCoreApplication::processEvents();
-    EXPECT_EQ(AppSettings::shared().sidebarWidth(), 250);
+    EXPECT_EQ(SettingsService::shared().sidebarWidth(), 250);
     EXPECT_EQ(SidebarView(vm.get()).sizeHint().width(), 250) << "a new pane starts at the stored width";
 }
 

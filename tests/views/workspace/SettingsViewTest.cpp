@@ -1,4 +1,4 @@
-#include "app/AppSettings.h"
+#include "models/SettingsService.h"
 #include "views/workspace/SettingsView.h"
 
 #include <QAccessible>
@@ -60,12 +60,12 @@ TEST_F(SettingsViewTest, SteppersMoveByTheirStepAndStopAtTheirEnds)
         const auto value = [&](double number) {
             return key == SettingsKeys::queryEditorHeight ? QVariant(number) : QVariant(int(number));
         };
-        AppSettings::shared().setValue(key, value(c.maximum));
+        SettingsService::shared().setValue(key, value(c.maximum));
         c.stepper->stepUp();
         EXPECT_EQ(stored(key).toDouble(), c.maximum);
         EXPECT_EQ(c.stepper->text(), c.maximumText);
 
-        AppSettings::shared().setValue(key, value(c.minimum));
+        SettingsService::shared().setValue(key, value(c.minimum));
         c.stepper->stepDown();
         EXPECT_EQ(stored(key).toDouble(), c.minimum);
         c.stepper->stepUp();
@@ -76,11 +76,11 @@ TEST_F(SettingsViewTest, SteppersMoveByTheirStepAndStopAtTheirEnds)
 TEST_F(SettingsViewTest, SnippetLimitStepsFromOneToElevenToTwentyOne)
 {
     SettingsView view;
-    AppSettings::shared().setSelectSnippetLimit(1);
+    SettingsService::shared().setSelectSnippetLimit(1);
     view.snippetLimitStepper()->stepUp();
-    EXPECT_EQ(AppSettings::shared().selectSnippetLimit(), 11);
+    EXPECT_EQ(SettingsService::shared().selectSnippetLimit(), 11);
     view.snippetLimitStepper()->stepUp();
-    EXPECT_EQ(AppSettings::shared().selectSnippetLimit(), 21);
+    EXPECT_EQ(SettingsService::shared().selectSnippetLimit(), 21);
     EXPECT_EQ(view.snippetLimitStepper()->text(), QStringLiteral("LIMIT 21"));
 }
 
@@ -88,15 +88,15 @@ TEST_F(SettingsViewTest, HeightShowsTheWholeNumberAndKeepsTheFraction)
 {
     SettingsView view;
     QDoubleSpinBox *height = view.editorHeightStepper();
-    AppSettings::shared().setQueryEditorHeight(212.5);
+    SettingsService::shared().setQueryEditorHeight(212.5);
     EXPECT_EQ(height->text(), QStringLiteral("212 pt"));
 
     // Ending an edit reads the field back; the shown "212" must not become the value.
     height->interpretText();
-    EXPECT_EQ(AppSettings::shared().queryEditorHeight(), 212.5);
+    EXPECT_EQ(SettingsService::shared().queryEditorHeight(), 212.5);
 
     height->stepUp();
-    EXPECT_EQ(AppSettings::shared().queryEditorHeight(), 222.5);
+    EXPECT_EQ(SettingsService::shared().queryEditorHeight(), 222.5);
     EXPECT_EQ(height->text(), QStringLiteral("222 pt"));
 }
 
@@ -108,8 +108,8 @@ TEST_F(SettingsViewTest, ControlsWriteAtOnceAndFollowChangesMadeElsewhere)
     view.tablePageSizeStepper()->stepUp();
     EXPECT_EQ(stored(QStringLiteral("preferences.tablePageSize")).toInt(), 125);
 
-    AppSettings::shared().setShowTindleWisdom(true);
-    AppSettings::shared().setQuerySafetyLimit(4500);
+    SettingsService::shared().setShowTindleWisdom(true);
+    SettingsService::shared().setQuerySafetyLimit(4500);
     EXPECT_TRUE(view.showTindleWisdomToggle()->isChecked());
     EXPECT_EQ(view.safetyLimitStepper()->text(), QStringLiteral("LIMIT 4500"));
 }
@@ -131,7 +131,7 @@ TEST_F(SettingsViewTest, EachResetWritesExactlyItsOwnKeys)
         SCOPED_TRACE(c.name);
         QSettings().clear();
         SettingsView view;
-        AppSettings &settings = AppSettings::shared();
+        SettingsService &settings = SettingsService::shared();
         settings.setTablePageSize(500);
         settings.setShowTindleWisdom(false);
         settings.setSelectSnippetLimit(41);
@@ -140,7 +140,7 @@ TEST_F(SettingsViewTest, EachResetWritesExactlyItsOwnKeys)
         QSettings().setValue(QStringLiteral("preferences.sidebarWidth"), 300.0);
 
         QStringList written;
-        QObject::connect(&settings, &AppSettings::changed, &view, [&](const QString &key) { written.append(key); });
+        QObject::connect(&settings, &SettingsService::changed, &view, [&](const QString &key) { written.append(key); });
         QTest::mouseClick(c.general ? view.resetGeneralButton() : view.resetQueryButton(), Qt::LeftButton);
         EXPECT_EQ(written, c.resetKeys);
 

@@ -1,4 +1,4 @@
-#include "app/AppSettings.h"
+#include "models/SettingsService.h"
 #include "app/WisdomRotation.h"
 #include "views/workspace/WisdomHeader.h"
 
@@ -54,7 +54,7 @@ TEST_F(WisdomHeaderTest, SettingOffHidesCaptionAndLineButKeepsTheHead)
     EXPECT_EQ(header.headRect().size(), QSize(44, 44));
     EXPECT_GT(headColours(), 8);
 
-    AppSettings::shared().setShowTindleWisdom(false);
+    SettingsService::shared().setShowTindleWisdom(false);
     QCoreApplication::processEvents();
     EXPECT_FALSE(header.captionLabel()->isVisible());
     EXPECT_FALSE(header.lineLabel()->isVisible());
@@ -63,7 +63,7 @@ TEST_F(WisdomHeaderTest, SettingOffHidesCaptionAndLineButKeepsTheHead)
 
     // Back on: the same line as before.
     const QString line = rotation.current();
-    AppSettings::shared().setShowTindleWisdom(true);
+    SettingsService::shared().setShowTindleWisdom(true);
     QCoreApplication::processEvents();
     EXPECT_TRUE(header.lineLabel()->isVisible());
     EXPECT_EQ(header.lineLabel()->text(), line);

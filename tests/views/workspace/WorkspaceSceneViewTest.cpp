@@ -1,4 +1,4 @@
-#include "app/AppSettings.h"
+#include "models/SettingsService.h"
 #include "app/CommandCenter.h"
 #include "app/WisdomRotation.h"
 #include "models/UserDataStore.h"
@@ -121,7 +121,7 @@ TEST_F(WorkspaceSceneViewTest, SidebarOpensAtTheStoredWidthWithinItsLimits)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored.toString().toStdString());
         if (c.stored.isValid())
-            AppSettings::shared().setSidebarWidth(c.stored.toDouble());
+            SettingsService::shared().setSidebarWidth(c.stored.toDouble());
         else
             QSettings().remove(SettingsKeys::sidebarWidth);
         WorkspaceSceneView &view = makeScene();
