@@ -1,7 +1,7 @@
 #include "views/workspace/SettingsView.h"
 
 #include "app/AppSettings.h"
-#include "views/workspace/Icons.h"
+#include "views/common/Icons.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
