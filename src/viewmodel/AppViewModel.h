@@ -468,6 +468,9 @@ public:
     // Dumps the objects of the selected schema ("main" when none is selected); no status.
     Task<> dumpDatabase(QList<DatabaseDumpObject> objects, DatabaseDumpOptions options, QString destination,
                         std::function<void(const DatabaseDumpProgress &)> onProgress = {});
+    // The same for the objects of the schema `database`.
+    Task<> dumpDatabase(QString database, QList<DatabaseDumpObject> objects, DatabaseDumpOptions options,
+                        QString destination, std::function<void(const DatabaseDumpProgress &)> onProgress = {});
     // Runs an SQL script file after a backup and reloads what the schema shows; refuses a
     // read-only saved connection. `database` only decides the reload and the status text.
     Task<> importSQLFile(QString database, QString path,

@@ -77,7 +77,13 @@ Task<> AppViewModel::exportDump(SidebarItem item, QString destination,
 Task<> AppViewModel::dumpDatabase(QList<DatabaseDumpObject> objects, DatabaseDumpOptions options,
                                   QString destination, std::function<void(const DatabaseDumpProgress &)> onProgress)
 {
-    const QString database = m_selectedDatabase.value_or(QStringLiteral("main"));
+    return dumpDatabase(m_selectedDatabase.value_or(QStringLiteral("main")), std::move(objects), options,
+                        std::move(destination), std::move(onProgress));
+}
+
+Task<> AppViewModel::dumpDatabase(QString database, QList<DatabaseDumpObject> objects, DatabaseDumpOptions options,
+                                  QString destination, std::function<void(const DatabaseDumpProgress &)> onProgress)
+{
     std::function<void(const DatabaseDumpProgress &)> relay;
     if (onProgress)
         relay = [this, onProgress](const DatabaseDumpProgress &progress) { dumpProgressRelay(progress, onProgress); };

@@ -1,14 +1,15 @@
 #include "views/connection/ConnectionGlyphs.h"
 
+#include "views/common/Icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
-#include <cmath>
 #include <functional>
 
 namespace {
 
-// Everything is drawn on a 16 × 16 grid and scaled to the requested size.
+// Everything is drawn on the 16 × 16 grid of paintGlyph and scaled to the requested size.
 void drawFolder(QPainter &p)
 {
     QPainterPath path;
@@ -164,17 +165,7 @@ void draw(QPainter &p, ConnectionGlyph glyph, const QColor &color)
 
 QPixmap glyphPixmap(ConnectionGlyph glyph, const QColor &color, int size, qreal devicePixelRatio)
 {
-    const int pixels = std::max(1, int(std::ceil(size * devicePixelRatio)));
-    QPixmap pixmap(pixels, pixels);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(pixels / 16.0, pixels / 16.0);
-        draw(painter, glyph, color);
-    }
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    return pixmap;
+    return glyphGridPixmap(size, devicePixelRatio, [glyph, &color](QPainter &p) { draw(p, glyph, color); });
 }
 
 QIcon glyphIcon(ConnectionGlyph glyph, const QColor &color, int size)

@@ -1,11 +1,12 @@
 #include "views/connection/ConnectionStyle.h"
 
+#include "views/common/Colors.h"
+
 namespace ConnectionStyle {
 
 QColor withOpacity(QColor color, qreal opacity)
 {
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
+    return withAlpha(color, opacity);
 }
 
 bool isDark(const QPalette &palette)

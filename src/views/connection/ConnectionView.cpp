@@ -1,10 +1,9 @@
 #include "views/connection/ConnectionView.h"
 
 #include "models/SettingsService.h"
-#include "database/DatabaseService.h"
 #include "viewmodel/AppViewModel.h"
+#include "viewmodel/ConnectionProbe.h"
 #include "views/common/Prompter.h"
-#include "views/connection/ConnectionProbe.h"
 #include "views/connection/ConnectionRules.h"
 #include "views/connection/NewGroupSheet.h"
 #include "views/connection/SavedConnectionList.h"
@@ -28,7 +27,8 @@ const QString pathOpenText =
 } // namespace
 
 ConnectionView::ConnectionView(AppViewModel *vm, QWidget *parent)
-    : QWidget(parent), m_vm(vm), m_draft(ConnectionRules::freshConnection())
+    : QWidget(parent), m_vm(vm), m_probe(std::make_unique<ConnectionProbe>()),
+      m_draft(ConnectionRules::freshConnection())
 {
     setObjectName(QStringLiteral("connectionView"));
     setAutoFillBackground(true);
@@ -71,10 +71,7 @@ ConnectionView::~ConnectionView()
         child->blockSignals(true);
 
     // A test or creation still running finishes on its own; cut its remote wait short.
-    for (const std::weak_ptr<DatabaseService> &weak : std::as_const(m_temporaryServices)) {
-        if (const std::shared_ptr<DatabaseService> service = weak.lock())
-            service->abort();
-    }
+    m_probe->abortRunning();
 }
 
 void ConnectionView::setIsPathOpen(std::function<bool(const QString &)> isPathOpen)
@@ -102,23 +99,9 @@ QStringList ConnectionView::databaseNameFilters()
     return {QStringLiteral("SQLite Database (*.sqlite *.sqlite3 *.db)"), QStringLiteral("All Files (*)")};
 }
 
-std::shared_ptr<DatabaseService> ConnectionView::makeTemporaryService()
-{
-    m_temporaryServices.removeIf([](const std::weak_ptr<DatabaseService> &weak) { return weak.expired(); });
-    auto service = std::make_shared<DatabaseService>();
-    m_temporaryServices.append(service);
-    return service;
-}
-
 bool ConnectionView::isPathOpen(const QString &path) const
 {
-    if (!m_isPathOpen)
-        return false;
-    const QFileInfo info(path);
-    if (m_isPathOpen(info.absoluteFilePath()))
-        return true;
-    const QString canonical = info.canonicalFilePath();
-    return !canonical.isEmpty() && canonical != info.absoluteFilePath() && m_isPathOpen(canonical);
+    return ConnectionProbe::isOpenSomewhere(m_isPathOpen, path);
 }
 
 // ---- Shared operations ----
@@ -367,7 +350,7 @@ Task<> ConnectionView::testConnection()
 
     // The test works on the record as it is now; later edits do not reach it.
     const SavedConnection tested = m_draft;
-    Task<QString> probe = ConnectionProbe::test(tested, makeTemporaryService(), s_testTimeLimit);
+    Task<QString> probe = m_probe->test(tested, s_testTimeLimit);
     const QString outcome = co_await probe;
 
     m_testResult = outcome;
@@ -453,7 +436,7 @@ Task<> ConnectionView::createDatabase(QString path, bool replaceConfirmed)
     updateForm();
     // The check goes with the creation, which outlives this screen if the tab moves on.
     Task<ConnectionProbe::CreationOutcome> creating =
-        ConnectionProbe::createEmptyDatabase(path, replaceConfirmed, m_isPathOpen, makeTemporaryService());
+        m_probe->createEmptyDatabase(path, replaceConfirmed, m_isPathOpen);
     const ConnectionProbe::CreationOutcome outcome = co_await creating;
 
     m_isCreatingDatabase = false;

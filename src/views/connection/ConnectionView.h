@@ -12,7 +12,7 @@
 #include <optional>
 
 class AppViewModel;
-class DatabaseService;
+class ConnectionProbe;
 class InlineHelpButton;
 class NewGroupSheet;
 class QCheckBox;
@@ -29,7 +29,7 @@ class SavedConnectionList;
 // left (groups, colours, drag and drop), and on the right a form for one local or remote
 // file with its safety options and the actions Test, Save, Open and Create.
 //
-// Test and Create work on a temporary DatabaseService of their own; Open and a successful
+// Test and Create work on temporary services of their own (ConnectionProbe); Open and a successful
 // Create end in the tab's AppViewModel::connectTo. Alerts, confirmations, file panels and
 // the "New Group" sheet all go through Prompter.
 class ConnectionView : public QWidget {
@@ -136,11 +136,11 @@ private:
     void addNewGroup(const QString &name);
     void showRowMenu(const SavedConnection &connection, const QPoint &globalPosition);
 
-    // The temporary services of running tests and creations, ended early if the screen goes.
-    std::shared_ptr<DatabaseService> makeTemporaryService();
     bool isPathOpen(const QString &path) const;
 
     QPointer<AppViewModel> m_vm;
+    // Runs the tests and creations; their remote waits are cut short if the screen goes.
+    std::unique_ptr<ConnectionProbe> m_probe;
     std::function<bool(const QString &)> m_isPathOpen;
 
     SavedConnection m_draft;
@@ -155,7 +155,6 @@ private:
     bool m_errorAlertScheduled = false;
     bool m_errorAlertShowing = false;
     bool m_updatingForm = false;
-    QList<std::weak_ptr<DatabaseService>> m_temporaryServices;
 
     // Saved-connections column
     QWidget *m_column = nullptr;

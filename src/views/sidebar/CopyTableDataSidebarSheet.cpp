@@ -1,6 +1,6 @@
 #include "views/sidebar/CopyTableDataSidebarSheet.h"
 
-#include "views/sidebar/SidebarSheetParts.h"
+#include "views/common/SheetParts.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -12,17 +12,13 @@ CopyTableDataSidebarSheet::CopyTableDataSidebarSheet(const QString &sourceTable,
 {
     setWindowTitle(QStringLiteral("Copy Data"));
     setObjectName(QStringLiteral("copyTableDataSheet"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    const auto header = SidebarSheetParts::header(
+    const auto sheet = SheetParts::layout(
         this, QStringLiteral("Copy Data"),
         QStringLiteral("Copy rows from ") + sourceTable + QStringLiteral(" into another table."),
         QStringLiteral("Copy Data"));
-    m_cancel = header.cancel;
-    m_submit = header.confirm;
-    column->addWidget(header.bar);
-    column->addWidget(SidebarSheetParts::divider(this));
+    m_cancel = sheet.header.cancel;
+    m_submit = sheet.header.confirm;
+    QVBoxLayout *column = sheet.column;
 
     auto *body = new QVBoxLayout;
     body->setContentsMargins(20, 20, 20, 20);

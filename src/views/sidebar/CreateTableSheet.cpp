@@ -1,8 +1,8 @@
 #include "views/sidebar/CreateTableSheet.h"
 
 #include "viewmodel/AppViewModel.h"
+#include "views/common/SheetParts.h"
 #include "views/sidebar/SidebarSQLiteTypePreset.h"
-#include "views/sidebar/SidebarSheetParts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -43,51 +42,20 @@ CreateTableSheet::CreateTableSheet(AppViewModel *vm, const QString &database, Cr
     setWindowTitle(QStringLiteral("New Table"));
     setObjectName(QStringLiteral("createTableSheet"));
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    const auto header = SidebarSheetParts::header(this, QStringLiteral("New Table"),
-                                                  QStringLiteral("Create a starter table in ") + database
-                                                      + QLatin1Char('.'),
-                                                  QStringLiteral("Create Table"));
-    m_cancelButton = header.cancel;
-    m_createButton = header.confirm;
-    column->addWidget(header.bar);
-    column->addWidget(SidebarSheetParts::divider(this));
+    const auto sheet = SheetParts::layout(this, QStringLiteral("New Table"),
+                                          QStringLiteral("Create a starter table in ") + database + QLatin1Char('.'),
+                                          QStringLiteral("Create Table"));
+    m_cancelButton = sheet.header.cancel;
+    m_createButton = sheet.header.confirm;
+    QVBoxLayout *column = sheet.column;
 
     // The banner: the view model's error text, selectable so it can be copied.
-    m_banner = new QWidget(this);
+    const auto banner = SheetParts::errorBanner(this);
+    m_banner = banner.bar;
     m_banner->setObjectName(QStringLiteral("createTableErrorBanner"));
-    m_banner->setAutoFillBackground(true);
-    {
-        QPalette palette = m_banner->palette();
-        palette.setColor(QPalette::Window, QColor(255, 59, 48, 15));
-        m_banner->setPalette(palette);
-    }
-    auto *bannerRow = new QHBoxLayout(m_banner);
-    bannerRow->setContentsMargins(16, 8, 16, 8);
-    bannerRow->setSpacing(10);
-    auto *warning = new QLabel(m_banner);
-    warning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
-    warning->setAlignment(Qt::AlignTop);
-    bannerRow->addWidget(warning, 0, Qt::AlignTop);
-    m_bannerText = new QLabel(m_banner);
-    m_bannerText->setTextFormat(Qt::PlainText);
-    m_bannerText->setWordWrap(true);
-    m_bannerText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_bannerText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_bannerText->setAccessibleName(QStringLiteral("Error"));
-    {
-        QFont font = m_bannerText->font();
-        font.setPixelSize(13);
-        font.setWeight(QFont::Medium);
-        m_bannerText->setFont(font);
-        m_bannerText->setMaximumHeight(QFontMetrics(font).lineSpacing() * 4 + 2);
-    }
-    bannerRow->addWidget(m_bannerText, 1);
+    m_bannerText = banner.text;
     column->addWidget(m_banner);
-    m_bannerDivider = SidebarSheetParts::divider(this);
+    m_bannerDivider = SheetParts::divider(this);
     column->addWidget(m_bannerDivider);
 
     // The form.
@@ -97,7 +65,7 @@ CreateTableSheet::CreateTableSheet(AppViewModel *vm, const QString &database, Cr
 
     auto *nameGroup = new QVBoxLayout;
     nameGroup->setSpacing(5);
-    auto *nameCaption = SidebarSheetParts::caption(QStringLiteral("Table Name"), this);
+    auto *nameCaption = SheetParts::caption(QStringLiteral("Table Name"), this);
     m_tableName = field(QStringLiteral("new_table"), QStringLiteral("Table Name"), this);
     nameCaption->setBuddy(m_tableName);
     nameGroup->addWidget(nameCaption);
@@ -106,13 +74,13 @@ CreateTableSheet::CreateTableSheet(AppViewModel *vm, const QString &database, Cr
 
     auto *columnGroup = new QVBoxLayout;
     columnGroup->setSpacing(10);
-    columnGroup->addWidget(SidebarSheetParts::caption(QStringLiteral("First Column"), this, true));
+    columnGroup->addWidget(SheetParts::caption(QStringLiteral("First Column"), this, true));
 
     auto *columnRow = new QHBoxLayout;
     columnRow->setSpacing(12);
     auto *columnNameGroup = new QVBoxLayout;
     columnNameGroup->setSpacing(5);
-    auto *columnNameCaption = SidebarSheetParts::caption(QStringLiteral("Name"), this);
+    auto *columnNameCaption = SheetParts::caption(QStringLiteral("Name"), this);
     m_columnName = field(QStringLiteral("id"), QStringLiteral("First Column Name"), this);
     m_columnName->setText(QStringLiteral("id"));
     columnNameCaption->setBuddy(m_columnName);
@@ -123,7 +91,7 @@ CreateTableSheet::CreateTableSheet(AppViewModel *vm, const QString &database, Cr
 
     auto *typeGroup = new QVBoxLayout;
     typeGroup->setSpacing(5);
-    auto *typeCaption = SidebarSheetParts::caption(QStringLiteral("Type"), this);
+    auto *typeCaption = SheetParts::caption(QStringLiteral("Type"), this);
     m_columnType = field(QStringLiteral("INTEGER"), QStringLiteral("First Column Type"), this);
     m_columnType->setText(QStringLiteral("INTEGER"));
     typeCaption->setBuddy(m_columnType);

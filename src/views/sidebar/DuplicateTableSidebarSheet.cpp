@@ -1,50 +1,13 @@
 #include "views/sidebar/DuplicateTableSidebarSheet.h"
 
-#include "views/sidebar/SidebarSheetParts.h"
-
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 DuplicateTableSidebarSheet::DuplicateTableSidebarSheet(const QString &title, const QString &subtitle,
                                                        const QString &submitTitle, const QString &currentName,
                                                        const QString &suggestedName, QWidget *parent)
-    : QDialog(parent), m_currentName(currentName)
+    : SingleNameSheet({title, subtitle, submitTitle, QStringLiteral("table_name"), QStringLiteral("New table name")},
+                      currentName, suggestedName, 460, parent)
 {
-    setWindowTitle(title);
     setObjectName(QStringLiteral("duplicateTableSheet"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    const auto header = SidebarSheetParts::header(this, title, subtitle, submitTitle);
-    m_cancel = header.cancel;
-    m_submit = header.confirm;
-    column->addWidget(header.bar);
-    column->addWidget(SidebarSheetParts::divider(this));
-
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(20, 20, 20, 20);
-    body->setSpacing(12);
-    m_name = new QLineEdit(suggestedName, this);
-    m_name->setPlaceholderText(QStringLiteral("table_name"));
-    m_name->setAccessibleName(QStringLiteral("New table name"));
-    body->addWidget(m_name);
-    column->addLayout(body);
-    column->addStretch();
-    setFixedSize(460, 150);
-
-    const auto update = [this] {
-        const QString name = m_name->text().trimmed();
-        m_submit->setEnabled(!name.isEmpty() && name != m_currentName);
-    };
-    connect(m_name, &QLineEdit::textChanged, this, update);
-    connect(m_submit, &QPushButton::clicked, this, [this] {
-        if (!m_submit->isEnabled())
-            return;
-        emit submitted(m_name->text().trimmed());
-        accept();
-    });
-    update();
-    m_name->setFocus();
-    m_name->selectAll();
+    nameField()->selectAll();
 }

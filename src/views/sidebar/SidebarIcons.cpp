@@ -1,16 +1,15 @@
 #include "views/sidebar/SidebarIcons.h"
 
+#include "views/common/Icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 namespace SidebarIcons {
 
 namespace {
 
-// Every glyph is drawn on a 16 × 16 grid.
-constexpr qreal grid = 16;
-
+// Every glyph is drawn on the 16 × 16 grid of paintGlyph.
 void drawTable(QPainter *p, const QColor &color)
 {
     QPen pen(color, 1.4);
@@ -93,38 +92,28 @@ void drawBox(QPainter *p, const QColor &color)
     p->drawLine(QPointF(4.75, 3), QPointF(11.25, 6));
 }
 
+void draw(QPainter &p, Glyph glyph, const QColor &color)
+{
+    switch (glyph) {
+    case Glyph::table: drawTable(&p, color); break;
+    case Glyph::view: drawView(&p, color); break;
+    case Glyph::magnifier: drawMagnifier(&p, color); break;
+    case Glyph::plus: drawPlus(&p, color); break;
+    case Glyph::drive: drawDrive(&p, color); break;
+    case Glyph::box: drawBox(&p, color); break;
+    }
+}
+
 } // namespace
 
 void paint(QPainter *painter, Glyph glyph, const QRectF &bounds, const QColor &color)
 {
-    const qreal side = qMin(bounds.width(), bounds.height());
-    if (side <= 0)
-        return;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->translate(bounds.center().x() - side / 2, bounds.center().y() - side / 2);
-    painter->scale(side / grid, side / grid);
-    switch (glyph) {
-    case Glyph::table: drawTable(painter, color); break;
-    case Glyph::view: drawView(painter, color); break;
-    case Glyph::magnifier: drawMagnifier(painter, color); break;
-    case Glyph::plus: drawPlus(painter, color); break;
-    case Glyph::drive: drawDrive(painter, color); break;
-    case Glyph::box: drawBox(painter, color); break;
-    }
-    painter->restore();
+    paintGlyph(painter, bounds, [glyph, &color](QPainter &p) { draw(p, glyph, color); });
 }
 
 QIcon icon(Glyph glyph, const QColor &color, int size)
 {
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        paint(&painter, glyph, QRectF(0, 0, size, size), color);
-    }
-    return QIcon(pixmap);
+    return QIcon(glyphGridPixmap(size, 2, [glyph, &color](QPainter &p) { draw(p, glyph, color); }));
 }
 
 } // namespace SidebarIcons

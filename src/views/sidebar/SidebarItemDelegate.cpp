@@ -1,5 +1,6 @@
 #include "views/sidebar/SidebarItemDelegate.h"
 
+#include "views/common/Colors.h"
 #include "views/sidebar/SidebarIcons.h"
 #include "views/sidebar/SidebarObjectModel.h"
 
@@ -7,12 +8,6 @@
 #include <QPainterPath>
 
 namespace {
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
 
 QColor secondary(const QPalette &palette)
 {

@@ -4,7 +4,10 @@
 #include "app/CommandCenter.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
+#include "views/common/Colors.h"
+#include "views/common/ExportTargetCheck.h"
 #include "views/common/Prompter.h"
+#include "views/common/SheetParts.h"
 #include "views/sidebar/CopyTableDataSidebarSheet.h"
 #include "views/sidebar/CreateTableSheet.h"
 #include "views/sidebar/DuplicateTableSidebarSheet.h"
@@ -46,12 +49,6 @@ const QColor disconnectedRed(255, 59, 48);
 const QColor safeOrange(255, 149, 0);
 const QColor readOnlyBlue(0, 122, 255);
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 QString rgba(const QColor &color)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -92,15 +89,7 @@ QLabel *badge(const QString &text, const QColor &color, const QString &help, QWi
     return label;
 }
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
+using SheetParts::divider;
 
 // Secondary text takes the palette's placeholder colour, so it follows theme changes.
 void setSecondary(QLabel *label)
@@ -970,7 +959,7 @@ std::optional<QString> SidebarView::chooseDumpFile(const QString &title, const Q
     const std::optional<QString> path = Prompter::current().chooseFileToSave(this, panel);
     if (!path || path->isEmpty())
         return std::nullopt;
-    if (database && SidebarDumpFiles::overwritesDatabaseFile(*path, *database)) {
+    if (database && ExportTargetCheck::overwritesDatabaseFile(*path, *database)) {
         showDumpError(QStringLiteral("Choose another file: ") + QFileInfo(*path).fileName()
                       + QStringLiteral(" is the open database or one of its -wal, -shm or -journal files, "
                                        "and a dump written there would destroy it."));
@@ -1039,16 +1028,10 @@ Task<> SidebarView::runSelectedTablesDump(QString schema, QList<DatabaseDumpObje
         if (self)
             self->showDumpProgress(run, p);
     };
-    // The service reports from its worker; the view model hands each report to this thread.
-    AppViewModel *relayTarget = vm.data();
-    const std::function<void(const DatabaseDumpProgress &)> relay = [relayTarget,
-                                                                     onProgress](const DatabaseDumpProgress &p) {
-        relayTarget->dumpProgressRelay(p, onProgress);
-    };
     std::optional<QString> failure;
     try {
-        QFuture<void> dumping =
-            vm->db().dumpDatabase(schema, objects, DatabaseDumpOptions{true, true, true, true}, path, relay);
+        Task<> dumping =
+            vm->dumpDatabase(schema, objects, DatabaseDumpOptions{true, true, true, true}, path, onProgress);
         co_await dumping;
     } catch (...) {
         failure = describe(std::current_exception());

@@ -4,7 +4,7 @@
 #include "app/WisdomRotation.h"
 #include "app/WorkspaceManager.h"
 #include "viewmodel/AppViewModel.h"
-#include "views/workspace/Icons.h"
+#include "views/common/Icons.h"
 #include "views/workspace/TitlebarWindowTabs.h"
 #include "views/workspace/WorkspaceSceneView.h"
 

@@ -1,7 +1,7 @@
 #include "views/workspace/SettingsView.h"
 
 #include "models/SettingsService.h"
-#include "views/workspace/Icons.h"
+#include "views/common/Icons.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>

@@ -2,7 +2,7 @@
 
 #include "app/WorkspaceTab.h"
 #include "viewmodel/AppViewModel.h"
-#include "views/workspace/Icons.h"
+#include "views/common/Icons.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>

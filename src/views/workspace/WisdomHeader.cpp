@@ -2,7 +2,8 @@
 
 #include "models/SettingsService.h"
 #include "app/WisdomRotation.h"
-#include "views/workspace/Icons.h"
+#include "views/common/Colors.h"
+#include "views/common/Icons.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -15,12 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
 
 QFont sizedFont(const QFont &base, int pixelSize, QFont::Weight weight)
 {

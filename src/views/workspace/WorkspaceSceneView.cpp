@@ -2,9 +2,10 @@
 
 #include "models/SettingsService.h"
 #include "app/CommandCenter.h"
+#include "views/common/Colors.h"
 #include "views/connection/ConnectionView.h"
 #include "views/sidebar/SidebarView.h"
-#include "views/workspace/Icons.h"
+#include "views/common/Icons.h"
 #include "views/workspace/WisdomHeader.h"
 #include "viewmodel/AppViewModel.h"
 
@@ -22,12 +23,6 @@
 #include <cmath>
 
 namespace {
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(alpha * color.alphaF());
-    return color;
-}
 
 QColor secondaryText(const QPalette &palette) { return withAlpha(palette.color(QPalette::WindowText), 0.62); }
 QColor accent(const QPalette &palette) { return palette.color(QPalette::Active, QPalette::Highlight); }

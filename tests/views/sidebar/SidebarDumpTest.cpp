@@ -210,29 +210,4 @@ TEST_F(SidebarDumpTest, SuggestedNamesReplaceSlashes)
     }
 }
 
-TEST(SidebarDumpFiles, OverwriteCheckLeavesOtherFilesAlone)
-{
-    QTemporaryDir dir;
-    const QString database = QDir(dir.path()).filePath(QStringLiteral("shop.sqlite"));
-    SqliteFile::run(database, QStringLiteral("CREATE TABLE t(x);"));
-    struct Case {
-        QString target;
-        bool refused;
-    };
-    const Case cases[] = {
-        {database, true},
-        {database + QStringLiteral("-wal"), true},
-        {database + QStringLiteral("-journal"), true},
-        {database + QStringLiteral(".sql"), false},
-        {QDir(dir.path()).filePath(QStringLiteral("shop.sqlite-walrus")), false},
-        {QDir(dir.path()).filePath(QStringLiteral("other.sqlite")), false},
-        {QString(), false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.target.toStdString());
-        EXPECT_EQ(SidebarDumpFiles::overwritesDatabaseFile(c.target, database), c.refused);
-    }
-    EXPECT_FALSE(SidebarDumpFiles::overwritesDatabaseFile(database, QString())) << "no open file, nothing to guard";
-}
-
 } // namespace

@@ -1,6 +1,6 @@
-# The mascot pictures and the fallback icons, compiled into the workspace library. Linked as
+# The mascot pictures and the fallback icons, compiled into the shared view library. Linked as
 # object files so the resources register themselves even from the static library.
-qt_add_resources(tindle_views_workspace "tindle_resources"
+qt_add_resources(tindle_views_common "tindle_resources"
   PREFIX "/"
   BASE ${PROJECT_SOURCE_DIR}/resources
   FILES

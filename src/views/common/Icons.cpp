@@ -1,10 +1,11 @@
-#include "views/workspace/Icons.h"
+#include "views/common/Icons.h"
 
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -99,4 +100,31 @@ QPixmap namedImage(const QString &name, QSize bounds, qreal devicePixelRatio)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     renderer.render(&painter, QRectF(QPointF(0, 0), fitted));
     return picture;
+}
+
+void paintGlyph(QPainter *painter, const QRectF &bounds, const std::function<void(QPainter &)> &draw)
+{
+    constexpr qreal grid = 16;
+    const qreal side = qMin(bounds.width(), bounds.height());
+    if (side <= 0)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate(bounds.center().x() - side / 2, bounds.center().y() - side / 2);
+    painter->scale(side / grid, side / grid);
+    draw(*painter);
+    painter->restore();
+}
+
+QPixmap glyphGridPixmap(int size, qreal devicePixelRatio, const std::function<void(QPainter &)> &draw)
+{
+    const int pixels = std::max(1, int(std::ceil(size * devicePixelRatio)));
+    QPixmap pixmap(pixels, pixels);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        paintGlyph(&painter, QRectF(0, 0, pixels, pixels), draw);
+    }
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
 }

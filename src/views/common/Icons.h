@@ -6,6 +6,11 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
+class QPainter;
+class QRectF;
+
 // Icons and pictures by the names the design uses ("plus", "tablecells", "terminal",
 // "square.grid.3x2", "xmark", "gearshape"; the images "Orrick" and "OrrickHead").
 
@@ -21,3 +26,10 @@ QPixmap symbolPixmap(const QString &designName, QSize size, const QColor &color,
 // pixels) at the device pixel ratio given, or the application's when 0. A null pixmap for
 // an unknown name.
 QPixmap namedImage(const QString &name, QSize bounds, qreal devicePixelRatio = 0);
+
+// Our own one-colour glyphs are drawn on a 16 × 16 grid. Paints such a drawing centred in
+// `bounds`, scaled to fit, antialiased; the painter's state is kept.
+void paintGlyph(QPainter *painter, const QRectF &bounds, const std::function<void(QPainter &)> &draw);
+
+// Such a drawing as a square pixmap of `size` device-independent pixels at `devicePixelRatio`.
+QPixmap glyphGridPixmap(int size, qreal devicePixelRatio, const std::function<void(QPainter &)> &draw);

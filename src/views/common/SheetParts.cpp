@@ -1,13 +1,14 @@
-#include "views/sidebar/SidebarSheetParts.h"
+#include "views/common/SheetParts.h"
 
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
-namespace SidebarSheetParts {
+namespace SheetParts {
 
 namespace {
 
@@ -72,6 +73,52 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
+Layout layout(QDialog *dialog, const QString &title, const QString &subtitle, const QString &confirmTitle)
+{
+    Layout parts;
+    parts.column = new QVBoxLayout(dialog);
+    parts.column->setContentsMargins(0, 0, 0, 0);
+    parts.column->setSpacing(0);
+    parts.header = header(dialog, title, subtitle, confirmTitle);
+    parts.column->addWidget(parts.header.bar);
+    parts.column->addWidget(divider(dialog));
+    return parts;
+}
+
+Banner errorBanner(QWidget *parent)
+{
+    Banner parts;
+    parts.bar = new QWidget(parent);
+    parts.bar->setAutoFillBackground(true);
+    {
+        QPalette palette = parts.bar->palette();
+        palette.setColor(QPalette::Window, QColor(255, 59, 48, 15));
+        parts.bar->setPalette(palette);
+    }
+    auto *row = new QHBoxLayout(parts.bar);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(10);
+    auto *warning = new QLabel(parts.bar);
+    warning->setPixmap(parent->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+    warning->setAlignment(Qt::AlignTop);
+    row->addWidget(warning, 0, Qt::AlignTop);
+    parts.text = new QLabel(parts.bar);
+    parts.text->setTextFormat(Qt::PlainText);
+    parts.text->setWordWrap(true);
+    parts.text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    parts.text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    parts.text->setAccessibleName(QStringLiteral("Error"));
+    {
+        QFont font = parts.text->font();
+        font.setPixelSize(13);
+        font.setWeight(QFont::Medium);
+        parts.text->setFont(font);
+        parts.text->setMaximumHeight(QFontMetrics(font).lineSpacing() * 4 + 2);
+    }
+    row->addWidget(parts.text, 1);
+    return parts;
+}
+
 QLabel *caption(const QString &text, QWidget *parent, bool semibold)
 {
     auto *label = new QLabel(text, parent);
@@ -85,4 +132,4 @@ QLabel *caption(const QString &text, QWidget *parent, bool semibold)
     return label;
 }
 
-} // namespace SidebarSheetParts
+} // namespace SheetParts

@@ -1,4 +1,4 @@
-#include "views/connection/ConnectionProbe.h"
+#include "viewmodel/ConnectionProbe.h"
 
 #include "database/DatabaseService.h"
 #include "viewmodel/FailureText.h"
@@ -19,9 +19,9 @@
 
 #include <algorithm>
 
-namespace ConnectionProbe {
-
 namespace {
+
+using CreationOutcome = ConnectionProbe::CreationOutcome;
 
 // Kills what the operation waits on, and keeps doing so until it has ended: a launch that
 // had not reached its ssh child at the first call is caught by the next one.
@@ -66,17 +66,6 @@ QString temporaryPathBeside(const QString &path)
         if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
             return candidate;
     }
-}
-
-bool isOpenSomewhere(const std::function<bool(const QString &)> &isPathOpen, const QString &path)
-{
-    if (!isPathOpen)
-        return false;
-    const QFileInfo info(path);
-    if (isPathOpen(info.absoluteFilePath()))
-        return true;
-    const QString canonical = info.canonicalFilePath();
-    return !canonical.isEmpty() && canonical != info.absoluteFilePath() && isPathOpen(canonical);
 }
 
 // Moves the finished file into place. Without the user's consent to replace, a file that
@@ -146,7 +135,7 @@ Task<CreationOutcome> runCreation(QObject &, QString path, bool replaceConfirmed
                                   std::function<bool(const QString &)> isPathOpen,
                                   std::shared_ptr<DatabaseService> service)
 {
-    if (isOpenSomewhere(isPathOpen, path))
+    if (ConnectionProbe::isOpenSomewhere(isPathOpen, path))
         co_return CreationOutcome::pathOpen;
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
         co_return CreationOutcome::failed;
@@ -175,7 +164,7 @@ Task<CreationOutcome> runCreation(QObject &, QString path, bool replaceConfirmed
     }
 
     // Another tab may have opened the file while this one was being made.
-    if (isOpenSomewhere(isPathOpen, path)) {
+    if (ConnectionProbe::isOpenSomewhere(isPathOpen, path)) {
         removeQuietly(temporary);
         co_return CreationOutcome::pathOpen;
     }
@@ -193,16 +182,41 @@ Task<CreationOutcome> runCreation(QObject &, QString path, bool replaceConfirmed
 
 } // namespace
 
-Task<QString> test(SavedConnection connection, std::shared_ptr<DatabaseService> service, double seconds)
+Task<QString> ConnectionProbe::test(SavedConnection connection, double seconds)
 {
-    return runTest(probeContext(), std::move(connection), std::move(service), seconds);
+    return runTest(probeContext(), std::move(connection), makeTemporaryService(), seconds);
 }
 
-Task<CreationOutcome> createEmptyDatabase(QString path, bool replaceConfirmed,
-                                          std::function<bool(const QString &)> isPathOpen,
-                                          std::shared_ptr<DatabaseService> service)
+Task<ConnectionProbe::CreationOutcome> ConnectionProbe::createEmptyDatabase(
+    QString path, bool replaceConfirmed, std::function<bool(const QString &)> isPathOpen)
 {
-    return runCreation(probeContext(), std::move(path), replaceConfirmed, std::move(isPathOpen), std::move(service));
+    return runCreation(probeContext(), std::move(path), replaceConfirmed, std::move(isPathOpen),
+                       makeTemporaryService());
 }
 
-} // namespace ConnectionProbe
+bool ConnectionProbe::isOpenSomewhere(const std::function<bool(const QString &)> &isPathOpen, const QString &path)
+{
+    if (!isPathOpen)
+        return false;
+    const QFileInfo info(path);
+    if (isPathOpen(info.absoluteFilePath()))
+        return true;
+    const QString canonical = info.canonicalFilePath();
+    return !canonical.isEmpty() && canonical != info.absoluteFilePath() && isPathOpen(canonical);
+}
+
+void ConnectionProbe::abortRunning()
+{
+    for (const std::weak_ptr<DatabaseService> &weak : std::as_const(m_temporaryServices)) {
+        if (const std::shared_ptr<DatabaseService> service = weak.lock())
+            service->abort();
+    }
+}
+
+std::shared_ptr<DatabaseService> ConnectionProbe::makeTemporaryService()
+{
+    m_temporaryServices.removeIf([](const std::weak_ptr<DatabaseService> &weak) { return weak.expired(); });
+    auto service = std::make_shared<DatabaseService>();
+    m_temporaryServices.append(service);
+    return service;
+}
