@@ -48,7 +48,7 @@ public:
         QCoreApplication::processEvents();
     }
 
-    void run(const Task<> &task) { await(task.future()); }
+    ChangeOutcome run(const Task<ChangeOutcome> &task) { return await(task.future()); }
 
     QStringList columnsOf(const QString &tableName) const
     {
@@ -105,7 +105,7 @@ TEST_F(StructureChangesTest, ChangesRunAfterABackupAndReloadTheStructure)
     const SidebarItem orders = table(QStringLiteral("orders"));
     struct Case {
         const char *label;
-        std::function<Task<>(AppViewModel &)> change;
+        std::function<Task<ChangeOutcome>(AppViewModel &)> change;
         QString status;
         std::function<void(StructureChangesTest &)> check;
     } cases[] = {
@@ -195,7 +195,7 @@ TEST_F(StructureChangesTest, WithoutATableOrInputNothingHappens)
     struct Case {
         const char *label;
         std::optional<SidebarItem> selection;
-        std::function<Task<>(AppViewModel &)> change;
+        std::function<Task<ChangeOutcome>(AppViewModel &)> change;
     } cases[] = {
         {"no selection, index", std::nullopt,
          [](AppViewModel &m) { return m.createIndex("i", "INDEX", {"note"}); }},
@@ -254,7 +254,7 @@ TEST_F(StructureChangesTest, BadInputIsRefusedBeforeAnyBackup)
     const QString needsDefault = QStringLiteral("SQLite requires a default value when adding a NOT NULL column.");
     struct Case {
         const char *label;
-        std::function<Task<>(AppViewModel &)> change;
+        std::function<Task<ChangeOutcome>(AppViewModel &)> change;
         QString error;
         QString status;
     } cases[] = {
@@ -402,7 +402,7 @@ TEST_F(StructureChangesTest, TheChangeStaysWithTheTableItStartedOn)
     model->setQueryEditableStructuresByItemID(structures);
 
     WorkerGate gate(model->db());
-    Task<> change = model->dropColumn(columnNamed(QStringLiteral("customer_id")));
+    Task<ChangeOutcome> change = model->dropColumn(columnNamed(QStringLiteral("customer_id")));
     model->setSelectedItem(table(QStringLiteral("other")));
     const auto otherPage = shownPage(model->tableData());
     gate.release();

@@ -293,7 +293,7 @@ TEST_F(TableOperationsTest, NamesWithBackticksAreQuoted)
 
 struct FrameCase {
     const char *label;
-    std::function<Task<>(AppViewModel &)> start;
+    std::function<Task<ChangeOutcome>(AppViewModel &)> start;
     QString backupVerb;
     QString skipped;
     QString failed;

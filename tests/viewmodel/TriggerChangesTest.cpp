@@ -70,7 +70,7 @@ protected:
                                                                   "INSERT INTO log VALUES ('del'); END;"));
     }
 
-    void run(const Task<> &task) { await(task.future()); }
+    ChangeOutcome run(const Task<ChangeOutcome> &task) { return await(task.future()); }
 
     Rows triggers() const
     {
@@ -261,7 +261,7 @@ TEST_F(TriggerChangesTest, DefinitionsThatAreNotOneTriggerAreRefusedBeforeAnyBac
 // The three operations, for the cases every one of them goes through the same way.
 struct TriggerOperation {
     const char *label;
-    std::function<Task<>(AppViewModel &)> run;
+    std::function<Task<ChangeOutcome>(AppViewModel &)> run;
     QString verbPhrase;
     QString statusWord;
 };
