@@ -358,4 +358,40 @@ TEST_F(TriggerChangesTest, NothingShownIsReloaded)
     }
 }
 
+TEST_F(TriggerChangesTest, TheOutcomeNamesTheTriggerTheDefinitionCreated)
+{
+    connect();
+    const ChangeOutcome outcome = run(model->createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("typed"),
+                                                           insertTrigger(QStringLiteral("real"), QStringLiteral("x"))));
+    EXPECT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome.created, QStringLiteral("real"));
+
+    const ChangeOutcome refused = run(model->createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("two"),
+                                                           QStringLiteral("SELECT 1; SELECT 2;")));
+    EXPECT_EQ(refused.kind, ChangeOutcome::Kind::failed);
+    EXPECT_EQ(refused.error, error());
+    EXPECT_TRUE(refused.created.isEmpty());
+}
+
+// Nothing may reach a file other than the one the change was made for.
+TEST_F(TriggerChangesTest, AChangeOutlivedByItsFileIsDroppedAndSaysSo)
+{
+    const Rows before = triggers();
+    for (const TriggerOperation &operation : triggerOperations()) {
+        SCOPED_TRACE(operation.label);
+        connect();
+        WorkerGate gate(model->db());
+        Task<ChangeOutcome> change = operation.run(*model);
+        Task<> closing = model->disconnect();
+        gate.release();
+        const ChangeOutcome outcome = run(change);
+        await(closing.future());
+        EXPECT_EQ(outcome.kind, ChangeOutcome::Kind::sessionClosed);
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        EXPECT_NE(model->statusMessage(), operation.statusWord + QStringLiteral(" failed"));
+        EXPECT_FALSE(model->isLoading());
+    }
+    EXPECT_EQ(triggers(), before);
+}
+
 } // namespace
