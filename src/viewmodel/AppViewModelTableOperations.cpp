@@ -2,6 +2,7 @@
 #include "viewmodel/FailureText.h"
 
 #include "database/DBError.h"
+#include "database/RemoteSQLiteSessionError.h"
 #include "database/SqlText.h"
 #include "models/DescribedError.h"
 
@@ -13,6 +14,8 @@ namespace {
 // from one the database refused.
 ChangeOutcome changeFailure(const std::exception_ptr &failure)
 {
+    if (RemoteSQLiteSessionError::isSessionEnded(failure))
+        return ChangeOutcome::sessionClosed(describe(failure));
     return ChangeOutcome::failed(describe(failure));
 }
 
@@ -36,26 +39,32 @@ Task<AppViewModel::ChangeRun> AppViewModel::runChange(ChangeTexts texts, ChangeW
     setIsLoading(true);
     ChangeRun run;
 
+    // Ends the run when the file it started on was closed meanwhile (a statement sent now would
+    // reach whatever file the workspace holds by then), or when `failure` stopped it.
+    const auto ended = [this, epoch, &run](const std::exception_ptr &failure, const QString &errorPrefix,
+                                           const QString &status) {
+        if (m_connectionEpoch != epoch) {
+            run.outcome = ChangeOutcome::sessionClosed();
+        } else if (failure) {
+            setErrorMessage(errorPrefix + describe(failure));
+            setStatusMessage(status);
+            run.outcome = changeFailure(failure);
+        } else {
+            return false;
+        }
+        setIsLoading(false);
+        return true;
+    };
+
     std::exception_ptr failure;
     try {
         run.backup = co_await createBackup(texts.action);
     } catch (...) {
         failure = std::current_exception();
     }
-    // A statement sent now would reach whatever file the workspace holds by then.
-    if (m_connectionEpoch != epoch) {
-        setIsLoading(false);
-        run.outcome = ChangeOutcome::sessionClosed();
+    if (ended(failure, QStringLiteral("Could not create backup before ") + texts.verbPhrase + QStringLiteral(": "),
+              texts.skippedStatus))
         co_return run;
-    }
-    if (failure) {
-        setErrorMessage(QStringLiteral("Could not create backup before ") + texts.verbPhrase + QStringLiteral(": ")
-                        + describe(failure));
-        setStatusMessage(texts.skippedStatus);
-        setIsLoading(false);
-        run.outcome = changeFailure(failure);
-        co_return run;
-    }
 
     QFuture<QString> running = db().submit([service = &db(), work] { return work(*service); });
     QString created;
@@ -64,19 +73,8 @@ Task<AppViewModel::ChangeRun> AppViewModel::runChange(ChangeTexts texts, ChangeW
     } catch (...) {
         failure = std::current_exception();
     }
-    // What the change would reload or select no longer belongs to this workspace.
-    if (m_connectionEpoch != epoch) {
-        setIsLoading(false);
-        run.outcome = ChangeOutcome::sessionClosed();
+    if (ended(failure, QString(), texts.failedStatus))
         co_return run;
-    }
-    if (failure) {
-        setErrorMessage(describe(failure));
-        setStatusMessage(texts.failedStatus);
-        setIsLoading(false);
-        run.outcome = changeFailure(failure);
-        co_return run;
-    }
     run.outcome = ChangeOutcome::done(created);
     co_return run;
 }
