@@ -533,9 +533,9 @@ RemoteSQLiteSession::Response RemoteSQLiteSession::request(const QString &action
 {
     using Error = RemoteSQLiteSessionError;
     if (m_isClosed && !allowClosed)
-        throw Error::protocolFailure(QStringLiteral("The remote SQLite session is closed."));
+        throw Error::protocolFailure(QStringLiteral("The remote SQLite session is closed.")).endingSession();
     if (m_outputEndedMessage)
-        throw Error::launchFailed(*m_outputEndedMessage);
+        throw Error::launchFailed(*m_outputEndedMessage).endingSession();
     if (m_interruptRequested.load())
         throw Error::remoteFailure(kInterrupted);
 
@@ -588,6 +588,15 @@ RemoteSQLiteSession::Response RemoteSQLiteSession::request(const QString &action
     Response reply;
     try {
         reply = readResponse();
+    } catch (const Error &error) {
+        {
+            std::lock_guard inputLock(m_inputMutex);
+            m_requestInFlight.clear();
+        }
+        // The helper was ready, so output that ends now ends the session, not its launch.
+        if (m_outputEndedMessage)
+            throw error.endingSession();
+        throw;
     } catch (...) {
         std::lock_guard inputLock(m_inputMutex);
         m_requestInFlight.clear();

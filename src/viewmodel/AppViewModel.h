@@ -22,6 +22,7 @@
 #include "models/TableDetails.h"
 #include "models/TableFilterJoinMode.h"
 #include "models/TableFilterRule.h"
+#include "viewmodel/ChangeOutcome.h"
 #include "viewmodel/Clipboard.h"
 #include "viewmodel/ProductionQueryWarning.h"
 #include "viewmodel/ResultSource.h"
@@ -621,27 +622,31 @@ public:
     // on the service, reloads what it touched and reports "<outcome>[ — backup: <file>]"; a
     // failure is left in errorMessage with a "… failed" or "… skipped" status. Views and blank
     // or unchanged names return silently. A rename or drop forgets what the workspace cached
-    // under the table's identity and stops its structure preload.
+    // under the table's identity and stops its structure preload. Each answers its outcome;
+    // create and duplicate name the new table in it.
 
     // Creates a table of one NOT NULL column in the selected schema and selects it.
-    Task<> createTable(QString name, QString columnName, QString columnType, bool isPrimaryKey,
-                       bool isAutoIncrement);
+    Task<ChangeOutcome> createTable(QString name, QString columnName, QString columnType, bool isPrimaryKey,
+                                    bool isAutoIncrement);
     // The selection follows the table when it was selected.
-    Task<> renameTable(SidebarItem item, QString newName);
+    Task<ChangeOutcome> renameTable(SidebarItem item, QString newName);
     // Clears everything shown of the table when it was selected.
-    Task<> dropTable(SidebarItem item);
+    Task<ChangeOutcome> dropTable(SidebarItem item);
     // Deletes all rows; a selected table shows an empty page at once and is reloaded in the
     // Content and Structure modes.
-    Task<> clearTable(SidebarItem item);
+    Task<ChangeOutcome> clearTable(SidebarItem item);
     // A new table from the source's stored definition, with or without its rows (CREATE and
     // INSERT commit together or not at all); the new table is selected. Refuses virtual tables.
-    Task<> duplicateTable(SidebarItem item, QString newName, bool includeData);
+    Task<ChangeOutcome> duplicateTable(SidebarItem item, QString newName, bool includeData);
     // The source's stored CREATE TABLE text under the new name. Throws the read's error, or
     // DBError::queryFailed for a virtual table or a text without a column list.
     Task<QString> renamedCreateStatement(SidebarItem item, QString newName);
+    // The same, run on the worker.
+    static QString renamedCreateStatementNow(DatabaseService &service, const SidebarItem &item,
+                                             const QString &newName);
     // Appends every row of the source to the target of the same schema, over the columns both
     // have by exact name, in the source's order.
-    Task<> copyTableData(SidebarItem source, QString targetName);
+    Task<ChangeOutcome> copyTableData(SidebarItem source, QString targetName);
 
     static QString createTableStatement(const QString &database, const QString &name, const QString &columnName,
                                         const QString &columnType, bool isPrimaryKey, bool isAutoIncrement);
@@ -657,46 +662,55 @@ public:
     // None when the text is not a CREATE TABLE statement with a column list.
     static std::optional<StoredTableDefinition> parseStoredTableDefinition(const QString &createSQL);
 
+    // The texts of one change: its backup's action, the phrase of "Could not create backup
+    // before <verb phrase>: …", and the statuses of a skipped and a failed run.
+    struct ChangeTexts {
+        QString action;
+        QString verbPhrase;
+        QString skippedStatus;
+        QString failedStatus;
+    };
+
 protected:
     // Drops the per-item caches under the identity and cancels its structure preload.
     void forgetItemCaches(const QString &itemID);
-    // The steps every table operation shares, for a run that set isLoading under `epoch`.
-    // The backup: `proceed` is false when the copy failed ("Could not create backup before
-    // <verb phrase>: …" and the skipped status are shown) or the file was closed meanwhile;
-    // isLoading is cleared then.
-    struct ChangeBackup {
-        bool proceed = false;
-        std::optional<QString> location;
+    // The work of a change, run on the worker once the backup is made: answers the name of
+    // what it created (empty when it created nothing), or throws its failure.
+    using ChangeWork = std::function<QString(DatabaseService &)>;
+    // A change whose work is one statement on the schema.
+    static ChangeWork changeStatement(QString sql, QString database);
+    // What a change's run leaves to the operation: its outcome so far and the backup it made.
+    struct ChangeRun {
+        ChangeOutcome outcome;
+        std::optional<QString> backup;
     };
-    Task<ChangeBackup> backUpForChange(quint64 epoch, QString action, QString verbPhrase, QString skippedStatus);
-    // One statement on the schema: its error text (the database's message or the raised
-    // error's description), none when it ran.
-    Task<std::optional<QString>> runChangeStatement(QString sql, QString database);
-    // Shows the error with the failure status and clears isLoading.
-    void failChange(const QString &error, const QString &status);
-    // True, with isLoading cleared, when the file the run started on was closed meanwhile:
-    // what it would reload or select no longer belongs to this workspace.
-    bool changeOutlived(quint64 epoch);
+    // The frame every change shares: sets isLoading, makes the backup, runs the work and drops
+    // the run when the file it started on was closed meanwhile. A failure is shown with its
+    // status, and a failed or dropped run ends isLoading; a run that was done leaves isLoading
+    // set for the operation's reloads, which finishChange ends.
+    Task<ChangeRun> runChange(ChangeTexts texts, ChangeWork work);
+    // Shows `status` with the backup suffix, clears isLoading and answers the run's outcome.
+    ChangeOutcome finishChange(const ChangeRun &run, const QString &status);
 
 public:
 
     // ---- Structure and trigger changes (AppViewModelStructureChanges.cpp, AppViewModelTriggers.cpp) ----
     // Each change clears errorMessage, refuses bad input with an error and a "… failed" or
     // "… skipped" status, makes a backup (none on a read-only connection), runs its statement
-    // and reports the success status with the backup suffix. A caller that needs the outcome
-    // reads errorMessage afterwards: empty means success.
+    // and reports the success status with the backup suffix. Each answers its outcome; the
+    // trigger definitions name the trigger they created in it.
 
     // Runs one statement on the selected table's schema after a "schema-change" backup, then
     // reloads that table's structure and, in the Content mode, its shown page. The item is
     // taken when the run starts; nothing happens without a selected item.
-    Task<> runSchemaChange(QString sql, QString successMessage);
+    Task<ChangeOutcome> runSchemaChange(QString sql, QString successMessage);
     // "UNIQUE" (exactly) makes a unique index; a blank name becomes <table>_<columns>_idx.
-    Task<> createIndex(QString name, QString kind, QStringList columns);
+    Task<ChangeOutcome> createIndex(QString name, QString kind, QStringList columns);
     // Refuses the primary-key entry: SQLite cannot drop it without rebuilding the table.
-    Task<> dropIndex(IndexInfo index);
+    Task<ChangeOutcome> dropIndex(IndexInfo index);
     // The default is an SQL expression written as typed.
-    Task<> addColumn(QString name, QString type, bool isNullable, std::optional<QString> defaultValue);
-    Task<> dropColumn(ColumnInfo column);
+    Task<ChangeOutcome> addColumn(QString name, QString type, bool isNullable, std::optional<QString> defaultValue);
+    Task<ChangeOutcome> dropColumn(ColumnInfo column);
 
     // The statements of the four changes, on `item`'s schema and table.
     static QString createIndexStatement(const SidebarItem &item, const QString &name, const QString &kind,
@@ -711,17 +725,17 @@ public:
     // it runs inside a savepoint together with any drop it replaces, so a definition the
     // database rejects leaves the old trigger in place. The status names the trigger the
     // definition really created.
-    Task<> dropTrigger(DatabaseObjectInfo trigger, QString database);
-    Task<> replaceTrigger(DatabaseObjectInfo trigger, QString sql, QString database);
+    Task<ChangeOutcome> dropTrigger(DatabaseObjectInfo trigger, QString database);
+    Task<ChangeOutcome> replaceTrigger(DatabaseObjectInfo trigger, QString sql, QString database);
     // `name` is what the editor called the trigger; the status names the one created.
-    Task<> createTrigger(DatabaseObjectInfo::Kind kind, QString name, QString definition);
+    Task<ChangeOutcome> createTrigger(DatabaseObjectInfo::Kind kind, QString name, QString definition);
     // Whether the text holds exactly one statement (comments aside), and it is a CREATE
     // [TEMP] TRIGGER.
     static bool isSingleTriggerDefinition(const QString &sql);
 
 protected:
     // The shared steps of replaceTrigger (with the trigger it replaces) and createTrigger.
-    Task<> runTriggerDefinition(std::optional<DatabaseObjectInfo> replaced, QString database, QString definition,
+    Task<ChangeOutcome> runTriggerDefinition(std::optional<DatabaseObjectInfo> replaced, QString database, QString definition,
                                 DatabaseObjectInfo::Kind kind);
 
 public:

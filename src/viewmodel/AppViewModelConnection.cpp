@@ -1,6 +1,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
+#include "database/RemoteSQLiteSessionError.h"
 #include "models/DescribedError.h"
 #include "viewmodel/OperationTimeout.h"
 #include "viewmodel/OperationTimeoutError.h"
@@ -183,7 +184,7 @@ Task<> AppViewModel::connectTo(SavedConnection connection)
         co_return;
     }
 
-    if (!describe(failure).toLower().contains(QLatin1String("connection closed"))) {
+    if (!RemoteSQLiteSessionError::isSessionEnded(failure)) {
         // The file is open and usable; only its schema list is unknown.
         if (m_databases.isEmpty())
             setStatusMessage(metadataUnavailable());

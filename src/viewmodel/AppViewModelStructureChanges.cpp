@@ -72,54 +72,21 @@ QString AppViewModel::dropColumnStatement(const SidebarItem &item, const QString
         + QStringLiteral(" DROP COLUMN ") + quoted(column);
 }
 
-Task<> AppViewModel::runSchemaChange(QString sql, QString successMessage)
+Task<ChangeOutcome> AppViewModel::runSchemaChange(QString sql, QString successMessage)
 {
     if (!m_selectedItem)
-        co_return;
+        co_return ChangeOutcome::notRun();
     // The statement and every reload stay with this table, whatever is selected meanwhile.
     const SidebarItem item = *m_selectedItem;
     const quint64 epoch = m_connectionEpoch;
 
-    setIsLoading(true);
-
-    std::optional<QString> backup;
-    std::exception_ptr failure;
-    try {
-        backup = co_await createBackup(QStringLiteral("schema-change"));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        setErrorMessage(QStringLiteral("Could not create backup before changing structure: ") + describe(failure));
-        setStatusMessage(QStringLiteral("Structure change skipped"));
-        setIsLoading(false);
-        co_return;
-    }
-    // The file was closed or replaced while the copy was written: the statement was meant for
-    // the old one.
-    if (m_connectionEpoch != epoch) {
-        setIsLoading(false);
-        co_return;
-    }
-
-    std::optional<QString> error;
-    try {
-        QFuture<QueryResult> running = db().executeQuery(sql, item.database);
-        const QueryResult result = co_await running;
-        error = result.error;
-    } catch (...) {
-        error = describe(std::current_exception());
-    }
-    if (error) {
-        setErrorMessage(error);
-        setStatusMessage(QStringLiteral("Structure change failed"));
-        setIsLoading(false);
-        co_return;
-    }
-    if (m_connectionEpoch != epoch) {
-        setIsLoading(false);
-        co_return;
-    }
+    Task<ChangeRun> changing = runChange({QStringLiteral("schema-change"), QStringLiteral("changing structure"),
+                                              QStringLiteral("Structure change skipped"),
+                                              QStringLiteral("Structure change failed")},
+                                             changeStatement(sql, item.database));
+    ChangeRun run = co_await changing;
+    if (!run.outcome.ok())
+        co_return run.outcome;
 
     // What was cached of the table describes it as it was; a preload still reading could
     // store the old columns again after the reload below.
@@ -137,42 +104,47 @@ Task<> AppViewModel::runSchemaChange(QString sql, QString successMessage)
         && (m_tableData || m_contentNeedsRefresh))
         co_await loadTableContent(item, page, false);
 
-    setStatusMessage(successMessage + backupSuffix(backup));
-    setIsLoading(false);
+    co_return finishChange(run, successMessage);
 }
 
-Task<> AppViewModel::createIndex(QString name, QString kind, QStringList columns)
+Task<ChangeOutcome> AppViewModel::createIndex(QString name, QString kind, QStringList columns)
 {
     if (!isTableItem(m_selectedItem) || columns.isEmpty())
-        co_return;
+        co_return ChangeOutcome::notRun();
     const SidebarItem item = *m_selectedItem;
     setErrorMessage(std::nullopt);
 
     QString indexName = name.trimmed();
     if (indexName.isEmpty())
         indexName = item.name + QLatin1Char('_') + columns.join(QLatin1Char('_')) + QStringLiteral("_idx");
-    co_await runSchemaChange(createIndexStatement(item, indexName, kind, columns), QStringLiteral("Index created"));
+    ChangeOutcome outcome = co_await runSchemaChange(createIndexStatement(item, indexName, kind, columns),
+                                                     QStringLiteral("Index created"));
+    if (outcome.ok())
+        outcome.created = indexName;
+    co_return outcome;
 }
 
-Task<> AppViewModel::dropIndex(IndexInfo index)
+Task<ChangeOutcome> AppViewModel::dropIndex(IndexInfo index)
 {
     if (!isTableItem(m_selectedItem))
-        co_return;
+        co_return ChangeOutcome::notRun();
     const SidebarItem item = *m_selectedItem;
     setErrorMessage(std::nullopt);
 
     if (index.isPrimary) {
-        setErrorMessage(QStringLiteral("SQLite Tindle does not rebuild tables to drop primary keys."));
+        const QString refusal = QStringLiteral("SQLite Tindle does not rebuild tables to drop primary keys.");
+        setErrorMessage(refusal);
         setStatusMessage(QStringLiteral("Index skipped"));
-        co_return;
+        co_return ChangeOutcome::failed(refusal);
     }
-    co_await runSchemaChange(dropIndexStatement(item, index), QStringLiteral("Index dropped"));
+    co_return co_await runSchemaChange(dropIndexStatement(item, index), QStringLiteral("Index dropped"));
 }
 
-Task<> AppViewModel::addColumn(QString name, QString type, bool isNullable, std::optional<QString> defaultValue)
+Task<ChangeOutcome> AppViewModel::addColumn(QString name, QString type, bool isNullable,
+                                            std::optional<QString> defaultValue)
 {
     if (!isTableItem(m_selectedItem))
-        co_return;
+        co_return ChangeOutcome::notRun();
     const SidebarItem item = *m_selectedItem;
     setErrorMessage(std::nullopt);
 
@@ -180,44 +152,47 @@ Task<> AppViewModel::addColumn(QString name, QString type, bool isNullable, std:
     const QString columnType = type.trimmed();
     const QString columnDefault = defaultValue.value_or(QString()).trimmed();
     if (columnName.isEmpty() || columnType.isEmpty())
-        co_return;
+        co_return ChangeOutcome::notRun();
 
     const auto refuse = [this](const QString &message) {
         setErrorMessage(message);
         setStatusMessage(QStringLiteral("Add column failed"));
+        return ChangeOutcome::failed(message);
     };
     // Checked against the structure as last loaded, so the database is not asked.
     const bool taken = std::any_of(m_tableStructure.cbegin(), m_tableStructure.cend(), [&](const ColumnInfo &column) {
         return column.field.compare(columnName, Qt::CaseInsensitive) == 0;
     });
     if (taken) {
-        refuse(QStringLiteral("A column named ") + columnName + QStringLiteral(" already exists."));
-        co_return;
+        co_return refuse(QStringLiteral("A column named ") + columnName + QStringLiteral(" already exists."));
     }
     if (typeCanBreakStatement(columnType)) {
-        refuse(QStringLiteral("Column type cannot contain statement separators."));
-        co_return;
+        co_return refuse(QStringLiteral("Column type cannot contain statement separators."));
     }
     if (!isNullable && columnDefault.isEmpty()) {
-        refuse(QStringLiteral("SQLite requires a default value when adding a NOT NULL column."));
-        co_return;
+        co_return refuse(QStringLiteral("SQLite requires a default value when adding a NOT NULL column."));
     }
 
-    co_await runSchemaChange(addColumnStatement(item, columnName, columnType, isNullable, columnDefault),
-                             QStringLiteral("Added column ") + columnName);
+    ChangeOutcome outcome = co_await runSchemaChange(
+        addColumnStatement(item, columnName, columnType, isNullable, columnDefault),
+        QStringLiteral("Added column ") + columnName);
+    if (outcome.ok())
+        outcome.created = columnName;
+    co_return outcome;
 }
 
-Task<> AppViewModel::dropColumn(ColumnInfo column)
+Task<ChangeOutcome> AppViewModel::dropColumn(ColumnInfo column)
 {
     if (!isTableItem(m_selectedItem))
-        co_return;
+        co_return ChangeOutcome::notRun();
     const SidebarItem item = *m_selectedItem;
     const QString shownName = column.field.trimmed();
     if (shownName.isEmpty())
-        co_return;
+        co_return ChangeOutcome::notRun();
     setErrorMessage(std::nullopt);
 
     // The statement names the column exactly: SQLite keeps blanks around a name, so a trimmed
     // " x" could name another column "x" and drop the wrong one.
-    co_await runSchemaChange(dropColumnStatement(item, column.field), QStringLiteral("Dropped column ") + shownName);
+    co_return co_await runSchemaChange(dropColumnStatement(item, column.field),
+                                       QStringLiteral("Dropped column ") + shownName);
 }

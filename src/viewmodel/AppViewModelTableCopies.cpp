@@ -142,13 +142,12 @@ std::optional<AppViewModel::StoredTableDefinition> AppViewModel::parseStoredTabl
     return definition;
 }
 
-Task<QString> AppViewModel::renamedCreateStatement(SidebarItem item, QString newName)
+QString AppViewModel::renamedCreateStatementNow(DatabaseService &service, const SidebarItem &item,
+                                               const QString &newName)
 {
     // The stored text alone: the row count that the table details would add is not needed.
-    QFuture<std::optional<QString>> reading = db().submit([service = &db(), item] {
-        return service->createStatement(item.name, QStringLiteral("table"), item.database);
-    });
-    const QString stored = (co_await reading).value_or(QString()).trimmed();
+    const QString stored =
+        service.createStatement(item.name, QStringLiteral("table"), item.database).value_or(QString()).trimmed();
 
     const std::optional<StoredTableDefinition> definition = parseStoredTableDefinition(stored);
     if (definition && definition->isVirtual)
@@ -157,44 +156,24 @@ Task<QString> AppViewModel::renamedCreateStatement(SidebarItem item, QString new
     if (!definition)
         throw DBError::queryFailed(QStringLiteral("Could not read the CREATE TABLE statement for ") + item.name
                                    + QLatin1Char('.'));
-    co_return QStringLiteral("CREATE TABLE ") + SqlText::qualifiedTableName(item.database, newName) + QLatin1Char(' ')
+    return QStringLiteral("CREATE TABLE ") + SqlText::qualifiedTableName(item.database, newName) + QLatin1Char(' ')
         + definition->body;
 }
 
-Task<> AppViewModel::duplicateTable(SidebarItem item, QString newName, bool includeData)
+Task<QString> AppViewModel::renamedCreateStatement(SidebarItem item, QString newName)
+{
+    QFuture<QString> reading = db().submit(
+        [service = &db(), item, newName] { return renamedCreateStatementNow(*service, item, newName); });
+    co_return co_await reading;
+}
+
+Task<ChangeOutcome> AppViewModel::duplicateTable(SidebarItem item, QString newName, bool includeData)
 {
     if (item.kind == SidebarItem::Kind::view)
-        co_return;
+        co_return ChangeOutcome::notRun();
     const QString name = newName.trimmed();
     if (name.isEmpty() || name == item.name)
-        co_return;
-
-    const QString failedStatus = includeData ? QStringLiteral("Duplicate failed")
-                                             : QStringLiteral("Copy structure failed");
-    const quint64 epoch = m_connectionEpoch;
-    setErrorMessage(std::nullopt);
-    setIsLoading(true);
-
-    const ChangeBackup backup = co_await backUpForChange(
-        epoch, includeData ? QStringLiteral("duplicate-table") : QStringLiteral("copy-table-structure"),
-        includeData ? QStringLiteral("duplicating table") : QStringLiteral("copying table structure"),
-        includeData ? QStringLiteral("Duplicate skipped") : QStringLiteral("Copy structure skipped"));
-    if (!backup.proceed)
-        co_return;
-
-    QString create;
-    std::exception_ptr failure;
-    try {
-        create = co_await renamedCreateStatement(item, name);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (changeOutlived(epoch))
-        co_return;
-    if (failure) {
-        failChange(describe(failure), failedStatus);
-        co_return;
-    }
+        co_return ChangeOutcome::notRun();
 
     std::optional<QString> insert;
     if (includeData)
@@ -203,44 +182,45 @@ Task<> AppViewModel::duplicateTable(SidebarItem item, QString newName, bool incl
 
     // One job from the savepoint to its end, so a failed copy of the rows takes the new table
     // with it and nothing else of this connection runs in between.
-    QFuture<std::optional<QString>> running = db().submit(
-        [service = &db(), database = item.database, create, insert]() -> std::optional<QString> {
-            service->execute(QStringLiteral("SAVEPOINT ") + duplicateSavepoint, true);
-            QueryResult result = service->executeQueryNow(create, database);
-            if (!result.error && insert)
-                result = service->executeQueryNow(*insert, database);
-            std::optional<QString> error = result.error;
-            if (!error) {
-                try {
-                    // Commits unless an outer transaction is open; a deferred constraint can
-                    // still refuse here.
-                    service->execute(QStringLiteral("RELEASE ") + duplicateSavepoint, true);
-                    return std::nullopt;
-                } catch (...) {
-                    error = describe(std::current_exception());
-                }
-            }
-            // When the engine has already rolled back the whole transaction, the savepoint is
-            // gone with it and these have nothing left to undo.
+    const auto duplicate = [item, name, insert](DatabaseService &service) {
+        const QString create = renamedCreateStatementNow(service, item, name);
+        service.execute(QStringLiteral("SAVEPOINT ") + duplicateSavepoint, true);
+        QueryResult result = service.executeQueryNow(create, item.database);
+        if (!result.error && insert)
+            result = service.executeQueryNow(*insert, item.database);
+        std::exception_ptr failure;
+        if (result.error) {
+            failure = std::make_exception_ptr(DBError::queryFailed(*result.error));
+        } else {
             try {
-                service->execute(QStringLiteral("ROLLBACK TO ") + duplicateSavepoint, true);
-                service->execute(QStringLiteral("RELEASE ") + duplicateSavepoint, true);
-            } catch (const std::exception &) {
+                // Commits unless an outer transaction is open; a deferred constraint can
+                // still refuse here.
+                service.execute(QStringLiteral("RELEASE ") + duplicateSavepoint, true);
+                return name;
+            } catch (...) {
+                failure = std::current_exception();
             }
-            return error;
-        });
-    std::optional<QString> error;
-    try {
-        error = co_await running;
-    } catch (...) {
-        error = describe(std::current_exception());
-    }
-    if (changeOutlived(epoch))
-        co_return;
-    if (error) {
-        failChange(*error, failedStatus);
-        co_return;
-    }
+        }
+        // When the engine has already rolled back the whole transaction, the savepoint is
+        // gone with it and these have nothing left to undo.
+        try {
+            service.execute(QStringLiteral("ROLLBACK TO ") + duplicateSavepoint, true);
+            service.execute(QStringLiteral("RELEASE ") + duplicateSavepoint, true);
+        } catch (const std::exception &) {
+        }
+        std::rethrow_exception(failure);
+    };
+
+    setErrorMessage(std::nullopt);
+    Task<ChangeRun> changing = runChange(
+        includeData ? ChangeTexts{QStringLiteral("duplicate-table"), QStringLiteral("duplicating table"),
+                                  QStringLiteral("Duplicate skipped"), QStringLiteral("Duplicate failed")}
+                    : ChangeTexts{QStringLiteral("copy-table-structure"), QStringLiteral("copying table structure"),
+                                  QStringLiteral("Copy structure skipped"), QStringLiteral("Copy structure failed")},
+        duplicate);
+    ChangeRun run = co_await changing;
+    if (!run.outcome.ok())
+        co_return run.outcome;
 
     const SidebarItem created{item.database, name, SidebarItem::Kind::table};
     // Anything cached under this name belonged to a table that is gone.
@@ -251,9 +231,9 @@ Task<> AppViewModel::duplicateTable(SidebarItem item, QString newName, bool incl
     if (m_activeTab == ContentTab::content)
         co_await loadTableContent(created, 0, false);
 
-    setStatusMessage((includeData ? QStringLiteral("Duplicated table to ") : QStringLiteral("Copied structure to "))
-                     + name + backupSuffix(backup.location));
-    setIsLoading(false);
+    co_return finishChange(run, (includeData ? QStringLiteral("Duplicated table to ")
+                                             : QStringLiteral("Copied structure to "))
+                                    + name);
 }
 
 // ---- Copy data ----
@@ -271,71 +251,39 @@ QString AppViewModel::copyTableDataStatement(const QString &database, const QStr
            + SqlText::qualifiedTableName(database, source);
 }
 
-Task<> AppViewModel::copyTableData(SidebarItem source, QString targetName)
+Task<ChangeOutcome> AppViewModel::copyTableData(SidebarItem source, QString targetName)
 {
     if (source.kind == SidebarItem::Kind::view)
-        co_return;
+        co_return ChangeOutcome::notRun();
     const QString target = targetName.trimmed();
     if (target.isEmpty() || target == source.name)
-        co_return;
+        co_return ChangeOutcome::notRun();
 
-    const quint64 epoch = m_connectionEpoch;
+    const auto copy = [source, target](DatabaseService &service) {
+        const QList<ColumnInfo> sourceColumns = service.columnsNow(source.name, source.database);
+        const QList<ColumnInfo> targetColumns = service.columnsNow(target, source.database);
+        QSet<QString> targetNames;
+        for (const ColumnInfo &column : targetColumns)
+            targetNames.insert(column.field);
+        QStringList common;
+        for (const ColumnInfo &column : sourceColumns) {
+            if (targetNames.contains(column.field))
+                common.append(column.field);
+        }
+        if (common.isEmpty())
+            throw DBError::queryFailed(QStringLiteral("No compatible columns found between ") + source.name
+                                       + QStringLiteral(" and ") + target + QLatin1Char('.'));
+        return changeStatement(copyTableDataStatement(source.database, source.name, target, common),
+                               source.database)(service);
+    };
+
     setErrorMessage(std::nullopt);
-    setIsLoading(true);
-
-    const ChangeBackup backup = co_await backUpForChange(epoch, QStringLiteral("copy-table-data"),
-                                                         QStringLiteral("copying table data"),
-                                                         QStringLiteral("Copy data skipped"));
-    if (!backup.proceed)
-        co_return;
-
-    QFuture<QList<ColumnInfo>> sourceRead = db().columns(source.name, source.database);
-    QFuture<QList<ColumnInfo>> targetRead = db().columns(target, source.database);
-    QList<ColumnInfo> sourceColumns;
-    QList<ColumnInfo> targetColumns;
-    std::exception_ptr failure;
-    try {
-        sourceColumns = co_await sourceRead;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // The second read is queued already; let it end before reporting either outcome.
-    try {
-        targetColumns = co_await targetRead;
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    if (changeOutlived(epoch))
-        co_return;
-    if (failure) {
-        failChange(describe(failure), QStringLiteral("Copy data failed"));
-        co_return;
-    }
-
-    QSet<QString> targetNames;
-    for (const ColumnInfo &column : std::as_const(targetColumns))
-        targetNames.insert(column.field);
-    QStringList common;
-    for (const ColumnInfo &column : std::as_const(sourceColumns)) {
-        if (targetNames.contains(column.field))
-            common.append(column.field);
-    }
-    if (common.isEmpty()) {
-        failChange(QStringLiteral("No compatible columns found between ") + source.name + QStringLiteral(" and ")
-                       + target + QLatin1Char('.'),
-                   QStringLiteral("Copy data failed"));
-        co_return;
-    }
-
-    const std::optional<QString> error = co_await runChangeStatement(
-        copyTableDataStatement(source.database, source.name, target, common), source.database);
-    if (changeOutlived(epoch))
-        co_return;
-    if (error) {
-        failChange(*error, QStringLiteral("Copy data failed"));
-        co_return;
-    }
+    Task<ChangeRun> changing = runChange({QStringLiteral("copy-table-data"), QStringLiteral("copying table data"),
+                                              QStringLiteral("Copy data skipped"), QStringLiteral("Copy data failed")},
+                                             copy);
+    ChangeRun run = co_await changing;
+    if (!run.outcome.ok())
+        co_return run.outcome;
 
     // No table came or went, so the lists stay; only a shown target is out of date.
     if (m_selectedItem && m_selectedItem->database == source.database && m_selectedItem->name == target) {
@@ -346,6 +294,5 @@ Task<> AppViewModel::copyTableData(SidebarItem source, QString targetName)
             co_await loadTableStructure(shown);
     }
 
-    setStatusMessage(QStringLiteral("Copied data to ") + target + backupSuffix(backup.location));
-    setIsLoading(false);
+    co_return finishChange(run, QStringLiteral("Copied data to ") + target);
 }

@@ -27,29 +27,20 @@ void AppViewModel::forgetItemCaches(const QString &itemID)
     }
 }
 
-Task<> AppViewModel::dropTable(SidebarItem item)
+Task<ChangeOutcome> AppViewModel::dropTable(SidebarItem item)
 {
     if (item.kind == SidebarItem::Kind::view)
-        co_return;
+        co_return ChangeOutcome::notRun();
 
-    const quint64 epoch = m_connectionEpoch;
     setErrorMessage(std::nullopt);
-    setIsLoading(true);
-
-    const ChangeBackup backup = co_await backUpForChange(epoch, QStringLiteral("drop-table"),
-                                                         QStringLiteral("dropping table"),
-                                                         QStringLiteral("Drop skipped"));
-    if (!backup.proceed)
-        co_return;
-
-    const std::optional<QString> error = co_await runChangeStatement(
-        QStringLiteral("DROP TABLE ") + SqlText::qualifiedTableName(item.database, item.name), item.database);
-    if (changeOutlived(epoch))
-        co_return;
-    if (error) {
-        failChange(*error, QStringLiteral("Drop failed"));
-        co_return;
-    }
+    Task<ChangeRun> changing = runChange(
+        {QStringLiteral("drop-table"), QStringLiteral("dropping table"), QStringLiteral("Drop skipped"),
+         QStringLiteral("Drop failed")},
+        changeStatement(QStringLiteral("DROP TABLE ") + SqlText::qualifiedTableName(item.database, item.name),
+                        item.database));
+    ChangeRun run = co_await changing;
+    if (!run.outcome.ok())
+        co_return run.outcome;
 
     if (m_selectedItem && m_selectedItem->id() == item.id()) {
         setSelectedItem(std::nullopt);
@@ -63,34 +54,23 @@ Task<> AppViewModel::dropTable(SidebarItem item)
     forgetItemCaches(item.id());
     co_await loadObjects(item.database);
 
-    setStatusMessage(QStringLiteral("Dropped ") + item.database + QLatin1Char('.') + item.name
-                     + backupSuffix(backup.location));
-    setIsLoading(false);
+    co_return finishChange(run, QStringLiteral("Dropped ") + item.database + QLatin1Char('.') + item.name);
 }
 
-Task<> AppViewModel::clearTable(SidebarItem item)
+Task<ChangeOutcome> AppViewModel::clearTable(SidebarItem item)
 {
     if (item.kind == SidebarItem::Kind::view)
-        co_return;
+        co_return ChangeOutcome::notRun();
 
-    const quint64 epoch = m_connectionEpoch;
     setErrorMessage(std::nullopt);
-    setIsLoading(true);
-
-    const ChangeBackup backup = co_await backUpForChange(epoch, QStringLiteral("clear-table"),
-                                                         QStringLiteral("clearing table rows"),
-                                                         QStringLiteral("Clear table skipped"));
-    if (!backup.proceed)
-        co_return;
-
-    const std::optional<QString> error = co_await runChangeStatement(
-        QStringLiteral("DELETE FROM ") + SqlText::qualifiedTableName(item.database, item.name), item.database);
-    if (changeOutlived(epoch))
-        co_return;
-    if (error) {
-        failChange(*error, QStringLiteral("Clear table failed"));
-        co_return;
-    }
+    Task<ChangeRun> changing = runChange(
+        {QStringLiteral("clear-table"), QStringLiteral("clearing table rows"), QStringLiteral("Clear table skipped"),
+         QStringLiteral("Clear table failed")},
+        changeStatement(QStringLiteral("DELETE FROM ") + SqlText::qualifiedTableName(item.database, item.name),
+                        item.database));
+    ChangeRun run = co_await changing;
+    if (!run.outcome.ok())
+        co_return run.outcome;
 
     co_await loadObjects(item.database);
 
@@ -116,7 +96,5 @@ Task<> AppViewModel::clearTable(SidebarItem item)
             co_await loadTableStructure(item);
     }
 
-    setStatusMessage(QStringLiteral("Cleared ") + item.database + QLatin1Char('.') + item.name
-                     + backupSuffix(backup.location));
-    setIsLoading(false);
+    co_return finishChange(run, QStringLiteral("Cleared ") + item.database + QLatin1Char('.') + item.name);
 }

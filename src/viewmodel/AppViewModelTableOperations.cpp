@@ -1,6 +1,8 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
+#include "database/DBError.h"
+#include "database/RemoteSQLiteSessionError.h"
 #include "database/SqlText.h"
 #include "models/DescribedError.h"
 
@@ -8,59 +10,80 @@
 
 namespace {
 
+// A failed change, told by the error's kind: one that found its session ended is told apart
+// from one the database refused.
+ChangeOutcome changeFailure(const std::exception_ptr &failure)
+{
+    if (RemoteSQLiteSessionError::isSessionEnded(failure))
+        return ChangeOutcome::sessionClosed(describe(failure));
+    return ChangeOutcome::failed(describe(failure));
+}
+
 } // namespace
 
-// ---- The frame shared by the table operations ----
+// ---- The frame shared by every change ----
 
-Task<AppViewModel::ChangeBackup> AppViewModel::backUpForChange(quint64 epoch, QString action, QString verbPhrase,
-                                                              QString skippedStatus)
+AppViewModel::ChangeWork AppViewModel::changeStatement(QString sql, QString database)
 {
-    ChangeBackup backup;
+    return [sql, database](DatabaseService &service) {
+        const QueryResult result = service.executeQueryNow(sql, database);
+        if (result.error)
+            throw DBError::queryFailed(*result.error);
+        return QString();
+    };
+}
+
+Task<AppViewModel::ChangeRun> AppViewModel::runChange(ChangeTexts texts, ChangeWork work)
+{
+    const quint64 epoch = m_connectionEpoch;
+    setIsLoading(true);
+    ChangeRun run;
+
+    // Ends the run when the file it started on was closed meanwhile (a statement sent now would
+    // reach whatever file the workspace holds by then), or when `failure` stopped it.
+    const auto ended = [this, epoch, &run](const std::exception_ptr &failure, const QString &errorPrefix,
+                                           const QString &status) {
+        if (m_connectionEpoch != epoch) {
+            run.outcome = ChangeOutcome::sessionClosed();
+        } else if (failure) {
+            setErrorMessage(errorPrefix + describe(failure));
+            setStatusMessage(status);
+            run.outcome = changeFailure(failure);
+        } else {
+            return false;
+        }
+        setIsLoading(false);
+        return true;
+    };
+
     std::exception_ptr failure;
     try {
-        backup.location = co_await createBackup(action);
+        run.backup = co_await createBackup(texts.action);
     } catch (...) {
         failure = std::current_exception();
     }
-    // A statement sent now would reach whatever file the workspace holds by then.
-    if (changeOutlived(epoch))
-        co_return ChangeBackup{};
-    if (failure) {
-        failChange(QStringLiteral("Could not create backup before ") + verbPhrase + QStringLiteral(": ")
-                       + describe(failure),
-                   skippedStatus);
-        co_return ChangeBackup{};
-    }
-    backup.proceed = true;
-    co_return backup;
-}
+    if (ended(failure, QStringLiteral("Could not create backup before ") + texts.verbPhrase + QStringLiteral(": "),
+              texts.skippedStatus))
+        co_return run;
 
-Task<std::optional<QString>> AppViewModel::runChangeStatement(QString sql, QString database)
-{
-    QFuture<QueryResult> running = db().executeQuery(sql, database);
-    std::optional<QString> error;
+    QFuture<QString> running = db().submit([service = &db(), work] { return work(*service); });
+    QString created;
     try {
-        const QueryResult result = co_await running;
-        error = result.error;
+        created = co_await running;
     } catch (...) {
-        error = describe(std::current_exception());
+        failure = std::current_exception();
     }
-    co_return error;
+    if (ended(failure, QString(), texts.failedStatus))
+        co_return run;
+    run.outcome = ChangeOutcome::done(created);
+    co_return run;
 }
 
-void AppViewModel::failChange(const QString &error, const QString &status)
+ChangeOutcome AppViewModel::finishChange(const ChangeRun &run, const QString &status)
 {
-    setErrorMessage(error);
-    setStatusMessage(status);
+    setStatusMessage(status + backupSuffix(run.backup));
     setIsLoading(false);
-}
-
-bool AppViewModel::changeOutlived(quint64 epoch)
-{
-    if (m_connectionEpoch == epoch)
-        return false;
-    setIsLoading(false);
-    return true;
+    return run.outcome;
 }
 
 // ---- Create and rename ----
@@ -82,36 +105,28 @@ QString AppViewModel::createTableStatement(const QString &database, const QStrin
            + elements.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-Task<> AppViewModel::createTable(QString name, QString columnName, QString columnType, bool isPrimaryKey,
-                                 bool isAutoIncrement)
+Task<ChangeOutcome> AppViewModel::createTable(QString name, QString columnName, QString columnType, bool isPrimaryKey,
+                                              bool isAutoIncrement)
 {
     if (!m_selectedDatabase || m_selectedDatabase->isEmpty())
-        co_return;
+        co_return ChangeOutcome::notRun();
     const QString schema = *m_selectedDatabase;
     const QString tableName = name.trimmed();
     const QString column = columnName.trimmed();
     const QString type = columnType.trimmed();
     if (tableName.isEmpty() || column.isEmpty() || type.isEmpty())
-        co_return;
+        co_return ChangeOutcome::notRun();
 
-    const quint64 epoch = m_connectionEpoch;
     setErrorMessage(std::nullopt);
-    setIsLoading(true);
-
-    const ChangeBackup backup = co_await backUpForChange(epoch, QStringLiteral("create-table"),
-                                                         QStringLiteral("creating table"),
-                                                         QStringLiteral("Create table skipped"));
-    if (!backup.proceed)
-        co_return;
-
-    const std::optional<QString> error = co_await runChangeStatement(
-        createTableStatement(schema, tableName, column, type, isPrimaryKey, isAutoIncrement), schema);
-    if (changeOutlived(epoch))
-        co_return;
-    if (error) {
-        failChange(*error, QStringLiteral("Create table failed"));
-        co_return;
-    }
+    Task<ChangeRun> changing = runChange(
+        {QStringLiteral("create-table"), QStringLiteral("creating table"), QStringLiteral("Create table skipped"),
+         QStringLiteral("Create table failed")},
+        changeStatement(createTableStatement(schema, tableName, column, type, isPrimaryKey, isAutoIncrement),
+                        schema));
+    ChangeRun run = co_await changing;
+    if (!run.outcome.ok())
+        co_return run.outcome;
+    run.outcome.created = tableName;
 
     const SidebarItem created{schema, tableName, SidebarItem::Kind::table};
     // Anything cached under this name belonged to a table that is gone.
@@ -122,39 +137,27 @@ Task<> AppViewModel::createTable(QString name, QString columnName, QString colum
     if (m_activeTab == ContentTab::content)
         co_await loadTableContent(created, 0, false);
 
-    setStatusMessage(QStringLiteral("Created table ") + schema + QLatin1Char('.') + tableName
-                     + backupSuffix(backup.location));
-    setIsLoading(false);
+    co_return finishChange(run, QStringLiteral("Created table ") + schema + QLatin1Char('.') + tableName);
 }
 
-Task<> AppViewModel::renameTable(SidebarItem item, QString newName)
+Task<ChangeOutcome> AppViewModel::renameTable(SidebarItem item, QString newName)
 {
     if (item.kind != SidebarItem::Kind::table)
-        co_return;
+        co_return ChangeOutcome::notRun();
     const QString name = newName.trimmed();
     if (name.isEmpty() || name == item.name)
-        co_return;
+        co_return ChangeOutcome::notRun();
 
-    const quint64 epoch = m_connectionEpoch;
     setErrorMessage(std::nullopt);
-    setIsLoading(true);
-
-    const ChangeBackup backup = co_await backUpForChange(epoch, QStringLiteral("rename-table"),
-                                                         QStringLiteral("renaming table"),
-                                                         QStringLiteral("Rename skipped"));
-    if (!backup.proceed)
-        co_return;
-
-    const std::optional<QString> error = co_await runChangeStatement(
-        QStringLiteral("ALTER TABLE ") + SqlText::qualifiedTableName(item.database, item.name)
-            + QStringLiteral(" RENAME TO ") + SqlText::quoteIdentifier(name),
-        item.database);
-    if (changeOutlived(epoch))
-        co_return;
-    if (error) {
-        failChange(*error, QStringLiteral("Rename failed"));
-        co_return;
-    }
+    Task<ChangeRun> changing = runChange(
+        {QStringLiteral("rename-table"), QStringLiteral("renaming table"), QStringLiteral("Rename skipped"),
+         QStringLiteral("Rename failed")},
+        changeStatement(QStringLiteral("ALTER TABLE ") + SqlText::qualifiedTableName(item.database, item.name)
+                            + QStringLiteral(" RENAME TO ") + SqlText::quoteIdentifier(name),
+                        item.database));
+    ChangeRun run = co_await changing;
+    if (!run.outcome.ok())
+        co_return run.outcome;
 
     const SidebarItem renamed{item.database, name, SidebarItem::Kind::table};
     // Neither name may keep what was known before: the old one names nothing now, and the new
@@ -170,6 +173,5 @@ Task<> AppViewModel::renameTable(SidebarItem item, QString newName)
             co_await loadTableContent(renamed, 0, false);
     }
 
-    setStatusMessage(QStringLiteral("Renamed table to ") + name + backupSuffix(backup.location));
-    setIsLoading(false);
+    co_return finishChange(run, QStringLiteral("Renamed table to ") + name);
 }

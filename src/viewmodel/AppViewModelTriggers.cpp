@@ -25,18 +25,16 @@ QString kindTitle(DatabaseObjectInfo::Kind kind)
 
 // The texts of one trigger operation.
 struct TriggerTexts {
-    QString backupAction;
-    QString verbPhrase;    // "dropping trigger"
-    QString skippedStatus;
-    QString failedStatus;
-    QString successVerb;   // "Dropped "
+    AppViewModel::ChangeTexts change; // its verb phrase: "dropping trigger"
+    QString successVerb;              // "Dropped "
 };
 
 TriggerTexts triggerTexts(DatabaseObjectInfo::Kind kind, const QString &action, const QString &verb,
                           const QString &statusWord, const QString &successVerb)
 {
-    return {action, verb + kindTitle(kind).toLower(), statusWord + QStringLiteral(" skipped"),
-            statusWord + QStringLiteral(" failed"), successVerb};
+    return {{action, verb + kindTitle(kind).toLower(), statusWord + QStringLiteral(" skipped"),
+             statusWord + QStringLiteral(" failed")},
+            successVerb};
 }
 
 // Position of the first character at or after `i` that is neither white space nor part of a
@@ -162,59 +160,35 @@ bool AppViewModel::isSingleTriggerDefinition(const QString &sql)
     return statements.size() == 1 && startsCreateTrigger(statements.first());
 }
 
-Task<> AppViewModel::dropTrigger(DatabaseObjectInfo trigger, QString database)
+Task<ChangeOutcome> AppViewModel::dropTrigger(DatabaseObjectInfo trigger, QString database)
 {
     const TriggerTexts texts = triggerTexts(trigger.kind, QStringLiteral("drop-trigger"), QStringLiteral("dropping "),
                                             QStringLiteral("Drop"), QStringLiteral("Dropped "));
     setErrorMessage(std::nullopt);
-    setIsLoading(true);
-
-    std::optional<QString> backup;
-    std::exception_ptr failure;
-    try {
-        backup = co_await createBackup(texts.backupAction);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        setErrorMessage(QStringLiteral("Could not create backup before ") + texts.verbPhrase + QStringLiteral(": ")
-                        + describe(failure));
-        setStatusMessage(texts.skippedStatus);
-        setIsLoading(false);
-        co_return;
-    }
-
-    try {
-        QFuture<void> dropping = db().dropTrigger(trigger, database);
-        co_await dropping;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        setErrorMessage(describe(failure));
-        setStatusMessage(texts.failedStatus);
-        setIsLoading(false);
-        co_return;
-    }
-
-    setStatusMessage(texts.successVerb + kindTitle(trigger.kind).toLower() + QLatin1Char(' ') + trigger.name
-                     + backupSuffix(backup));
-    setIsLoading(false);
+    Task<ChangeRun> changing = runChange(texts.change, [trigger, database](DatabaseService &service) {
+        service.dropTriggerNow(trigger, database);
+        return QString();
+    });
+    ChangeRun run = co_await changing;
+    if (!run.outcome.ok())
+        co_return run.outcome;
+    co_return finishChange(run, texts.successVerb + kindTitle(trigger.kind).toLower() + QLatin1Char(' ')
+                                    + trigger.name);
 }
 
-Task<> AppViewModel::replaceTrigger(DatabaseObjectInfo trigger, QString sql, QString database)
+Task<ChangeOutcome> AppViewModel::replaceTrigger(DatabaseObjectInfo trigger, QString sql, QString database)
 {
-    co_await runTriggerDefinition(trigger, std::move(database), std::move(sql), trigger.kind);
+    co_return co_await runTriggerDefinition(trigger, std::move(database), std::move(sql), trigger.kind);
 }
 
-Task<> AppViewModel::createTrigger(DatabaseObjectInfo::Kind kind, QString name, QString definition)
+Task<ChangeOutcome> AppViewModel::createTrigger(DatabaseObjectInfo::Kind kind, QString name, QString definition)
 {
     Q_UNUSED(name);
-    co_await runTriggerDefinition(std::nullopt, QString(), std::move(definition), kind);
+    co_return co_await runTriggerDefinition(std::nullopt, QString(), std::move(definition), kind);
 }
 
-Task<> AppViewModel::runTriggerDefinition(std::optional<DatabaseObjectInfo> replaced, QString database,
-                                          QString definition, DatabaseObjectInfo::Kind kind)
+Task<ChangeOutcome> AppViewModel::runTriggerDefinition(std::optional<DatabaseObjectInfo> replaced, QString database,
+                                                       QString definition, DatabaseObjectInfo::Kind kind)
 {
     const TriggerTexts texts = replaced
         ? triggerTexts(kind, QStringLiteral("update-trigger"), QStringLiteral("updating "), QStringLiteral("Update"),
@@ -226,44 +200,18 @@ Task<> AppViewModel::runTriggerDefinition(std::optional<DatabaseObjectInfo> repl
     // Anything besides the one trigger would run unseen by the editor, and a second statement
     // would be outside what the savepoint is meant to hold.
     if (!isSingleTriggerDefinition(definition)) {
-        setErrorMessage(QStringLiteral("A trigger definition must be exactly one CREATE TRIGGER statement."));
-        setStatusMessage(texts.failedStatus);
-        co_return;
+        const QString refusal = QStringLiteral("A trigger definition must be exactly one CREATE TRIGGER statement.");
+        setErrorMessage(refusal);
+        setStatusMessage(texts.change.failedStatus);
+        co_return ChangeOutcome::failed(refusal);
     }
 
-    setIsLoading(true);
-    std::optional<QString> backup;
-    std::exception_ptr failure;
-    try {
-        backup = co_await createBackup(texts.backupAction);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        setErrorMessage(QStringLiteral("Could not create backup before ") + texts.verbPhrase + QStringLiteral(": ")
-                        + describe(failure));
-        setStatusMessage(texts.skippedStatus);
-        setIsLoading(false);
-        co_return;
-    }
-
-    QString created;
-    try {
-        QFuture<QString> applying = db().submit([service = &db(), replaced, database, definition] {
-            return applyTriggerDefinition(*service, replaced, database, definition);
+    Task<ChangeRun> changing = runChange(texts.change, [replaced, database, definition](DatabaseService &service) {
+            return applyTriggerDefinition(service, replaced, database, definition);
         });
-        created = co_await applying;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        setErrorMessage(describe(failure));
-        setStatusMessage(texts.failedStatus);
-        setIsLoading(false);
-        co_return;
-    }
-
-    setStatusMessage(texts.successVerb + kindTitle(kind).toLower() + QLatin1Char(' ') + created
-                     + backupSuffix(backup));
-    setIsLoading(false);
+    ChangeRun run = co_await changing;
+    if (!run.outcome.ok())
+        co_return run.outcome;
+    co_return finishChange(run, texts.successVerb + kindTitle(kind).toLower() + QLatin1Char(' ')
+                                    + run.outcome.created);
 }

@@ -271,6 +271,38 @@ TEST_F(RemoteSessionFramingTest, ClosesTheSessionAfterAReplyWithAnotherId)
     session->close(); // already closed: nothing happens
 }
 
+// A session that has ended is told apart by its error's type, whatever ssh wrote: a launch
+// that fails never ended a session.
+TEST_F(RemoteSessionFramingTest, ErrorsOfAnEndedSessionSaySo)
+{
+    const auto launchError = errorOf([&] { launchWith({FakeSsh::step("err", "Connection closed by host\n"),
+                                                       FakeSsh::step("exit", 255)}); });
+    ASSERT_TRUE(launchError);
+    EXPECT_FALSE(launchError->isSessionEnded());
+
+    auto dropped = launchWith({FakeSsh::readyLine(), read(), FakeSsh::step("err", "client_loop: send disconnect\n"),
+                               FakeSsh::step("exit", 255)});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const auto error = errorOf([&] { dropped->request("wal"); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), Kind::launchFailed);
+        EXPECT_EQ(error->message(), QStringLiteral("client_loop: send disconnect"));
+        EXPECT_TRUE(error->isSessionEnded());
+    }
+
+    // A reply to another request closes the session: that failure is its own, later ones find
+    // the session ended.
+    auto closed = launchWith({FakeSsh::readyLine(), read(), out("{\"id\":\"stale\",\"ok\":true}\n")});
+    const auto outOfOrder = errorOf([&] { closed->request("wal"); });
+    ASSERT_TRUE(outOfOrder);
+    EXPECT_FALSE(outOfOrder->isSessionEnded());
+    const auto closedError = errorOf([&] { closed->request("wal"); });
+    ASSERT_TRUE(closedError);
+    EXPECT_EQ(closedError->kind(), Kind::protocolFailure);
+    EXPECT_TRUE(closedError->isSessionEnded());
+}
+
 TEST_F(RemoteSessionFramingTest, DrainsLargeErrorOutputAndReportsItsEnd)
 {
     const auto error = errorOf([&] {

@@ -48,7 +48,7 @@ public:
         QCoreApplication::processEvents();
     }
 
-    void run(const Task<> &task) { await(task.future()); }
+    ChangeOutcome run(const Task<ChangeOutcome> &task) { return await(task.future()); }
 
     QStringList columnsOf(const QString &tableName) const
     {
@@ -105,7 +105,7 @@ TEST_F(StructureChangesTest, ChangesRunAfterABackupAndReloadTheStructure)
     const SidebarItem orders = table(QStringLiteral("orders"));
     struct Case {
         const char *label;
-        std::function<Task<>(AppViewModel &)> change;
+        std::function<Task<ChangeOutcome>(AppViewModel &)> change;
         QString status;
         std::function<void(StructureChangesTest &)> check;
     } cases[] = {
@@ -195,7 +195,7 @@ TEST_F(StructureChangesTest, WithoutATableOrInputNothingHappens)
     struct Case {
         const char *label;
         std::optional<SidebarItem> selection;
-        std::function<Task<>(AppViewModel &)> change;
+        std::function<Task<ChangeOutcome>(AppViewModel &)> change;
     } cases[] = {
         {"no selection, index", std::nullopt,
          [](AppViewModel &m) { return m.createIndex("i", "INDEX", {"note"}); }},
@@ -254,7 +254,7 @@ TEST_F(StructureChangesTest, BadInputIsRefusedBeforeAnyBackup)
     const QString needsDefault = QStringLiteral("SQLite requires a default value when adding a NOT NULL column.");
     struct Case {
         const char *label;
-        std::function<Task<>(AppViewModel &)> change;
+        std::function<Task<ChangeOutcome>(AppViewModel &)> change;
         QString error;
         QString status;
     } cases[] = {
@@ -402,7 +402,7 @@ TEST_F(StructureChangesTest, TheChangeStaysWithTheTableItStartedOn)
     model->setQueryEditableStructuresByItemID(structures);
 
     WorkerGate gate(model->db());
-    Task<> change = model->dropColumn(columnNamed(QStringLiteral("customer_id")));
+    Task<ChangeOutcome> change = model->dropColumn(columnNamed(QStringLiteral("customer_id")));
     model->setSelectedItem(table(QStringLiteral("other")));
     const auto otherPage = shownPage(model->tableData());
     gate.release();
@@ -417,6 +417,52 @@ TEST_F(StructureChangesTest, TheChangeStaysWithTheTableItStartedOn)
               (QStringList{"id", "created_at", "note"}));
     EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("Dropped column customer_id \u2014 backup: ")));
     EXPECT_FALSE(model->isLoading());
+}
+
+// The change is made before the reloads run: a page that then fails to load leaves its error
+// on the status line, yet the change was made and its caller is told so.
+TEST_F(StructureChangesTest, AChangeWhoseReloadFailsStillReportsSuccess)
+{
+    SqliteFile::run(file, QStringLiteral("CREATE TABLE docs(id INTEGER PRIMARY KEY, body TEXT);"
+                                         "INSERT INTO docs VALUES (1, 'not json');"));
+    connect();
+    const SidebarItem docs = table(QStringLiteral("docs"));
+    select(docs, ContentTab::content);
+    ASSERT_TRUE(model->tableData());
+    // A generated column that cannot be computed for the stored row makes the next page read,
+    // after the structure is read again, fail.
+    SqliteFile::run(file, QStringLiteral("ALTER TABLE docs ADD COLUMN title TEXT AS (json_extract(body, '$.title'))"));
+
+    const ChangeOutcome outcome = run(model->createIndex(QStringLiteral("docs_id"), QStringLiteral("INDEX"), {"id"}));
+
+    EXPECT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome.created, QStringLiteral("docs_id"));
+    EXPECT_TRUE(model->errorMessage().has_value()) << "the page reload was expected to fail";
+    EXPECT_EQ(rows(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'docs_id'")), Rows{{"docs_id"}});
+    EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("Index created"))) << model->statusMessage().toStdString();
+}
+
+TEST_F(StructureChangesTest, RefusalsAndFailuresAnswerTheirError)
+{
+    connect();
+    select(table(QStringLiteral("orders")));
+    struct Case {
+        const char *label;
+        std::function<Task<ChangeOutcome>(AppViewModel &)> change;
+    } cases[] = {
+        {"primary key", [](AppViewModel &m) { return m.dropIndex(indexNamed(QStringLiteral("pk"), true)); }},
+        {"taken column name",
+         [](AppViewModel &m) { return m.addColumn(QStringLiteral("NOTE"), QStringLiteral("TEXT"), true, {}); }},
+        {"statement refused",
+         [](AppViewModel &m) { return m.dropIndex(indexNamed(QStringLiteral("no_such_index"))); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const ChangeOutcome outcome = run(c.change(*model));
+        EXPECT_EQ(outcome.kind, ChangeOutcome::Kind::failed);
+        EXPECT_FALSE(outcome.error.isEmpty());
+        EXPECT_EQ(outcome.error, model->errorMessage().value_or(QString()));
+    }
 }
 
 } // namespace

@@ -44,10 +44,11 @@ protected:
         settle();
     }
 
-    void run(Task<> task)
+    ChangeOutcome run(Task<ChangeOutcome> task)
     {
-        await(task.future());
+        const ChangeOutcome outcome = await(task.future());
         settle();
+        return outcome;
     }
 
     // The backups written so far, removed so the next step starts without any.

@@ -372,7 +372,7 @@ TEST_F(TableCopiesTest, CopyDataIgnoresViewsAndUnchangedTargets)
 
 struct FrameCase {
     const char *label;
-    std::function<Task<>(AppViewModel &)> start;
+    std::function<Task<ChangeOutcome>(AppViewModel &)> start;
     QString backupVerb;
     QString skipped;
     QString failed;

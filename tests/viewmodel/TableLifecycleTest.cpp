@@ -194,7 +194,7 @@ TEST_F(TableLifecycleTest, ABacktickInTheNameIsDoubledInTheStatementOnly)
 
 struct FrameCase {
     const char *label;
-    std::function<Task<>(AppViewModel &, const SidebarItem &)> start;
+    std::function<Task<ChangeOutcome>(AppViewModel &, const SidebarItem &)> start;
     QString backupVerb;
     QString skipped;
     QString failed;

@@ -293,7 +293,7 @@ TEST_F(TableOperationsTest, NamesWithBackticksAreQuoted)
 
 struct FrameCase {
     const char *label;
-    std::function<Task<>(AppViewModel &)> start;
+    std::function<Task<ChangeOutcome>(AppViewModel &)> start;
     QString backupVerb;
     QString skipped;
     QString failed;
@@ -351,6 +351,85 @@ TEST_F(TableOperationsTest, WithoutABackupTheStatusIsBare)
     run(model->renameTable(table(QStringLiteral("orders")), QStringLiteral("sales")));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Renamed table to sales"));
     EXPECT_TRUE(takeBackups().isEmpty());
+}
+
+// ---- Outcomes ----
+
+TEST_F(TableOperationsTest, EachOperationAnswersWhatItDid)
+{
+    connect();
+    struct Case {
+        const char *label;
+        std::function<Task<ChangeOutcome>(AppViewModel &)> start;
+        ChangeOutcome::Kind kind;
+        QString created;
+    };
+    const Case cases[] = {
+        {"create names the table, trimmed",
+         [](AppViewModel &m) { return m.createTable(" orders ", "id", "INTEGER", true, false); },
+         ChangeOutcome::Kind::done, "orders"},
+        {"create refused by the database",
+         [](AppViewModel &m) { return m.createTable("items", "id", "INTEGER", true, false); },
+         ChangeOutcome::Kind::failed, ""},
+        {"create with a blank column", [](AppViewModel &m) { return m.createTable("t", " ", "INTEGER", true, false); },
+         ChangeOutcome::Kind::notRun, ""},
+        {"rename", [](AppViewModel &m) { return m.renameTable(table("orders"), "sales"); }, ChangeOutcome::Kind::done,
+         ""},
+        {"rename onto a taken name", [](AppViewModel &m) { return m.renameTable(table("sales"), "other"); },
+         ChangeOutcome::Kind::failed, ""},
+        {"rename a view", [](AppViewModel &m) { return m.renameTable(view("item_names"), "x"); },
+         ChangeOutcome::Kind::notRun, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const ChangeOutcome outcome = run(c.start(*model));
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(outcome.ok(), c.kind == ChangeOutcome::Kind::done);
+        EXPECT_EQ(outcome.created, c.created);
+        // A failure tells its caller the text the status line shows.
+        EXPECT_EQ(outcome.error, c.kind == ChangeOutcome::Kind::failed ? model->errorMessage().value_or(QString())
+                                                                         : QString());
+        EXPECT_EQ(outcome.kind == ChangeOutcome::Kind::failed, !outcome.error.isEmpty());
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")),
+              (Rows{{"items"}, {"other"}, {"sales"}}));
+}
+
+// A change still waiting when its file closes sends nothing to it and shows nothing, so the
+// shared error text stays empty; its caller must still learn that the change was not made.
+TEST_F(TableOperationsTest, AChangeOutlivedByItsFileIsDroppedAndSaysSo)
+{
+    struct Case {
+        const char *label;
+        std::function<Task<ChangeOutcome>(AppViewModel &)> start;
+    };
+    const Case cases[] = {
+        {"create", [](AppViewModel &m) { return m.createTable("orders", "id", "INTEGER", true, false); }},
+        {"rename", [](AppViewModel &m) { return m.renameTable(table("items"), "goods"); }},
+        {"drop", [](AppViewModel &m) { return m.dropTable(table("items")); }},
+        {"clear", [](AppViewModel &m) { return m.clearTable(table("items")); }},
+        {"duplicate", [](AppViewModel &m) { return m.duplicateTable(table("items"), "items_copy", true); }},
+        {"copy data", [](AppViewModel &m) { return m.copyTableData(table("items"), "other"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        connect();
+        ViewModelTesting::WorkerGate gate(model->db());
+        Task<ChangeOutcome> change = c.start(*model);
+        Task<> closing = model->disconnect();
+        gate.release();
+        const ChangeOutcome outcome = run(change);
+        await(closing.future());
+        EXPECT_EQ(outcome.kind, ChangeOutcome::Kind::sessionClosed);
+        EXPECT_FALSE(outcome.ok());
+        EXPECT_FALSE(outcome.error.isEmpty());
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        EXPECT_FALSE(model->isLoading());
+        takeBackups();
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")),
+              (Rows{{"items"}, {"other"}}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM items")), Rows{{"3"}});
 }
 
 } // namespace

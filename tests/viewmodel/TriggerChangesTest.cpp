@@ -70,7 +70,7 @@ protected:
                                                                   "INSERT INTO log VALUES ('del'); END;"));
     }
 
-    void run(const Task<> &task) { await(task.future()); }
+    ChangeOutcome run(const Task<ChangeOutcome> &task) { return await(task.future()); }
 
     Rows triggers() const
     {
@@ -261,7 +261,7 @@ TEST_F(TriggerChangesTest, DefinitionsThatAreNotOneTriggerAreRefusedBeforeAnyBac
 // The three operations, for the cases every one of them goes through the same way.
 struct TriggerOperation {
     const char *label;
-    std::function<Task<>(AppViewModel &)> run;
+    std::function<Task<ChangeOutcome>(AppViewModel &)> run;
     QString verbPhrase;
     QString statusWord;
 };
@@ -356,6 +356,42 @@ TEST_F(TriggerChangesTest, NothingShownIsReloaded)
         EXPECT_EQ(fields(model->tableStructure()), structure);
         EXPECT_EQ(model->tablesForDatabase(), tables);
     }
+}
+
+TEST_F(TriggerChangesTest, TheOutcomeNamesTheTriggerTheDefinitionCreated)
+{
+    connect();
+    const ChangeOutcome outcome = run(model->createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("typed"),
+                                                           insertTrigger(QStringLiteral("real"), QStringLiteral("x"))));
+    EXPECT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome.created, QStringLiteral("real"));
+
+    const ChangeOutcome refused = run(model->createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("two"),
+                                                           QStringLiteral("SELECT 1; SELECT 2;")));
+    EXPECT_EQ(refused.kind, ChangeOutcome::Kind::failed);
+    EXPECT_EQ(refused.error, error());
+    EXPECT_TRUE(refused.created.isEmpty());
+}
+
+// Nothing may reach a file other than the one the change was made for.
+TEST_F(TriggerChangesTest, AChangeOutlivedByItsFileIsDroppedAndSaysSo)
+{
+    const Rows before = triggers();
+    for (const TriggerOperation &operation : triggerOperations()) {
+        SCOPED_TRACE(operation.label);
+        connect();
+        WorkerGate gate(model->db());
+        Task<ChangeOutcome> change = operation.run(*model);
+        Task<> closing = model->disconnect();
+        gate.release();
+        const ChangeOutcome outcome = run(change);
+        await(closing.future());
+        EXPECT_EQ(outcome.kind, ChangeOutcome::Kind::sessionClosed);
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        EXPECT_NE(model->statusMessage(), operation.statusWord + QStringLiteral(" failed"));
+        EXPECT_FALSE(model->isLoading());
+    }
+    EXPECT_EQ(triggers(), before);
 }
 
 } // namespace

@@ -815,20 +815,9 @@ Task<bool> SidebarView::createTableFromSheet(QString name, QString columnName, Q
     const QPointer<AppViewModel> vm = m_vm;
     if (!vm)
         co_return false;
-    // The operation reports nothing, and its error text is shared with every other operation
-    // of the tab; what it changes is the list: the table is created exactly when a name that
-    // was not listed before is listed once it has finished.
-    const std::optional<QString> schema = vm->selectedDatabase();
-    const QString tableName = name.trimmed();
-    const auto listed = [&vm, &schema, &tableName] {
-        return schema && vm->tablesForDatabase().value(*schema).contains(tableName);
-    };
-    const bool listedBefore = listed();
-    Task<> creating = vm->createTable(name, columnName, columnType, isPrimaryKey, isAutoIncrement);
-    co_await creating;
-    if (!vm)
-        co_return false;
-    co_return !listedBefore && listed();
+    Task<ChangeOutcome> creating = vm->createTable(name, columnName, columnType, isPrimaryKey, isAutoIncrement);
+    const ChangeOutcome outcome = co_await creating;
+    co_return vm && outcome.ok();
 }
 
 void SidebarView::showRenameSheet(const SidebarItem &item)

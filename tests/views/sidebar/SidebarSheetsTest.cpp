@@ -203,6 +203,26 @@ TEST_F(SidebarSheetsTest, OutcomeComesFromTheCreateNotFromTheSharedErrorText)
     EXPECT_TRUE(tablesInFile().contains(QStringLiteral("books")));
 }
 
+// The list may still show a table that was dropped outside this workspace: creating one of
+// that name succeeds, and the sheet must close although the name was listed before.
+TEST_F(SidebarSheetsTest, CreatingUnderANameStillListedClosesTheSheet)
+{
+    SqliteFile::run(file, QStringLiteral("DROP TABLE customers_archive"));
+    ASSERT_TRUE(names(sidebar->listedItems()).contains(QStringLiteral("customers_archive")));
+    CreateTableSheet *sheet = openCreateSheet();
+    ASSERT_NE(sheet, nullptr);
+    QPointer<CreateTableSheet> watched(sheet);
+    sheet->tableNameField()->setText(QStringLiteral("customers_archive"));
+    sheet->create();
+    ASSERT_TRUE(eventually([&] { return !watched || !watched->isCreating(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!watched || !watched->isVisible());
+    EXPECT_TRUE(storedSQL(QStringLiteral("customers_archive")).contains(QStringLiteral("`id` INTEGER")))
+        << storedSQL(QStringLiteral("customers_archive")).toStdString();
+    if (watched)
+        watched->reject();
+}
+
 TEST_F(SidebarSheetsTest, ReturnInAFieldCreatesNothingAndEscapeCancels)
 {
     CreateTableSheet *sheet = openCreateSheet();
