@@ -8,7 +8,8 @@
 #
 #   BENCH_RUNS=<n>           runs of each side of a row (default 5), ours and the shell's in turns
 #   BENCH_ONLY=<name,…>      only these sections: csv-parse sql-dump table-export csv-import
-#                            table-pages huge-cells overtaken-page remote-query split row-edit
+#                            table-pages huge-cells overtaken-page remote-query split
+#                            remote-import row-edit
 #                            warmup widgets (all by default)
 #
 # Each benchmark is one section below: prepare its input, measure ours and the shell's, report.
@@ -303,6 +304,23 @@ if section split; then
   interleave large small
   report "split 10MB vs 1MB script" "$wall_large" "$rss_large" "$wall_small" "$rss_small" 12 "$split_kib" 8
   rm -f "$work/split1.sql" "$work/split10.sql"
+fi
+
+# --- Remote SQL import: the remote helper's import of a script with a 1.6 MB value full of ";" ---
+# The helper runs on its own (no ssh), beside the shell's .read of the same script, each into a
+# new file. Cutting the script is one pass: budget 10x the shell's time (the helper is Python;
+# a helper that re-checks the pending text at every ";" takes minutes).
+if section remote-import; then
+  here=$(cd "$(dirname "$0")" && pwd)
+  script="$work/remote-import.sql"
+  python3 "$here/remote_import_bench.py" generate "$script"
+  helper_import=(sh -c 'rm -f "$1"; exec python3 "$2" run "$3" "$1" "$4" > /dev/null' sh "$work/ours-import.db" \
+    "$here/remote_import_bench.py" "$here/../src/database/remote_helper.py" "$script")
+  shell_import=(sh -c 'rm -f "$1"; exec sqlite3 "$1" ".read $2"' sh "$work/shell-import.db" "$script")
+  interleave helper_import shell_import
+  report "remote sql import, 1.6 MB value of ;" "$wall_helper_import" "$rss_helper_import" \
+    "$wall_shell_import" "$rss_shell_import" 10 "$rss_shell_import" -
+  rm -f "$script" "$work/ours-import.db" "$work/shell-import.db"
 fi
 
 # --- Row edit: AppViewModel::updateTableCell of row 0 of a 1 GB table, with and without a backup ---
