@@ -42,6 +42,27 @@ private:
     std::uint64_t m_state = 0x9E3779B97F4A7C15ULL;
 };
 
+// Makes the file anew and runs `sql` in it, with neither journal nor syncs: an input file is
+// thrown away, never recovered. 0 when done, 1 after a message.
+inline int generateBySQL(const char *path, const std::string &sql)
+{
+    std::remove(path);
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(path, &db) != SQLITE_OK) {
+        std::fprintf(stderr, "cannot open %s\n", path);
+        sqlite3_close(db);
+        return 1;
+    }
+    char *message = nullptr;
+    const int status = sqlite3_exec(db, ("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;" + sql).c_str(),
+                                    nullptr, nullptr, &message);
+    if (status != SQLITE_OK)
+        std::fprintf(stderr, "generate failed: %s\n", message ? message : sqlite3_errmsg(db));
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return status == SQLITE_OK ? 0 : 1;
+}
+
 // Makes the file anew with `createSQL` and fills it in one transaction through the prepared
 // `insertSQL`, with neither journal nor syncs: an input file is thrown away, never recovered.
 // `bindRow` binds the values of row <i> (from 1) and returns false once there are no more rows;

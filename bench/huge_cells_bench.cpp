@@ -24,26 +24,13 @@ namespace {
 
 int generate(const char *path, long rows, long cellBytes)
 {
-    std::remove(path);
-    sqlite3 *db = nullptr;
-    if (sqlite3_open(path, &db) != SQLITE_OK) {
-        std::fprintf(stderr, "cannot open %s\n", path);
-        return 1;
-    }
     // The engine repeats the letter itself: no 20 MiB string is built here and bound.
-    const std::string sql = "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
-                            "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, amount REAL, body TEXT);"
+    const std::string sql = "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, amount REAL, body TEXT);"
                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
         + std::to_string(rows)
         + ") INSERT INTO t SELECT i, 'row ' || i, i * 1.5, printf('%.*c', " + std::to_string(cellBytes)
         + ", char(97 + (i - 1) % 26)) FROM n;";
-    char *message = nullptr;
-    const int status = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
-    if (status != SQLITE_OK)
-        std::fprintf(stderr, "generate failed: %s\n", message ? message : sqlite3_errmsg(db));
-    sqlite3_free(message);
-    sqlite3_close(db);
-    return status == SQLITE_OK ? 0 : 1;
+    return BenchSupport::generateBySQL(path, sql);
 }
 
 int load(const QString &db)

@@ -30,25 +30,12 @@ namespace {
 
 int generate(const char *path, long rows)
 {
-    std::remove(path);
-    sqlite3 *db = nullptr;
-    if (sqlite3_open(path, &db) != SQLITE_OK) {
-        std::fprintf(stderr, "cannot open %s\n", path);
-        return 1;
-    }
     // Multiplying by numbers prime to the modulus scrambles the order without repeating values.
-    const std::string sql = "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
-                            "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, amount INTEGER);"
+    const std::string sql = "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, amount INTEGER);"
                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
         + std::to_string(rows)
         + ") INSERT INTO t SELECT i, printf('name %08d', (i * 7919) % 10000019), (i * 2654435761) % 1000003 FROM n;";
-    char *message = nullptr;
-    const int status = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
-    if (status != SQLITE_OK)
-        std::fprintf(stderr, "generate failed: %s\n", message ? message : sqlite3_errmsg(db));
-    sqlite3_free(message);
-    sqlite3_close(db);
-    return status == SQLITE_OK ? 0 : 1;
+    return BenchSupport::generateBySQL(path, sql);
 }
 
 void spinUntil(const std::function<bool()> &done, const QElapsedTimer &clock, qint64 limitMs)
