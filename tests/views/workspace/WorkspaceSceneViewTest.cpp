@@ -316,6 +316,12 @@ TEST_F(WorkspaceSceneViewTest, RefreshInContentOrStructureModeNeedsASelectedItem
         view.handleCommand(CommandNames::refreshCurrent);
         ASSERT_TRUE(waitUntil([&] { return vm.statusMessage() != QStringLiteral("untouched") && !vm.isLoading(); }));
         EXPECT_EQ(vm.selectedItem(), items());
+        // The refresh reloads the lists first and only then the item: wait for the item too, so
+        // the next round never takes this round's page or structure load for its own.
+        ASSERT_TRUE(waitUntil([&] {
+            return !vm.isLoading()
+                && (mode == ContentTab::content ? vm.tableData().has_value() : !vm.tableStructure().isEmpty());
+        }));
     }
 }
 
