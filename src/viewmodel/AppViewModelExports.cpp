@@ -6,7 +6,7 @@
 #include "database/SqlText.h"
 #include "models/CSVTextDecoding.h"
 #include "models/SettingsService.h"
-#include "viewmodel/ExportWriter.h"
+#include "sql/ExportWriter.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
