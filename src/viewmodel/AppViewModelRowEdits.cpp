@@ -1,9 +1,10 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
+#include "viewmodel/GuardedRowWrite.h"
 
 #include "models/DescribedError.h"
-#include "viewmodel/RowLocator.h"
-#include "viewmodel/ValueValidator.h"
+#include "sql/RowLocator.h"
+#include "sql/ValueValidator.h"
 
 #include <exception>
 
@@ -146,7 +147,7 @@ QFuture<RowLocator::SingleRowOutcome> AppViewModel::runSingleRowWrite(RowLocator
     if (m_updateDeleteLimitSupport && m_updateDeleteLimitSupport->first == epoch)
         write.limitSupported = m_updateDeleteLimitSupport->second;
     return db()
-        .submit([service = &db(), write] { return RowLocator::runSingleRowWrite(*service, write); })
+        .submit([service = &db(), write] { return GuardedRowWrite::runSingleRowWrite(*service, write); })
         .then(this, [this, epoch](RowLocator::SingleRowOutcome outcome) {
             if (outcome.limitSupported && m_connectionEpoch == epoch)
                 m_updateDeleteLimitSupport = std::make_pair(epoch, *outcome.limitSupported);

@@ -1,22 +1,18 @@
 #pragma once
 
-#include "database/InterruptToken.h"
 #include "models/ColumnInfo.h"
 #include "models/InexactCell.h"
 #include "models/SidebarItem.h"
+#include "models/StoredValue.h"
 #include "models/TableFilterJoinMode.h"
 #include "models/TableFilterRule.h"
 
-#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
-
-class DatabaseService;
 
 // One read of a table page: everything the page query needs, taken on the GUI thread so the
 // worker never looks at view-model state. The query asks for one row beyond `rowCount`; that
@@ -62,10 +58,10 @@ struct TablePageFetch {
     // bounded value per column.
     QString sql(const QStringList &columns, const QString &rowidName) const;
 
-    // Executor only: runs the query with the service's row collector.
-    Result runNow(DatabaseService &service) const;
-    // Submits the read to the service's worker behind whatever work is queued there;
-    // `interrupt`, when given, lets DatabaseService::interrupt stop it.
-    static QFuture<Result> fetchTablePage(DatabaseService &service, TablePageFetch request,
-                                          std::shared_ptr<InterruptToken> interrupt = {});
+    // The statement that names the source's columns and reads no row.
+    QString columnNamesSQL() const;
+    // Fills the result's rows from the values the page query read (at most rowCount of them),
+    // `result.columns` and `result.rowidName` telling what the query asked for. A rowid that is
+    // no integer drops the rowids of the whole page.
+    void fillRows(Result &result, const QList<QList<StoredValue>> &read) const;
 };

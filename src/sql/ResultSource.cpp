@@ -1,10 +1,6 @@
-#include "viewmodel/ResultSource.h"
-
-#include "database/DatabaseService.h"
+#include "sql/ResultSource.h"
 
 #include <QSet>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -103,37 +99,6 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool containsTable(const QList<ResultSource::TableName> &tables, const QString &database, const QString &table)
-{
-    return std::any_of(tables.cbegin(), tables.cend(), [&](const ResultSource::TableName &name) {
-        return sameName(name.database, database) && sameName(name.table, table);
-    });
-}
-
-QString fromUtf8(const char *text)
-{
-    return text ? QString::fromUtf8(text) : QString();
-}
-
-// Notes every table whose columns a view reads while the statement is prepared.
-int noteViewReads(void *context, int action, const char *table, const char *, const char *database,
-                  const char *view)
-{
-    if (action == SQLITE_READ && view && table && database) {
-        auto *tables = static_cast<QList<ResultSource::TableName> *>(context);
-        const QString databaseName = QString::fromUtf8(database);
-        const QString tableName = QString::fromUtf8(table);
-        if (!containsTable(*tables, databaseName, tableName))
-            tables->append({databaseName, tableName});
-    }
-    return SQLITE_OK;
-}
-
-struct StatementGuard {
-    sqlite3_stmt *statement = nullptr;
-    ~StatementGuard() { sqlite3_finalize(statement); }
-};
-
 // Words that end a FROM clause's table reference rather than naming an alias.
 bool endsTableReference(const Token &token)
 {
@@ -222,62 +187,11 @@ QList<qsizetype> ResultSource::positions(const QStringList &columns, const QStri
     return found;
 }
 
-// ---- The engine's account ----
-
-bool ResultSource::engineHasColumnMetadata()
+bool ResultSource::containsTable(const QList<TableName> &tables, const QString &database, const QString &table)
 {
-    return sqlite3_compileoption_used("ENABLE_COLUMN_METADATA") != 0;
-}
-
-std::optional<ResultSource::StatementFacts> ResultSource::inspect(DatabaseService &service, const QString &statement)
-{
-    sqlite3 *connection = service.connection();
-    if (!connection)
-        return std::nullopt;
-
-    const QByteArray utf8 = statement.toUtf8();
-    QList<TableName> viewReads;
-    StatementGuard guard;
-    const char *tail = nullptr;
-    sqlite3_set_authorizer(connection, &noteViewReads, &viewReads);
-    const int rc = sqlite3_prepare_v2(connection, utf8.constData(), static_cast<int>(utf8.size()), &guard.statement,
-                                      &tail);
-    sqlite3_set_authorizer(connection, nullptr, nullptr);
-    if (rc != SQLITE_OK || !guard.statement)
-        return std::nullopt;
-
-    // Anything after the first statement but comments and semicolons makes it a script.
-    if (tail && *tail) {
-        StatementGuard rest;
-        const char *end = utf8.constData() + utf8.size();
-        const char *cursor = tail;
-        while (cursor < end) {
-            const char *next = nullptr;
-            if (sqlite3_prepare_v2(connection, cursor, static_cast<int>(end - cursor), &rest.statement, &next)
-                    != SQLITE_OK
-                || rest.statement)
-                return std::nullopt;
-            if (!next || next <= cursor)
-                break;
-            cursor = next;
-        }
-    }
-
-    StatementFacts facts;
-    facts.readOnly = sqlite3_stmt_readonly(guard.statement) != 0;
-    facts.tablesReadThroughViews = viewReads;
-    const int count = sqlite3_column_count(guard.statement);
-    for (int i = 0; i < count; ++i) {
-        facts.columnNames.append(fromUtf8(sqlite3_column_name(guard.statement, i)));
-        const char *database = sqlite3_column_database_name(guard.statement, i);
-        const char *table = sqlite3_column_table_name(guard.statement, i);
-        const char *column = sqlite3_column_origin_name(guard.statement, i);
-        if (database && table && column)
-            facts.origins.append(ColumnOrigin{fromUtf8(database), fromUtf8(table), fromUtf8(column)});
-        else
-            facts.origins.append(std::nullopt);
-    }
-    return facts;
+    return std::any_of(tables.cbegin(), tables.cend(), [&](const TableName &name) {
+        return sameName(name.database, database) && sameName(name.table, table);
+    });
 }
 
 QList<ResultSource::TableName> ResultSource::originTables(const StatementFacts &facts)

@@ -1,5 +1,4 @@
-#include "viewmodel/AppViewModel.h"
-#include "viewmodel/Orderings.h"
+#include "sql/Orderings.h"
 
 #include <QLocale>
 
@@ -97,7 +96,7 @@ TEST_F(OrderingsTest, SavedQueriesSortByFolderThenNameThenNewest)
     // Names compare ignoring case, so the later update decides.
     EXPECT_TRUE(Orderings::savedQueryOrder(query("sales", "q", 9), query("Sales", "q", 2)));
     EXPECT_FALSE(Orderings::savedQueryOrder(query("Sales", "q", 2), query("sales", "q", 9)));
-    EXPECT_TRUE(AppViewModel::savedQueryOrder(query("sales", "q", 9), query("Sales", "q", 2)));
+    EXPECT_TRUE(Orderings::savedQueryOrder(query("sales", "q", 9), query("Sales", "q", 2)));
 }
 
 TEST_F(OrderingsTest, SavedQueryFoldersCompareCanonicalCodePoints)
@@ -119,7 +118,7 @@ TEST_F(OrderingsTest, DumpObjectsListTablesBeforeViews)
     const QList<DatabaseDumpObject> input{{"zeta", Kind::table}, {"alpha", Kind::view}, {"Beta", Kind::table}};
     const QList<DatabaseDumpObject> expected{{"Beta", Kind::table}, {"zeta", Kind::table}, {"alpha", Kind::view}};
     EXPECT_EQ(sorted(input, Orderings::dumpObjectOrder), expected);
-    EXPECT_EQ(sorted(input, AppViewModel::dumpObjectOrder), expected);
+    EXPECT_EQ(sorted(input, Orderings::dumpObjectOrder), expected);
 }
 
 TEST_F(OrderingsTest, SavedFiltersListNewestFirstThenByName)
@@ -155,7 +154,7 @@ TEST_F(OrderingsTest, IndexesPreferThePrimaryKeyThenFewerColumnsThenName)
         index("zz_pk", {"x", "y", "z"}, true),
     };
     QStringList names;
-    for (const auto &i : sorted(input, AppViewModel::indexDisplayOrder))
+    for (const auto &i : sorted(input, Orderings::indexDisplayOrder))
         names.append(i.name);
     EXPECT_EQ(names, (QStringList{"zz_pk", "A_idx", "b_idx", "wide"}));
 }
@@ -192,7 +191,7 @@ TEST_F(OrderingsTest, UniqueColumnNamesBuildsOneObjectPerRow)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Orderings::uniqueColumnNames(c.columns, c.row), c.object);
-        EXPECT_EQ(AppViewModel::uniqueColumnNames(c.columns, c.row), c.object);
+        EXPECT_EQ(Orderings::uniqueColumnNames(c.columns, c.row), c.object);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "viewmodel/SQLAnalysis.h"
+#include "sql/SQLAnalysis.h"
 
 #include "database/SqlText.h"
 

@@ -1,12 +1,9 @@
-#include "viewmodel/TablePageFetch.h"
+#include "sql/TablePageFetch.h"
 
 #include "database/CellText.h"
-#include "database/DatabaseService.h"
 #include "database/SqlLiteral.h"
 #include "database/SqlText.h"
 #include "models/CSVTextDecoding.h"
-#include "viewmodel/FailureText.h"
-#include "viewmodel/RowLocator.h"
 
 namespace {
 
@@ -72,7 +69,10 @@ PageText pageText(const QByteArray &read)
 
 QString TablePageFetch::sql() const
 {
-    return sql(fieldNames(cachedStructure), QString());
+    QStringList columns;
+    for (const ColumnInfo &column : cachedStructure)
+        columns.append(column.field);
+    return sql(columns, QString());
 }
 
 QString TablePageFetch::sql(const QStringList &columns, const QString &rowidName) const
@@ -114,49 +114,23 @@ QString TablePageFetch::sql(const QStringList &columns, const QString &rowidName
     return QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + table + where + order + limit;
 }
 
-TablePageFetch::Result TablePageFetch::runNow(DatabaseService &service) const
+QString TablePageFetch::columnNamesSQL() const
 {
-    Result result;
-    result.columns = fieldNames(cachedStructure);
-    if (result.columns.isEmpty()) {
-        // The names alone: a statement that reads no row never reads a BLOB.
-        RowCollector probe;
-        service.collectRows(QStringLiteral("SELECT * FROM ") + SqlText::qualifiedTableName(item.database, item.name)
-                                + QStringLiteral(" LIMIT 0"),
-                            probe);
-        result.columns = std::move(probe.columnNames);
-    }
+    return QStringLiteral("SELECT * FROM ") + SqlText::qualifiedTableName(item.database, item.name)
+        + QStringLiteral(" LIMIT 0");
+}
 
-    if (result.columns.isEmpty())
-        return result;
-
-    ValueCollector collector;
-    if (item.kind == SidebarItem::Kind::table)
-        result.rowidName = RowLocator::rowidName(result.columns).value_or(QString());
-    if (!result.rowidName.isEmpty()) {
-        try {
-            service.collectValues(sql(result.columns, result.rowidName), collector);
-        } catch (const DescribedError &error) {
-            // WITHOUT ROWID: read without it. Any other failure (an interrupted read among them)
-            // is not read again.
-            if (!error.description().contains(QLatin1String("no such column")))
-                throw;
-            result.rowidName.clear();
-            collector = ValueCollector();
-        }
-    }
-    if (result.rowidName.isEmpty())
-        service.collectValues(sql(result.columns, QString()), collector);
-
+void TablePageFetch::fillRows(Result &result, const QList<QList<StoredValue>> &read) const
+{
     const int first = result.rowidName.isEmpty() ? 0 : 1;
-    result.returnedRows = collector.rows.size();
-    const qsizetype kept = std::min<qsizetype>(collector.rows.size(), rowCount);
+    result.returnedRows = read.size();
+    const qsizetype kept = std::min<qsizetype>(read.size(), rowCount);
     result.rows.reserve(kept);
     result.inexactCells.reserve(kept);
     if (!result.rowidName.isEmpty())
         result.rowids.reserve(kept);
     for (qsizetype r = 0; r < kept; ++r) {
-        const QList<StoredValue> &values = collector.rows.at(r);
+        const QList<StoredValue> &values = read.at(r);
         if (!result.rowidName.isEmpty()) {
             if (values.value(0).type != StoredValue::Type::integer) {
                 // A rowid that is no integer cannot name a row.
@@ -193,12 +167,4 @@ TablePageFetch::Result TablePageFetch::runNow(DatabaseService &service) const
         result.rows.append(std::move(row));
         result.inexactCells.append(std::move(inexact));
     }
-    return result;
-}
-
-QFuture<TablePageFetch::Result> TablePageFetch::fetchTablePage(DatabaseService &service, TablePageFetch request,
-                                                               std::shared_ptr<InterruptToken> interrupt)
-{
-    return service.submit([svc = &service, request = std::move(request)] { return request.runNow(*svc); },
-                          std::move(interrupt));
 }

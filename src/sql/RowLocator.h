@@ -13,10 +13,9 @@
 
 #include <optional>
 
-class DatabaseService;
-
 // How one row the user sees is written to: the SQL literals of cell texts, the WHERE
-// conditions that address the row, and the guarded run of a single-row UPDATE or DELETE.
+// conditions that address the row, and the statements of a guarded single-row UPDATE or DELETE
+// (the view model runs them on the worker).
 //
 // Cell texts follow the cell-text convention: the exact text "NULL" stands for SQL NULL. Every
 // value is written as a text literal, never as a bound parameter, and a backslash is an
@@ -155,18 +154,12 @@ struct RowLocator {
         QString sql; // the statement as run (empty when none ran)
     };
 
-    // Executor only. Counts the rows the conditions match and runs the statement only when that
-    // is exactly one row (or several whole-row duplicates, equal in every value and storage
-    // class, that a LIMIT form can narrow to one);
-    // count and statement run in the same job, so nothing of this tab runs between them. On a
-    // read-only connection the statement goes straight to the service, which refuses it.
-    // Throws what the service throws when no database is open.
-    static SingleRowOutcome runSingleRowWrite(DatabaseService &service, const SingleRowWrite &write);
-    // Executor only. Whether the open engine was built with ENABLE_UPDATE_DELETE_LIMIT.
-    static bool supportsUpdateDeleteLimit(DatabaseService &service);
-
     // "SELECT COUNT(*) FROM <table> WHERE <conditions>"
     static QString countStatement(const SidebarItem &item, const QStringList &conditions);
+    // How many distinct rows the conditions match when every column's storage class and bytes
+    // count, so rows that only read alike are told apart.
+    static QString distinctValuesCountStatement(const SidebarItem &item, const QStringList &tableColumns,
+                                                const QStringList &conditions);
     // The statement with its WHERE and the limit form; `rowidName` names the row id for the
     // subquery form.
     static QString singleRowStatement(const QString &statement, const SidebarItem &item,

@@ -1,7 +1,7 @@
-#include "viewmodel/ValueValidator.h"
+#include "sql/ValueValidator.h"
 
-#include "viewmodel/Orderings.h"
-#include "viewmodel/RowLocator.h"
+#include "sql/Orderings.h"
+#include "sql/RowLocator.h"
 
 #include <QDate>
 #include <QJsonDocument>

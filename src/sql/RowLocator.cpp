@@ -1,11 +1,9 @@
-#include "viewmodel/RowLocator.h"
+#include "sql/RowLocator.h"
 
 #include "database/CellText.h"
-#include "database/DBError.h"
-#include "database/DatabaseService.h"
 #include "database/SqlLiteral.h"
 #include "database/SqlText.h"
-#include "viewmodel/Orderings.h"
+#include "sql/Orderings.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -71,75 +69,6 @@ QString joinedConditions(const QStringList &conditions)
 QString whereClause(const QStringList &conditions)
 {
     return QStringLiteral(" WHERE ") + joinedConditions(conditions);
-}
-
-qint64 countRows(DatabaseService &service, const SidebarItem &item, const QStringList &conditions)
-{
-    const QStringList values = service.firstColumnValues(RowLocator::countStatement(item, conditions));
-    return values.isEmpty() ? 0 : values.first().toLongLong();
-}
-
-// The write's table columns, read from the table when the caller did not give them; empty when
-// the table cannot tell.
-QStringList tableColumns(DatabaseService &service, const RowLocator::SingleRowWrite &write)
-{
-    if (!write.tableColumns.isEmpty())
-        return write.tableColumns;
-    QStringList columns;
-    try {
-        for (const ColumnInfo &column : service.columnsNow(write.item.name, write.item.database))
-            columns.append(column.field);
-    } catch (const DescribedError &) {
-    }
-    return columns;
-}
-
-// Whether the rows the conditions match hold the same values with the same storage classes in
-// every column. Rows can read alike in the grid and still differ: the text '1' beside the
-// integer 1 (both match a numeric cell), or 'A' beside 'a' under a NOCASE collation.
-bool matchesAreTrueDuplicates(DatabaseService &service, const RowLocator::SingleRowWrite &write,
-                              const QStringList &conditions)
-{
-    const QStringList columns = tableColumns(service, write);
-    if (columns.isEmpty())
-        return false;
-    QStringList values;
-    for (const QString &column : columns) {
-        const QString name = RowLocator::quotedIdentifier(column);
-        values.append(QStringLiteral("typeof(") + name + QStringLiteral("), CAST(") + name + QStringLiteral(" AS BLOB)"));
-    }
-    const QStringList distinct = service.firstColumnValues(
-        QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT ") + values.join(QStringLiteral(", "))
-        + QStringLiteral(" FROM ") + RowLocator::tableReference(write.item) + whereClause(conditions)
-        + QStringLiteral(")"));
-    return !distinct.isEmpty() && distinct.first().toLongLong() == 1;
-}
-
-// How the statement can be held to one row on this table and engine.
-RowLocator::LimitForm limitForm(DatabaseService &service, const RowLocator::SingleRowWrite &write, bool limitSupported,
-                                QString &rowid)
-{
-    if (limitSupported)
-        return RowLocator::LimitForm::limitClause;
-    if (write.item.kind == SidebarItem::Kind::view)
-        return RowLocator::LimitForm::none;
-
-    QString createSQL;
-    try {
-        createSQL = service.createStatement(write.item.name, QStringLiteral("table"), write.item.database)
-                        .value_or(QString());
-    } catch (const DescribedError &) {
-        // table_list answers on every engine recent enough to matter; the CREATE text is only
-        // its fallback.
-    }
-    if (service.tableOptions(write.item.name, createSQL, write.item.database).isWithoutRowID)
-        return RowLocator::LimitForm::none;
-
-    const std::optional<QString> name = RowLocator::rowidName(tableColumns(service, write));
-    if (!name)
-        return RowLocator::LimitForm::none;
-    rowid = *name;
-    return RowLocator::LimitForm::rowidSubquery;
 }
 
 } // namespace
@@ -255,27 +184,42 @@ QList<IndexInfo> keyIndexesInOrder(const QList<IndexInfo> &indexes)
     return keys;
 }
 
-} // namespace
-
-std::optional<QStringList> RowLocator::rowLocatorConditions(const QStringList &columns, const QStringList &row,
-                                                            const QList<IndexInfo> &indexes)
+// The conditions of the first key in display order whose every column is shown and gives a
+// condition: `cellCondition(position)` is none where that cell cannot name the row.
+template <typename CellCondition>
+std::optional<QStringList> firstKeyConditions(const QStringList &columns, const QStringList &row,
+                                              const QList<IndexInfo> &indexes, CellCondition cellCondition)
 {
     const QList<IndexInfo> keys = keyIndexesInOrder(indexes);
-
-    for (const IndexInfo &index : std::as_const(keys)) {
+    for (const IndexInfo &index : keys) {
         if (index.columns.isEmpty())
             continue;
         QStringList conditions;
         for (const QString &indexColumn : index.columns) {
             const qsizetype position = columns.indexOf(indexColumn);
-            if (position < 0 || position >= row.size() || row.at(position) == nullText)
+            if (position < 0 || position >= row.size())
                 break;
-            conditions.append(equalsCondition(indexColumn, row.at(position)));
+            const std::optional<QString> cell = cellCondition(position);
+            if (!cell)
+                break;
+            conditions.append(*cell);
         }
         if (conditions.size() == index.columns.size())
             return conditions;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QStringList> RowLocator::rowLocatorConditions(const QStringList &columns, const QStringList &row,
+                                                            const QList<IndexInfo> &indexes)
+{
+    return firstKeyConditions(columns, row, indexes, [&](qsizetype position) -> std::optional<QString> {
+        if (row.at(position) == nullText)
+            return std::nullopt;
+        return equalsCondition(columns.at(position), row.at(position));
+    });
 }
 
 std::optional<QStringList> RowLocator::lookalikeKeyConditions(const QStringList &columns, const QStringList &row,
@@ -400,23 +344,9 @@ std::optional<RowLocator::Location> RowLocator::locateRow(const QStringList &col
         return equalsCondition(columns.at(position), text);
     };
 
-    const QList<IndexInfo> keys = keyIndexesInOrder(indexes);
-    for (const IndexInfo &index : std::as_const(keys)) {
-        if (index.columns.isEmpty())
-            continue;
-        QStringList conditions;
-        for (const QString &indexColumn : index.columns) {
-            const qsizetype position = columns.indexOf(indexColumn);
-            if (position < 0 || position >= row.size())
-                break;
-            const std::optional<QString> cell = condition(position, false);
-            if (!cell)
-                break;
-            conditions.append(*cell);
-        }
-        if (conditions.size() == index.columns.size())
-            return finish(Location{conditions, {}, false});
-    }
+    if (const std::optional<QStringList> byKey
+        = firstKeyConditions(columns, row, indexes, [&](qsizetype position) { return condition(position, false); }))
+        return finish(Location{*byKey, {}, false});
 
     // The rowid names the row; the shown values known exactly go with it, so a row changed
     // behind the page (or renumbered by a VACUUM) is not found rather than written over.
@@ -469,6 +399,18 @@ QString RowLocator::singleRowStatement(const QString &statement, const SidebarIt
     return statement + whereClause(conditions);
 }
 
+QString RowLocator::distinctValuesCountStatement(const SidebarItem &item, const QStringList &tableColumns,
+                                                const QStringList &conditions)
+{
+    QStringList values;
+    for (const QString &column : tableColumns) {
+        const QString name = quotedIdentifier(column);
+        values.append(QStringLiteral("typeof(") + name + QStringLiteral("), CAST(") + name + QStringLiteral(" AS BLOB)"));
+    }
+    return QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT ") + values.join(QStringLiteral(", "))
+        + QStringLiteral(" FROM ") + tableReference(item) + whereClause(conditions) + QStringLiteral(")");
+}
+
 std::optional<QString> RowLocator::rowidName(const QStringList &tableColumns)
 {
     for (const QString &candidate : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
@@ -479,97 +421,4 @@ std::optional<QString> RowLocator::rowidName(const QStringList &tableColumns)
             return candidate;
     }
     return std::nullopt;
-}
-
-bool RowLocator::supportsUpdateDeleteLimit(DatabaseService &service)
-{
-    try {
-        return service.firstColumnValues(QStringLiteral("PRAGMA compile_options"))
-            .contains(QStringLiteral("ENABLE_UPDATE_DELETE_LIMIT"), Qt::CaseInsensitive);
-    } catch (const DescribedError &) {
-        // An engine that will not say is treated as one without the option; the other forms
-        // work everywhere.
-        return false;
-    }
-}
-
-RowLocator::SingleRowOutcome RowLocator::runSingleRowWrite(DatabaseService &service, const SingleRowWrite &write)
-{
-    if (!service.isConnected())
-        throw DBError::notConnected();
-
-    SingleRowOutcome outcome;
-    QStringList conditions = write.location.conditions;
-    if (service.isReadOnly()) {
-        // The service refuses any write here with its read-only text; nothing to count.
-        outcome.sql = singleRowStatement(write.statement, write.item, conditions, LimitForm::none);
-        outcome.result = service.executeQueryNow(outcome.sql, write.item.database);
-        return outcome;
-    }
-
-    const bool limitSupported = write.limitSupported ? *write.limitSupported : supportsUpdateDeleteLimit(service);
-    outcome.limitSupported = limitSupported;
-
-    qint64 matching = 0;
-    qint64 widerMatching = 0;
-    try {
-        matching = countRows(service, write.item, conditions);
-        widerMatching = write.location.looseConditions.isEmpty()
-                            ? matching
-                            : countRows(service, write.item, write.location.looseConditions);
-    } catch (const DescribedError &error) {
-        // The count fails where the statement would (no such table or column): report it as the
-        // statement's SQL error.
-        outcome.result = QueryResult::failure(error.description(), 0);
-        return outcome;
-    }
-    // A NULL cell of the only row that reads so everywhere may hold the text 'NULL': then the
-    // wider conditions name exactly the row the user saw.
-    if (matching == 0 && widerMatching == 1) {
-        conditions = write.location.looseConditions;
-        matching = 1;
-    }
-    outcome.matchingRows = matching;
-    if (matching == 0) {
-        outcome.status = SingleRowOutcome::Status::notFound;
-        return outcome;
-    }
-    if (widerMatching > matching) {
-        outcome.status = SingleRowOutcome::Status::ambiguous;
-        outcome.matchingRows = widerMatching;
-        return outcome;
-    }
-    if (matching > 1) {
-        bool duplicates = false;
-        try {
-            duplicates = write.location.coversWholeRow && matchesAreTrueDuplicates(service, write, conditions);
-        } catch (const DescribedError &error) {
-            outcome.result = QueryResult::failure(error.description(), 0);
-            return outcome;
-        }
-        if (!duplicates) {
-            outcome.status = SingleRowOutcome::Status::ambiguous;
-            return outcome;
-        }
-    }
-
-    QString rowid;
-    LimitForm form;
-    try {
-        form = limitForm(service, write, limitSupported, rowid);
-    } catch (const DescribedError &error) {
-        outcome.result = QueryResult::failure(error.description(), 0);
-        return outcome;
-    }
-    // Without a way to narrow the statement, only a single match may run unlimited.
-    if (matching > 1 && form == LimitForm::none) {
-        outcome.status = SingleRowOutcome::Status::ambiguous;
-        return outcome;
-    }
-
-    outcome.sql = singleRowStatement(write.statement, write.item, conditions, form, rowid);
-    outcome.result = service.executeQueryNow(outcome.sql, write.item.database);
-    if (!outcome.result.error && outcome.result.affectedRows == 0)
-        outcome.status = SingleRowOutcome::Status::notFound;
-    return outcome;
 }

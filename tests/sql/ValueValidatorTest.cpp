@@ -1,5 +1,4 @@
-#include "viewmodel/AppViewModel.h"
-#include "viewmodel/ValueValidator.h"
+#include "sql/ValueValidator.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +31,7 @@ void expectMessages(const std::initializer_list<Case> &cases)
             EXPECT_EQ(message, QStringLiteral("col") + QString::fromUtf8(c.message));
         else
             EXPECT_EQ(message, std::nullopt);
-        EXPECT_EQ(AppViewModel::validationError(info, QString::fromUtf8(c.value)), message);
+        EXPECT_EQ(ValueValidator::validationError(info, QString::fromUtf8(c.value)), message);
     }
 }
 
@@ -114,10 +113,10 @@ TEST(ValueValidator, DateAndTimeFamilies)
         {"year", "24", " expects a 4-digit year."},
         {"year(4)", "2024", nullptr},
     });
-    EXPECT_TRUE(AppViewModel::isValidDate(QStringLiteral("2024-12-31")));
-    EXPECT_FALSE(AppViewModel::isValidDate(QStringLiteral("2024-13-01")));
-    EXPECT_TRUE(AppViewModel::isValidDateTime(QStringLiteral("2024-12-31 23:59:59")));
-    EXPECT_FALSE(AppViewModel::isValidDateTime(QStringLiteral("2024-12-31T23:59:59")));
+    EXPECT_TRUE(ValueValidator::isValidDate(QStringLiteral("2024-12-31")));
+    EXPECT_FALSE(ValueValidator::isValidDate(QStringLiteral("2024-13-01")));
+    EXPECT_TRUE(ValueValidator::isValidDateTime(QStringLiteral("2024-12-31 23:59:59")));
+    EXPECT_FALSE(ValueValidator::isValidDateTime(QStringLiteral("2024-12-31T23:59:59")));
 }
 
 TEST(ValueValidator, JsonAndTypesWithoutAFamily)
@@ -139,7 +138,7 @@ TEST(ValueValidator, PhrasesFollowTheirOwnFamilyOrder)
     EXPECT_EQ(ValueValidator::expectedValueDescription(QStringLiteral("int json")), QStringLiteral("an integer value"));
     EXPECT_EQ(ValueValidator::validationError(column(QStringLiteral("c"), QStringLiteral("int json")), QStringLiteral("7")),
               QStringLiteral("c expects valid JSON."));
-    EXPECT_EQ(AppViewModel::expectedValueDescription(QStringLiteral("smallint unsigned")),
+    EXPECT_EQ(ValueValidator::expectedValueDescription(QStringLiteral("smallint unsigned")),
               QStringLiteral("a positive integer value"));
 }
 
@@ -156,7 +155,7 @@ TEST(ValueValidator, WholeRowSkipsAutoincrementAndChecksMissingValuesAsEmpty)
     const QMap<QString, QString> messages = ValueValidator::validateRowValues(values, structure);
     EXPECT_EQ(messages, (QMap<QString, QString>{{"Zeta", "Zeta expects an integer."},
                                                 {"alpha", "alpha expects a date in YYYY-MM-DD format."}}));
-    EXPECT_EQ(AppViewModel::validateRowValues(values, structure), messages);
+    EXPECT_EQ(ValueValidator::validateRowValues(values, structure), messages);
     // By name with letter case ignored: alpha before Zeta, though "Z" < "a" in code points.
     EXPECT_EQ(ValueValidator::firstMessage(messages), QStringLiteral("alpha expects a date in YYYY-MM-DD format."));
     EXPECT_EQ(ValueValidator::firstMessage({}), std::nullopt);
@@ -173,33 +172,10 @@ TEST(ValueValidator, InitialEditorValuesTakeShownCellsWithNullAsEmpty)
                                       column(QStringLiteral("note"), QStringLiteral("text")),
                                       column(QStringLiteral("hidden"), QStringLiteral("text"))};
     const QStringList columns{"id", "name", "note", "Hidden"};
-    EXPECT_EQ(AppViewModel::initialRowValues(columns, {"1", "NULL", "null", "h"}, structure),
+    EXPECT_EQ(ValueValidator::initialRowValues(columns, {"1", "NULL", "null", "h"}, structure),
               (QMap<QString, QString>{{"id", "1"}, {"name", ""}, {"note", "null"}}));
     // A short row gives no entry for the columns beyond it.
     EXPECT_EQ(ValueValidator::initialRowValues(columns, {"1"}, structure), (QMap<QString, QString>{{"id", "1"}}));
-}
-
-TEST(SelectedOrWholeSQL, TakesAValidSelectionElseTheWholeText)
-{
-    const QString text = QStringLiteral("  SELECT 1;\nSELECT 2;  ");
-    struct Case {
-        const char *name;
-        std::optional<std::pair<qsizetype, qsizetype>> selection;
-        std::optional<QString> expected;
-    };
-    const Case cases[] = {
-        {"no selection", std::nullopt, QStringLiteral("SELECT 1;\nSELECT 2;")},
-        {"caret only", std::make_pair(qsizetype(4), qsizetype(0)), QStringLiteral("SELECT 1;\nSELECT 2;")},
-        {"not found", std::make_pair(qsizetype(-1), qsizetype(3)), QStringLiteral("SELECT 1;\nSELECT 2;")},
-        {"past the end", std::make_pair(qsizetype(12), qsizetype(20)), QStringLiteral("SELECT 1;\nSELECT 2;")},
-        {"second statement", std::make_pair(qsizetype(12), qsizetype(9)), QStringLiteral("SELECT 2;")},
-        {"only spaces", std::make_pair(qsizetype(0), qsizetype(2)), std::nullopt},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(AppViewModel::selectedOrWholeSQL(text, c.selection), c.expected);
-    }
-    EXPECT_EQ(AppViewModel::selectedOrWholeSQL(QStringLiteral(" \n\t"), std::nullopt), std::nullopt);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "viewmodel/Orderings.h"
+#include "sql/Orderings.h"
 
 #include <QCollator>
 #include <QHash>

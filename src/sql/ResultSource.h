@@ -8,8 +8,6 @@
 
 #include <optional>
 
-class DatabaseService;
-
 // Where the rows of a query result may be written back to: the one table that edits of the
 // result change, the statement the result came from, and which result columns are proven to
 // hold that table's column of the same name, unchanged. A column that is computed, aliased,
@@ -18,7 +16,7 @@ class DatabaseService;
 // name could not tell which one was edited).
 //
 // Two ways to prove it. With the engine at hand the statement is prepared (never stepped) and
-// the engine names each column's origin. Without it (a remote file, an engine built without
+// the engine names each column's origin (StatementFacts, gathered by the view model). Without it (a remote file, an engine built without
 // column metadata) only a plain SELECT of named columns or * from one table qualifies.
 struct ResultSource {
     SidebarItem item;
@@ -55,12 +53,8 @@ struct ResultSource {
         friend bool operator==(const StatementFacts &, const StatementFacts &) = default;
     };
 
-    // Whether the open engine can name a column's origin (built with ENABLE_COLUMN_METADATA).
-    static bool engineHasColumnMetadata();
-    // Executor only, on a local connection. Prepares the statement alone, with an authorizer
-    // that notes which tables views read. None when it does not prepare, is not one statement,
-    // or no local connection is open.
-    static std::optional<StatementFacts> inspect(DatabaseService &service, const QString &statement);
+    // Whether `tables` holds the table (letter case ignored).
+    static bool containsTable(const QList<TableName> &tables, const QString &database, const QString &table);
     // The tables the result's columns come from under their own names, in the order of their
     // first column.
     static QList<TableName> originTables(const StatementFacts &facts);

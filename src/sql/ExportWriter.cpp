@@ -1,30 +1,17 @@
-#include "viewmodel/ExportWriter.h"
+#include "sql/ExportWriter.h"
 
+#include "database/SqlLiteral.h"
 #include "database/SqlText.h"
 #include "models/CSVTextDecoding.h"
-#include "viewmodel/Orderings.h"
+#include "sql/Orderings.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
 void appendCSVField(QByteArray &out, QByteArrayView text)
 {
-    out.append('"');
-    const char *cursor = text.data();
-    const char *end = cursor + text.size();
-    while (cursor < end) {
-        const auto *quote = static_cast<const char *>(std::memchr(cursor, '"', size_t(end - cursor)));
-        if (!quote) {
-            out.append(cursor, end - cursor);
-            break;
-        }
-        out.append(cursor, quote - cursor + 1);
-        out.append('"');
-        cursor = quote + 1;
-    }
-    out.append('"');
+    SqlLiteral::appendQuoted(out, text, '"');
 }
 
 // The escapes the platform's JSON writer uses: the slash included, control characters by name
@@ -71,20 +58,7 @@ void appendValueLiteral(QByteArray &out, QByteArrayView text)
         out.append("NULL", 4);
         return;
     }
-    out.append('\'');
-    const char *cursor = text.data();
-    const char *end = cursor + text.size();
-    while (cursor < end) {
-        const auto *quote = static_cast<const char *>(std::memchr(cursor, '\'', size_t(end - cursor)));
-        if (!quote) {
-            out.append(cursor, end - cursor);
-            break;
-        }
-        out.append(cursor, quote - cursor + 1);
-        out.append('\'');
-        cursor = quote + 1;
-    }
-    out.append('\'');
+    SqlLiteral::appendQuoted(out, text, '\'');
 }
 
 QByteArrayView cellAt(std::span<const QByteArrayView> cells, qsizetype index)
