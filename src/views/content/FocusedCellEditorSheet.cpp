@@ -2,14 +2,59 @@
 
 #include "viewmodel/AppViewModel.h"
 #include "views/common/SheetParts.h"
+#include "views/content/ValueTools.h"
 
+#include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int sheetWidth = 640;
+constexpr int sheetHeight = 420;
+
+// The line break the loaded text uses throughout, so an edited value keeps it; "\n" when the
+// text has none or mixes them.
+QString lineBreakOf(const QString &text)
+{
+    qsizetype crlf = 0;
+    qsizetype cr = 0;
+    qsizetype lf = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r') {
+            if (i + 1 < text.size() && text[i + 1] == u'\n') {
+                ++crlf;
+                ++i;
+            } else {
+                ++cr;
+            }
+        } else if (text[i] == u'\n') {
+            ++lf;
+        }
+    }
+    if (crlf > 0 && cr == 0 && lf == 0)
+        return QStringLiteral("\r\n");
+    if (cr > 0 && crlf == 0 && lf == 0)
+        return QStringLiteral("\r");
+    return QStringLiteral("\n");
+}
+
+bool isSubmitKey(const QKeyEvent *key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && (key->modifiers() & Qt::ControlModifier);
+}
+
+} // namespace
 
 FocusedCellEditorSheet::FocusedCellEditorSheet(AppViewModel *vm, const QString &title, const QString &subtitle,
                                                ColumnInfo column, QString initialValue, SubmitCallback onSubmit,
@@ -18,59 +63,184 @@ FocusedCellEditorSheet::FocusedCellEditorSheet(AppViewModel *vm, const QString &
       m_onSubmit(std::move(onSubmit))
 {
     setWindowTitle(title);
+    setObjectName(QStringLiteral("focusedCellEditorSheet"));
+    setFixedSize(sheetWidth, sheetHeight);
+
     const auto sheet = SheetParts::layout(this, title, subtitle, QStringLiteral("Save Changes"));
     m_cancelButton = sheet.header.cancel;
     m_saveButton = sheet.header.confirm;
+
+    // The "Format" menu sits left of "Cancel" in the header bar.
+    m_formatButton = new QToolButton(sheet.header.bar);
+    m_formatButton->setText(QStringLiteral("Format"));
+    m_formatButton->setAccessibleName(QStringLiteral("Format"));
+    m_formatButton->setPopupMode(QToolButton::InstantPopup);
+    m_formatButton->setAutoRaise(true);
+    m_formatMenu = new QMenu(m_formatButton);
+    const QList<ValueTools::Tool> tools = ValueTools::allTools();
+    for (const ValueTools::Tool tool : tools) {
+        if (tool == ValueTools::Tool::decodeURL || tool == ValueTools::Tool::formatCSV)
+            m_formatMenu->addSeparator();
+        const QString toolTitle = ValueTools::title(tool);
+        m_formatMenu->addAction(toolTitle, this, [this, toolTitle] { runTool(toolTitle); });
+    }
+    m_formatButton->setMenu(m_formatMenu);
+    if (auto *row = qobject_cast<QHBoxLayout *>(sheet.header.bar->layout()))
+        row->insertWidget(row->indexOf(m_cancelButton), m_formatButton);
+
     const auto banner = SheetParts::errorBanner(this);
     m_banner = banner.bar;
     m_bannerText = banner.text;
     sheet.column->addWidget(m_banner);
     m_bannerDivider = SheetParts::divider(this);
     sheet.column->addWidget(m_bannerDivider);
-    m_formatButton = new QToolButton(this);
-    m_formatMenu = new QMenu(m_formatButton);
+
     m_editor = new QPlainTextEdit(this);
+    m_editor->setAccessibleName(title);
+    m_editor->setFrameShape(QFrame::NoFrame);
+    // Breaking anywhere keeps the layout of long one-line values cheap; word wrapping a
+    // megabyte without spaces takes many seconds.
+    m_editor->setWordWrapMode(QTextOption::WrapAnywhere);
+    m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_editor->setTabChangesFocus(false);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(13);
+    m_editor->setFont(mono);
+    m_editor->document()->setDocumentMargin(10);
+    m_editor->setPlainText(m_initialValue);
+    m_editor->document()->setModified(false);
+    m_editor->installEventFilter(this);
     sheet.column->addWidget(m_editor, 1);
+
     connect(m_saveButton, &QPushButton::clicked, this, [this] { submit(); });
+    connect(m_editor->document(), &QTextDocument::contentsChanged, this, &FocusedCellEditorSheet::updateControls);
+    if (m_vm)
+        connect(m_vm, &AppViewModel::messagesChanged, this, &FocusedCellEditorSheet::updateBanner);
+
+    updateControls();
     updateBanner();
+    m_editor->setFocus();
 }
 
 QString FocusedCellEditorSheet::value() const
 {
-    return m_initialValue;
+    if (!m_editor->document()->isModified())
+        return m_initialValue;
+    // The raw text keeps line separators and no-break spaces; only the breaks between blocks
+    // are written in the loaded value's style.
+    QString text = m_editor->document()->toRawText();
+    const QString lineBreak = lineBreakOf(m_initialValue);
+    if (lineBreak == QLatin1String("\n"))
+        text.replace(QChar::ParagraphSeparator, u'\n');
+    else
+        text.replace(QChar::ParagraphSeparator, lineBreak);
+    return text;
 }
 
 bool FocusedCellEditorSheet::isTouched() const
 {
-    return false;
+    return m_editor->document()->isModified() && value() != m_initialValue;
 }
 
 Task<> FocusedCellEditorSheet::submit()
 {
-    co_return;
+    if (m_isSubmitting)
+        co_return;
+    // Nothing changed: nothing to write, so the value stays exactly as stored.
+    if (!isTouched()) {
+        accept();
+        co_return;
+    }
+    if (!m_onSubmit)
+        co_return;
+    m_isSubmitting = true;
+    updateControls();
+    bool saved = false;
+    try {
+        Task<bool> saving = m_onSubmit(value());
+        saved = co_await saving;
+    } catch (...) {
+        // The workspace went away while the value was being saved: nothing to report here.
+    }
+    m_isSubmitting = false;
+    updateControls();
+    if (saved)
+        accept();
 }
 
 void FocusedCellEditorSheet::runTool(const QString &title)
 {
-    Q_UNUSED(title);
+    const std::optional<ValueTools::Tool> tool = ValueTools::toolTitled(title);
+    if (!tool || m_isSubmitting)
+        return;
+    const ValueTools::Outcome outcome = ValueTools::run(*tool, value());
+    switch (outcome.kind) {
+    case ValueTools::Outcome::Kind::nothing:
+        return;
+    case ValueTools::Outcome::Kind::failed:
+        if (m_vm)
+            m_vm->setErrorMessage(outcome.text);
+        return;
+    case ValueTools::Outcome::Kind::replaced:
+        break;
+    }
+    // One edit of the whole text, so a single undo brings the old text back.
+    QTextCursor cursor(m_editor->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(outcome.text);
+    cursor.endEditBlock();
+    m_editor->moveCursor(QTextCursor::Start);
+    if (m_vm)
+        m_vm->setErrorMessage(std::nullopt);
 }
 
 void FocusedCellEditorSheet::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    if (m_vm)
+        m_vm->setErrorMessage(std::nullopt);
 }
 
 void FocusedCellEditorSheet::keyPressEvent(QKeyEvent *event)
 {
+    if (isSubmitKey(event)) {
+        event->accept();
+        submit();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 
 bool FocusedCellEditorSheet::eventFilter(QObject *watched, QEvent *event)
 {
+    // Ctrl+Return saves from inside the editor too, instead of breaking the line.
+    if (watched == m_editor && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (isSubmitKey(key)) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                submit();
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 
-void FocusedCellEditorSheet::updateControls() {}
+void FocusedCellEditorSheet::updateControls()
+{
+    // Blank means nothing but white space; the first character usually settles it.
+    bool blank = true;
+    const QTextDocument *document = m_editor->document();
+    const int end = document->characterCount() - 1;
+    for (int i = 0; i < end && blank; ++i)
+        blank = document->characterAt(i).isSpace();
+    m_formatButton->setEnabled(!m_isSubmitting && !blank);
+    m_saveButton->setEnabled(!m_isSubmitting);
+}
 
 void FocusedCellEditorSheet::updateBanner()
 {
