@@ -2,15 +2,85 @@
 
 #include "viewmodel/AppViewModel.h"
 #include "views/common/SheetParts.h"
+#include "views/content/TableColumnKind.h"
 
+#include <QDateTimeEdit>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <limits>
+
+namespace {
+
+constexpr int sheetWidth = 420;
+constexpr int sheetHeight = 480;
+
+bool isSubmitKey(const QKeyEvent *key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && (key->modifiers() & Qt::ControlModifier);
+}
+
+bool isNullable(const ColumnInfo &column)
+{
+    return column.null.toUpper() == QLatin1String("YES");
+}
+
+bool hasLineBreak(const QString &text)
+{
+    for (const QChar c : text)
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return true;
+    return false;
+}
+
+QLabel *badge(const QString &text, QPalette::ColorRole role, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(10);
+    label->setFont(font);
+    label->setContentsMargins(5, 2, 5, 2);
+    label->setForegroundRole(role);
+    label->setFrameShape(QFrame::StyledPanel);
+    return label;
+}
+
+// The text of a multi-line editor with its blocks joined by line feeds, line separators and
+// no-break spaces kept (toPlainText would turn them into line feeds and spaces).
+QString editorText(const QPlainTextEdit *editor)
+{
+    QString text = editor->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+} // namespace
 
 struct RowEditorSheet::Field {
     ColumnInfo column;
+    TableColumnKind::Kind kind = TableColumnKind::Kind::none;
+    QString loaded;  // the text the field was seeded with
+    QString current; // what the field holds now
+    bool touched = false;
+    bool readOnly = false;
+    QWidget *card = nullptr;
+    QWidget *input = nullptr;
+    QLabel *error = nullptr;
+    QLineEdit *line = nullptr;
+    QPlainTextEdit *multi = nullptr;
+    QDateTimeEdit *picker = nullptr;
 };
 
 RowEditorSheet::RowEditorSheet(AppViewModel *vm, const QString &title, const QString &subtitle,
@@ -20,8 +90,10 @@ RowEditorSheet::RowEditorSheet(AppViewModel *vm, const QString &title, const QSt
     : QDialog(parent), m_vm(vm), m_validate(std::move(validate)), m_onSubmit(std::move(onSubmit)),
       m_options(std::move(options))
 {
-    Q_UNUSED(initialValues);
     setWindowTitle(title);
+    setObjectName(QStringLiteral("rowEditorSheet"));
+    setFixedSize(sheetWidth, sheetHeight);
+
     const auto sheet = SheetParts::layout(this, title, subtitle, submitLabel);
     m_cancelButton = sheet.header.cancel;
     m_submitButton = sheet.header.confirm;
@@ -31,15 +103,255 @@ RowEditorSheet::RowEditorSheet(AppViewModel *vm, const QString &title, const QSt
     sheet.column->addWidget(m_banner);
     m_bannerDivider = SheetParts::divider(this);
     sheet.column->addWidget(m_bannerDivider);
+
     m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *list = new QWidget(m_scroll);
+    auto *cards = new QVBoxLayout(list);
+    cards->setContentsMargins(16, 16, 16, 16);
+    cards->setSpacing(12);
+
+    for (const ColumnInfo &column : editableFields(columns)) {
+        auto *field = new Field;
+        field->column = column;
+        field->kind = TableColumnKind::kind(column.type);
+        field->readOnly = m_options.readOnlyFields.contains(column.field);
+        field->loaded = initialValues.contains(column.field) ? initialValues.value(column.field)
+                                                             : column.defaultValue.value_or(QString());
+        field->current = field->loaded;
+        m_fields.append(field);
+
+        field->card = new QFrame(list);
+        field->card->setObjectName(column.field);
+        field->card->setAutoFillBackground(true);
+        field->card->setBackgroundRole(QPalette::AlternateBase);
+        auto *card = new QVBoxLayout(field->card);
+        card->setContentsMargins(12, 12, 12, 12);
+        card->setSpacing(4);
+
+        auto *heading = new QHBoxLayout;
+        heading->setSpacing(6);
+        auto *name = new QLabel(column.field, field->card);
+        name->setTextFormat(Qt::PlainText);
+        QFont nameFont = name->font();
+        nameFont.setPixelSize(12);
+        nameFont.setWeight(QFont::Medium);
+        name->setFont(nameFont);
+        heading->addWidget(name);
+        heading->addWidget(SheetParts::caption(column.type, field->card));
+        if (isNullable(column))
+            heading->addWidget(badge(QStringLiteral("nullable"), QPalette::PlaceholderText, field->card));
+        if (column.key.toUpper() == QLatin1String("PRI"))
+            heading->addWidget(badge(QStringLiteral("PK"), QPalette::Highlight, field->card));
+        heading->addStretch();
+        card->addLayout(heading);
+
+        field->input = buildInput(field);
+        card->addWidget(field->input);
+        // The visible name is what assistive technology reads for the field.
+        if (field->line)
+            name->setBuddy(field->line);
+        else if (field->multi)
+            name->setBuddy(field->multi);
+        else if (field->picker)
+            name->setBuddy(field->picker);
+
+        field->error = new QLabel(field->card);
+        field->error->setTextFormat(Qt::PlainText);
+        field->error->setWordWrap(true);
+        QFont errorFont = field->error->font();
+        errorFont.setPixelSize(10);
+        field->error->setFont(errorFont);
+        QPalette red = field->error->palette();
+        red.setColor(QPalette::WindowText, QColor(255, 59, 48));
+        field->error->setPalette(red);
+        field->error->hide();
+        card->addWidget(field->error);
+        cards->addWidget(field->card);
+    }
+    cards->addStretch();
+    m_scroll->setWidget(list);
     sheet.column->addWidget(m_scroll, 1);
+
     m_scrollTarget = initialScrollTarget(columns, initialScrollField);
+
+    connect(m_submitButton, &QPushButton::clicked, this, [this] { submit(); });
+    if (m_vm)
+        connect(m_vm, &AppViewModel::messagesChanged, this, &RowEditorSheet::updateBanner);
+    updateControls();
     updateBanner();
 }
 
 RowEditorSheet::~RowEditorSheet()
 {
     qDeleteAll(m_fields);
+}
+
+QWidget *RowEditorSheet::buildInput(Field *field)
+{
+    const ColumnInfo &column = field->column;
+    if (field->readOnly) {
+        // A cell the page shows only by a label (a BLOB's size): the label is no value to edit.
+        field->line = new QLineEdit(field->loaded, field->card);
+        field->line->setReadOnly(true);
+        field->line->setAccessibleName(column.field);
+        field->line->setCursorPosition(0);
+        return field->line;
+    }
+    if (field->kind != TableColumnKind::Kind::none)
+        return buildDateInput(field);
+
+    const QString type = column.type.toLower();
+    if (type.contains(QLatin1String("text")) || type.contains(QLatin1String("json")) || hasLineBreak(field->loaded)) {
+        field->multi = new QPlainTextEdit(field->card);
+        field->multi->setAccessibleName(column.field);
+        field->multi->setWordWrapMode(QTextOption::WrapAnywhere);
+        field->multi->setTabChangesFocus(true);
+        field->multi->setMinimumHeight(96);
+        QFont font = field->multi->font();
+        font.setPixelSize(13);
+        field->multi->setFont(font);
+        field->multi->setPlainText(field->loaded);
+        field->multi->document()->setModified(false);
+        field->multi->installEventFilter(this);
+        connect(field->multi->document(), &QTextDocument::contentsChanged, this, [this, field] {
+            if (!field->multi->document()->isModified())
+                field->current = field->loaded; // every change undone
+            else
+                field->current = editorText(field->multi);
+            changed(field);
+        });
+        return field->multi;
+    }
+
+    field->line = new QLineEdit(field->card);
+    field->line->setAccessibleName(column.field);
+    // No cut-off: a long value must come back whole.
+    field->line->setMaxLength(std::numeric_limits<int>::max());
+    field->line->setText(field->loaded);
+    field->line->setCursorPosition(0);
+    if (isNullable(column))
+        field->line->setPlaceholderText(QStringLiteral("NULL"));
+    else if (column.defaultValue)
+        field->line->setPlaceholderText(*column.defaultValue);
+    field->line->installEventFilter(this);
+    connect(field->line, &QLineEdit::textEdited, this, [this, field](const QString &text) {
+        field->current = text;
+        changed(field);
+    });
+    return field->line;
+}
+
+QWidget *RowEditorSheet::buildDateInput(Field *field)
+{
+    const ColumnInfo &column = field->column;
+    auto *row = new QWidget(field->card);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    switch (field->kind) {
+    case TableColumnKind::Kind::date:
+        field->picker = new QDateEdit(row);
+        field->picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        field->picker->setCalendarPopup(true);
+        break;
+    case TableColumnKind::Kind::dateTime:
+        field->picker = new QDateTimeEdit(row);
+        field->picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+        field->picker->setCalendarPopup(true);
+        break;
+    case TableColumnKind::Kind::time:
+    case TableColumnKind::Kind::none:
+        field->picker = new QTimeEdit(row);
+        field->picker->setDisplayFormat(QStringLiteral("HH:mm"));
+        break;
+    }
+    field->picker->setAccessibleName(column.field);
+    field->picker->installEventFilter(this);
+    layout->addWidget(field->picker);
+
+    // Text the picker cannot read (a "T", fractions, a unix time, nothing at all) stays in a
+    // field of its own, editable, instead of a moment the picker would make up.
+    field->line = new QLineEdit(row);
+    field->line->setAccessibleName(column.field);
+    field->line->setMaxLength(std::numeric_limits<int>::max());
+    if (isNullable(column))
+        field->line->setPlaceholderText(QStringLiteral("NULL"));
+    field->line->installEventFilter(this);
+    layout->addWidget(field->line, 1);
+    connect(field->line, &QLineEdit::textEdited, this, [this, field](const QString &text) {
+        field->current = text;
+        changed(field);
+    });
+
+    connect(field->picker, &QDateTimeEdit::dateTimeChanged, this, [this, field](const QDateTime &moment) {
+        field->current = TableColumnKind::formatDate(moment, field->column.type);
+        changed(field);
+    });
+
+    if (isNullable(column)) {
+        auto *clear = SheetParts::button(QStringLiteral("Clear"), row);
+        clear->setObjectName(QStringLiteral("clear"));
+        connect(clear, &QPushButton::clicked, this, [this, field] { setFieldText(field, QString()); });
+        layout->addWidget(clear);
+    }
+    auto *now = SheetParts::button(field->kind == TableColumnKind::Kind::time ? QStringLiteral("Now")
+                                                                               : QStringLiteral("Today"),
+                                   row);
+    now->setObjectName(QStringLiteral("now"));
+    connect(now, &QPushButton::clicked, this, [this, field] {
+        setFieldText(field, TableColumnKind::formatDate(QDateTime::currentDateTime(), field->column.type));
+    });
+    layout->addWidget(now);
+    if (field->kind != TableColumnKind::Kind::none)
+        layout->addStretch();
+
+    showDateText(field);
+    return row;
+}
+
+// Shows the field's text in the picker when it reads as a date or time, else in the text field.
+void RowEditorSheet::showDateText(Field *field)
+{
+    const std::optional<QDateTime> moment = parseDateInput(field->current, field->column.type);
+    if (moment) {
+        const QSignalBlocker quiet(field->picker);
+        field->picker->setDateTime(*moment);
+    }
+    field->picker->setVisible(moment.has_value());
+    field->line->setVisible(!moment.has_value());
+    if (!moment && field->line->text() != field->current) {
+        field->line->setText(field->current);
+        field->line->setCursorPosition(0);
+    }
+}
+
+void RowEditorSheet::setFieldText(Field *field, const QString &text)
+{
+    field->current = text;
+    if (field->picker)
+        showDateText(field);
+    changed(field);
+}
+
+void RowEditorSheet::changed(Field *field)
+{
+    field->touched = field->current != field->loaded;
+    if (m_validationErrors.remove(field->column.field) > 0) {
+        field->error->clear();
+        field->error->hide();
+    }
+}
+
+RowEditorSheet::Field *RowEditorSheet::field(const QString &name) const
+{
+    for (Field *candidate : m_fields)
+        if (candidate->column.field == name)
+            return candidate;
+    return nullptr;
 }
 
 QList<ColumnInfo> RowEditorSheet::editableFields(const QList<ColumnInfo> &columns)
@@ -56,18 +368,76 @@ QList<ColumnInfo> RowEditorSheet::editableFields(const QList<ColumnInfo> &column
 std::optional<QString> RowEditorSheet::initialScrollTarget(const QList<ColumnInfo> &columns,
                                                            const std::optional<QString> &field)
 {
-    Q_UNUSED(columns);
-    return field;
+    if (!field)
+        return std::nullopt;
+    const QList<ColumnInfo> editable = editableFields(columns);
+    if (editable.isEmpty())
+        return std::nullopt;
+    const auto isEditable = [](const ColumnInfo &column) { return !editableFields({column}).isEmpty(); };
+    qsizetype position = -1;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).field == *field) {
+            position = i;
+            break;
+        }
+    }
+    if (position < 0)
+        return editable.first().field;
+    for (qsizetype i = position; i < columns.size(); ++i)
+        if (isEditable(columns.at(i)))
+            return columns.at(i).field;
+    for (qsizetype i = position - 1; i >= 0; --i)
+        if (isEditable(columns.at(i)))
+            return columns.at(i).field;
+    return std::nullopt;
+}
+
+std::optional<QDateTime> RowEditorSheet::parseDateInput(const QString &text, const QString &type)
+{
+    const QString trimmed = text.trimmed();
+    const TableColumnKind::Kind kind = TableColumnKind::kind(type);
+    if (trimmed.isEmpty() || kind == TableColumnKind::Kind::none)
+        return std::nullopt;
+    QStringList formats;
+    switch (kind) {
+    case TableColumnKind::Kind::dateTime:
+        formats = {QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm")};
+        break;
+    case TableColumnKind::Kind::date:
+        formats = {QStringLiteral("yyyy-MM-dd")};
+        break;
+    case TableColumnKind::Kind::time:
+    case TableColumnKind::Kind::none:
+        formats = {QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm")};
+        break;
+    }
+    for (const QString &format : formats)
+        if (std::optional<QDateTime> moment = TableColumnKind::parseLocal(trimmed, format, kind))
+            return moment;
+    return std::nullopt;
 }
 
 RowEditorSheet::Values RowEditorSheet::values() const
 {
-    return {};
+    Values values;
+    for (const Field *field : m_fields) {
+        if (field->readOnly)
+            continue;
+        if (field->touched)
+            values.insert(field->column.field, field->current);
+        else if (m_options.untouched == UntouchedFields::handedBack)
+            values.insert(field->column.field, field->loaded);
+    }
+    return values;
 }
 
 QSet<QString> RowEditorSheet::touchedFields() const
 {
-    return {};
+    QSet<QString> touched;
+    for (const Field *field : m_fields)
+        if (field->touched && !field->readOnly)
+            touched.insert(field->column.field);
+    return touched;
 }
 
 RowEditorSheet::Values RowEditorSheet::validationErrors() const
@@ -77,37 +447,130 @@ RowEditorSheet::Values RowEditorSheet::validationErrors() const
 
 Task<> RowEditorSheet::submit()
 {
-    co_return;
+    if (m_isSubmitting || !m_submitButton->isEnabled())
+        co_return;
+    const Values submitted = values();
+    Values messages = m_validate ? m_validate(submitted) : Values();
+    // Only what the user changed is theirs to mend: a field left out is the engine's to fill
+    // in, and one handed back as loaded is written as it was (a stored "2024-01-02T10:00"
+    // must not block saving another field).
+    const QSet<QString> touched = touchedFields();
+    for (auto it = messages.begin(); it != messages.end();) {
+        if (!touched.contains(it.key()))
+            it = messages.erase(it);
+        else
+            ++it;
+    }
+    m_validationErrors = messages;
+    for (Field *field : m_fields) {
+        const QString message = messages.value(field->column.field);
+        field->error->setText(message);
+        field->error->setVisible(!message.isEmpty());
+    }
+    if (!messages.isEmpty()) {
+        for (Field *field : m_fields) {
+            if (messages.contains(field->column.field)) {
+                m_scroll->ensureWidgetVisible(field->card);
+                break;
+            }
+        }
+        co_return;
+    }
+    if (!m_onSubmit)
+        co_return;
+
+    m_isSubmitting = true;
+    updateControls();
+    bool saved = false;
+    try {
+        Task<bool> saving = m_onSubmit(submitted);
+        saved = co_await saving;
+    } catch (...) {
+        // The workspace went away while the row was being written: nothing to report here.
+    }
+    m_isSubmitting = false;
+    updateControls();
+    if (saved)
+        accept();
 }
 
-QWidget *RowEditorSheet::fieldInput(const QString &field) const
+QWidget *RowEditorSheet::fieldInput(const QString &name) const
 {
-    Q_UNUSED(field);
-    return nullptr;
+    const Field *found = field(name);
+    return found ? found->input : nullptr;
 }
 
-QLabel *RowEditorSheet::fieldError(const QString &field) const
+QLabel *RowEditorSheet::fieldError(const QString &name) const
 {
-    Q_UNUSED(field);
-    return nullptr;
+    const Field *found = field(name);
+    return found ? found->error : nullptr;
+}
+
+QWidget *RowEditorSheet::fieldCard(const QString &name) const
+{
+    const Field *found = field(name);
+    return found ? found->card : nullptr;
+}
+
+void RowEditorSheet::scrollToTarget()
+{
+    const Field *target = m_scrollTarget ? field(*m_scrollTarget) : nullptr;
+    if (!target)
+        return;
+    const int margin = std::max(0, (m_scroll->viewport()->height() - target->card->height()) / 2);
+    m_scroll->ensureWidgetVisible(target->card, 0, margin);
 }
 
 void RowEditorSheet::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    if (m_vm)
+        m_vm->setErrorMessage(std::nullopt);
+    // The cards settle their heights over the first layouts, so the target is brought to the
+    // middle again a few times.
+    for (const int delay : {0, 120, 280, 520})
+        QTimer::singleShot(delay, this, &RowEditorSheet::scrollToTarget);
+    if (const Field *target = m_scrollTarget ? field(*m_scrollTarget) : nullptr) {
+        QWidget *focus = target->picker && target->picker->isVisible() ? static_cast<QWidget *>(target->picker)
+            : target->multi                                            ? static_cast<QWidget *>(target->multi)
+                                                                       : static_cast<QWidget *>(target->line);
+        if (focus)
+            focus->setFocus();
+    }
 }
 
 void RowEditorSheet::keyPressEvent(QKeyEvent *event)
 {
+    if (isSubmitKey(event)) {
+        event->accept();
+        submit();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 
 bool RowEditorSheet::eventFilter(QObject *watched, QEvent *event)
 {
+    // Ctrl+Return submits from inside any field, the multi-line ones included.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (isSubmitKey(key)) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                submit();
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 
-void RowEditorSheet::updateControls() {}
+void RowEditorSheet::updateControls()
+{
+    m_submitButton->setEnabled(!m_isSubmitting && !m_fields.isEmpty());
+}
 
 void RowEditorSheet::updateBanner()
 {

@@ -3,6 +3,7 @@
 #include "models/ColumnInfo.h"
 #include "viewmodel/Task.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QList>
 #include <QMap>
@@ -60,9 +61,14 @@ public:
 
     // The columns that get a card: all but those whose extra text names auto increment.
     static QList<ColumnInfo> editableFields(const QList<ColumnInfo> &columns);
-    // The editable field to bring into view first for the named column; see the constructor.
+    // The editable field to bring into view first for the named column: that field itself,
+    // else the first editable one after the column, else the nearest before it; the first
+    // field for a name no column has; none without a name or without editable fields.
     static std::optional<QString> initialScrollTarget(const QList<ColumnInfo> &columns,
                                                       const std::optional<QString> &field);
+    // The text of a date or time field as its picker reads it: the column kind's form, or it
+    // without seconds for date-times and times; none for any other text.
+    static std::optional<QDateTime> parseDateInput(const QString &text, const QString &type);
 
     // The values a submission would hand over now, and the fields the user changed.
     Values values() const;
@@ -73,10 +79,12 @@ public:
     // What the submit button does: nothing while a submission runs or without editable fields.
     Task<> submit();
 
-    // The field's input (a text field, a multi-line editor, or the row holding the date picker),
-    // its text field where it has one, and its message label; null for a name without a card.
+    // The field's input: a QLineEdit, a QPlainTextEdit, or for a date or time column the row
+    // holding its picker (a QDateTimeEdit), its text field (shown while the picker cannot read
+    // the text) and its buttons; null for a name without a card.
     QWidget *fieldInput(const QString &field) const;
     QLabel *fieldError(const QString &field) const;
+    QWidget *fieldCard(const QString &field) const;
     // The column scrolled into view when the sheet was shown.
     std::optional<QString> scrollTarget() const { return m_scrollTarget; }
     QScrollArea *scrollArea() const { return m_scroll; }
@@ -92,6 +100,13 @@ protected:
 
 private:
     struct Field;
+    Field *field(const QString &name) const;
+    QWidget *buildInput(Field *field);
+    QWidget *buildDateInput(Field *field);
+    void setFieldText(Field *field, const QString &text);
+    void showDateText(Field *field);
+    void changed(Field *field);
+    void scrollToTarget();
     void updateControls();
     void updateBanner();
 
