@@ -2,6 +2,7 @@
 
 #include "viewmodel/AppViewModel.h"
 #include "views/common/SheetParts.h"
+#include "views/content/EditorText.h"
 #include "views/content/ValueTools.h"
 
 #include <QFontDatabase>
@@ -21,38 +22,6 @@ namespace {
 
 constexpr int sheetWidth = 640;
 constexpr int sheetHeight = 420;
-
-// The line break the loaded text uses throughout, so an edited value keeps it; "\n" when the
-// text has none or mixes them.
-QString lineBreakOf(const QString &text)
-{
-    qsizetype crlf = 0;
-    qsizetype cr = 0;
-    qsizetype lf = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r') {
-            if (i + 1 < text.size() && text[i + 1] == u'\n') {
-                ++crlf;
-                ++i;
-            } else {
-                ++cr;
-            }
-        } else if (text[i] == u'\n') {
-            ++lf;
-        }
-    }
-    if (crlf > 0 && cr == 0 && lf == 0)
-        return QStringLiteral("\r\n");
-    if (cr > 0 && crlf == 0 && lf == 0)
-        return QStringLiteral("\r");
-    return QStringLiteral("\n");
-}
-
-bool isSubmitKey(const QKeyEvent *key)
-{
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-        && (key->modifiers() & Qt::ControlModifier);
-}
 
 } // namespace
 
@@ -126,15 +95,7 @@ QString FocusedCellEditorSheet::value() const
 {
     if (!m_editor->document()->isModified())
         return m_initialValue;
-    // The raw text keeps line separators and no-break spaces; only the breaks between blocks
-    // are written in the loaded value's style.
-    QString text = m_editor->document()->toRawText();
-    const QString lineBreak = lineBreakOf(m_initialValue);
-    if (lineBreak == QLatin1String("\n"))
-        text.replace(QChar::ParagraphSeparator, u'\n');
-    else
-        text.replace(QChar::ParagraphSeparator, lineBreak);
-    return text;
+    return EditorText::textOf(m_editor, m_initialValue);
 }
 
 bool FocusedCellEditorSheet::isTouched() const
@@ -207,7 +168,7 @@ void FocusedCellEditorSheet::showEvent(QShowEvent *event)
 
 void FocusedCellEditorSheet::keyPressEvent(QKeyEvent *event)
 {
-    if (isSubmitKey(event)) {
+    if (EditorText::isSubmitKey(event)) {
         event->accept();
         submit();
         return;
@@ -220,7 +181,7 @@ bool FocusedCellEditorSheet::eventFilter(QObject *watched, QEvent *event)
     // Ctrl+Return saves from inside the editor too, instead of breaking the line.
     if (watched == m_editor && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (isSubmitKey(key)) {
+        if (EditorText::isSubmitKey(key)) {
             event->accept();
             if (event->type() == QEvent::KeyPress)
                 submit();

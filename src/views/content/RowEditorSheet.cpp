@@ -2,6 +2,7 @@
 
 #include "viewmodel/AppViewModel.h"
 #include "views/common/SheetParts.h"
+#include "views/content/EditorText.h"
 #include "views/content/TableColumnKind.h"
 
 #include <QDateTimeEdit>
@@ -24,12 +25,6 @@ namespace {
 
 constexpr int sheetWidth = 420;
 constexpr int sheetHeight = 480;
-
-bool isSubmitKey(const QKeyEvent *key)
-{
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-        && (key->modifiers() & Qt::ControlModifier);
-}
 
 bool isNullable(const ColumnInfo &column)
 {
@@ -55,15 +50,6 @@ QLabel *badge(const QString &text, QPalette::ColorRole role, QWidget *parent)
     label->setForegroundRole(role);
     label->setFrameShape(QFrame::StyledPanel);
     return label;
-}
-
-// The text of a multi-line editor with its blocks joined by line feeds, line separators and
-// no-break spaces kept (toPlainText would turn them into line feeds and spaces).
-QString editorText(const QPlainTextEdit *editor)
-{
-    QString text = editor->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
 }
 
 } // namespace
@@ -220,7 +206,7 @@ QWidget *RowEditorSheet::buildInput(Field *field)
             if (!field->multi->document()->isModified())
                 field->current = field->loaded; // every change undone
             else
-                field->current = editorText(field->multi);
+                field->current = EditorText::textOf(field->multi, field->loaded);
             changed(field);
         });
         return field->multi;
@@ -544,7 +530,7 @@ void RowEditorSheet::showEvent(QShowEvent *event)
 
 void RowEditorSheet::keyPressEvent(QKeyEvent *event)
 {
-    if (isSubmitKey(event)) {
+    if (EditorText::isSubmitKey(event)) {
         event->accept();
         submit();
         return;
@@ -557,7 +543,7 @@ bool RowEditorSheet::eventFilter(QObject *watched, QEvent *event)
     // Ctrl+Return submits from inside any field, the multi-line ones included.
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (isSubmitKey(key)) {
+        if (EditorText::isSubmitKey(key)) {
             event->accept();
             if (event->type() == QEvent::KeyPress)
                 submit();

@@ -130,6 +130,20 @@ TEST_F(RowEditorSheetTest, EditRowHandsBackUntouchedFieldsAsLoaded)
     EXPECT_EQ(single(QStringLiteral("SELECT qty FROM items")), QStringLiteral("4"));
 }
 
+// An edited multi-line field keeps the loaded text's CRLF breaks and its no-break space.
+TEST_F(RowEditorSheetTest, AnEditedMultiLineFieldKeepsItsLineBreaks)
+{
+    auto sheet = openEditRow();
+    auto *note = qobject_cast<QPlainTextEdit *>(sheet->fieldInput(QStringLiteral("note")));
+    ASSERT_NE(note, nullptr);
+    note->moveCursor(QTextCursor::End);
+    QTest::keyClicks(note, QStringLiteral("!"));
+    EXPECT_EQ(sheet->touchedFields(), QSet<QString>{QStringLiteral("note")});
+    sheet->submitButton()->click();
+    ASSERT_TRUE(eventually([&] { return sheet->result() == QDialog::Accepted; }, 5000)) << error().toStdString();
+    EXPECT_EQ(single(QStringLiteral("SELECT hex(note) FROM items")), hexOf(text(u"a\r\nb\u00A0!")));
+}
+
 // Add Row: untouched seeded defaults are left to the engine, which stores the default itself
 // (not the text 'new' with its quotes, nor the words CURRENT_TIMESTAMP), and numbers the rowid.
 TEST_F(RowEditorSheetTest, AddRowLeavesUntouchedFieldsToTheEngine)
@@ -256,6 +270,10 @@ TEST_F(RowEditorSheetTest, ValidationMessagesStayUnderTheirFields)
     auto *m = qobject_cast<QLineEdit *>(sheet.fieldInput(QStringLiteral("m")));
     QTest::keyClicks(n, QStringLiteral("x"));
     QTest::keyClicks(m, QStringLiteral("y"));
+    // Return in a one-line field submits nothing.
+    QTest::keyClick(n, Qt::Key_Return);
+    EXPECT_EQ(sheet.validationErrors(), Values());
+    EXPECT_TRUE(sheet.isVisible());
     sheet.submitButton()->click();
     EXPECT_EQ(submissions, 0);
     EXPECT_EQ(sheet.fieldError(QStringLiteral("n"))->text(), QStringLiteral("n expects an integer."));
