@@ -2,6 +2,7 @@
 
 #include "viewmodel/AppViewModel.h"
 #include "views/common/SheetParts.h"
+#include "views/content/EditorSheetFrame.h"
 #include "views/content/EditorText.h"
 #include "views/content/ValueTools.h"
 
@@ -35,7 +36,7 @@ FocusedCellEditorSheet::FocusedCellEditorSheet(AppViewModel *vm, const QString &
     setObjectName(QStringLiteral("focusedCellEditorSheet"));
     setFixedSize(sheetWidth, sheetHeight);
 
-    const auto sheet = SheetParts::layout(this, title, subtitle, QStringLiteral("Save Changes"));
+    const EditorSheetFrame sheet = EditorSheetFrame::build(this, m_vm, title, subtitle, QStringLiteral("Save Changes"));
     m_cancelButton = sheet.header.cancel;
     m_saveButton = sheet.header.confirm;
 
@@ -57,12 +58,8 @@ FocusedCellEditorSheet::FocusedCellEditorSheet(AppViewModel *vm, const QString &
     if (auto *row = qobject_cast<QHBoxLayout *>(sheet.header.bar->layout()))
         row->insertWidget(row->indexOf(m_cancelButton), m_formatButton);
 
-    const auto banner = SheetParts::errorBanner(this);
-    m_banner = banner.bar;
-    m_bannerText = banner.text;
-    sheet.column->addWidget(m_banner);
-    m_bannerDivider = SheetParts::divider(this);
-    sheet.column->addWidget(m_bannerDivider);
+    m_banner = sheet.banner;
+    m_bannerText = sheet.bannerText;
 
     m_editor = new QPlainTextEdit(this);
     m_editor->setAccessibleName(title);
@@ -83,11 +80,8 @@ FocusedCellEditorSheet::FocusedCellEditorSheet(AppViewModel *vm, const QString &
 
     connect(m_saveButton, &QPushButton::clicked, this, [this] { submit(); });
     connect(m_editor->document(), &QTextDocument::contentsChanged, this, &FocusedCellEditorSheet::updateControls);
-    if (m_vm)
-        connect(m_vm, &AppViewModel::messagesChanged, this, &FocusedCellEditorSheet::updateBanner);
 
     updateControls();
-    updateBanner();
     m_editor->setFocus();
 }
 
@@ -201,12 +195,4 @@ void FocusedCellEditorSheet::updateControls()
         blank = document->characterAt(i).isSpace();
     m_formatButton->setEnabled(!m_isSubmitting && !blank);
     m_saveButton->setEnabled(!m_isSubmitting);
-}
-
-void FocusedCellEditorSheet::updateBanner()
-{
-    const std::optional<QString> error = m_vm ? m_vm->errorMessage() : std::nullopt;
-    m_bannerText->setText(error.value_or(QString()));
-    m_banner->setVisible(error.has_value());
-    m_bannerDivider->setVisible(error.has_value());
 }

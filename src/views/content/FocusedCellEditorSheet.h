@@ -58,7 +58,6 @@ protected:
 
 private:
     void updateControls();
-    void updateBanner();
 
     QPointer<AppViewModel> m_vm;
     ColumnInfo m_column;
@@ -73,6 +72,5 @@ private:
     QPushButton *m_saveButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QWidget *m_banner = nullptr;
-    QWidget *m_bannerDivider = nullptr;
     QLabel *m_bannerText = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "viewmodel/AppViewModel.h"
 #include "views/common/SheetParts.h"
+#include "views/content/EditorSheetFrame.h"
 #include "views/content/EditorText.h"
 #include "views/content/TableColumnKind.h"
 
@@ -80,15 +81,11 @@ RowEditorSheet::RowEditorSheet(AppViewModel *vm, const QString &title, const QSt
     setObjectName(QStringLiteral("rowEditorSheet"));
     setFixedSize(sheetWidth, sheetHeight);
 
-    const auto sheet = SheetParts::layout(this, title, subtitle, submitLabel);
+    const EditorSheetFrame sheet = EditorSheetFrame::build(this, m_vm, title, subtitle, submitLabel);
     m_cancelButton = sheet.header.cancel;
     m_submitButton = sheet.header.confirm;
-    const auto banner = SheetParts::errorBanner(this);
-    m_banner = banner.bar;
-    m_bannerText = banner.text;
-    sheet.column->addWidget(m_banner);
-    m_bannerDivider = SheetParts::divider(this);
-    sheet.column->addWidget(m_bannerDivider);
+    m_banner = sheet.banner;
+    m_bannerText = sheet.bannerText;
 
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
@@ -164,10 +161,7 @@ RowEditorSheet::RowEditorSheet(AppViewModel *vm, const QString &title, const QSt
     m_scrollTarget = initialScrollTarget(columns, initialScrollField);
 
     connect(m_submitButton, &QPushButton::clicked, this, [this] { submit(); });
-    if (m_vm)
-        connect(m_vm, &AppViewModel::messagesChanged, this, &RowEditorSheet::updateBanner);
     updateControls();
-    updateBanner();
 }
 
 RowEditorSheet::~RowEditorSheet()
@@ -556,12 +550,4 @@ bool RowEditorSheet::eventFilter(QObject *watched, QEvent *event)
 void RowEditorSheet::updateControls()
 {
     m_submitButton->setEnabled(!m_isSubmitting && !m_fields.isEmpty());
-}
-
-void RowEditorSheet::updateBanner()
-{
-    const std::optional<QString> error = m_vm ? m_vm->errorMessage() : std::nullopt;
-    m_bannerText->setText(error.value_or(QString()));
-    m_banner->setVisible(error.has_value());
-    m_bannerDivider->setVisible(error.has_value());
 }

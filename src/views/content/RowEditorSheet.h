@@ -108,7 +108,6 @@ private:
     void changed(Field *field);
     void scrollToTarget();
     void updateControls();
-    void updateBanner();
 
     QPointer<AppViewModel> m_vm;
     Validator m_validate;
@@ -124,6 +123,5 @@ private:
     QPushButton *m_submitButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QWidget *m_banner = nullptr;
-    QWidget *m_bannerDivider = nullptr;
     QLabel *m_bannerText = nullptr;
 };

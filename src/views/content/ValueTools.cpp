@@ -274,16 +274,11 @@ Outcome alignDelimitedColumns(const QString &value, QChar delimiter, const QStri
     return replaced(lines.join(u'\n'));
 }
 
+// The value of an ASCII hexadecimal digit; -1 for any other character.
 int hexDigit(QChar c)
 {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
+    static const QLatin1String digits("0123456789abcdef");
+    return c.unicode() < 128 ? int(digits.indexOf(c.toLower())) : -1;
 }
 
 } // namespace
