@@ -8,7 +8,6 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -29,7 +28,7 @@ constexpr int sheetHeight = 420;
 FocusedCellEditorSheet::FocusedCellEditorSheet(AppViewModel *vm, const QString &title, const QString &subtitle,
                                                ColumnInfo column, QString initialValue, SubmitCallback onSubmit,
                                                QWidget *parent)
-    : QDialog(parent), m_vm(vm), m_column(std::move(column)), m_initialValue(std::move(initialValue)),
+    : EditingSheet(vm, parent), m_column(std::move(column)), m_initialValue(std::move(initialValue)),
       m_onSubmit(std::move(onSubmit))
 {
     setWindowTitle(title);
@@ -75,7 +74,7 @@ FocusedCellEditorSheet::FocusedCellEditorSheet(AppViewModel *vm, const QString &
     m_editor->document()->setDocumentMargin(10);
     m_editor->setPlainText(m_initialValue);
     m_editor->document()->setModified(false);
-    m_editor->installEventFilter(this);
+    submitsFrom(m_editor);
     sheet.column->addWidget(m_editor, 1);
 
     connect(m_saveButton, &QPushButton::clicked, this, [this] { submit(); });
@@ -99,34 +98,21 @@ bool FocusedCellEditorSheet::isTouched() const
 
 Task<> FocusedCellEditorSheet::submit()
 {
-    if (m_isSubmitting)
+    if (isSubmitting())
         co_return;
     // Nothing changed: nothing to write, so the value stays exactly as stored.
     if (!isTouched()) {
         accept();
         co_return;
     }
-    if (!m_onSubmit)
-        co_return;
-    m_isSubmitting = true;
-    updateControls();
-    bool saved = false;
-    try {
-        Task<bool> saving = m_onSubmit(value());
-        saved = co_await saving;
-    } catch (...) {
-        // The workspace went away while the value was being saved: nothing to report here.
-    }
-    m_isSubmitting = false;
-    updateControls();
-    if (saved)
-        accept();
+    if (m_onSubmit)
+        co_await runSubmission(m_onSubmit(value()));
 }
 
 void FocusedCellEditorSheet::runTool(const QString &title)
 {
     const std::optional<ValueTools::Tool> tool = ValueTools::toolTitled(title);
-    if (!tool || m_isSubmitting)
+    if (!tool || isSubmitting())
         return;
     const ValueTools::Outcome outcome = ValueTools::run(*tool, value());
     switch (outcome.kind) {
@@ -150,41 +136,6 @@ void FocusedCellEditorSheet::runTool(const QString &title)
         m_vm->setErrorMessage(std::nullopt);
 }
 
-void FocusedCellEditorSheet::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shownOnce)
-        return;
-    m_shownOnce = true;
-    if (m_vm)
-        m_vm->setErrorMessage(std::nullopt);
-}
-
-void FocusedCellEditorSheet::keyPressEvent(QKeyEvent *event)
-{
-    if (EditorText::isSubmitKey(event)) {
-        event->accept();
-        submit();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-bool FocusedCellEditorSheet::eventFilter(QObject *watched, QEvent *event)
-{
-    // Ctrl+Return saves from inside the editor too, instead of breaking the line.
-    if (watched == m_editor && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (EditorText::isSubmitKey(key)) {
-            event->accept();
-            if (event->type() == QEvent::KeyPress)
-                submit();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void FocusedCellEditorSheet::updateControls()
 {
     // Blank means nothing but white space; the first character usually settles it.
@@ -193,6 +144,6 @@ void FocusedCellEditorSheet::updateControls()
     const int end = document->characterCount() - 1;
     for (int i = 0; i < end && blank; ++i)
         blank = document->characterAt(i).isSpace();
-    m_formatButton->setEnabled(!m_isSubmitting && !blank);
-    m_saveButton->setEnabled(!m_isSubmitting);
+    m_formatButton->setEnabled(!isSubmitting() && !blank);
+    m_saveButton->setEnabled(!isSubmitting());
 }

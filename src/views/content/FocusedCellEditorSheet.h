@@ -2,9 +2,7 @@
 
 #include "models/ColumnInfo.h"
 #include "viewmodel/Task.h"
-
-#include <QDialog>
-#include <QPointer>
+#include "views/content/EditingSheet.h"
 
 #include <functional>
 
@@ -21,7 +19,7 @@ class QToolButton;
 // after undoing every change) writes nothing and just closes, so a value is never rewritten by
 // the round trip through the editor. Tool failures go to the view model's error text, which
 // the banner shows.
-class FocusedCellEditorSheet : public QDialog {
+class FocusedCellEditorSheet : public EditingSheet {
     Q_OBJECT
 
 public:
@@ -36,9 +34,8 @@ public:
     QString value() const;
     // Whether the text differs from the loaded value by an edit that was not undone.
     bool isTouched() const;
-    bool isSubmitting() const { return m_isSubmitting; }
     // What "Save Changes" does: nothing while a save runs; closes without a write when untouched.
-    Task<> submit();
+    Task<> submit() override;
     // Runs one entry of the "Format" menu by its title ("Format JSON", …, "Format TSV").
     void runTool(const QString &title);
 
@@ -52,19 +49,13 @@ public:
     QLabel *errorText() const { return m_bannerText; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void updateControls() override;
 
 private:
-    void updateControls();
 
-    QPointer<AppViewModel> m_vm;
     ColumnInfo m_column;
     QString m_initialValue;
     SubmitCallback m_onSubmit;
-    bool m_isSubmitting = false;
-    bool m_shownOnce = false;
 
     QPlainTextEdit *m_editor = nullptr;
     QToolButton *m_formatButton = nullptr;

@@ -74,7 +74,7 @@ RowEditorSheet::RowEditorSheet(AppViewModel *vm, const QString &title, const QSt
                                const QString &submitLabel, QList<ColumnInfo> columns, Values initialValues,
                                std::optional<QString> initialScrollField, Validator validate,
                                SubmitCallback onSubmit, Options options, QWidget *parent)
-    : QDialog(parent), m_vm(vm), m_validate(std::move(validate)), m_onSubmit(std::move(onSubmit)),
+    : EditingSheet(vm, parent), m_validate(std::move(validate)), m_onSubmit(std::move(onSubmit)),
       m_options(std::move(options))
 {
     setWindowTitle(title);
@@ -195,7 +195,7 @@ QWidget *RowEditorSheet::buildInput(Field *field)
         field->multi->setFont(font);
         field->multi->setPlainText(field->loaded);
         field->multi->document()->setModified(false);
-        field->multi->installEventFilter(this);
+        submitsFrom(field->multi);
         connect(field->multi->document(), &QTextDocument::contentsChanged, this, [this, field] {
             if (!field->multi->document()->isModified())
                 field->current = field->loaded; // every change undone
@@ -216,7 +216,7 @@ QWidget *RowEditorSheet::buildInput(Field *field)
         field->line->setPlaceholderText(QStringLiteral("NULL"));
     else if (column.defaultValue)
         field->line->setPlaceholderText(*column.defaultValue);
-    field->line->installEventFilter(this);
+    submitsFrom(field->line);
     connect(field->line, &QLineEdit::textEdited, this, [this, field](const QString &text) {
         field->current = text;
         changed(field);
@@ -250,7 +250,7 @@ QWidget *RowEditorSheet::buildDateInput(Field *field)
         break;
     }
     field->picker->setAccessibleName(column.field);
-    field->picker->installEventFilter(this);
+    submitsFrom(field->picker);
     layout->addWidget(field->picker);
 
     // Text the picker cannot read (a "T", fractions, a unix time, nothing at all) stays in a
@@ -260,7 +260,7 @@ QWidget *RowEditorSheet::buildDateInput(Field *field)
     field->line->setMaxLength(std::numeric_limits<int>::max());
     if (isNullable(column))
         field->line->setPlaceholderText(QStringLiteral("NULL"));
-    field->line->installEventFilter(this);
+    submitsFrom(field->line);
     layout->addWidget(field->line, 1);
     connect(field->line, &QLineEdit::textEdited, this, [this, field](const QString &text) {
         field->current = text;
@@ -427,7 +427,7 @@ RowEditorSheet::Values RowEditorSheet::validationErrors() const
 
 Task<> RowEditorSheet::submit()
 {
-    if (m_isSubmitting || !m_submitButton->isEnabled())
+    if (isSubmitting() || !m_submitButton->isEnabled())
         co_return;
     const Values submitted = values();
     Values messages = m_validate ? m_validate(submitted) : Values();
@@ -459,19 +459,7 @@ Task<> RowEditorSheet::submit()
     if (!m_onSubmit)
         co_return;
 
-    m_isSubmitting = true;
-    updateControls();
-    bool saved = false;
-    try {
-        Task<bool> saving = m_onSubmit(submitted);
-        saved = co_await saving;
-    } catch (...) {
-        // The workspace went away while the row was being written: nothing to report here.
-    }
-    m_isSubmitting = false;
-    updateControls();
-    if (saved)
-        accept();
+    co_await runSubmission(m_onSubmit(submitted));
 }
 
 QWidget *RowEditorSheet::fieldInput(const QString &name) const
@@ -503,12 +491,11 @@ void RowEditorSheet::scrollToTarget()
 
 void RowEditorSheet::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    if (m_shownOnce)
+    const bool first = !m_shown;
+    EditingSheet::showEvent(event);
+    m_shown = true;
+    if (!first)
         return;
-    m_shownOnce = true;
-    if (m_vm)
-        m_vm->setErrorMessage(std::nullopt);
     // The cards settle their heights over the first layouts, so the target is brought to the
     // middle again a few times.
     for (const int delay : {0, 120, 280, 520})
@@ -522,32 +509,7 @@ void RowEditorSheet::showEvent(QShowEvent *event)
     }
 }
 
-void RowEditorSheet::keyPressEvent(QKeyEvent *event)
-{
-    if (EditorText::isSubmitKey(event)) {
-        event->accept();
-        submit();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-bool RowEditorSheet::eventFilter(QObject *watched, QEvent *event)
-{
-    // Ctrl+Return submits from inside any field, the multi-line ones included.
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (EditorText::isSubmitKey(key)) {
-            event->accept();
-            if (event->type() == QEvent::KeyPress)
-                submit();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void RowEditorSheet::updateControls()
 {
-    m_submitButton->setEnabled(!m_isSubmitting && !m_fields.isEmpty());
+    m_submitButton->setEnabled(!isSubmitting() && !m_fields.isEmpty());
 }

@@ -2,12 +2,11 @@
 
 #include "models/ColumnInfo.h"
 #include "viewmodel/Task.h"
+#include "views/content/EditingSheet.h"
 
 #include <QDateTime>
-#include <QDialog>
 #include <QList>
 #include <QMap>
-#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -41,7 +40,7 @@ struct RowEditorOptions {
 // placeholder) are shown but never handed back. Date and time columns get a picker while their
 // text reads as such; any other text stays in an editable field, never replaced by a made-up
 // moment.
-class RowEditorSheet : public QDialog {
+class RowEditorSheet : public EditingSheet {
     Q_OBJECT
 
 public:
@@ -75,9 +74,8 @@ public:
     QSet<QString> touchedFields() const;
     // The current messages of the last validation, by column name.
     Values validationErrors() const;
-    bool isSubmitting() const { return m_isSubmitting; }
     // What the submit button does: nothing while a submission runs or without editable fields.
-    Task<> submit();
+    Task<> submit() override;
 
     // The field's input: a QLineEdit, a QPlainTextEdit, or for a date or time column the row
     // holding its picker (a QDateTimeEdit), its text field (shown while the picker cannot read
@@ -95,8 +93,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void updateControls() override;
 
 private:
     struct Field;
@@ -107,17 +104,14 @@ private:
     void showDateText(Field *field);
     void changed(Field *field);
     void scrollToTarget();
-    void updateControls();
 
-    QPointer<AppViewModel> m_vm;
     Validator m_validate;
     SubmitCallback m_onSubmit;
     Options m_options;
     QList<Field *> m_fields;
     Values m_validationErrors;
     std::optional<QString> m_scrollTarget;
-    bool m_isSubmitting = false;
-    bool m_shownOnce = false;
+    bool m_shown = false;
 
     QScrollArea *m_scroll = nullptr;
     QPushButton *m_submitButton = nullptr;
