@@ -306,11 +306,12 @@ TEST_F(RowEditorSheetTest, DateFieldsNeverShowAMadeUpMoment)
         column(QStringLiteral("minutes"), QStringLiteral("DATETIME"), QStringLiteral("NO")),
         column(QStringLiteral("day"), QStringLiteral("DATE")),
         column(QStringLiteral("clock"), QStringLiteral("TIME")),
+        column(QStringLiteral("ancient"), QStringLiteral("DATE")),
     };
     const Values loaded = {{"t_sep", "2024-02-03T10:00:00"}, {"fraction", "2024-02-03 10:00:00.250"},
                            {"unix", "1706954400"},           {"empty", ""},
                            {"minutes", "2024-02-03 10:05"},  {"day", "2024-02-03"},
-                           {"clock", "07:08"}};
+                           {"clock", "07:08"},               {"ancient", "0001-01-01"}};
     RowEditorSheet sheet(model.get(), QString(), QString(), QStringLiteral("Save Changes"), columns, loaded,
                          std::nullopt, {}, {});
     sheet.show();
@@ -324,7 +325,7 @@ TEST_F(RowEditorSheetTest, DateFieldsNeverShowAMadeUpMoment)
         {"t_sep", false, "2024-02-03T10:00:00"}, {"fraction", false, "2024-02-03 10:00:00.250"},
         {"unix", false, "1706954400"},           {"empty", false, ""},
         {"minutes", true, "2024-02-03 10:05"},   {"day", true, "2024-02-03"},
-        {"clock", true, "07:08"},
+        {"clock", true, "07:08"},                {"ancient", false, "0001-01-01"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.field);
