@@ -403,3 +403,37 @@ TEST_F(RowEditorSheetTest, AFailedSubmissionKeepsTheSheetAndShowsTheWorkspaceErr
 }
 
 } // namespace
+
+namespace {
+
+using namespace EditorSheetTesting;
+
+// Names from the data are shown as they are, never read as markup, and every input is named
+// for assistive technology by its column.
+TEST_F(RowEditorSheetTest, ColumnNamesArePlainTextAndNameTheirInputs)
+{
+    const QString name = QStringLiteral("<b>bold</b> & co");
+    const QList<ColumnInfo> columns = {column(name, QStringLiteral("<i>TEXT</i>")),
+                                       column(QStringLiteral("d"), QStringLiteral("DATE")),
+                                       column(QStringLiteral("n"), QStringLiteral("INTEGER"))};
+    RowEditorSheet sheet(model.get(), QStringLiteral("Edit Row"), QStringLiteral("<u>t</u>"),
+                         QStringLiteral("Save Changes"), columns, {}, std::nullopt, {}, {});
+    QStringList plainTexts;
+    for (const QLabel *label : sheet.findChildren<QLabel *>()) {
+        if (label->textFormat() == Qt::PlainText)
+            plainTexts.append(label->text());
+    }
+    for (const QString &shown : {name, QStringLiteral("<i>TEXT</i>"), QStringLiteral("<u>t</u>")})
+        EXPECT_TRUE(plainTexts.contains(shown)) << shown.toStdString();
+    for (QWidget *input : sheet.findChildren<QWidget *>()) {
+        // A picker's own inner text field is part of the picker, which carries the name.
+        if (qobject_cast<QDateTimeEdit *>(input->parentWidget()))
+            continue;
+        if (qobject_cast<QLineEdit *>(input) || qobject_cast<QPlainTextEdit *>(input)
+            || qobject_cast<QDateTimeEdit *>(input))
+            EXPECT_FALSE(input->accessibleName().isEmpty()) << input->metaObject()->className();
+    }
+    EXPECT_EQ(sheet.fieldInput(name)->accessibleName(), name);
+}
+
+} // namespace
