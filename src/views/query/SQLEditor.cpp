@@ -9,6 +9,7 @@
 #include <QCompleter>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QTextBlock>
@@ -42,6 +43,33 @@ bool isBareNameStart(const QString &text)
     return !text.isEmpty();
 }
 
+// Re-colouring the line being typed in joins its whole line to the edit, and the plain-text
+// layout reads such a change as reaching into the lines after it (it counts removed and added
+// characters as one run), so every keystroke would repaint the whole view. A change whose new
+// text lies within one line, with no line added or removed, is given to it as that line's alone.
+class LineConfinedLayout : public QPlainTextDocumentLayout {
+public:
+    explicit LineConfinedLayout(QTextDocument *document)
+        : QPlainTextDocumentLayout(document), m_blockCount(document->blockCount())
+    {
+    }
+
+    void documentChanged(int from, int removed, int added) override
+    {
+        QTextDocument *document = this->document();
+        if (removed > 0 && added > 0 && document->blockCount() == m_blockCount
+            && document->findBlock(from) == document->findBlock(from + added - 1)) {
+            QPlainTextDocumentLayout::documentChanged(from, 0, added);
+            return;
+        }
+        m_blockCount = document->blockCount();
+        QPlainTextDocumentLayout::documentChanged(from, removed, added);
+    }
+
+private:
+    int m_blockCount;
+};
+
 } // namespace
 
 // ---- The text pane ----
@@ -49,6 +77,9 @@ bool isBareNameStart(const QString &text)
 SQLTextView::SQLTextView(QWidget *parent) : QPlainTextEdit(parent)
 {
     setObjectName(QStringLiteral("sqlText"));
+    auto *text = new QTextDocument(this);
+    text->setDocumentLayout(new LineConfinedLayout(text));
+    setDocument(text);
     setAccessibleName(tr("SQL editor"));
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);

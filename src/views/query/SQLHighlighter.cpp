@@ -11,7 +11,7 @@
 namespace {
 
 // A slice of colouring work after an edit's own lines: well inside one frame.
-constexpr qint64 sliceMs = 4;
+constexpr qint64 sliceMs = 3;
 
 using WordSet = std::unordered_set<std::string_view>;
 
