@@ -93,6 +93,11 @@ void SQLTextView::setCompleter(QCompleter *completer)
     m_completer = completer;
 }
 
+void SQLTextView::setEscapeHandler(std::function<bool()> handled)
+{
+    m_escapeHandler = std::move(handled);
+}
+
 bool SQLTextView::isListKey(QKeyEvent *event) const
 {
     if (!m_completer || !m_completer->popup()->isVisible())
@@ -143,8 +148,8 @@ void SQLTextView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        emit escapePressed();
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_escapeHandler
+        && m_escapeHandler()) {
         event->accept();
         return;
     }
@@ -187,9 +192,11 @@ SQLEditor::SQLEditor(QWidget *parent) : QWidget(parent)
 
     connect(m_textView, &SQLTextView::tabPressed, this, &SQLEditor::complete);
     connect(m_textView, &SQLTextView::runPressed, this, &SQLEditor::runRequested);
-    connect(m_textView, &SQLTextView::escapePressed, m_findBar, [this] {
-        if (m_findBar->isVisible())
-            m_findBar->close();
+    m_textView->setEscapeHandler([this] {
+        if (!m_findBar->isVisible())
+            return false;
+        m_findBar->close();
+        return true;
     });
     connect(m_textView->document(), &QTextDocument::contentsChange, this, &SQLEditor::editedAt);
 }
@@ -206,6 +213,9 @@ QString SQLEditor::text() const
 
 void SQLEditor::setText(const QString &text)
 {
+    // The same text again changes nothing: the caret, the undo history and the colours stay.
+    if (text == m_textView->toPlainText())
+        return;
     const int caret = m_textView->textCursor().position();
     m_pushing = true;
     m_textView->setPlainText(text);

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QCompleter;
@@ -22,11 +23,12 @@ public:
 
     // While its list is open, the keys that choose or dismiss go to the list, not the text.
     void setCompleter(QCompleter *completer);
+    // Escape is the text's only while `handled` answers true (a bar to close); else it goes on.
+    void setEscapeHandler(std::function<bool()> handled);
 
 signals:
     void tabPressed();
     void runPressed();
-    void escapePressed();
 
 protected:
     bool event(QEvent *event) override;
@@ -36,6 +38,7 @@ private:
     bool isListKey(QKeyEvent *event) const;
 
     QCompleter *m_completer = nullptr;
+    std::function<bool()> m_escapeHandler;
 };
 
 // The SQL editor of the query workspace: a find and replace bar over the text, colouring as the

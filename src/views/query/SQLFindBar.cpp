@@ -73,6 +73,13 @@ SQLFindBar::SQLFindBar(QPlainTextEdit *editor, QWidget *parent) : QWidget(parent
     connect(done, &QPushButton::clicked, this, &SQLFindBar::close);
     connect(replace, &QPushButton::clicked, this, &SQLFindBar::replaceCurrent);
     connect(replaceAllButton, &QPushButton::clicked, this, &SQLFindBar::replaceAll);
+    // Searching as the user types: each keystroke looks again from where the match began.
+    connect(m_findField, &QLineEdit::textEdited, this, [this] {
+        QTextCursor from = m_editor->textCursor();
+        from.setPosition(from.selectionStart());
+        m_editor->setTextCursor(from);
+        findNext(false);
+    });
     m_findField->installEventFilter(this);
     m_replaceField->installEventFilter(this);
     hide();

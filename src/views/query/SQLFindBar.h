@@ -7,9 +7,9 @@ class QPlainTextEdit;
 class QPushButton;
 
 // The SQL editor's find and replace bar: a find field with Previous and Next, and in its replace
-// form a replace field with Replace and Replace All. Searches ignore case and wrap around;
-// Return finds the next match, Shift+Return the previous, Escape closes the bar and gives the
-// keyboard back to the editor.
+// form a replace field with Replace and Replace All. Searches ignore case, wrap around and start
+// as the user types; Return finds the next match, Shift+Return the previous, Escape closes the
+// bar and gives the keyboard back to the editor.
 class SQLFindBar : public QWidget {
     Q_OBJECT
 

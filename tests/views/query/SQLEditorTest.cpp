@@ -72,6 +72,12 @@ TEST_F(SQLEditorTest, pushedTextKeepsTheCaretWithinIt)
     EXPECT_EQ(view()->textCursor().position(), 8);
     editor->setText(QStringLiteral("SELECT 22222222222222"));
     EXPECT_EQ(view()->textCursor().position(), 8);
+
+    // The text it already shows changes nothing: what was typed can still be undone.
+    QTest::keyClick(view(), Qt::Key_3);
+    editor->setText(QStringLiteral("SELECT 232222222222222"));
+    EXPECT_EQ(view()->textCursor().position(), 9);
+    EXPECT_TRUE(editor->document()->isUndoAvailable());
 }
 
 TEST_F(SQLEditorTest, findAndReplaceCommandsOpenTheBarAndEscapeClosesIt)
@@ -93,10 +99,28 @@ TEST_F(SQLEditorTest, findAndReplaceCommandsOpenTheBarAndEscapeClosesIt)
     QTest::keyClick(bar->replaceField(), Qt::Key_Escape);
     EXPECT_FALSE(bar->isVisible());
 
-    // Escape in the text closes it too.
+    // Escape in the text closes it too; with the bar closed, Escape is not the editor's.
     editor->handleCommand(CommandNames::findInQuery);
-    QTest::keyClick(view(), Qt::Key_Escape);
+    QKeyEvent closing(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(view(), &closing);
+    EXPECT_TRUE(closing.isAccepted());
     EXPECT_FALSE(bar->isVisible());
+    QKeyEvent passing(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(view(), &passing);
+    EXPECT_FALSE(passing.isAccepted());
+}
+
+// Typing in the find field refines the match from where it began.
+TEST_F(SQLEditorTest, theFindFieldSearchesAsTheUserTypes)
+{
+    editor->setText(QStringLiteral("select * from orders o join owners w"));
+    select(0, 0);
+    editor->handleCommand(CommandNames::findInQuery);
+    QTest::keyClicks(editor->findBar()->findField(), QStringLiteral("o"));
+    EXPECT_EQ(view()->textCursor().selectionStart(), 11);
+    QTest::keyClicks(editor->findBar()->findField(), QStringLiteral("w"));
+    EXPECT_EQ(view()->textCursor().selectionStart(), 28);
+    EXPECT_EQ(view()->textCursor().selectedText(), QStringLiteral("ow"));
 }
 
 // The selection within one line is what the opened bar looks for.
@@ -115,8 +139,9 @@ TEST_F(SQLEditorTest, findNextIgnoresCaseAndWrapsAround)
     editor->handleCommand(CommandNames::findInQuery);
     SQLFindBar *bar = editor->findBar();
     QTest::keyClicks(bar->findField(), QStringLiteral("a"));
-    QList<std::pair<int, int>> found;
-    for (int i = 0; i < 4; ++i) {
+    // Found as typed, then on with Return.
+    QList<std::pair<int, int>> found{{view()->textCursor().anchor(), view()->textCursor().position()}};
+    for (int i = 0; i < 3; ++i) {
         QTest::keyClick(bar->findField(), Qt::Key_Return);
         found.append({view()->textCursor().anchor(), view()->textCursor().position()});
     }
