@@ -16,6 +16,7 @@
 // that decide are the medians of the five rounds' worst, so one stray slow frame does not,
 // while one that is slow every time does. Times are the GUI thread's CPU time; the opening's
 // wall time is printed beside it.
+#include "BenchSupport.h"
 #include "views/query/SQLEditor.h"
 
 #include <QApplication>
@@ -25,12 +26,12 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+using BenchSupport::threadCpuMs;
 
 namespace {
 
@@ -40,13 +41,6 @@ constexpr double openBudgetMs = 500.0;
 constexpr int rounds = 5;
 // Slices of background colouring between two keystrokes: a fast typist's 50 ms or so.
 constexpr int slicesBetweenKeys = 8;
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 // A script like a long migration: statements, strings, comments and numbers on every line.
 QString script(int kilobytes)

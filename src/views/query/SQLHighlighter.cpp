@@ -57,6 +57,27 @@ bool isDigits(QStringView word)
     return !word.isEmpty();
 }
 
+// The end of the run of word characters from `from`, before `limit`.
+int wordEnd(const QString &text, int from, int limit)
+{
+    int end = from;
+    while (end < limit && isWordChar(text.at(end)))
+        ++end;
+    return end;
+}
+
+// The end of the number whose digits end at `end`: a point and more digits make one decimal,
+// as long as no other word character follows them.
+int numberEnd(const QString &text, int end, int limit)
+{
+    if (end + 1 < limit && text.at(end) == QLatin1Char('.')) {
+        const int fraction = wordEnd(text, end + 1, limit);
+        if (isDigits(QStringView(text).mid(end + 1, fraction - end - 1)))
+            return fraction;
+    }
+    return end;
+}
+
 // The word upper-cased into `buffer` when it is short ASCII, the only form a keyword can have.
 std::string_view upperAscii(QStringView word, char (&buffer)[24])
 {
@@ -271,22 +292,12 @@ int SQLHighlighter::colourCode(const QString &text, int from, int &state)
     while (i < length) {
         const QChar c = text.at(i);
         if (isWordChar(c)) {
-            int end = i + 1;
-            while (end < length && isWordChar(text.at(end)))
-                ++end;
+            const int end = wordEnd(text, i, length);
             const QStringView word = QStringView(text).mid(i, end - i);
             if (isDigits(word)) {
-                // A decimal is one number: digits, a point, digits, then no more word.
-                int numberEnd = end;
-                if (end + 1 < length && text.at(end) == QLatin1Char('.')) {
-                    int fraction = end + 1;
-                    while (fraction < length && isWordChar(text.at(fraction)))
-                        ++fraction;
-                    if (isDigits(QStringView(text).mid(end + 1, fraction - end - 1)))
-                        numberEnd = fraction;
-                }
-                setFormat(i, numberEnd - i, m_formats[int(Role::number)]);
-                i = numberEnd;
+                const int number = numberEnd(text, end, length);
+                setFormat(i, number - i, m_formats[int(Role::number)]);
+                i = number;
                 continue;
             }
             const std::string_view upper = upperAscii(word, buffer);
@@ -360,20 +371,10 @@ void SQLHighlighter::colourNumbers(const QString &text, int from, int to)
             ++i;
             continue;
         }
-        int end = i + 1;
-        while (end < to && isWordChar(text.at(end)))
-            ++end;
+        int end = wordEnd(text, i, to);
         if (isDigits(QStringView(text).mid(i, end - i))) {
-            int numberEnd = end;
-            if (end + 1 < to && text.at(end) == QLatin1Char('.')) {
-                int fraction = end + 1;
-                while (fraction < to && isWordChar(text.at(fraction)))
-                    ++fraction;
-                if (isDigits(QStringView(text).mid(end + 1, fraction - end - 1)))
-                    numberEnd = fraction;
-            }
-            setFormat(i, numberEnd - i, m_formats[int(Role::number)]);
-            end = numberEnd;
+            end = numberEnd(text, end, to);
+            setFormat(i, end - i, m_formats[int(Role::number)]);
         }
         i = end;
     }

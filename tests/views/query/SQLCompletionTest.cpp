@@ -107,14 +107,23 @@ TEST_P(CompletionTable, tab)
 INSTANTIATE_TEST_SUITE_P(SQLEditor, CompletionTable, ::testing::ValuesIn(completionCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+class CompletionListTest : public SQLEditorTest {
+protected:
+    // Tab at the end of `text` with the candidates `names`.
+    void tabAtEnd(const QStringList &names, const QString &text)
+    {
+        editor->setCompletions(names);
+        editor->setText(text);
+        select(int(text.size()), int(text.size()));
+        QTest::keyClick(view(), Qt::Key_Tab);
+    }
+};
+
 // A name chosen from the list follows the same quoting rules, and the Return that chose it
 // inserts no line break.
-TEST_F(SQLEditorTest, aNameChosenFromTheListIsQuotedAndReturnInsertsNothing)
+TEST_F(CompletionListTest, aNameChosenFromTheListIsQuotedAndReturnInsertsNothing)
 {
-    editor->setCompletions({QStringLiteral("owners"), QStringLiteral("order")});
-    editor->setText(QStringLiteral("SELECT * FROM o"));
-    select(15, 15);
-    QTest::keyClick(view(), Qt::Key_Tab);
+    tabAtEnd({QStringLiteral("owners"), QStringLiteral("order")}, QStringLiteral("SELECT * FROM o"));
     ASSERT_TRUE(listShown());
     QAbstractItemView *list = editor->completer()->popup();
     EXPECT_EQ(list->currentIndex().data().toString(), QStringLiteral("order"));
@@ -128,12 +137,9 @@ TEST_F(SQLEditorTest, aNameChosenFromTheListIsQuotedAndReturnInsertsNothing)
 }
 
 // Typing on while the list is open narrows it to what still matches.
-TEST_F(SQLEditorTest, typingOnNarrowsTheOpenList)
+TEST_F(CompletionListTest, typingOnNarrowsTheOpenList)
 {
-    editor->setCompletions({QStringLiteral("orders"), QStringLiteral("owners")});
-    editor->setText(QStringLiteral("o"));
-    select(1, 1);
-    QTest::keyClick(view(), Qt::Key_Tab);
+    tabAtEnd({QStringLiteral("orders"), QStringLiteral("owners")}, QStringLiteral("o"));
     ASSERT_TRUE(listShown());
     QTest::keyClick(view(), Qt::Key_W);
     ASSERT_TRUE(listShown());
