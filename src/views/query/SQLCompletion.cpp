@@ -83,6 +83,15 @@ QString commonPrefix(const QStringList &candidates)
     return prefix;
 }
 
+bool startsBareName(const QString &text)
+{
+    for (QChar c : text) {
+        if (!isAsciiLetter(c) && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('_'))
+            return false;
+    }
+    return !text.isEmpty();
+}
+
 const QStringList &sqliteKeywords()
 {
     static const QStringList words = QStringLiteral(
@@ -103,12 +112,8 @@ const QStringList &sqliteKeywords()
 
 bool isPlainName(const QString &name)
 {
-    if (name.isEmpty() || !(isAsciiLetter(name.front()) || name.front() == QLatin1Char('_')))
+    if (!startsBareName(name) || !(isAsciiLetter(name.front()) || name.front() == QLatin1Char('_')))
         return false;
-    for (QChar c : name) {
-        if (!isAsciiLetter(c) && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('_'))
-            return false;
-    }
     static const QSet<QString> reserved(sqliteKeywords().begin(), sqliteKeywords().end());
     return !reserved.contains(name.toUpper());
 }

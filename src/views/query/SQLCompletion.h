@@ -33,6 +33,10 @@ QString commonPrefix(const QStringList &candidates);
 // starting with a digit, and not one of its keywords.
 bool isPlainName(const QString &name);
 
+// Whether `text` can start a name that needs no backticks yet: ASCII letters, digits and
+// underscores only.
+bool startsBareName(const QString &text);
+
 // Every keyword SQLite reserves, upper-cased.
 const QStringList &sqliteKeywords();
 

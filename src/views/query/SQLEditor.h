@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include "views/query/SQLTextView.h"
+
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QCompleter;
@@ -12,34 +12,6 @@ class QStringListModel;
 class QTextDocument;
 class SQLFindBar;
 class SQLHighlighter;
-
-// The text pane of the SQL editor: plain text whose Tab completes and whose Ctrl+Return runs;
-// neither ever inserts anything.
-class SQLTextView : public QPlainTextEdit {
-    Q_OBJECT
-
-public:
-    explicit SQLTextView(QWidget *parent = nullptr);
-
-    // While its list is open, the keys that choose or dismiss go to the list, not the text.
-    void setCompleter(QCompleter *completer);
-    // Escape is the text's only while `handled` answers true (a bar to close); else it goes on.
-    void setEscapeHandler(std::function<bool()> handled);
-
-signals:
-    void tabPressed();
-    void runPressed();
-
-protected:
-    bool event(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    bool isListKey(QKeyEvent *event) const;
-
-    QCompleter *m_completer = nullptr;
-    std::function<bool()> m_escapeHandler;
-};
 
 // The SQL editor of the query workspace: a find and replace bar over the text, colouring as the
 // user types, Tab completion of names and Ctrl+Return to run.

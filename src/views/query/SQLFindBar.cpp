@@ -1,5 +1,7 @@
 #include "views/query/SQLFindBar.h"
 
+#include "views/common/AccessibleRole.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
@@ -26,6 +28,8 @@ QPushButton *barButton(const QString &text, QWidget *parent)
 SQLFindBar::SQLFindBar(QPlainTextEdit *editor, QWidget *parent) : QWidget(parent), m_editor(editor)
 {
     setObjectName(QStringLiteral("sqlFindBar"));
+    AccessibleRole::install(QStringLiteral("SQLFindBar"), QAccessible::ToolBar);
+    setAccessibleName(tr("Find and Replace"));
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(8, 4, 8, 4);
     grid->setHorizontalSpacing(6);
@@ -161,6 +165,16 @@ int SQLFindBar::replaceAll()
     }
     edit.endEditBlock();
     return count;
+}
+
+// Escape from a button of the bar, which passes it on to the bar.
+void SQLFindBar::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool SQLFindBar::eventFilter(QObject *watched, QEvent *event)

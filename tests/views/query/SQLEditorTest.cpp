@@ -99,6 +99,11 @@ TEST_F(SQLEditorTest, findAndReplaceCommandsOpenTheBarAndEscapeClosesIt)
     QTest::keyClick(bar->replaceField(), Qt::Key_Escape);
     EXPECT_FALSE(bar->isVisible());
 
+    // Also from one of its buttons.
+    editor->handleCommand(CommandNames::findInQuery);
+    QTest::keyClick(bar->findChild<QPushButton *>(QStringLiteral("findNext")), Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+
     // Escape in the text closes it too; with the bar closed, Escape is not the editor's.
     editor->handleCommand(CommandNames::findInQuery);
     QKeyEvent closing(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
