@@ -74,13 +74,12 @@ void SQLEditor::setText(const QString &text)
 
 bool SQLEditor::isBlank() const
 {
-    // Line by line from the top: a real query answers on its first line.
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        const QString line = block.text();
-        for (QChar c : line) {
-            if (!c.isSpace())
-                return false;
-        }
+    // Character by character from the top, copying nothing: a real query answers at once.
+    const QTextDocument *text = document();
+    const int length = text->characterCount();
+    for (int i = 0; i < length; ++i) {
+        if (!text->characterAt(i).isSpace())
+            return false;
     }
     return true;
 }
