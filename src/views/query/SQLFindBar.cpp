@@ -54,22 +54,24 @@ SQLFindBar::SQLFindBar(QPlainTextEdit *editor, QWidget *parent) : QWidget(parent
     findButtons->addWidget(done);
     grid->addLayout(findButtons, 0, 1);
 
-    m_replaceRow = new QWidget(this);
-    auto *replaceLayout = new QHBoxLayout(m_replaceRow);
-    replaceLayout->setContentsMargins(0, 0, 0, 0);
-    replaceLayout->setSpacing(6);
-    m_replaceField = new QLineEdit(m_replaceRow);
+    // The replace row lines up with the find row: fields over fields, buttons over buttons.
+    m_replaceField = new QLineEdit(this);
     m_replaceField->setObjectName(QStringLiteral("replaceField"));
     m_replaceField->setPlaceholderText(tr("Replace"));
     m_replaceField->setAccessibleName(tr("Replace"));
-    auto *replace = barButton(tr("Replace"), m_replaceRow);
+    m_replaceButtons = new QWidget(this);
+    auto *replaceButtons = new QHBoxLayout(m_replaceButtons);
+    replaceButtons->setContentsMargins(0, 0, 0, 0);
+    replaceButtons->setSpacing(6);
+    auto *replace = barButton(tr("Replace"), m_replaceButtons);
     replace->setObjectName(QStringLiteral("replaceOne"));
-    auto *replaceAllButton = barButton(tr("Replace All"), m_replaceRow);
+    auto *replaceAllButton = barButton(tr("Replace All"), m_replaceButtons);
     replaceAllButton->setObjectName(QStringLiteral("replaceAll"));
-    replaceLayout->addWidget(m_replaceField, 1);
-    replaceLayout->addWidget(replace);
-    replaceLayout->addWidget(replaceAllButton);
-    grid->addWidget(m_replaceRow, 1, 0, 1, 2);
+    replaceButtons->addWidget(replace);
+    replaceButtons->addWidget(replaceAllButton);
+    replaceButtons->addStretch(1);
+    grid->addWidget(m_replaceField, 1, 0);
+    grid->addWidget(m_replaceButtons, 1, 1);
     grid->setColumnStretch(0, 1);
 
     connect(previous, &QPushButton::clicked, this, [this] { findNext(true); });
@@ -94,7 +96,8 @@ void SQLFindBar::open(bool withReplace)
     const QTextCursor selection = m_editor->textCursor();
     if (selection.hasSelection() && selection.block() == m_editor->document()->findBlock(selection.anchor()))
         m_findField->setText(selection.selectedText());
-    m_replaceRow->setVisible(withReplace);
+    m_replaceField->setVisible(withReplace);
+    m_replaceButtons->setVisible(withReplace);
     show();
     m_findField->setFocus(Qt::ShortcutFocusReason);
     m_findField->selectAll();
@@ -110,7 +113,7 @@ void SQLFindBar::close()
 
 bool SQLFindBar::isReplaceShown() const
 {
-    return isVisible() && m_replaceRow->isVisible();
+    return isVisible() && m_replaceField->isVisible();
 }
 
 bool SQLFindBar::findNext(bool backwards)

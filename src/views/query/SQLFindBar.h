@@ -40,5 +40,5 @@ private:
     QPlainTextEdit *m_editor;
     QLineEdit *m_findField;
     QLineEdit *m_replaceField;
-    QWidget *m_replaceRow;
+    QWidget *m_replaceButtons;
 };
