@@ -164,4 +164,17 @@ TEST(SQLCompletionRules, everySQLiteKeywordIsQuoted)
     EXPECT_TRUE(SQLCompletion::isPlainName(QStringLiteral("users_2")));
 }
 
+// Only a plain Tab completes: with a modifier the key is the text view's own.
+TEST_F(CompletionListTest, tabWithAModifierDoesNotComplete)
+{
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::AltModifier)}) {
+        editor->setCompletions({QStringLiteral("users")});
+        editor->setText(QStringLiteral("us"));
+        select(2, 2);
+        QTest::keyClick(view(), Qt::Key_Tab, modifiers);
+        EXPECT_FALSE(editor->text().contains(QStringLiteral("users"))) << int(modifiers);
+    }
+}
+
 } // namespace
