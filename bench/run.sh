@@ -363,7 +363,7 @@ fi
 # when over, which fails the run); start-up is reported beside an empty QMainWindow, the floor.
 if section widgets; then
   echo
-  for widget_bench in grid_fill_bench sidebar_filter_bench startup_bench; do
+  for widget_bench in grid_fill_bench sidebar_filter_bench query_editor_bench startup_bench; do
     if [[ -x "$bin/$widget_bench" ]]; then
       QT_QPA_PLATFORM=offscreen "$bin/$widget_bench" || { echo "$widget_bench over budget or failed"; over_budget=1; }
     fi
