@@ -20,9 +20,6 @@ QString themeName(const QString &designName)
         {QStringLiteral("square.grid.3x2"), QStringLiteral("view-grid")},
         {QStringLiteral("xmark"), QStringLiteral("window-close")},
         {QStringLiteral("gearshape"), QStringLiteral("preferences-system")},
-        {QStringLiteral("minus"), QStringLiteral("list-remove")},
-        {QStringLiteral("trash"), QStringLiteral("user-trash")},
-        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
     };
     return names.value(designName);
 }

@@ -24,3 +24,9 @@ QString fileNamePart(const QString &text)
 }
 
 } // namespace PlainTexts
+
+QIcon symbolIcon(const QString &freedesktopName)
+{
+    const QIcon symbolic = QIcon::fromTheme(freedesktopName + QStringLiteral("-symbolic"));
+    return symbolic.isNull() ? QIcon::fromTheme(freedesktopName) : symbolic;
+}

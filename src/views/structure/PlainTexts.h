@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 
 // Names, types and errors come from the database and must read literally wherever Qt would
@@ -16,3 +17,7 @@ QString buttonText(const QString &text);
 QString fileNamePart(const QString &text);
 
 } // namespace PlainTexts
+
+// The desktop theme's symbolic icon of that freedesktop name, else its full-colour one, else
+// none (the caller then shows its text or its own drawing).
+QIcon symbolIcon(const QString &freedesktopName);

@@ -2,13 +2,13 @@
 
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
-#include "views/common/Icons.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
 #include "views/structure/AddColumnSheet.h"
 #include "views/structure/CreateStatementSheet.h"
 #include "views/structure/IndexManagerSheet.h"
 #include "views/structure/StructureColumnsModel.h"
+#include "views/structure/PlainTexts.h"
 #include "views/structure/TriggersSheet.h"
 
 #include <QFontDatabase>
@@ -230,12 +230,14 @@ QWidget *TableStructureView::buildContent()
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     for (int c = 0; c < StructureColumnsModel::columnCount_; ++c)
         m_grid->setColumnWidth(c, gridWidths[c] + 24);
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                if (current.isValid() && current.row() < m_model->columns().size())
-                    m_selectedColumnID = m_model->columns().at(current.row()).id;
-                refreshControls();
-            });
+    // The selection, not the current index: focus alone moves the current index to the first
+    // row, and that must not select a column for removal.
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList rows = m_grid->selectionModel()->selectedRows();
+        if (!rows.isEmpty() && rows.first().row() < m_model->columns().size())
+            m_selectedColumnID = m_model->columns().at(rows.first().row()).id;
+        refreshControls();
+    });
     gridColumn->addWidget(m_grid);
     column->addWidget(gridHolder, 1);
     column->addWidget(SheetParts::divider(content));
@@ -262,14 +264,14 @@ QWidget *TableStructureView::buildHeader(QWidget *parent)
     row->addStretch();
     const auto headerButton = [header, row](const QString &text, const QString &icon) {
         QPushButton *button = SheetParts::button(text, header);
-        button->setIcon(themeIcon(icon));
+        button->setIcon(symbolIcon(icon));
         button->setFixedHeight(28);
         row->addWidget(button);
         return button;
     };
-    m_triggers = headerButton(QStringLiteral("Triggers"), QStringLiteral("bolt"));
-    m_createSQL = headerButton(QStringLiteral("Create SQL"), QStringLiteral("doc.text.magnifyingglass"));
-    m_indexes = headerButton(QStringLiteral("Indexes"), QStringLiteral("point.3.connected.trianglepath.dotted"));
+    m_triggers = headerButton(QStringLiteral("Triggers"), QStringLiteral("system-run"));
+    m_createSQL = headerButton(QStringLiteral("Create SQL"), QStringLiteral("document-preview"));
+    m_indexes = headerButton(QStringLiteral("Indexes"), QStringLiteral("view-list-details"));
     connect(m_triggers, &QPushButton::clicked, this, &TableStructureView::showTriggers);
     connect(m_createSQL, &QPushButton::clicked, this, &TableStructureView::showCreateStatement);
     connect(m_indexes, &QPushButton::clicked, this, &TableStructureView::showIndexManager);
@@ -284,7 +286,7 @@ QWidget *TableStructureView::buildToolbar(QWidget *parent)
     row->setSpacing(8);
     const auto toolButton = [bar, row](const QString &icon, const QString &fallback, const QString &name) {
         auto *button = new QToolButton(bar);
-        const QIcon symbol = themeIcon(icon);
+        const QIcon symbol = symbolIcon(icon);
         if (symbol.isNull())
             button->setText(fallback);
         else
@@ -294,14 +296,14 @@ QWidget *TableStructureView::buildToolbar(QWidget *parent)
         row->addWidget(button);
         return button;
     };
-    m_add = toolButton(QStringLiteral("plus"), QStringLiteral("+"), QStringLiteral("Add column"));
+    m_add = toolButton(QStringLiteral("list-add"), QStringLiteral("+"), QStringLiteral("Add column"));
     m_add->setToolTip(QStringLiteral("Add column"));
-    m_remove = toolButton(QStringLiteral("minus"), QStringLiteral("−"), QStringLiteral("Remove selected column"));
+    m_remove = toolButton(QStringLiteral("list-remove"), QStringLiteral("−"), QStringLiteral("Remove selected column"));
     row->addStretch();
     m_columnCount = plainLabel(QString(), bar);
     m_columnCount->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(m_columnCount);
-    m_refresh = toolButton(QStringLiteral("arrow.clockwise"), QStringLiteral("↻"), QStringLiteral("Refresh"));
+    m_refresh = toolButton(QStringLiteral("view-refresh"), QStringLiteral("↻"), QStringLiteral("Refresh"));
     m_refresh->setAutoRaise(true);
     m_refresh->setToolTip(QStringLiteral("Refresh"));
     connect(m_add, &QToolButton::clicked, this, &TableStructureView::showAddColumn);

@@ -2,6 +2,7 @@
 
 #include "views/common/Colors.h"
 #include "views/common/Icons.h"
+#include "views/structure/PlainTexts.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -112,7 +113,12 @@ void TrashRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const bool enabled = option.state & QStyle::State_Enabled;
     const QColor red = enabled ? QColor(255, 59, 48) : withAlpha(textColor, 0.3);
     const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
-    const QPixmap glyph = symbolPixmap(QStringLiteral("trash"), QSize(14, 14), red, ratio);
+    QPixmap glyph = symbolIcon(QStringLiteral("user-trash")).pixmap(QSize(14, 14), ratio);
+    if (!glyph.isNull()) {
+        QPainter tint(&glyph);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(QRect(QPoint(0, 0), glyph.deviceIndependentSize().toSize()), red);
+    }
     if (!glyph.isNull()) {
         painter->drawPixmap(trash.center().x() - 7, trash.center().y() - 7, glyph);
     } else {

@@ -3,7 +3,6 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 #include "views/common/ExportTargetCheck.h"
-#include "views/common/Icons.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
 #include "views/structure/PlainTexts.h"
@@ -128,7 +127,7 @@ TriggersSheet::TriggersSheet(AppViewModel *vm, const QString &database, QWidget 
         actionBar->addWidget(button);
     m_refresh = new QToolButton(detailPane);
     m_refresh->setAutoRaise(true);
-    m_refresh->setIcon(themeIcon(QStringLiteral("arrow.clockwise")));
+    m_refresh->setIcon(symbolIcon(QStringLiteral("view-refresh")));
     m_refresh->setText(QStringLiteral("Refresh"));
     m_refresh->setToolTip(QStringLiteral("Refresh objects"));
     m_refresh->setAccessibleName(QStringLiteral("Refresh objects"));
