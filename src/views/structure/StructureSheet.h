@@ -17,6 +17,8 @@ public:
     explicit StructureSheet(QWidget *parent = nullptr);
 
     bool isHeld() const { return m_held; }
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *subtitleLabel() const { return m_subtitle; }
     void reject() override;
 
     // Shown window-modally over `parent` through the prompter, deleted when closed.
@@ -28,8 +30,6 @@ protected:
     QVBoxLayout *buildFrame(const QString &title, const QString &subtitle);
     // A button at the right end of the header bar, never a default button.
     QPushButton *addHeaderButton(const QString &text);
-    QLabel *titleLabel() const { return m_title; }
-    QLabel *subtitleLabel() const { return m_subtitle; }
 
     // Subclasses enable and disable their own buttons from this.
     virtual void heldChanged() {}
