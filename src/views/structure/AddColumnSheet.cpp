@@ -40,16 +40,7 @@ AddColumnSheet::AddColumnSheet(AppViewModel *vm, const QString &tableName, AddAc
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_add, &QPushButton::clicked, this, [this] { submit(); });
 
-    const SheetParts::Banner banner = SheetParts::errorBanner(this);
-    m_banner = new QWidget(this);
-    auto *bannerColumn = new QVBoxLayout(m_banner);
-    bannerColumn->setContentsMargins(0, 0, 0, 0);
-    bannerColumn->setSpacing(0);
-    bannerColumn->addWidget(banner.bar);
-    bannerColumn->addWidget(SheetParts::divider(m_banner));
-    m_bannerText = banner.text;
-    m_banner->hide();
-    column->addWidget(m_banner);
+    addBanner(column, true);
 
     auto *form = new QVBoxLayout;
     form->setContentsMargins(20, 20, 20, 20);
@@ -146,12 +137,7 @@ void AddColumnSheet::showEvent(QShowEvent *event)
         m_vm->setErrorMessage(std::nullopt);
 }
 
-void AddColumnSheet::showFailure(const QString &error)
-{
-    m_bannerText->setText(error);
-    m_banner->setVisible(!error.isEmpty());
-    setFixedSize(sheetWidth, error.isEmpty() ? plainHeight : bannerHeight);
-}
+void AddColumnSheet::bannerChanged(bool shown) { setFixedSize(sheetWidth, shown ? bannerHeight : plainHeight); }
 
 Task<> AddColumnSheet::submit()
 {
@@ -160,19 +146,9 @@ Task<> AddColumnSheet::submit()
     const QString defaultText = m_default->text().trimmed();
     const std::optional<QString> defaultValue =
         defaultText.isEmpty() ? std::nullopt : std::optional<QString>(defaultText);
-    setHeld(true);
-    ChangeOutcome outcome;
-    try {
-        Task<ChangeOutcome> adding =
-            m_onAdd(m_name->text().trimmed(), m_type->text().trimmed(), m_allowNull->isChecked(), defaultValue);
-        outcome = co_await adding;
-    } catch (...) {
-        outcome = ChangeOutcome::sessionClosed();
-    }
-    setHeld(false);
-    if (outcome.ok()) {
-        accept();
-        co_return;
-    }
-    showFailure(outcome.error);
+    const QString name = m_name->text().trimmed();
+    const QString type = m_type->text().trimmed();
+    const bool isNullable = m_allowNull->isChecked();
+    Task<ChangeOutcome> changing = runChange([=, this] { return m_onAdd(name, type, isNullable, defaultValue); });
+    co_await changing;
 }

@@ -37,8 +37,6 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
     QToolButton *presetsButton() const { return m_presets; }
     QLabel *notNullNote() const { return m_note; }
-    QLabel *bannerText() const { return m_bannerText; }
-    QWidget *banner() const { return m_banner; }
 
     bool canAdd() const;
     Task<> submit();
@@ -46,10 +44,10 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void heldChanged() override;
+    void bannerChanged(bool shown) override;
 
 private:
     void updateState();
-    void showFailure(const QString &error);
 
     QPointer<AppViewModel> m_vm;
     AddAction m_onAdd;
@@ -62,6 +60,4 @@ private:
     QLabel *m_note = nullptr;
     QPushButton *m_add = nullptr;
     QPushButton *m_cancel = nullptr;
-    QWidget *m_banner = nullptr;
-    QLabel *m_bannerText = nullptr;
 };

@@ -23,11 +23,7 @@ AddIndexSheet::AddIndexSheet(const QStringList &columns, CreateAction onCreate, 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_create, &QPushButton::clicked, this, [this] { create(); });
 
-    const SheetParts::Banner banner = SheetParts::errorBanner(this);
-    m_banner = banner.bar;
-    m_bannerText = banner.text;
-    m_banner->hide();
-    column->addWidget(m_banner);
+    addBanner(column, false);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -136,21 +132,9 @@ Task<> AddIndexSheet::create()
 {
     if (!canCreate() || isHeld() || !m_onCreate)
         co_return;
-    setHeld(true);
-    ChangeOutcome outcome;
-    try {
-        Task<ChangeOutcome> creating = m_onCreate(m_name->text().trimmed(),
-                                                  m_unique->isChecked() ? IndexKind::unique : IndexKind::normal,
-                                                  m_ticked);
-        outcome = co_await creating;
-    } catch (...) {
-        outcome = ChangeOutcome::sessionClosed();
-    }
-    setHeld(false);
-    if (outcome.ok()) {
-        accept();
-        co_return;
-    }
-    m_bannerText->setText(outcome.error);
-    m_banner->setVisible(!outcome.error.isEmpty());
+    const QString name = m_name->text().trimmed();
+    const IndexKind kind = m_unique->isChecked() ? IndexKind::unique : IndexKind::normal;
+    const QStringList columns = m_ticked;
+    Task<ChangeOutcome> changing = runChange([=, this] { return m_onCreate(name, kind, columns); });
+    co_await changing;
 }

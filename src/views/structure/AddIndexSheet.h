@@ -34,7 +34,6 @@ public:
     // The position shown beside a column's tick: "1", "2", …, empty while unticked.
     QString positionText(const QString &column) const;
     QStringList tickedColumns() const { return m_ticked; }
-    QLabel *bannerText() const { return m_bannerText; }
 
     bool canCreate() const;
     Task<> create();
@@ -55,6 +54,4 @@ private:
     QPushButton *m_cancel = nullptr;
     QList<QCheckBox *> m_boxes;
     QList<QLabel *> m_positions;
-    QWidget *m_banner = nullptr;
-    QLabel *m_bannerText = nullptr;
 };

@@ -7,12 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int copiedFeedbackMs = 1200;
-}
 
 CreateStatementSheet::CreateStatementSheet(AppViewModel *vm, const TableDetails &details, const SidebarItem &item,
                                            QWidget *parent)
@@ -56,12 +51,5 @@ void CreateStatementSheet::copyStatement()
 {
     if (m_vm && m_vm->clipboard())
         m_vm->clipboard()->setText(m_shown);
-    if (m_didCopy)
-        return;
-    m_didCopy = true;
-    m_copy->setText(QStringLiteral("Copied"));
-    QTimer::singleShot(copiedFeedbackMs, this, [this] {
-        m_didCopy = false;
-        m_copy->setText(QStringLiteral("Copy"));
-    });
+    flashCopied(m_copy);
 }

@@ -29,7 +29,6 @@ public:
 private:
     QPointer<AppViewModel> m_vm;
     QString m_shown;
-    bool m_didCopy = false;
     QPushButton *m_copy = nullptr;
     QPushButton *m_done = nullptr;
     ReadOnlyCodeView *m_code = nullptr;

@@ -29,11 +29,7 @@ IndexManagerSheet::IndexManagerSheet(const QString &tableName, const QStringList
     connect(m_addIndex, &QPushButton::clicked, this, &IndexManagerSheet::showAddIndex);
     connect(m_done, &QPushButton::clicked, this, &QDialog::reject);
 
-    const SheetParts::Banner banner = SheetParts::errorBanner(this);
-    m_banner = banner.bar;
-    m_bannerText = banner.text;
-    m_banner->hide();
-    column->addWidget(m_banner);
+    addBanner(column, false);
 
     auto *bodyWidget = new QWidget(this);
     m_body = new QStackedLayout(bodyWidget);
@@ -114,7 +110,7 @@ Task<ChangeOutcome> IndexManagerSheet::createFromSheet(QString name, IndexKind k
 {
     if (!m_onCreate)
         co_return ChangeOutcome::notRun();
-    ++m_running;
+    ++m_creating;
     updateState();
     ChangeOutcome outcome;
     try {
@@ -123,14 +119,14 @@ Task<ChangeOutcome> IndexManagerSheet::createFromSheet(QString name, IndexKind k
     } catch (...) {
         outcome = ChangeOutcome::sessionClosed();
     }
-    --m_running;
+    --m_creating;
     updateState();
     co_return outcome;
 }
 
 void IndexManagerSheet::confirmDrop(const IndexInfo &index)
 {
-    if (isHeld() || m_running)
+    if (isHeld() || m_creating)
         return;
     const Prompter::Question question{
         QStringLiteral("Delete this index?"),
@@ -145,29 +141,15 @@ Task<> IndexManagerSheet::drop(IndexInfo index)
 {
     if (!m_onDrop)
         co_return;
-    m_banner->hide();
-    ++m_running;
-    setHeld(true);
-    ChangeOutcome outcome;
-    try {
-        Task<ChangeOutcome> dropping = m_onDrop(std::move(index));
-        outcome = co_await dropping;
-    } catch (...) {
-        outcome = ChangeOutcome::sessionClosed();
-    }
-    --m_running;
-    setHeld(false);
-    if (!outcome.ok() && !outcome.error.isEmpty()) {
-        m_bannerText->setText(outcome.error);
-        m_banner->show();
-    }
+    Task<ChangeOutcome> changing = runChange([this, index] { return m_onDrop(index); }, false);
+    co_await changing;
 }
 
 void IndexManagerSheet::heldChanged() { updateState(); }
 
 void IndexManagerSheet::updateState()
 {
-    const bool busy = isHeld() || m_running > 0;
+    const bool busy = isHeld() || m_creating > 0;
     m_addIndex->setEnabled(!busy);
     m_list->setEnabled(!busy);
     m_done->setEnabled(!isHeld());

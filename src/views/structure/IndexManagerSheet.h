@@ -32,7 +32,6 @@ public:
     QPushButton *addIndexButton() const { return m_addIndex; }
     QPushButton *doneButton() const { return m_done; }
     QLabel *emptyLabel() const { return m_empty; }
-    QLabel *bannerText() const { return m_bannerText; }
     AddIndexSheet *addIndexSheet() const { return m_addSheet; }
 
     // "Delete <title> on <columns>?"
@@ -62,8 +61,7 @@ private:
     QLabel *m_empty = nullptr;
     QPushButton *m_addIndex = nullptr;
     QPushButton *m_done = nullptr;
-    QWidget *m_banner = nullptr;
-    QLabel *m_bannerText = nullptr;
     QPointer<AddIndexSheet> m_addSheet;
-    int m_running = 0;
+    // Creates started from the add index sheet and not yet answered.
+    int m_creating = 0;
 };

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 StructureSheet::StructureSheet(QWidget *parent) : QDialog(parent) {}
@@ -73,4 +74,63 @@ QPushButton *StructureSheet::addHeaderButton(const QString &text)
     QPushButton *button = SheetParts::button(text, m_headerRow->parentWidget());
     m_headerRow->addWidget(button);
     return button;
+}
+
+void StructureSheet::addBanner(QVBoxLayout *column, bool withDivider)
+{
+    const SheetParts::Banner parts = SheetParts::errorBanner(this);
+    m_banner = new QWidget(this);
+    auto *bannerColumn = new QVBoxLayout(m_banner);
+    bannerColumn->setContentsMargins(0, 0, 0, 0);
+    bannerColumn->setSpacing(0);
+    bannerColumn->addWidget(parts.bar);
+    if (withDivider)
+        bannerColumn->addWidget(SheetParts::divider(m_banner));
+    m_bannerText = parts.text;
+    m_banner->hide();
+    column->addWidget(m_banner);
+}
+
+void StructureSheet::showFailure(const QString &error)
+{
+    if (!m_banner)
+        return;
+    m_bannerText->setText(error);
+    m_banner->setVisible(!error.isEmpty());
+    bannerChanged(!error.isEmpty());
+}
+
+Task<ChangeOutcome> StructureSheet::runChange(std::function<Task<ChangeOutcome>()> start, bool closeOnSuccess)
+{
+    setHeld(true);
+    ChangeOutcome outcome;
+    try {
+        Task<ChangeOutcome> changing = start();
+        outcome = co_await changing;
+    } catch (...) {
+        // The workspace went away while the change waited.
+        outcome = ChangeOutcome::sessionClosed();
+    }
+    setHeld(false);
+    if (outcome.ok()) {
+        showFailure(QString());
+        if (closeOnSuccess)
+            accept();
+    } else {
+        showFailure(outcome.error);
+    }
+    co_return outcome;
+}
+
+void StructureSheet::flashCopied(QPushButton *button)
+{
+    if (m_showsCopied)
+        return;
+    m_showsCopied = true;
+    const QString title = button->text();
+    button->setText(QStringLiteral("Copied"));
+    QTimer::singleShot(1200, button, [this, button, title] {
+        m_showsCopied = false;
+        button->setText(title);
+    });
 }

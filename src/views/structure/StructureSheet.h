@@ -1,6 +1,11 @@
 #pragma once
 
+#include "viewmodel/ChangeOutcome.h"
+#include "viewmodel/Task.h"
+
 #include <QDialog>
+
+#include <functional>
 
 class QHBoxLayout;
 class QLabel;
@@ -19,6 +24,8 @@ public:
     bool isHeld() const { return m_held; }
     QLabel *titleLabel() const { return m_title; }
     QLabel *subtitleLabel() const { return m_subtitle; }
+    QWidget *banner() const { return m_banner; }
+    QLabel *bannerText() const { return m_bannerText; }
     void reject() override;
 
     // Shown window-modally over `parent` through the prompter, deleted when closed.
@@ -31,6 +38,20 @@ protected:
     // A button at the right end of the header bar, never a default button.
     QPushButton *addHeaderButton(const QString &text);
 
+    // The error banner under the header (hidden until a failure), with a divider under it
+    // when `withDivider`.
+    void addBanner(QVBoxLayout *column, bool withDivider);
+    // Shows the error in the banner, or hides it for an empty one.
+    void showFailure(const QString &error);
+    // Holds the sheet while the change `start` begins runs; then closes the sheet when the
+    // change was made (and `closeOnSuccess`), or shows why not. Bound to the sheet: a sheet
+    // gone before the change ends is never touched.
+    Task<ChangeOutcome> runChange(std::function<Task<ChangeOutcome>()> start, bool closeOnSuccess = true);
+    // "Copied" on the button for a moment after a copy; a second copy meanwhile changes nothing.
+    void flashCopied(QPushButton *button);
+
+    // The banner was shown or hidden; sheets that grow with it resize here.
+    virtual void bannerChanged(bool shown) { Q_UNUSED(shown); }
     // Subclasses enable and disable their own buttons from this.
     virtual void heldChanged() {}
     void setHeld(bool held);
@@ -41,4 +62,7 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
     QHBoxLayout *m_headerRow = nullptr;
+    QWidget *m_banner = nullptr;
+    QLabel *m_bannerText = nullptr;
+    bool m_showsCopied = false;
 };

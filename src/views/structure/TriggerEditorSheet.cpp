@@ -46,16 +46,7 @@ TriggerEditorSheet::TriggerEditorSheet(AppViewModel *vm, const Mode &mode, SaveA
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
 
-    const SheetParts::Banner banner = SheetParts::errorBanner(this);
-    m_banner = new QWidget(this);
-    auto *bannerColumn = new QVBoxLayout(m_banner);
-    bannerColumn->setContentsMargins(0, 0, 0, 0);
-    bannerColumn->setSpacing(0);
-    bannerColumn->addWidget(banner.bar);
-    bannerColumn->addWidget(SheetParts::divider(m_banner));
-    m_bannerText = banner.text;
-    m_banner->hide();
-    column->addWidget(m_banner);
+    addBanner(column, true);
 
     auto *form = new QVBoxLayout;
     form->setContentsMargins(20, 20, 20, 20);
@@ -138,24 +129,14 @@ void TriggerEditorSheet::resetTemplate()
     m_definition->setPlainText(DatabaseObjectInfo::triggerTemplate(name.isEmpty() ? starterName : name));
 }
 
+void TriggerEditorSheet::bannerChanged(bool shown) { setFixedSize(sheetWidth, shown ? bannerHeight : plainHeight); }
+
 Task<> TriggerEditorSheet::save()
 {
     if (!canSave() || isHeld() || !m_onSave)
         co_return;
-    setHeld(true);
-    ChangeOutcome outcome;
-    try {
-        Task<ChangeOutcome> saving = m_onSave(m_name->text().trimmed(), m_definition->toPlainText());
-        outcome = co_await saving;
-    } catch (...) {
-        outcome = ChangeOutcome::sessionClosed();
-    }
-    setHeld(false);
-    if (outcome.ok()) {
-        accept();
-        co_return;
-    }
-    m_bannerText->setText(outcome.error);
-    m_banner->setVisible(!outcome.error.isEmpty());
-    setFixedSize(sheetWidth, outcome.error.isEmpty() ? plainHeight : bannerHeight);
+    const QString name = m_name->text().trimmed();
+    const QString definition = m_definition->toPlainText();
+    Task<ChangeOutcome> changing = runChange([=, this] { return m_onSave(name, definition); });
+    co_await changing;
 }

@@ -40,7 +40,6 @@ public:
     QPushButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *resetTemplateButton() const { return m_reset; }
-    QLabel *bannerText() const { return m_bannerText; }
 
     bool canSave() const;
     Task<> save();
@@ -49,6 +48,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void heldChanged() override;
+    void bannerChanged(bool shown) override;
 
 private:
     void updateState();
@@ -63,6 +63,4 @@ private:
     QPushButton *m_save = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_reset = nullptr;
-    QWidget *m_banner = nullptr;
-    QLabel *m_bannerText = nullptr;
 };

@@ -20,13 +20,11 @@
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QStandardItemModel>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int copiedFeedbackMs = 1200;
 const QString kindWord = QStringLiteral("trigger");
 
 QString rowSubtitle(const DatabaseObjectInfo &object)
@@ -337,14 +335,7 @@ void TriggersSheet::copyDefinition()
     if (m_vm->clipboard())
         m_vm->clipboard()->setText(m_definition);
     m_vm->setStatusMessage(QStringLiteral("Copied ") + kindWord + QStringLiteral(" definition"));
-    if (m_didCopy)
-        return;
-    m_didCopy = true;
-    m_copy->setText(QStringLiteral("Copied"));
-    QTimer::singleShot(copiedFeedbackMs, this, [this] {
-        m_didCopy = false;
-        m_copy->setText(QStringLiteral("Copy"));
-    });
+    flashCopied(m_copy);
 }
 
 std::optional<QString> TriggersSheet::openDatabasePath() const

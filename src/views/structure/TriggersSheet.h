@@ -82,7 +82,6 @@ private:
     bool m_loadingDefinition = false;
     quint64 m_objectsRun = 0;
     quint64 m_definitionRun = 0;
-    bool m_didCopy = false;
 
     QListView *m_list = nullptr;
     QStandardItemModel *m_model = nullptr;
