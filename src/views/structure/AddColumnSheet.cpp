@@ -32,7 +32,7 @@ const QStringList AddColumnSheet::typePresets = {
     QStringLiteral("NUMERIC"), QStringLiteral("BOOLEAN"), QStringLiteral("DATETIME"), QStringLiteral("JSON")};
 
 AddColumnSheet::AddColumnSheet(AppViewModel *vm, const QString &tableName, AddAction onAdd, QWidget *parent)
-    : StructureSheet(parent), m_vm(vm), m_onAdd(std::move(onAdd))
+    : StructureSheet(parent), m_onAdd(std::move(onAdd))
 {
     QVBoxLayout *column = buildFrame(QStringLiteral("Add Column"), tableName);
     m_cancel = addHeaderButton(QStringLiteral("Cancel"));
@@ -106,6 +106,7 @@ AddColumnSheet::AddColumnSheet(AppViewModel *vm, const QString &tableName, AddAc
     connect(m_default, &QLineEdit::textChanged, this, &AddColumnSheet::updateState);
     connect(m_allowNull, &QCheckBox::toggled, this, &AddColumnSheet::updateState);
     setFixedSize(sheetWidth, plainHeight);
+    clearErrorWhenShown(vm);
     updateState();
     m_name->setFocus();
 }
@@ -126,16 +127,6 @@ void AddColumnSheet::updateState()
 }
 
 void AddColumnSheet::heldChanged() { updateState(); }
-
-void AddColumnSheet::showEvent(QShowEvent *event)
-{
-    StructureSheet::showEvent(event);
-    if (m_shownOnce)
-        return;
-    m_shownOnce = true;
-    if (m_vm)
-        m_vm->setErrorMessage(std::nullopt);
-}
 
 void AddColumnSheet::bannerChanged(bool shown) { setFixedSize(sheetWidth, shown ? bannerHeight : plainHeight); }
 

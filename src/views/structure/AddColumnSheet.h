@@ -42,16 +42,13 @@ public:
     Task<> submit();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void heldChanged() override;
     void bannerChanged(bool shown) override;
 
 private:
     void updateState();
 
-    QPointer<AppViewModel> m_vm;
     AddAction m_onAdd;
-    bool m_shownOnce = false;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_type = nullptr;
     QToolButton *m_presets = nullptr;

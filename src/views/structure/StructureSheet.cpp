@@ -1,5 +1,6 @@
 #include "views/structure/StructureSheet.h"
 
+#include "viewmodel/AppViewModel.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
 
@@ -133,4 +134,16 @@ void StructureSheet::flashCopied(QPushButton *button)
         m_showsCopied = false;
         button->setText(title);
     });
+}
+
+void StructureSheet::clearErrorWhenShown(AppViewModel *vm) { m_clearsErrorOf = vm; }
+
+void StructureSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    if (m_clearsErrorOf)
+        m_clearsErrorOf->setErrorMessage(std::nullopt);
 }

@@ -4,9 +4,11 @@
 #include "viewmodel/Task.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 
+class AppViewModel;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -50,6 +52,11 @@ protected:
     // "Copied" on the button for a moment after a copy; a second copy meanwhile changes nothing.
     void flashCopied(QPushButton *button);
 
+    // An error the view model still shows from earlier work is cleared when the sheet first
+    // shows, so it is neither in the banner nor read as this sheet's failure.
+    void clearErrorWhenShown(AppViewModel *vm);
+    void showEvent(QShowEvent *event) override;
+
     // The banner was shown or hidden; sheets that grow with it resize here.
     virtual void bannerChanged(bool shown) { Q_UNUSED(shown); }
     // Subclasses enable and disable their own buttons from this.
@@ -65,4 +72,6 @@ private:
     QWidget *m_banner = nullptr;
     QLabel *m_bannerText = nullptr;
     bool m_showsCopied = false;
+    bool m_shownOnce = false;
+    QPointer<AppViewModel> m_clearsErrorOf;
 };

@@ -34,7 +34,7 @@ bool hasVisibleText(const QTextDocument *document)
 } // namespace
 
 TriggerEditorSheet::TriggerEditorSheet(AppViewModel *vm, const Mode &mode, SaveAction onSave, QWidget *parent)
-    : StructureSheet(parent), m_vm(vm), m_mode(mode), m_onSave(std::move(onSave))
+    : StructureSheet(parent), m_mode(mode), m_onSave(std::move(onSave))
 {
     const bool edit = mode.isEdit();
     const QString name = edit ? mode.object->name : starterName;
@@ -97,6 +97,7 @@ TriggerEditorSheet::TriggerEditorSheet(AppViewModel *vm, const Mode &mode, SaveA
     });
     m_hasDefinition = hasVisibleText(m_definition->document());
     setFixedSize(sheetWidth, plainHeight);
+    clearErrorWhenShown(vm);
     updateState();
 }
 
@@ -112,16 +113,6 @@ void TriggerEditorSheet::updateState()
 }
 
 void TriggerEditorSheet::heldChanged() { updateState(); }
-
-void TriggerEditorSheet::showEvent(QShowEvent *event)
-{
-    StructureSheet::showEvent(event);
-    if (m_shownOnce)
-        return;
-    m_shownOnce = true;
-    if (m_vm)
-        m_vm->setErrorMessage(std::nullopt);
-}
 
 void TriggerEditorSheet::resetTemplate()
 {

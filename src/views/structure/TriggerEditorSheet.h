@@ -46,17 +46,14 @@ public:
     void resetTemplate();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void heldChanged() override;
     void bannerChanged(bool shown) override;
 
 private:
     void updateState();
 
-    QPointer<AppViewModel> m_vm;
     Mode m_mode;
     SaveAction m_onSave;
-    bool m_shownOnce = false;
     bool m_hasDefinition = false;
     QLineEdit *m_name = nullptr;
     QPlainTextEdit *m_definition = nullptr;
