@@ -18,9 +18,7 @@ ReadOnlyCodeView::ReadOnlyCodeView(QWidget *parent) : QPlainTextEdit(parent)
 
 void ReadOnlyCodeView::setCode(const QString &text)
 {
-    if (text == m_code && document()->characterCount() > 1)
-        return;
-    if (text == m_code && text.isEmpty())
+    if (text == m_code)
         return;
     m_code = text;
     setPlainText(text);

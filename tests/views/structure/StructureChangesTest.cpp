@@ -339,6 +339,30 @@ TEST_F(StructureChangesTest, SheetsWaitForTheirRunningChange)
     }
 }
 
+// The sheet closes on the change's own outcome: one dropped because its file closed meanwhile
+// leaves no error behind in the view model, yet it was not made.
+TEST_F(StructureChangesTest, ChangeDroppedWithItsFileKeepsTheSheetOpen)
+{
+    open(changesSchema);
+    select(table(QStringLiteral("customers")));
+    AddColumnSheet *sheet = openAddColumn();
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClicks(sheet->nameField(), QStringLiteral("orphan"));
+    Task<> closing;
+    {
+        WorkerGate gate(vm->db());
+        QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
+        closing = vm->disconnect();
+    }
+    await(closing.future());
+    settle();
+    EXPECT_EQ(vm->errorMessage(), std::nullopt);
+    ASSERT_EQ(prompter.lastSheet<AddColumnSheet>(), sheet);
+    EXPECT_TRUE(sheet->banner()->isVisibleTo(sheet));
+    EXPECT_FALSE(sheet->bannerText()->text().isEmpty());
+    EXPECT_FALSE(columnsOf(QStringLiteral("customers")).contains(QStringLiteral("orphan")));
+}
+
 // A change that outlives its sheet ends without touching it.
 TEST_F(StructureChangesTest, ChangeFinishingAfterItsSheetWentIsHarmless)
 {
