@@ -363,6 +363,24 @@ TEST_F(StructureChangesTest, ChangeDroppedWithItsFileKeepsTheSheetOpen)
     EXPECT_FALSE(columnsOf(QStringLiteral("customers")).contains(QStringLiteral("orphan")));
 }
 
+TEST_F(StructureChangesTest, DeleteColumnWaitsForItsRunningDrop)
+{
+    open(changesSchema);
+    select(table(QStringLiteral("customers")));
+    clickColumn(QStringLiteral("name"));
+    {
+        WorkerGate gate(vm->db());
+        prompter.questionAnswers.push_back(QStringLiteral("Delete Column"));
+        QTest::mouseClick(structureView->removeColumnButton(), Qt::LeftButton);
+        EXPECT_FALSE(structureView->removeColumnButton()->isEnabled());
+        structureView->confirmDropColumn();
+        EXPECT_EQ(prompter.questions.size(), 1);
+    }
+    settle();
+    EXPECT_FALSE(columnsOf(QStringLiteral("customers")).contains(QStringLiteral("name")));
+    expectStatusWithBackup(QStringLiteral("schema-change"), QStringLiteral("Dropped column name"));
+}
+
 // A change that outlives its sheet ends without touching it.
 TEST_F(StructureChangesTest, ChangeFinishingAfterItsSheetWentIsHarmless)
 {
