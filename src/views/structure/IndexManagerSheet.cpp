@@ -4,7 +4,7 @@
 #include "views/common/SheetParts.h"
 #include "views/structure/TrashRowDelegate.h"
 
-#include <QKeyEvent>
+#include <QAction>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -50,6 +50,17 @@ IndexManagerSheet::IndexManagerSheet(const QString &tableName, const QStringList
     connect(m_delegate, &TrashRowDelegate::trashClicked, this, [this](const QModelIndex &index) {
         if (index.row() >= 0 && index.row() < m_indexes.size())
             confirmDrop(m_indexes.at(index.row()));
+    });
+    // The trash button is drawn, not a widget: the Delete key reaches it from the keyboard.
+    auto *deleteKey = new QAction(m_list);
+    deleteKey->setShortcut(QKeySequence::Delete);
+    deleteKey->setShortcutContext(Qt::WidgetShortcut);
+    m_list->addAction(deleteKey);
+    m_list->setAccessibleDescription(QStringLiteral("Press Delete to delete the selected index."));
+    connect(deleteKey, &QAction::triggered, this, [this] {
+        const QModelIndex current = m_list->currentIndex();
+        if (current.isValid() && current.row() < m_indexes.size())
+            confirmDrop(m_indexes.at(current.row()));
     });
     m_body->addWidget(m_empty);
     m_body->addWidget(m_list);

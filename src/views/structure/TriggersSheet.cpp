@@ -9,6 +9,7 @@
 #include "views/structure/ReadOnlyCodeView.h"
 #include "views/structure/TrashRowDelegate.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -93,6 +94,16 @@ TriggersSheet::TriggersSheet(AppViewModel *vm, const QString &database, QWidget 
                 if (current.isValid() && current.row() < m_objects.size())
                     selectObject(m_objects.at(current.row()));
             });
+    // The trash button is drawn, not a widget: the Delete key reaches it from the keyboard.
+    auto *deleteKey = new QAction(m_list);
+    deleteKey->setShortcut(QKeySequence::Delete);
+    deleteKey->setShortcutContext(Qt::WidgetShortcut);
+    m_list->addAction(deleteKey);
+    m_list->setAccessibleDescription(QStringLiteral("Press Delete to delete the selected trigger."));
+    connect(deleteKey, &QAction::triggered, this, [this] {
+        if (m_selected)
+            confirmDrop(*m_selected);
+    });
     m_listStack->addWidget(centred(spinner, listPane));
     m_listStack->addWidget(centred(m_emptyList, listPane));
     m_listStack->addWidget(m_list);

@@ -230,8 +230,11 @@ TEST_F(TriggersSheetTest, DeleteAsksAndDropsTheTrigger)
     clickRow(sheet, QStringLiteral("audit_b"), true);
     settle();
     EXPECT_EQ(listed(sheet).size(), 2);
+    // From the keyboard: the selected trigger.
+    clickRow(sheet, QStringLiteral("audit_a"));
+    settle();
     prompter.questionAnswers.push_back(QStringLiteral("Delete"));
-    clickRow(sheet, QStringLiteral("audit_a"), true);
+    QTest::keyClick(sheet->triggerList(), Qt::Key_Delete);
     settle();
     ASSERT_EQ(prompter.questions.size(), 2);
     EXPECT_EQ(prompter.questions.last().title, QStringLiteral("Delete this object?"));
