@@ -1,12 +1,14 @@
 #include "views/structure/StructureColumnsModel.h"
 
 #include "views/common/Colors.h"
+#include "views/common/Icons.h"
 #include "views/structure/PlainTexts.h"
 
 #include <QBrush>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPalette>
 
 namespace {
@@ -23,6 +25,23 @@ QFont monospaced(bool semibold)
 
 QColor secondary() { return withAlpha(QGuiApplication::palette().color(QPalette::Text), 0.6); }
 QColor tertiary() { return withAlpha(QGuiApplication::palette().color(QPalette::Text), 0.35); }
+
+// The mark before a key column's name: a key for the primary key, a diamond for the others.
+QPixmap keyMark(bool primary, const QColor &color)
+{
+    return glyphGridPixmap(12, qApp->devicePixelRatio(), [primary, color](QPainter &p) {
+        p.setPen(QPen(color, 1.6));
+        p.setBrush(Qt::NoBrush);
+        if (primary) {
+            p.drawEllipse(QPointF(5, 5), 3.2, 3.2);
+            p.drawLine(QPointF(7.3, 7.3), QPointF(14, 14));
+            p.drawLine(QPointF(11.5, 11.5), QPointF(13.5, 9.5));
+        } else {
+            const QPointF points[] = {{8, 2}, {14, 8}, {8, 14}, {2, 8}};
+            p.drawPolygon(points, 4);
+        }
+    });
+}
 
 } // namespace
 
@@ -79,11 +98,11 @@ QVariant StructureColumnsModel::data(const QModelIndex &index, int role) const
         case Qt::FontRole: return monospaced(keyText == QLatin1String("PRI"));
         case Qt::DecorationRole:
             if (keyText == QLatin1String("PRI"))
-                return QColor(255, 204, 0);
+                return keyMark(true, QColor(255, 204, 0));
             if (keyText == QLatin1String("UNI"))
-                return QColor(0, 122, 255);
+                return keyMark(false, QColor(0, 122, 255));
             if (keyText == QLatin1String("MUL"))
-                return secondary();
+                return keyMark(false, secondary());
             return {};
         }
         break;
