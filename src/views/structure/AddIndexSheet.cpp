@@ -28,6 +28,7 @@ AddIndexSheet::AddIndexSheet(const QStringList &columns, CreateAction onCreate, 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *form = new QWidget(scroll);
     auto *formColumn = new QVBoxLayout(form);
     formColumn->setContentsMargins(16, 16, 16, 16);

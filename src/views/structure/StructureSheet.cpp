@@ -62,6 +62,7 @@ QVBoxLayout *StructureSheet::buildFrame(const QString &title, const QString &sub
     titleFont.setBold(true);
     m_title->setFont(titleFont);
     m_subtitle = SheetParts::caption(subtitle, bar);
+    m_subtitle->setWordWrap(true);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     m_headerRow->addLayout(texts, 1);

@@ -136,8 +136,11 @@ TriggersSheet::TriggersSheet(AppViewModel *vm, const QString &database, QWidget 
         actionBar->addWidget(button);
     m_refresh = new QToolButton(detailPane);
     m_refresh->setAutoRaise(true);
-    m_refresh->setIcon(symbolIcon(QStringLiteral("view-refresh")));
-    m_refresh->setText(QStringLiteral("Refresh"));
+    const QIcon refreshIcon = symbolIcon(QStringLiteral("view-refresh"));
+    if (refreshIcon.isNull())
+        m_refresh->setText(QStringLiteral("↻"));
+    else
+        m_refresh->setIcon(refreshIcon);
     m_refresh->setToolTip(QStringLiteral("Refresh objects"));
     m_refresh->setAccessibleName(QStringLiteral("Refresh objects"));
     m_refresh->setFixedSize(28, 28);
