@@ -1,6 +1,6 @@
 #include "EditorSheetFixture.h"
 
-#include "viewmodel/ValueValidator.h"
+#include "sql/ValueValidator.h"
 #include "views/content/RowEditorSheet.h"
 
 #include <QDateTimeEdit>
