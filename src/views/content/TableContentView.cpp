@@ -5,6 +5,9 @@
 #include "views/common/ExportTargetCheck.h"
 #include "views/common/Prompter.h"
 #include "views/common/SharedPrompts.h"
+#include "viewmodel/ValueValidator.h"
+#include "views/content/FocusedCellEditorSheet.h"
+#include "views/content/RowEditorSheet.h"
 #include "views/content/TableExportProgressSheet.h"
 #include "views/content/TableFilterSheet.h"
 #include "views/grid/NativeDataGrid.h"
@@ -88,6 +91,9 @@ bool isAutoIncrement(const ColumnInfo &column)
     return extra.contains(QLatin1String("autoincrement")) || extra.contains(QLatin1String("auto_increment"));
 }
 
+// The answer of a submission that had no view model left to write through.
+Task<bool> notWritten() { return Task<bool>(QtFuture::makeReadyFuture(false)); }
+
 QList<int> sortedInside(QList<int> rows, qsizetype count)
 {
     rows.removeIf([count](int row) { return row < 0 || row >= count; });
@@ -139,6 +145,11 @@ TableContentView::TableContentView(AppViewModel *vm, QWidget *parent) : QWidget(
 }
 
 TableContentView::~TableContentView() = default;
+
+TableExportProgressSheet *TableContentView::exportProgressSheet() const { return m_progressSheet; }
+TableFilterSheet *TableContentView::filterSheet() const { return m_filterSheet; }
+QDialog *TableContentView::rowEditorSheet() const { return m_rowSheet; }
+QDialog *TableContentView::cellEditorSheet() const { return m_cellSheet; }
 
 void TableContentView::setCSVImportSheetFactory(CSVImportSheetFactory factory)
 {
@@ -945,13 +956,6 @@ Task<> TableContentView::runPageStep(int targetPage)
     refreshAll();
 }
 
-void TableContentView::showAddRowSheet()
-{
-    if (!tableSelected() || !structureLoaded())
-        return;
-    presentRowEditor({});
-}
-
 void TableContentView::confirmDeleteSelectedRow()
 {
     if (!tableSelected() || !m_vm->selectedRowIndex())
@@ -1016,7 +1020,7 @@ void TableContentView::showCSVImportSheet()
 
 void TableContentView::handleCommand(const QString &name)
 {
-    if (!m_vm || !isVisible())
+    if (!m_vm)
         return;
     if (name == CommandNames::addRow) {
         showAddRowSheet();
@@ -1182,16 +1186,102 @@ void TableContentView::updateExportProgress()
 Task<> TableContentView::openCellEditor(EditCellSession session, bool readWhole)
 {
     const QPointer<AppViewModel> vm = m_vm;
-    if (readWhole && vm) {
+    if (!vm)
+        co_return;
+    if (readWhole) {
+        // The page shows only the start of this text; the editor gets all of it.
         const std::optional<StoredValue> value = co_await vm->readWholeCell(session.origin, session.columnIndex);
         if (!value || !vm)
             co_return;
-        session.initialValue = value->type == StoredValue::Type::null ? QString() : QString::fromUtf8(value->bytes);
-        if (value->type == StoredValue::Type::integer)
-            session.initialValue = QString::number(value->integer);
+        switch (value->type) {
+        case StoredValue::Type::null: session.initialValue = QString(); break;
+        case StoredValue::Type::integer: session.initialValue = QString::number(value->integer); break;
+        case StoredValue::Type::real: session.initialValue = QString::number(value->real, 'g', 17); break;
+        case StoredValue::Type::text: session.initialValue = QString::fromUtf8(value->bytes); break;
+        case StoredValue::Type::blob: co_return;
+        }
     }
     m_editCellSession = session;
-    Q_UNUSED(vm);
+    const AppViewModel::RowEditOrigin origin = session.origin;
+    const int column = session.columnIndex;
+    auto *sheet = new FocusedCellEditorSheet(
+        vm, QStringLiteral("Edit ") + session.column.field, session.column.type, session.column, session.initialValue,
+        [vm, origin, column](QString value) -> Task<bool> {
+            // Written to the row the editor was opened on, whatever the page shows now.
+            return vm ? vm->updateTableCell(origin, column, std::move(value)) : notWritten();
+        },
+        this);
+    const QUuid id = session.id;
+    connect(sheet, &QDialog::finished, this, [this, sheet, id] {
+        if (m_editCellSession && m_editCellSession->id == id)
+            m_editCellSession.reset();
+        sheet->deleteLater();
+    });
+    m_cellSheet = sheet;
+    Prompter::current().presentSheet(sheet);
 }
 
-void TableContentView::presentRowEditor(const EditRowSession &session) { Q_UNUSED(session); }
+void TableContentView::showAddRowSheet()
+{
+    if (!tableSelected() || !structureLoaded())
+        return;
+    const QPointer<AppViewModel> vm = m_vm;
+    RowEditorSheet::Options options;
+    // A field the user did not touch is left to the engine: its default, or the next row id.
+    options.untouched = RowEditorSheet::UntouchedFields::leftOut;
+    auto *sheet = new RowEditorSheet(
+        vm, QStringLiteral("Add Row"), QStringLiteral("Insert a new record into the selected table."),
+        QStringLiteral("Insert"), vm->tableStructure(), {}, std::nullopt,
+        [vm](const RowEditorSheet::Values &values) {
+            return vm ? ValueValidator::validateInsertValues(values, vm->tableStructure()) : RowEditorSheet::Values();
+        },
+        [vm](RowEditorSheet::Values values) -> Task<bool> {
+            return vm ? vm->insertTableRow(std::move(values)) : notWritten();
+        }, options,
+        this);
+    connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
+    m_rowSheet = sheet;
+    Prompter::current().presentSheet(sheet);
+}
+
+void TableContentView::presentRowEditor(const EditRowSession &session)
+{
+    const QPointer<AppViewModel> vm = m_vm;
+    RowEditorSheet::Options options;
+    options.readOnlyFields = QSet<QString>(session.readOnlyFields.begin(), session.readOnlyFields.end());
+    const AppViewModel::RowEditOrigin origin = session.origin;
+    const QMap<QString, QString> loaded = session.initialValues;
+    auto *sheet = new RowEditorSheet(
+        vm, QStringLiteral("Edit Row"), QStringLiteral("Update the selected record in the current table."),
+        QStringLiteral("Save Changes"), session.structure, session.initialValues, session.initialScrollField,
+        [vm, loaded](const RowEditorSheet::Values &values) {
+            // Checked against the structure of the moment, and only where the user changed a
+            // value: a stored value handed back as it was is never refused.
+            RowEditorSheet::Values changed;
+            for (auto it = values.begin(); it != values.end(); ++it) {
+                if (!loaded.contains(it.key()) || loaded.value(it.key()) != it.value())
+                    changed.insert(it.key(), it.value());
+            }
+            RowEditorSheet::Values messages;
+            if (!vm)
+                return messages;
+            const RowEditorSheet::Values all = AppViewModel::validateRowValues(changed, vm->tableStructure());
+            for (auto it = all.begin(); it != all.end(); ++it) {
+                if (changed.contains(it.key()))
+                    messages.insert(it.key(), it.value());
+            }
+            return messages;
+        },
+        [vm, origin](RowEditorSheet::Values values) -> Task<bool> {
+            return vm ? vm->updateTableRow(origin, std::move(values)) : notWritten();
+        },
+        options, this);
+    const QUuid id = session.id;
+    connect(sheet, &QDialog::finished, this, [this, sheet, id] {
+        if (m_editRowSession && m_editRowSession->id == id)
+            m_editRowSession.reset();
+        sheet->deleteLater();
+    });
+    m_rowSheet = sheet;
+    Prompter::current().presentSheet(sheet);
+}

@@ -10,6 +10,7 @@
 #include "viewmodel/Task.h"
 #include "views/grid/CellCoordinate.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -19,7 +20,6 @@
 #include <optional>
 
 class NativeDataGrid;
-class QDialog;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -148,10 +148,10 @@ public:
     QPushButton *tryAgainButton() const { return m_tryAgain; }
     QWidget *emptyOverlay() const { return m_emptyOverlay; }
     QWidget *loadingPill() const { return m_loadingPill; }
-    TableExportProgressSheet *exportProgressSheet() const { return m_progressSheet; }
-    TableFilterSheet *filterSheet() const { return m_filterSheet; }
-    QDialog *rowEditorSheet() const { return m_rowSheet; }
-    QDialog *cellEditorSheet() const { return m_cellSheet; }
+    TableExportProgressSheet *exportProgressSheet() const;
+    TableFilterSheet *filterSheet() const;
+    QDialog *rowEditorSheet() const;
+    QDialog *cellEditorSheet() const;
 
 public slots:
     void handleCommand(const QString &name);

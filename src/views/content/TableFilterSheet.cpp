@@ -1,8 +1,10 @@
 #include "views/content/TableFilterSheet.h"
 
 #include "views/common/SheetParts.h"
+#include "views/content/TableColumnKind.h"
 
 #include <QButtonGroup>
+#include <QDateTimeEdit>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -532,19 +534,57 @@ QWidget *TableFilterSheet::ruleCard(int index)
 
 QWidget *TableFilterSheet::valueEditor(int index)
 {
-    auto *field = new QLineEdit(m_rules.at(index).value);
+    const TableFilterRule &rule = m_rules.at(index);
+    const QString type = columnType(rule);
+    const TableColumnKind::Kind kind = TableColumnKind::kind(type);
+    auto *field = new QLineEdit(rule.value);
     field->setObjectName(QStringLiteral("valueField"));
     field->setPlaceholderText(QStringLiteral("Enter value"));
     field->setAccessibleName(QStringLiteral("Value"));
     connect(field, &QLineEdit::textEdited, this, [this, index](const QString &text) { setRuleValue(index, text); });
-    return field;
+    if (kind == TableColumnKind::Kind::none)
+        return field;
+
+    // A date column gets a picker only for text the picker reads; any other text (blank, a "T",
+    // fractions, a unix time) stays as it is in an editable field, never replaced by a made-up
+    // moment.
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    const std::optional<QDateTime> moment = TableColumnKind::parseDate(rule.value, type);
+    if (moment) {
+        QDateTimeEdit *picker = kind == TableColumnKind::Kind::date   ? new QDateEdit(row)
+                                : kind == TableColumnKind::Kind::time ? static_cast<QDateTimeEdit *>(new QTimeEdit(row))
+                                                                      : new QDateTimeEdit(row);
+        picker->setObjectName(QStringLiteral("valuePicker"));
+        picker->setAccessibleName(QStringLiteral("Value"));
+        picker->setCalendarPopup(kind != TableColumnKind::Kind::time);
+        if (kind == TableColumnKind::Kind::dateTime)
+            picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+        picker->setDateTime(*moment);
+        connect(picker, &QDateTimeEdit::dateTimeChanged, this, [this, index, type](const QDateTime &picked) {
+            setRuleValue(index, TableColumnKind::formatDate(picked, type));
+        });
+        delete field;
+        line->addWidget(picker, 1);
+        row->setFocusProxy(picker);
+    } else {
+        field->setParent(row);
+        line->addWidget(field, 1);
+        row->setFocusProxy(field);
+    }
+    auto *now = SheetParts::button(QStringLiteral("Now"), row);
+    connect(now, &QPushButton::clicked, this, [this, index] { setValueToNow(index); });
+    line->addWidget(now);
+    return row;
 }
 
 void TableFilterSheet::setValueToNow(int ruleIndex)
 {
     if (ruleIndex < 0 || ruleIndex >= m_rules.size())
         return;
-    m_rules[ruleIndex].value = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    m_rules[ruleIndex].value = TableColumnKind::formatDate(QDateTime::currentDateTime(), columnType(m_rules.at(ruleIndex)));
     rebuildRuleCards();
 }
 
