@@ -746,9 +746,9 @@ void TableContentView::requestCellEdit(int row, int column)
 
 void TableContentView::selectionChanged(const QList<int> &rows)
 {
-    m_selectedRowIndexes = rows;
-    if (m_gridSnapshot)
-        m_gridSnapshot->selection = rows;
+    // The grid is told the selection back, so it knows which rows its owner holds selected when
+    // the next page replaces them.
+    setSelectedRowIndexes(rows);
     if (m_vm)
         m_vm->setSelectedRowIndex(rows.size() == 1 ? std::optional<int>(rows.first()) : std::nullopt);
 }

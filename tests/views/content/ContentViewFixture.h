@@ -144,6 +144,16 @@ public:
         QCoreApplication::processEvents();
     }
 
+    // A click on a row's number, which selects that row in the grid.
+    void clickRowNumber(int row)
+    {
+        QTableView *table = screen->grid()->tableView();
+        const QModelIndex index = table->model()->index(row, 0);
+        table->scrollTo(index);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(index).center());
+        QCoreApplication::processEvents();
+    }
+
     int columnIndex(const QString &name) const { return int(model->tableData()->columns.indexOf(name)); }
 
     QStringList column(const QString &sql) const
