@@ -446,6 +446,7 @@ void TableFilterSheet::rebuildSavedFilterRows()
         connect(remove, &QPushButton::clicked, this, [this, id] { deleteSavedFilter(id); });
         line->addWidget(remove);
         rows->addWidget(row);
+        row->show();
     }
     m_noSavedFilters->setVisible(m_savedFilters.isEmpty());
     m_savedHost->setVisible(!m_savedFilters.isEmpty());
@@ -466,8 +467,11 @@ void TableFilterSheet::rebuildRuleCards()
         }
         delete item;
     }
-    for (int index = 0; index < m_rules.size(); ++index)
-        cards->addWidget(ruleCard(index));
+    for (int index = 0; index < m_rules.size(); ++index) {
+        QWidget *card = ruleCard(index);
+        cards->addWidget(card);
+        card->show();
+    }
     m_emptyState->setVisible(m_rules.isEmpty());
     m_rulesHost->setVisible(!m_rules.isEmpty());
     m_matchingCard->setVisible(m_rules.size() >= 2);
