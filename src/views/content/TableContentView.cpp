@@ -85,12 +85,6 @@ bool hasLineBreak(const QString &text)
     return false;
 }
 
-bool isAutoIncrement(const ColumnInfo &column)
-{
-    const QString extra = column.extra.toLower();
-    return extra.contains(QLatin1String("autoincrement")) || extra.contains(QLatin1String("auto_increment"));
-}
-
 // The answer of a submission that had no view model left to write through.
 Task<bool> notWritten() { return Task<bool>(QtFuture::makeReadyFuture(false)); }
 
@@ -690,7 +684,7 @@ std::optional<ColumnInfo> TableContentView::externalEditorColumn(int column) con
     const QString type = info->type.toLower();
     if (!type.contains(QLatin1String("text")) && !type.contains(QLatin1String("json")))
         return std::nullopt;
-    if (info->isBinaryType() || isAutoIncrement(*info))
+    if (info->isBinaryType() || RowLocator::isAutoincrement(*info))
         return std::nullopt;
     return info;
 }
@@ -796,7 +790,7 @@ Task<> TableContentView::openRowEditor(std::optional<int> rowIndex, std::optiona
     }
     QList<ColumnInfo> editable;
     for (const ColumnInfo &column : vm->tableStructure()) {
-        if (!isAutoIncrement(column) && origin->columns.contains(column.field))
+        if (!RowLocator::isAutoincrement(column) && origin->columns.contains(column.field))
             editable.append(column);
     }
     if (editable.isEmpty()) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "viewmodel/ConnectedViewModelFixture.h"
-#include "views/common/Prompter.h"
+#include "views/ScriptedPrompter.h"
 #include "views/content/TableContentView.h"
 #include "views/grid/ContextMenuTableView.h"
 #include "views/grid/NativeDataGrid.h"
@@ -15,75 +15,10 @@
 #include <memory>
 
 // The Content mode over a real view model connected to a real file, shown offscreen. Every
-// question and save panel is answered by the test; a hook may change the world while one is
-// open, as a user's other actions can while a modal prompt waits.
+// question and save panel is answered by the test, which may change the world while one is open.
 namespace ContentViewTesting {
 
 using namespace ViewModelTesting;
-
-class ContentPrompter final : public Prompter {
-public:
-    ContentPrompter() { Prompter::setCurrent(this); }
-    ~ContentPrompter() override { Prompter::setCurrent(nullptr); }
-
-    std::deque<std::optional<QString>> saveAnswers;
-    std::deque<std::optional<QString>> questionAnswers;
-    QList<FilePanel> savePanels;
-    QList<Question> questions;
-    QList<QPointer<QDialog>> sheets;
-    // Run while a question or a save panel is open, before it is answered.
-    std::function<void()> whileAsking;
-    std::function<void()> whileChoosingFile;
-
-    std::optional<QString> chooseFileToOpen(QWidget *, const FilePanel &) override { return std::nullopt; }
-    std::optional<QString> chooseFileToSave(QWidget *, const FilePanel &panel) override
-    {
-        savePanels.append(panel);
-        if (whileChoosingFile)
-            std::exchange(whileChoosingFile, nullptr)();
-        return next(saveAnswers);
-    }
-    std::optional<QString> ask(QWidget *, const Question &question) override
-    {
-        questions.append(question);
-        if (whileAsking)
-            std::exchange(whileAsking, nullptr)();
-        return next(questionAnswers);
-    }
-    void presentSheet(QDialog *sheet) override
-    {
-        sheets.append(sheet);
-        sheet->setWindowModality(Qt::WindowModal);
-        sheet->show();
-    }
-
-    template <typename Sheet> Sheet *lastSheet() const
-    {
-        for (auto it = sheets.crbegin(); it != sheets.crend(); ++it) {
-            if (auto *sheet = qobject_cast<Sheet *>(it->data()); sheet && sheet->isVisible())
-                return sheet;
-        }
-        return nullptr;
-    }
-    QStringList questionTitles() const
-    {
-        QStringList titles;
-        for (const Question &question : questions)
-            titles.append(question.title);
-        return titles;
-    }
-
-private:
-    static std::optional<QString> next(std::deque<std::optional<QString>> &answers)
-    {
-        std::optional<QString> answer;
-        if (!answers.empty()) {
-            answer.swap(answers.front());
-            answers.pop_front();
-        }
-        return answer;
-    }
-};
 
 class ContentViewTest : public ConnectedViewModelTest<AppViewModel> {
 public:
@@ -164,7 +99,7 @@ public:
         return values;
     }
 
-    ContentPrompter prompter;
+    ScriptedPrompter prompter;
     std::unique_ptr<TableContentView> screen;
 };
 

@@ -1,6 +1,6 @@
 #include "ContentViewFixture.h"
 
-#include "support/SshServerSuite.h"
+#include "viewmodel/RemoteViewModelFixture.h"
 
 #include <QFile>
 
@@ -9,21 +9,13 @@ namespace {
 using namespace ContentViewTesting;
 
 // The Content mode over a file opened through ssh on 127.0.0.1.
-class RemoteContentTest : public SshServerSuite<ContentViewTest> {
+class RemoteContentTest : public RemoteServerTest<ContentViewTest> {
 protected:
     void openRemote(const QString &schema)
     {
         start(QStringLiteral("remote.sqlite"), schema);
         storePageSize(25);
-        SavedConnection connection;
-        connection.name = QStringLiteral("remote");
-        connection.filePath = file;
-        connection.location = SavedConnection::Location::remoteSSH;
-        connection.sshHost = QStringLiteral("127.0.0.1");
-        connection.sshPort = s_server->port();
-        connection.sshUser = s_server->user();
-        connection.sshIdentityFile = s_server->identityFile();
-        await(model->connectTo(connection).future(), 60000);
+        await(model->connectTo(remoteConnection(file)).future(), 60000);
         ASSERT_TRUE(model->isConnected()) << error().toStdString();
         waitIdle();
         screen = std::make_unique<TableContentView>(model.get());
