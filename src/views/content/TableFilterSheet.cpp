@@ -416,7 +416,8 @@ void TableFilterSheet::rebuildSavedFilterRows()
         delete item->widget();
         delete item;
     }
-    const std::optional<QUuid> loaded = selectedSavedFilter() ? m_selectedSavedFilterID : std::nullopt;
+    // A null id when no listed filter is loaded.
+    const QUuid loaded = selectedSavedFilter() ? *m_selectedSavedFilterID : QUuid();
     for (const SavedTableFilter &filter : std::as_const(m_savedFilters)) {
         auto *row = new QFrame(m_savedHost);
         row->setObjectName(QStringLiteral("savedFilterRow"));
@@ -451,7 +452,7 @@ void TableFilterSheet::rebuildSavedFilterRows()
     m_noSavedFilters->setVisible(m_savedFilters.isEmpty());
     m_savedHost->setVisible(!m_savedFilters.isEmpty());
     m_note->setVisible(!m_savedFilters.isEmpty());
-    m_note->setText(loaded ? QStringLiteral("Loaded filter selected. Edit the rules or name, then click Update to rename "
+    m_note->setText(!loaded.isNull() ? QStringLiteral("Loaded filter selected. Edit the rules or name, then click Update to rename "
                                             "or replace it.")
                            : QStringLiteral("Saved filters are scoped to this table only."));
     refreshButtons();
