@@ -30,7 +30,8 @@ public:
                            QString initialValue, SubmitCallback onSubmit, QWidget *parent = nullptr);
 
     // The text as a save would hand it over: the initial value exactly while the user changed
-    // nothing, else the editor's text with its line breaks as typed.
+    // nothing, else the editor's text with line separators and no-break spaces kept and its
+    // line breaks written as the initial value wrote them (CRLF, CR), else as line feeds.
     QString value() const;
     // Whether the text differs from the loaded value by an edit that was not undone.
     bool isTouched() const;
@@ -52,7 +53,6 @@ protected:
     void updateControls() override;
 
 private:
-
     ColumnInfo m_column;
     QString m_initialValue;
     SubmitCallback m_onSubmit;

@@ -249,6 +249,7 @@ QWidget *RowEditorSheet::buildDateInput(Field *field)
         field->picker->setDisplayFormat(QStringLiteral("HH:mm"));
         break;
     }
+    field->picker->setMinimumDate(QDate(100, 1, 1));
     field->picker->setAccessibleName(column.field);
     submitsFrom(field->picker);
     layout->addWidget(field->picker);
@@ -296,7 +297,10 @@ QWidget *RowEditorSheet::buildDateInput(Field *field)
 // Shows the field's text in the picker when it reads as a date or time, else in the text field.
 void RowEditorSheet::showDateText(Field *field)
 {
-    const std::optional<QDateTime> moment = parseDateInput(field->current, field->column.type);
+    std::optional<QDateTime> moment = parseDateInput(field->current, field->column.type);
+    // The picker would pull a date outside its range (before the year 100) to its edge.
+    if (moment && (moment->date() < field->picker->minimumDate() || moment->date() > field->picker->maximumDate()))
+        moment.reset();
     if (moment) {
         const QSignalBlocker quiet(field->picker);
         field->picker->setDateTime(*moment);

@@ -36,7 +36,9 @@ struct RowEditorOptions {
 // messages under their fields and, when there are none, hands the values to the caller's submit
 // callback, closing when that answers true. A field the user did not change reaches both
 // exactly as it was loaded, or, when the caller asks for it (a new row), not at all, so the
-// engine fills in the column's default. Read-only fields (cells the page shows only as a BLOB
+// engine fills in the column's default; only the fields the user changed are held to the
+// validator's messages, so a stored value of an odd form never blocks a save. Cut page cells
+// must be read whole before they seed a field. Read-only fields (cells the page shows only as a BLOB
 // placeholder) are shown but never handed back. Date and time columns get a picker while their
 // text reads as such; any other text stays in an editable field, never replaced by a made-up
 // moment.

@@ -306,11 +306,12 @@ TEST_F(RowEditorSheetTest, DateFieldsNeverShowAMadeUpMoment)
         column(QStringLiteral("minutes"), QStringLiteral("DATETIME"), QStringLiteral("NO")),
         column(QStringLiteral("day"), QStringLiteral("DATE")),
         column(QStringLiteral("clock"), QStringLiteral("TIME")),
+        column(QStringLiteral("ancient"), QStringLiteral("DATE")),
     };
     const Values loaded = {{"t_sep", "2024-02-03T10:00:00"}, {"fraction", "2024-02-03 10:00:00.250"},
                            {"unix", "1706954400"},           {"empty", ""},
                            {"minutes", "2024-02-03 10:05"},  {"day", "2024-02-03"},
-                           {"clock", "07:08"}};
+                           {"clock", "07:08"},               {"ancient", "0001-01-01"}};
     RowEditorSheet sheet(model.get(), QString(), QString(), QStringLiteral("Save Changes"), columns, loaded,
                          std::nullopt, {}, {});
     sheet.show();
@@ -324,7 +325,7 @@ TEST_F(RowEditorSheetTest, DateFieldsNeverShowAMadeUpMoment)
         {"t_sep", false, "2024-02-03T10:00:00"}, {"fraction", false, "2024-02-03 10:00:00.250"},
         {"unix", false, "1706954400"},           {"empty", false, ""},
         {"minutes", true, "2024-02-03 10:05"},   {"day", true, "2024-02-03"},
-        {"clock", true, "07:08"},
+        {"clock", true, "07:08"},                {"ancient", false, "0001-01-01"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.field);
@@ -399,6 +400,40 @@ TEST_F(RowEditorSheetTest, AFailedSubmissionKeepsTheSheetAndShowsTheWorkspaceErr
 
     QTest::keyClick(sheet.fieldInput(QStringLiteral("v")), Qt::Key_Escape);
     EXPECT_EQ(sheet.result(), QDialog::Rejected);
+}
+
+} // namespace
+
+namespace {
+
+using namespace EditorSheetTesting;
+
+// Names from the data are shown as they are, never read as markup, and every input is named
+// for assistive technology by its column.
+TEST_F(RowEditorSheetTest, ColumnNamesArePlainTextAndNameTheirInputs)
+{
+    const QString name = QStringLiteral("<b>bold</b> & co");
+    const QList<ColumnInfo> columns = {column(name, QStringLiteral("<i>TEXT</i>")),
+                                       column(QStringLiteral("d"), QStringLiteral("DATE")),
+                                       column(QStringLiteral("n"), QStringLiteral("INTEGER"))};
+    RowEditorSheet sheet(model.get(), QStringLiteral("Edit Row"), QStringLiteral("<u>t</u>"),
+                         QStringLiteral("Save Changes"), columns, {}, std::nullopt, {}, {});
+    QStringList plainTexts;
+    for (const QLabel *label : sheet.findChildren<QLabel *>()) {
+        if (label->textFormat() == Qt::PlainText)
+            plainTexts.append(label->text());
+    }
+    for (const QString &shown : {name, QStringLiteral("<i>TEXT</i>"), QStringLiteral("<u>t</u>")})
+        EXPECT_TRUE(plainTexts.contains(shown)) << shown.toStdString();
+    for (QWidget *input : sheet.findChildren<QWidget *>()) {
+        // A picker's own inner text field is part of the picker, which carries the name.
+        if (qobject_cast<QDateTimeEdit *>(input->parentWidget()))
+            continue;
+        if (qobject_cast<QLineEdit *>(input) || qobject_cast<QPlainTextEdit *>(input)
+            || qobject_cast<QDateTimeEdit *>(input))
+            EXPECT_FALSE(input->accessibleName().isEmpty()) << input->metaObject()->className();
+    }
+    EXPECT_EQ(sheet.fieldInput(name)->accessibleName(), name);
 }
 
 } // namespace
