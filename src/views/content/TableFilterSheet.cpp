@@ -62,7 +62,8 @@ QPushButton *trashButton(const QString &accessibleName, QWidget *parent)
     button->setMinimumWidth(28);
     button->setFlat(true);
     button->setAccessibleName(accessibleName);
-    button->setToolTip(accessibleName);
+    // The name may be a saved filter's: shown as the text it is.
+    button->setToolTip(accessibleName.toHtmlEscaped());
     return button;
 }
 
