@@ -233,8 +233,9 @@ TEST_F(TableFilterSheetTest, SavedFiltersLoadSaveUpdateAndDelete)
     EXPECT_TRUE(shown.contains(QStringLiteral("3 rules \u00B7 Match All")));
     EXPECT_TRUE(shown.contains(QStringLiteral("yesterday")));
     for (QPushButton *button : sheet->savedFiltersHost()->findChildren<QPushButton *>()) {
-        if (button->accessibleName() == QStringLiteral("Delete <b>adults</b> & co"))
+        if (button->accessibleName() == QStringLiteral("Delete <b>adults</b> & co")) {
             EXPECT_EQ(button->toolTip(), QStringLiteral("Delete &lt;b&gt;adults&lt;/b&gt; &amp; co"));
+        }
     }
 
     // Save New needs a name that is not blank and an active rule.
