@@ -201,7 +201,8 @@ void TableContentView::buildStateArea()
     m_stateMessage->setObjectName(QStringLiteral("stateMessage"));
     m_stateMessage->setWordWrap(true);
     m_stateMessage->setAlignment(Qt::AlignCenter);
-    m_stateMessage->setMaximumWidth(420);
+    // A fixed width lets the wrapped lines get the height they need in the centred column.
+    m_stateMessage->setFixedWidth(420);
     m_stateMessage->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     message->addWidget(m_stateMessage, 0, Qt::AlignHCenter);
     m_tryAgain = new QPushButton(QStringLiteral("Try Again"), m_messageState);
@@ -255,7 +256,8 @@ void TableContentView::buildGridArea()
         m_emptyOverlay);
     emptyText->setWordWrap(true);
     emptyText->setAlignment(Qt::AlignCenter);
-    emptyText->setMaximumWidth(420);
+    emptyText->setFixedWidth(420);
+    emptyText->setFixedHeight(emptyText->heightForWidth(420));
     empty->addWidget(emptyText, 0, Qt::AlignHCenter);
     empty->addStretch(1);
 
@@ -500,6 +502,8 @@ void TableContentView::updateContent()
         default: break;
         }
         m_stateTitle->setVisible(!m_stateTitle->text().isEmpty());
+        // A centred label is given its one-line height; the wrapped lines need theirs.
+        m_stateMessage->setFixedHeight(m_stateMessage->heightForWidth(m_stateMessage->width()));
         const QIcon themed = QIcon::fromTheme(icon);
         m_stateIcon->setPixmap(themed.isNull() ? QPixmap() : themed.pixmap(40, 40));
     }
