@@ -375,6 +375,12 @@ if section widgets; then
   if [[ -x "$bin/value_editor_bench" ]]; then
     QT_QPA_PLATFORM=offscreen "$bin/value_editor_bench" || { echo "value_editor_bench over budget or failed"; over_budget=1; }
   fi
+  # The Content mode: a published page painted under 100 ms, a status-line change under 1 ms, and
+  # a 10M-row table's first page within 1.3 x the shell's first LIMIT page plus 50 ms, with no
+  # step of the GUI thread over 50 ms.
+  if [[ -x "$bin/content_view_bench" ]]; then
+    QT_QPA_PLATFORM=offscreen "$bin/content_view_bench" || { echo "content_view_bench over budget or failed"; over_budget=1; }
+  fi
 fi
 
 # --- results ---

@@ -504,6 +504,11 @@ public:
     // Rows between two progress reports of a table export: the table page size setting within
     // 1000 … 5000.
     static int tableExportBatchSize();
+    // Renders rows held in memory and writes them to an atomic file, both off the GUI thread;
+    // status "Exported results to <file>". Throws the writer's TindleError or the file's error
+    // ("Could not write <file>: <reason>"); nothing is written when rendering fails.
+    Task<> exportRowsToFile(QStringList columns, QList<QStringList> rows, QueryExportFormat format,
+                            std::optional<SidebarItem> insertTarget, QString destinationPath);
 
     // The copies replace the clipboard's content with one plain text and report in the status
     // line. Without a clipboard nothing is copied and nothing reported.
@@ -570,6 +575,8 @@ public:
     // Deletes the row at `rowIndex` of the shown page (the selected row when none) after a
     // "delete-row" backup.
     Task<> deleteTableRow(std::optional<int> rowIndex = std::nullopt);
+    // Deletes the row an editor or confirmation was opened on, whatever the page shows now.
+    Task<> deleteTableRow(RowEditOrigin origin);
 
     // The whole stored value of one cell of the row, read by the row's locator, for a cell the
     // page shows cut (or as a BLOB placeholder); none, with errorMessage set, when the row cannot

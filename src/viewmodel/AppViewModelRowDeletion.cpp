@@ -17,6 +17,12 @@ Task<> AppViewModel::deleteTableRow(std::optional<int> rowIndex)
     const std::optional<RowEditOrigin> origin = rowEditOrigin(rowIndex);
     if (!origin)
         co_return;
+    co_await deleteTableRow(*origin);
+}
+
+Task<> AppViewModel::deleteTableRow(RowEditOrigin row)
+{
+    const std::optional<RowEditOrigin> origin = row;
     const SidebarItem item = origin->item;
     const quint64 epoch = m_connectionEpoch;
 
@@ -98,6 +104,10 @@ Task<> AppViewModel::deleteTableRow(std::optional<int> rowIndex)
         if (isSelectedItem(item))
             setSelectedRowIndex(std::nullopt);
         co_await reloadIfStillSelected(item, page);
+        // The last row of a later page is gone: the page before is what is left to show.
+        if (page > 0 && isSelectedItem(item) && m_tableData && m_tableData->page == page
+            && m_tableData->rows.isEmpty())
+            co_await reloadIfStillSelected(item, page - 1);
         setStatusMessage(QStringLiteral("Row deleted") + backupSuffix(backup));
         break;
     }

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <functional>
+#include <utility>
 
 // A prompter for widget tests: every file panel and question is recorded and answered from
 // queues the test fills beforehand; sheets are shown without blocking and kept for the test.
@@ -24,6 +25,10 @@ public:
     QList<FilePanel> savePanels;
     QList<Question> questions;
     QList<QPointer<QDialog>> sheets;
+    // Run once while the next question or save panel is open, before it is answered: what a
+    // user's other actions may change while a modal prompt waits.
+    std::function<void()> whileAsking;
+    std::function<void()> whileChoosingFile;
 
     std::optional<QString> chooseFileToOpen(QWidget *, const FilePanel &panel) override
     {
@@ -34,12 +39,16 @@ public:
     std::optional<QString> chooseFileToSave(QWidget *, const FilePanel &panel) override
     {
         savePanels.append(panel);
+        if (whileChoosingFile)
+            std::exchange(whileChoosingFile, nullptr)();
         return next(saveAnswers);
     }
 
     std::optional<QString> ask(QWidget *, const Question &question) override
     {
         questions.append(question);
+        if (whileAsking)
+            std::exchange(whileAsking, nullptr)();
         return next(questionAnswers);
     }
 
@@ -58,6 +67,14 @@ public:
                 return sheet;
         }
         return nullptr;
+    }
+
+    QStringList questionTitles() const
+    {
+        QStringList titles;
+        for (const Question &question : questions)
+            titles.append(question.title);
+        return titles;
     }
 
 private:

@@ -9,6 +9,8 @@
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+
+#include <limits>
 #include <QPainter>
 
 #include <algorithm>
@@ -155,6 +157,8 @@ QWidget *DataGridCellDelegate::createEditor(QWidget *parent, const QStyleOptionV
                                             const QModelIndex &) const
 {
     auto *editor = new QLineEdit(parent);
+    // Qt cuts a line edit's text at 32,767 characters; a cell must come back whole.
+    editor->setMaxLength(std::numeric_limits<int>::max());
     editor->setFrame(false);
     editor->setFont(m_cellFont.font);
     m_currentEditor = editor;

@@ -4,6 +4,7 @@
 #include "app/CommandCenter.h"
 #include "views/common/Colors.h"
 #include "views/connection/ConnectionView.h"
+#include "views/content/TableContentView.h"
 #include "views/sidebar/SidebarView.h"
 #include "views/structure/TableStructureView.h"
 #include "views/common/Icons.h"
@@ -321,6 +322,9 @@ WorkspaceSceneView::WorkspaceSceneView(AppViewModel *vm, WisdomRotation *wisdom,
         auto *sidebar = new SidebarView(m_vm);
         setSidebarContent(sidebar);
         connect(this, &WorkspaceSceneView::commandReceived, sidebar, &SidebarView::handleCommand);
+        auto *content = new TableContentView(m_vm);
+        setPaneContent(ContentTab::content, content);
+        connect(this, &WorkspaceSceneView::commandReceived, content, &TableContentView::handleCommand);
         setPaneContent(ContentTab::structure, new TableStructureView(m_vm));
         connect(m_vm, &AppViewModel::connectionChanged, this, &WorkspaceSceneView::updateConnection);
         connect(m_vm, &AppViewModel::selectionChanged, this, &WorkspaceSceneView::updateSelection);
@@ -444,6 +448,8 @@ void WorkspaceSceneView::setIsPathOpen(std::function<bool(const QString &path)> 
     m_isPathOpen = std::move(isPathOpen);
     if (auto *screen = qobject_cast<ConnectionView *>(m_connectionSlot))
         screen->setIsPathOpen(m_isPathOpen);
+    if (auto *content = qobject_cast<TableContentView *>(m_contentSlot))
+        content->setIsPathOpen(m_isPathOpen);
 }
 
 void WorkspaceSceneView::setSidebarContent(QWidget *view) { installInto(m_sidebarPane, &m_sidebarSlot, view); }

@@ -144,6 +144,19 @@ TEST_F(GridInlineEditTest, UnchangedTextCallsNothing)
     EXPECT_EQ(editor(), nullptr);
 }
 
+TEST_F(GridInlineEditTest, LongTextComesBackWholeUntouched)
+{
+    // Past Qt's default line-edit limit of 32,767 characters.
+    const QString long40k(40000, QLatin1Char('v'));
+    inputs.rows[1][1] = long40k;
+    build();
+    QLineEdit *field = beginEdit(1, 1);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text().size(), long40k.size());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(calls.cellEdits.isEmpty());
+}
+
 TEST_F(GridInlineEditTest, EscapeAbandonsTheEdit)
 {
     QLineEdit *field = beginEdit(2, 1);

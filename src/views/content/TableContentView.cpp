@@ -1,0 +1,1285 @@
+#include "views/content/TableContentView.h"
+
+#include "app/CommandCenter.h"
+#include "viewmodel/FailureText.h"
+#include "views/common/ExportTargetCheck.h"
+#include "views/common/Prompter.h"
+#include "views/common/SharedPrompts.h"
+#include "sql/ValueValidator.h"
+#include "views/content/FocusedCellEditorSheet.h"
+#include "views/content/RowEditorSheet.h"
+#include "views/content/TableExportProgressSheet.h"
+#include "views/content/TableFilterSheet.h"
+#include "views/grid/NativeDataGrid.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSet>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel *secondaryLabel(const QString &text, QWidget *parent)
+{
+    QLabel *label = plainLabel(text, parent);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QToolButton *toolButton(const QString &themeName, const QString &fallbackText, const QString &name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    const QIcon icon = QIcon::fromTheme(themeName);
+    if (icon.isNull())
+        button->setText(fallbackText);
+    else
+        button->setIcon(icon);
+    button->setAutoRaise(true);
+    button->setToolTip(name);
+    button->setAccessibleName(name);
+    return button;
+}
+
+QPushButton *rowActionButton(const QString &glyph, const QString &name, QWidget *parent)
+{
+    auto *button = new QPushButton(glyph, parent);
+    button->setFixedSize(26, 26);
+    button->setAutoDefault(false);
+    button->setToolTip(name);
+    button->setAccessibleName(name);
+    return button;
+}
+
+QString itemID(const std::optional<SidebarItem> &item) { return item ? item->id() : QString(); }
+
+bool hasLineBreak(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0x0B || u == 0x0C || u == 0x85)
+            return true;
+    }
+    return false;
+}
+
+// The answer of a submission that had no view model left to write through.
+Task<bool> notWritten() { return Task<bool>(QtFuture::makeReadyFuture(false)); }
+
+QList<int> sortedInside(QList<int> rows, qsizetype count)
+{
+    rows.removeIf([count](int row) { return row < 0 || row >= count; });
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+} // namespace
+
+QString TableContentView::editabilityMessage()
+{
+    return QStringLiteral("This table can\u2019t be edited from the Content view because it does not have a primary key "
+                          "or usable unique index.");
+}
+
+TableContentView::TableContentView(AppViewModel *vm, QWidget *parent) : QWidget(parent), m_vm(vm)
+{
+    setObjectName(QStringLiteral("tableContentView"));
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    buildFooter();
+    buildStateArea();
+    buildGridArea();
+
+    if (m_vm) {
+        m_shownItemID = m_vm->selectedItem() ? std::optional<QString>(m_vm->selectedItem()->id()) : std::nullopt;
+        m_shownRowCount = m_vm->tableData() ? m_vm->tableData()->rows.size() : 0;
+        connect(m_vm, &AppViewModel::tableDataChanged, this, &TableContentView::tableDataChanged);
+        connect(m_vm, &AppViewModel::selectionChanged, this, &TableContentView::selectedItemChanged);
+        connect(m_vm, &AppViewModel::structureChanged, this, &TableContentView::refreshAll);
+        connect(m_vm, &AppViewModel::tableQueryChanged, this, &TableContentView::refreshAll);
+        connect(m_vm, &AppViewModel::activityChanged, this, &TableContentView::updateContent);
+        connect(m_vm, &AppViewModel::messagesChanged, this, [this] {
+            // Only the state area shows a message; the grid ignores the status line.
+            if (!m_vm->tableData())
+                updateContent();
+        });
+        connect(m_vm, &AppViewModel::progressChanged, this, [this] {
+            updateExportProgress();
+            updateFooter();
+        });
+        connect(m_vm, &AppViewModel::savedTableFiltersChanged, this, [this] {
+            if (m_filterSheet && m_vm->selectedItem())
+                m_filterSheet->setSavedFilters(m_vm->savedFilters(*m_vm->selectedItem()));
+        });
+    }
+    refreshAll();
+}
+
+TableContentView::~TableContentView() = default;
+
+TableExportProgressSheet *TableContentView::exportProgressSheet() const { return m_progressSheet; }
+TableFilterSheet *TableContentView::filterSheet() const { return m_filterSheet; }
+QDialog *TableContentView::rowEditorSheet() const { return m_rowSheet; }
+QDialog *TableContentView::cellEditorSheet() const { return m_cellSheet; }
+
+void TableContentView::setCSVImportSheetFactory(CSVImportSheetFactory factory)
+{
+    m_csvImportSheetFactory = std::move(factory);
+    updateFooter();
+}
+
+void TableContentView::setIsPathOpen(std::function<bool(const QString &path)> isPathOpen)
+{
+    m_isPathOpen = std::move(isPathOpen);
+}
+
+// ---- Building ----
+
+void TableContentView::buildStateArea()
+{
+    m_statePage = new QWidget(this);
+    auto *column = new QVBoxLayout(m_statePage);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *area = new QWidget(m_statePage);
+    auto *areaColumn = new QVBoxLayout(area);
+    areaColumn->setContentsMargins(24, 24, 24, 24);
+    areaColumn->addStretch(1);
+
+    m_loadingState = new QWidget(area);
+    auto *loading = new QVBoxLayout(m_loadingState);
+    auto *spinner = new QProgressBar(m_loadingState);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedWidth(120);
+    spinner->setAccessibleName(QStringLiteral("Loading…"));
+    loading->addWidget(spinner, 0, Qt::AlignHCenter);
+    QLabel *loadingText = secondaryLabel(QStringLiteral("Loading…"), m_loadingState);
+    loadingText->setAlignment(Qt::AlignCenter);
+    loading->addWidget(loadingText);
+    areaColumn->addWidget(m_loadingState);
+
+    m_messageState = new QWidget(area);
+    auto *message = new QVBoxLayout(m_messageState);
+    message->setSpacing(12);
+    m_stateIcon = new QLabel(m_messageState);
+    m_stateIcon->setAlignment(Qt::AlignCenter);
+    message->addWidget(m_stateIcon);
+    m_stateTitle = plainLabel(QString(), m_messageState);
+    m_stateTitle->setObjectName(QStringLiteral("stateTitle"));
+    QFont titleFont = m_stateTitle->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    titleFont.setWeight(QFont::DemiBold);
+    m_stateTitle->setFont(titleFont);
+    m_stateTitle->setAlignment(Qt::AlignCenter);
+    message->addWidget(m_stateTitle);
+    m_stateMessage = secondaryLabel(QString(), m_messageState);
+    m_stateMessage->setObjectName(QStringLiteral("stateMessage"));
+    m_stateMessage->setWordWrap(true);
+    m_stateMessage->setAlignment(Qt::AlignCenter);
+    // A fixed width lets the wrapped lines get the height they need in the centred column.
+    m_stateMessage->setFixedWidth(420);
+    m_stateMessage->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    message->addWidget(m_stateMessage, 0, Qt::AlignHCenter);
+    m_tryAgain = new QPushButton(QStringLiteral("Try Again"), m_messageState);
+    m_tryAgain->setAutoDefault(false);
+    connect(m_tryAgain, &QPushButton::clicked, this, [this] {
+        if (m_vm && m_failedItem)
+            m_vm->loadTableContent(*m_failedItem, 0, false);
+    });
+    message->addWidget(m_tryAgain, 0, Qt::AlignHCenter);
+    areaColumn->addWidget(m_messageState);
+    areaColumn->addStretch(1);
+
+    column->addWidget(area, 1);
+    auto *line = new QFrame(m_statePage);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    column->addWidget(line);
+    m_footerSlot = new QWidget(m_statePage);
+    auto *slot = new QVBoxLayout(m_footerSlot);
+    slot->setContentsMargins(0, 0, 0, 0);
+    m_footerSlot->setFixedHeight(footerHeight);
+    column->addWidget(m_footerSlot);
+    m_stack->addWidget(m_statePage);
+}
+
+void TableContentView::buildGridArea()
+{
+    m_gridPage = new QWidget(this);
+    auto *column = new QVBoxLayout(m_gridPage);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_grid = new NativeDataGrid(m_gridPage);
+    m_grid->setObjectName(QStringLiteral("contentGrid"));
+    column->addWidget(m_grid);
+
+    m_emptyOverlay = new QWidget(m_gridPage);
+    m_emptyOverlay->setObjectName(QStringLiteral("emptyTableOverlay"));
+    m_emptyOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_emptyOverlay->setAutoFillBackground(true);
+    m_emptyOverlay->setBackgroundRole(QPalette::Window);
+    auto *empty = new QVBoxLayout(m_emptyOverlay);
+    empty->setSpacing(12);
+    empty->addStretch(1);
+    QLabel *emptyTitle = plainLabel(QStringLiteral("No Rows Yet"), m_emptyOverlay);
+    QFont titleFont = emptyTitle->font();
+    titleFont.setWeight(QFont::DemiBold);
+    emptyTitle->setFont(titleFont);
+    emptyTitle->setAlignment(Qt::AlignCenter);
+    empty->addWidget(emptyTitle);
+    QLabel *emptyText = secondaryLabel(
+        QStringLiteral("This table is empty. Add a row, import a CSV, or change your filters to see data here."),
+        m_emptyOverlay);
+    emptyText->setWordWrap(true);
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyText->setFixedWidth(420);
+    emptyText->setFixedHeight(emptyText->heightForWidth(420));
+    empty->addWidget(emptyText, 0, Qt::AlignHCenter);
+    empty->addStretch(1);
+
+    m_loadingPill = new QWidget(m_gridPage);
+    m_loadingPill->setObjectName(QStringLiteral("loadingPill"));
+    m_loadingPill->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_loadingPill->setAutoFillBackground(true);
+    auto *pill = new QHBoxLayout(m_loadingPill);
+    pill->setContentsMargins(12, 8, 12, 8);
+    pill->setSpacing(8);
+    auto *pillSpinner = new QProgressBar(m_loadingPill);
+    pillSpinner->setRange(0, 0);
+    pillSpinner->setTextVisible(false);
+    pillSpinner->setFixedSize(16, 16);
+    pill->addWidget(pillSpinner);
+    pill->addWidget(secondaryLabel(QStringLiteral("Loading page…"), m_loadingPill));
+    m_stack->addWidget(m_gridPage);
+}
+
+void TableContentView::buildFooter()
+{
+    m_footer = new QWidget(this);
+    m_footer->setObjectName(QStringLiteral("contentFooter"));
+    m_footer->setAutoFillBackground(true);
+    m_footer->setBackgroundRole(QPalette::Window);
+    auto *row = new QHBoxLayout(m_footer);
+    row->setContentsMargins(12, 9, 12, 9);
+    row->setSpacing(8);
+
+    auto *left = new QHBoxLayout;
+    left->setSpacing(8);
+    m_addRow = rowActionButton(QStringLiteral("+"), QStringLiteral("Add row"), m_footer);
+    connect(m_addRow, &QPushButton::clicked, this, &TableContentView::showAddRowSheet);
+    m_editRow = rowActionButton(QStringLiteral("\u270E"), QStringLiteral("Edit selected row"), m_footer);
+    connect(m_editRow, &QPushButton::clicked, this, [this] { openRowEditor(); });
+    m_deleteRow = rowActionButton(QStringLiteral("\u2212"), QStringLiteral("Delete selected row"), m_footer);
+    connect(m_deleteRow, &QPushButton::clicked, this, &TableContentView::confirmDeleteSelectedRow);
+    m_filterButton = toolButton(QStringLiteral("view-filter"), QStringLiteral("\u2261"), QStringLiteral("Filter rows"),
+                                m_footer);
+    connect(m_filterButton, &QToolButton::clicked, this, &TableContentView::showFilterSheet);
+    m_filterChip = secondaryLabel(QString(), m_footer);
+    m_filterChip->setObjectName(QStringLiteral("filterChip"));
+    m_refresh = toolButton(QStringLiteral("view-refresh"), QStringLiteral("\u21BB"), QStringLiteral("Refresh"), m_footer);
+    m_refresh->setFixedSize(28, 28);
+    connect(m_refresh, &QToolButton::clicked, this, [this] {
+        if (m_vm)
+            m_vm->refreshCurrentView();
+    });
+    for (QWidget *widget : {static_cast<QWidget *>(m_addRow), static_cast<QWidget *>(m_editRow),
+                            static_cast<QWidget *>(m_deleteRow), static_cast<QWidget *>(m_filterButton),
+                            static_cast<QWidget *>(m_filterChip), static_cast<QWidget *>(m_refresh)})
+        left->addWidget(widget);
+    left->addStretch(1);
+    row->addLayout(left, 1);
+
+    auto *pager = new QHBoxLayout;
+    pager->setSpacing(10);
+    m_previous = toolButton(QStringLiteral("go-previous"), QStringLiteral("\u2039"), QStringLiteral("Previous page"),
+                            m_footer);
+    connect(m_previous, &QToolButton::clicked, this, [this] { stepPage(-1); });
+    m_pageSpinner = new QProgressBar(m_footer);
+    m_pageSpinner->setRange(0, 0);
+    m_pageSpinner->setTextVisible(false);
+    m_pageSpinner->setFixedSize(14, 14);
+    m_pageLabel = secondaryLabel(QString(), m_footer);
+    m_pageLabel->setObjectName(QStringLiteral("pageLabel"));
+    m_pageLabel->setAccessibleName(QStringLiteral("Rows shown"));
+    m_next = toolButton(QStringLiteral("go-next"), QStringLiteral("\u203A"), QStringLiteral("Next page"), m_footer);
+    connect(m_next, &QToolButton::clicked, this, [this] { stepPage(1); });
+    pager->addWidget(m_previous);
+    pager->addWidget(m_pageSpinner);
+    pager->addWidget(m_pageLabel);
+    pager->addWidget(m_next);
+    row->addLayout(pager);
+
+    auto *right = new QHBoxLayout;
+    right->setSpacing(10);
+    right->addStretch(1);
+    m_import = toolButton(QStringLiteral("document-import"), QStringLiteral("\u21E9"), QStringLiteral("Import CSV"),
+                          m_footer);
+    m_import->setFixedSize(24, 24);
+    connect(m_import, &QToolButton::clicked, this, &TableContentView::showCSVImportSheet);
+    right->addWidget(m_import);
+    m_export = SharedPrompts::exportMenuButton(m_footer);
+    // The menu is built when it opens, so its items follow the selection of that moment.
+    auto *menu = new QMenu(m_export);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        menu->clear();
+        std::unique_ptr<QMenu> fresh = exportMenu();
+        for (QAction *action : fresh->actions()) {
+            action->setParent(menu);
+            menu->addAction(action);
+        }
+    });
+    m_export->setMenu(menu);
+    right->addWidget(m_export);
+    row->addLayout(right, 1);
+}
+
+// ---- Derived state ----
+
+bool TableContentView::tableSelected() const
+{
+    return m_vm && m_vm->selectedItem() && m_vm->selectedItem()->kind == SidebarItem::Kind::table;
+}
+
+bool TableContentView::structureLoaded() const { return m_vm && !m_vm->tableStructure().isEmpty(); }
+
+TableContentView::State TableContentView::state() const
+{
+    if (!m_vm)
+        return State::noSelection;
+    if (const std::optional<TableData> page = m_vm->tableData())
+        return page->rows.isEmpty() ? State::emptyGrid : State::grid;
+    if (m_vm->isLoading())
+        return State::loading;
+    if (!m_vm->selectedItem())
+        return State::noSelection;
+    if (m_vm->errorMessage())
+        return State::loadFailure;
+    return State::openPrompt;
+}
+
+bool TableContentView::showsLoadingOverlay() const
+{
+    if (m_isPaging)
+        return true;
+    return m_vm && m_vm->isLoading() && m_vm->tableData();
+}
+
+bool TableContentView::canEditRows() const
+{
+    if (!tableSelected() || !structureLoaded())
+        return false;
+    const QList<IndexInfo> indexes = m_vm->tableIndexes();
+    return std::any_of(indexes.begin(), indexes.end(),
+                       [](const IndexInfo &index) { return index.isPrimary || index.isUnique; });
+}
+
+QStringList TableContentView::gridColumns() const
+{
+    if (!m_vm)
+        return {};
+    if (const std::optional<TableData> page = m_vm->tableData(); page && !page->columns.isEmpty())
+        return page->columns;
+    QStringList names;
+    for (const ColumnInfo &column : m_vm->tableStructure())
+        names.append(column.field);
+    return names;
+}
+
+QString TableContentView::gridResetKey(const TableData &page) const
+{
+    return QStringList{itemID(m_vm ? m_vm->selectedItem() : std::nullopt), QString::number(page.page),
+                       page.columns.join(QLatin1Char('|')), page.filterText, page.sortColumn.value_or(QString()),
+                       page.sortAscending ? QStringLiteral("true") : QStringLiteral("false")}
+        .join(QLatin1Char(':'));
+}
+
+QString TableContentView::emptyGridResetKey(const QStringList &columns) const
+{
+    return QStringList{itemID(m_vm ? m_vm->selectedItem() : std::nullopt), QStringLiteral("empty"),
+                       columns.join(QLatin1Char('|')), m_vm ? m_vm->tableSortColumn().value_or(QString()) : QString(),
+                       (!m_vm || m_vm->tableSortAscending()) ? QStringLiteral("true") : QStringLiteral("false")}
+        .join(QLatin1Char(':'));
+}
+
+// ---- Following the view model ----
+
+void TableContentView::tableDataChanged()
+{
+    const qsizetype count = m_vm && m_vm->tableData() ? m_vm->tableData()->rows.size() : 0;
+    if (count != m_shownRowCount) {
+        m_shownRowCount = count;
+        m_selectedRowIndexes.clear();
+        m_isPaging = false;
+    }
+    refreshAll();
+}
+
+void TableContentView::selectedItemChanged()
+{
+    const std::optional<QString> id =
+        m_vm && m_vm->selectedItem() ? std::optional<QString>(m_vm->selectedItem()->id()) : std::nullopt;
+    if (id != m_shownItemID) {
+        m_shownItemID = id;
+        m_isPaging = false;
+        m_preferredEditField.reset();
+        m_editRowSession.reset();
+        if (m_rowSheet)
+            m_rowSheet->reject();
+    }
+    refreshAll();
+}
+
+void TableContentView::refreshAll()
+{
+    updateContent();
+    updateFooter();
+}
+
+void TableContentView::updateContent()
+{
+    const State shown = state();
+    const bool gridShown = shown == State::grid || shown == State::emptyGrid;
+    if (gridShown) {
+        m_stack->setCurrentWidget(m_gridPage);
+    } else {
+        // The footer stands below the state area; the grid lets it go first.
+        if (m_footer->parentWidget() != m_footerSlot) {
+            if (m_gridSnapshot) {
+                NativeDataGrid::Inputs none;
+                m_grid->update(none);
+                m_gridSnapshot.reset();
+            }
+            m_footer->setParent(m_footerSlot);
+            m_footerSlot->layout()->addWidget(m_footer);
+            m_footer->show();
+        }
+        m_stack->setCurrentWidget(m_statePage);
+        const bool isView = m_vm && m_vm->selectedItem() && m_vm->selectedItem()->kind == SidebarItem::Kind::view;
+        m_loadingState->setVisible(shown == State::loading);
+        m_messageState->setVisible(shown != State::loading);
+        m_tryAgain->setVisible(shown == State::loadFailure);
+        m_failedItem = shown == State::loadFailure ? m_vm->selectedItem() : std::nullopt;
+        QString icon = QStringLiteral("x-office-spreadsheet");
+        switch (shown) {
+        case State::noSelection:
+            m_stateTitle->setText(QString());
+            m_stateMessage->setText(QStringLiteral("Select a table from the sidebar"));
+            break;
+        case State::loadFailure:
+            icon = QStringLiteral("dialog-warning");
+            m_stateTitle->setText(isView ? QStringLiteral("Unable to Open View") : QStringLiteral("Unable to Load Data"));
+            m_stateMessage->setText(m_vm->errorMessage().value_or(QString()));
+            break;
+        case State::openPrompt:
+            m_stateTitle->setText(isView ? QStringLiteral("Open This View") : QStringLiteral("Open This Table"));
+            m_stateMessage->setText(isView ? QStringLiteral("Load the current view to inspect its rows.")
+                                           : QStringLiteral("Load the current table to inspect its rows."));
+            break;
+        default: break;
+        }
+        m_stateTitle->setVisible(!m_stateTitle->text().isEmpty());
+        // A centred label is given its one-line height; the wrapped lines need theirs.
+        m_stateMessage->setFixedHeight(m_stateMessage->heightForWidth(m_stateMessage->width()));
+        const QIcon themed = QIcon::fromTheme(icon);
+        m_stateIcon->setPixmap(themed.isNull() ? QPixmap() : themed.pixmap(40, 40));
+    }
+    updateGrid();
+    m_emptyOverlay->setVisible(shown == State::emptyGrid);
+    m_loadingPill->setVisible(shown == State::grid && showsLoadingOverlay());
+    placeOverlays();
+}
+
+void TableContentView::updateGrid()
+{
+    const State shown = state();
+    if (shown != State::grid && shown != State::emptyGrid)
+        return;
+    const bool isEmptyGrid = shown == State::emptyGrid;
+    const TableData page = *m_vm->tableData();
+
+    GridSnapshot snapshot;
+    snapshot.isEmptyGrid = isEmptyGrid;
+    snapshot.columns = isEmptyGrid ? gridColumns() : page.columns;
+    snapshot.rows = isEmptyGrid ? QList<QStringList>() : page.rows;
+    snapshot.rowNumberOffset = isEmptyGrid ? 0 : page.page * page.pageSize;
+    snapshot.selection = m_selectedRowIndexes;
+    snapshot.sortColumn = m_vm->tableSortColumn();
+    snapshot.sortAscending = m_vm->tableSortAscending();
+    snapshot.resetKey = isEmptyGrid ? emptyGridResetKey(snapshot.columns) : gridResetKey(page);
+    m_page = page;
+    if (m_gridSnapshot == snapshot)
+        return;
+    m_gridSnapshot = snapshot;
+
+    NativeDataGrid::Inputs inputs;
+    inputs.columns = snapshot.columns;
+    inputs.rows = snapshot.rows;
+    inputs.rowNumberOffset = snapshot.rowNumberOffset;
+    inputs.selectedRowIndexes = snapshot.selection;
+    inputs.sortColumn = snapshot.sortColumn;
+    inputs.sortAscending = snapshot.sortAscending;
+    inputs.onColumnHeaderClick = [this](const QString &column) { sortByColumn(column); };
+    inputs.footerHeight = footerHeight;
+    inputs.footer = m_footer;
+    const QPointer<AppViewModel> vm = m_vm;
+    inputs.scrollPosition = NativeDataGrid::ScrollPositionBinding{
+        [vm] { return vm ? vm->tableContentScrollPosition().x() : 0.0; },
+        [vm](double x) {
+            if (vm)
+                vm->setTableContentScrollPosition(QPointF(x, vm->tableContentScrollPosition().y()));
+        }};
+    inputs.scrollResetID = snapshot.resetKey;
+    inputs.accessibleName = QStringLiteral("Table rows");
+    if (isEmptyGrid) {
+        inputs.onCopySelectedCells = [](const QList<CellCoordinate> &) {};
+    } else {
+        inputs.onCellEdit = [this](int row, int column, const QString &text) { commitCellEdit(row, column, text); };
+        inputs.usesExternalCellEditor = [this](int row, int column) { return usesExternalCellEditor(row, column); };
+        inputs.onCellEditRequest = [this](int row, int column) { requestCellEdit(row, column); };
+        inputs.onRowSelect = [this](std::optional<int> row) { rowSelected(row); };
+        inputs.onSelectionChange = [this](const QList<int> &rows) { selectionChanged(rows); };
+        inputs.onEditRow = [this](int row, std::optional<int> column) { beginEditRow(row, column); };
+        inputs.onCopyCell = [this](int row, int column) { copyCell(row, column); };
+        inputs.onCopyCells = [this](const QList<int> &rows, int column) { copyColumnCells(rows, column); };
+        inputs.onCopySelectedCells = [this](const QList<CellCoordinate> &cells) { copySelectedCells(cells); };
+        inputs.onCopyRow = [this](const QList<int> &rows) {
+            if (m_vm)
+                m_vm->copyPageRows(rows, &AppViewModel::copyRows);
+        };
+        inputs.onCopyRowCSV = [this](const QList<int> &rows) {
+            if (m_vm)
+                m_vm->copyPageRows(rows, &AppViewModel::copyRowsAsCSV);
+        };
+        inputs.onCopyRowJSON = [this](const QList<int> &rows) {
+            if (m_vm)
+                m_vm->copyPageRows(rows, &AppViewModel::copyRowsAsJSON);
+        };
+        inputs.onCopyInsert = [this](const QList<int> &rows) { copyPageRowsAsInsert(rows); };
+        inputs.onDeleteRow = [this](int row) { deleteRowRequest(row); };
+    }
+    m_grid->update(inputs);
+}
+
+void TableContentView::placeOverlays()
+{
+    const QRect area = m_gridPage->rect();
+    m_emptyOverlay->setGeometry(area.adjusted(0, emptyGridHeaderHeight, 0, -footerHeight));
+    const QSize pill = m_loadingPill->sizeHint();
+    m_loadingPill->setGeometry((area.width() - pill.width()) / 2, 10, pill.width(), pill.height());
+    m_emptyOverlay->raise();
+    m_loadingPill->raise();
+}
+
+void TableContentView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+void TableContentView::updateFooter()
+{
+    const bool table = tableSelected();
+    const bool structure = structureLoaded();
+    const bool rowSelected = m_vm && m_vm->selectedRowIndex().has_value();
+    const std::optional<TableData> page = m_vm ? m_vm->tableData() : std::nullopt;
+
+    m_addRow->setEnabled(table && structure);
+    m_editRow->setEnabled(canEditRows() && rowSelected);
+    m_deleteRow->setEnabled(table && rowSelected);
+    m_filterButton->setEnabled(table && structure);
+    m_refresh->setEnabled(m_vm && m_vm->selectedItem().has_value());
+
+    const qsizetype rules = m_vm ? m_vm->tableFilters().size() : 0;
+    const QString tooltip = rules == 0   ? QStringLiteral("Filter rows")
+                            : rules == 1 ? QStringLiteral("1 active filter")
+                                         : QString::number(rules) + QStringLiteral(" active filters");
+    m_filterButton->setToolTip(tooltip);
+    m_filterButton->setAccessibleName(tooltip);
+    m_filterButton->setCheckable(true);
+    m_filterButton->setChecked(rules > 0);
+    m_filterChip->setVisible(rules > 0);
+    if (rules > 0) {
+        m_filterChip->setText(QString::number(rules) + (rules == 1 ? QStringLiteral(" filter") : QStringLiteral(" filters"))
+                              + QStringLiteral(" \u00B7 ")
+                              + (m_vm->tableFilterJoinMode() == TableFilterJoinMode::or_ ? QStringLiteral("Match Any")
+                                                                                         : QStringLiteral("Match All")));
+    }
+
+    m_previous->setEnabled(page && page->page > 0 && !m_isPaging);
+    m_next->setEnabled(page && page->hasNextPage() && !m_isPaging);
+    const bool spinning = showsLoadingOverlay();
+    m_pageSpinner->setVisible(spinning);
+    m_pageLabel->setText(page ? page->rangeLabel() : spinning ? QStringLiteral("Loading…") : QStringLiteral("\u2014"));
+
+    m_import->setVisible(bool(m_csvImportSheetFactory));
+    m_import->setEnabled(table && m_vm && !m_vm->isImportingCSV());
+    m_export->setEnabled(!m_isExporting);
+}
+
+void TableContentView::setSelectedRowIndexes(const QList<int> &rows)
+{
+    if (m_selectedRowIndexes == rows)
+        return;
+    m_selectedRowIndexes = rows;
+    updateGrid();
+}
+
+// ---- Grid callbacks ----
+
+void TableContentView::commitCellEdit(int row, int column, const QString &text)
+{
+    if (!m_vm)
+        return;
+    // The row is taken as the edit ends: the grid drops an edit whose page was replaced.
+    const std::optional<AppViewModel::RowEditOrigin> origin = m_vm->rowEditOrigin(row);
+    if (origin)
+        m_vm->updateTableCell(*origin, column, text);
+    else
+        m_vm->updateTableCell(row, column, text);
+}
+
+std::optional<ColumnInfo> TableContentView::structureColumn(const QString &name) const
+{
+    if (!m_vm)
+        return std::nullopt;
+    const QList<ColumnInfo> structure = m_vm->tableStructure();
+    for (const ColumnInfo &column : structure) {
+        if (column.field == name)
+            return column;
+    }
+    for (const ColumnInfo &column : structure) {
+        if (column.field.compare(name, Qt::CaseInsensitive) == 0)
+            return column;
+    }
+    return std::nullopt;
+}
+
+std::optional<ColumnInfo> TableContentView::externalEditorColumn(int column) const
+{
+    if (!m_page || column < 0 || column >= m_page->columns.size())
+        return std::nullopt;
+    const std::optional<ColumnInfo> info = structureColumn(m_page->columns.at(column));
+    if (!info)
+        return std::nullopt;
+    const QString type = info->type.toLower();
+    if (!type.contains(QLatin1String("text")) && !type.contains(QLatin1String("json")))
+        return std::nullopt;
+    if (info->isBinaryType() || RowLocator::isAutoincrement(*info))
+        return std::nullopt;
+    return info;
+}
+
+bool TableContentView::usesExternalCellEditor(int row, int column) const
+{
+    if (!m_page)
+        return false;
+    // A BLOB label is not the value: it must never open the inline editor.
+    if (m_page->isBlob(row, column))
+        return true;
+    if (row >= 0 && row < m_page->rows.size() && column >= 0 && column < m_page->rows.at(row).size()) {
+        const QString &text = m_page->rows.at(row).at(column);
+        if (m_page->isCut(row, column) || text.size() > inlineEditMaximumLength || hasLineBreak(text))
+            return true;
+    }
+    return externalEditorColumn(column).has_value();
+}
+
+void TableContentView::requestCellEdit(int row, int column)
+{
+    if (!m_vm || !m_page)
+        return;
+    if (m_page->isBlob(row, column))
+        return;
+    if (!canEditRows()) {
+        m_editCellSession.reset();
+        showAlert(QStringLiteral("Row Editing Unavailable"), editabilityMessage());
+        return;
+    }
+    if (row < 0 || row >= m_page->rows.size() || column < 0 || column >= m_page->rows.at(row).size()) {
+        m_editCellSession.reset();
+        return;
+    }
+    std::optional<ColumnInfo> info = externalEditorColumn(column);
+    if (!info)
+        info = structureColumn(m_page->columns.value(column));
+    const std::optional<AppViewModel::RowEditOrigin> origin = m_vm->rowEditOrigin(row);
+    if (!info || !origin) {
+        m_editCellSession.reset();
+        return;
+    }
+    setSelectedRowIndexes({row});
+    m_vm->setSelectedRowIndex(row);
+    EditCellSession session;
+    session.origin = *origin;
+    session.columnIndex = column;
+    session.column = *info;
+    const QString text = m_page->rows.at(row).at(column);
+    session.initialValue = text == QLatin1String("NULL") ? QString() : text;
+    openCellEditor(session, m_page->isCut(row, column));
+}
+
+void TableContentView::selectionChanged(const QList<int> &rows)
+{
+    // The grid is told the selection back, so it knows which rows its owner holds selected when
+    // the next page replaces them.
+    setSelectedRowIndexes(rows);
+    if (m_vm)
+        m_vm->setSelectedRowIndex(rows.size() == 1 ? std::optional<int>(rows.first()) : std::nullopt);
+}
+
+void TableContentView::rowSelected(std::optional<int> row)
+{
+    if (m_vm)
+        m_vm->setSelectedRowIndex(m_selectedRowIndexes.size() == 1 ? row : std::nullopt);
+}
+
+void TableContentView::beginEditRow(int row, std::optional<int> column)
+{
+    openRowEditor(row, column, m_page ? std::optional<QStringList>(m_page->columns) : std::nullopt);
+}
+
+Task<> TableContentView::openRowEditor(std::optional<int> rowIndex, std::optional<int> fieldIndex,
+                                       std::optional<QStringList> columns)
+{
+    const QPointer<AppViewModel> vm = m_vm;
+    if (!vm || !vm->selectedItem() || vm->selectedItem()->kind == SidebarItem::Kind::view)
+        co_return;
+    const SidebarItem item = *vm->selectedItem();
+    if (rowIndex) {
+        setSelectedRowIndexes({*rowIndex});
+        vm->setSelectedRowIndex(*rowIndex);
+    }
+    m_preferredEditField = (fieldIndex && columns && *fieldIndex >= 0 && *fieldIndex < columns->size())
+                               ? std::optional<QString>(columns->at(*fieldIndex))
+                               : std::nullopt;
+    // The row is fixed before the wait: the page may change while the columns load.
+    const std::optional<AppViewModel::RowEditOrigin> origin = vm->rowEditOrigin();
+
+    co_await vm->ensureEditableMetadata(item);
+    if (!vm)
+        co_return;
+
+    if (!canEditRows()) {
+        m_editRowSession.reset();
+        showAlert(QStringLiteral("Row Editing Unavailable"), editabilityMessage());
+        co_return;
+    }
+    if (!origin || !vm->selectedItem() || vm->selectedItem()->id() != origin->item.id()) {
+        m_editRowSession.reset();
+        co_return;
+    }
+    QList<ColumnInfo> editable;
+    for (const ColumnInfo &column : vm->tableStructure()) {
+        if (!RowLocator::isAutoincrement(column) && origin->columns.contains(column.field))
+            editable.append(column);
+    }
+    if (editable.isEmpty()) {
+        m_editRowSession.reset();
+        co_return;
+    }
+    EditRowSession session;
+    session.origin = *origin;
+    session.structure = editable;
+    session.initialValues = AppViewModel::initialRowValues(origin->columns, origin->row, editable);
+    session.initialScrollField = m_preferredEditField;
+    const std::optional<TableData> page = vm->tableData();
+    for (const ColumnInfo &column : editable) {
+        const int position = int(origin->columns.indexOf(column.field));
+        // The label of a BLOB is not its value: the editor shows it but never writes it.
+        const std::optional<RowLocator::ExactCells> &exact = origin->exact;
+        const bool blob = exact && exact->inexact.contains(position) && exact->inexact.value(position).isBlob;
+        if (blob)
+            session.readOnlyFields.append(column.field);
+    }
+    m_editRowSession = session;
+    presentRowEditor(session);
+}
+
+void TableContentView::sortByColumn(const QString &column)
+{
+    if (m_vm)
+        m_vm->sortTableContent(column);
+}
+
+void TableContentView::copyCell(int row, int column)
+{
+    if (!m_vm || !m_page || row < 0 || row >= m_page->rows.size() || column < 0
+        || column >= m_page->rows.at(row).size())
+        return;
+    m_vm->copyPageCells({{row, column}});
+}
+
+void TableContentView::copyColumnCells(const QList<int> &rows, int column)
+{
+    if (!m_vm || !m_page)
+        return;
+    QList<std::pair<int, int>> cells;
+    for (int row : rows) {
+        if (row >= 0 && row < m_page->rows.size() && column >= 0 && column < m_page->rows.at(row).size())
+            cells.append({row, column});
+    }
+    if (!cells.isEmpty())
+        m_vm->copyPageCells(cells);
+}
+
+Task<> TableContentView::copySelectedCells(QList<CellCoordinate> cells)
+{
+    const QPointer<AppViewModel> vm = m_vm;
+    if (!vm || !m_page)
+        co_return;
+    QList<std::pair<int, int>> kept;
+    for (const CellCoordinate &cell : cells) {
+        if (cell.row >= 0 && cell.row < m_page->rows.size() && cell.col >= 0
+            && cell.col < m_page->rows.at(cell.row).size())
+            kept.append({cell.row, cell.col});
+    }
+    if (kept.isEmpty())
+        co_return;
+    const std::optional<QStringList> texts = co_await vm->wholePageCellTexts(kept);
+    if (!vm || !texts || texts->size() != kept.size())
+        co_return;
+    QHash<std::pair<int, int>, QString> byCell;
+    int top = kept.first().first, bottom = top, leftmost = kept.first().second, rightmost = leftmost;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        byCell.insert(kept.at(i), texts->at(i));
+        top = std::min(top, kept.at(i).first);
+        bottom = std::max(bottom, kept.at(i).first);
+        leftmost = std::min(leftmost, kept.at(i).second);
+        rightmost = std::max(rightmost, kept.at(i).second);
+    }
+    QStringList lines;
+    for (int row = top; row <= bottom; ++row) {
+        QStringList line;
+        for (int column = leftmost; column <= rightmost; ++column)
+            line.append(byCell.value({row, column}));
+        lines.append(line.join(QLatin1Char('\t')));
+    }
+    vm->copyCellText(lines.join(QLatin1Char('\n')), int(byCell.size()));
+}
+
+Task<> TableContentView::copyPageRowsAsInsert(QList<int> rows)
+{
+    const QPointer<AppViewModel> vm = m_vm;
+    if (!vm || !m_page)
+        co_return;
+    const QStringList columns = m_page->columns;
+    const std::optional<QList<QStringList>> whole = co_await vm->wholePageRows(rows);
+    if (!vm || !whole || whole->isEmpty())
+        co_return;
+    try {
+        vm->copyRowsAsInsert(columns, *whole, vm->selectedItem());
+    } catch (...) {
+        showAlert(QStringLiteral("Export Failed"), describe(std::current_exception()));
+    }
+}
+
+void TableContentView::deleteRowRequest(int row)
+{
+    if (!m_vm || !m_vm->selectedItem() || m_vm->selectedItem()->kind == SidebarItem::Kind::view || !m_page || row < 0
+        || row >= m_page->rows.size())
+        return;
+    setSelectedRowIndexes({row});
+    m_vm->setSelectedRowIndex(row);
+    confirmDelete(m_vm->rowEditOrigin(row));
+}
+
+void TableContentView::confirmDelete(std::optional<AppViewModel::RowEditOrigin> origin)
+{
+    // The row is fixed when the question opens; the answer deletes that record.
+    if (!origin)
+        return;
+    Prompter::Question question;
+    question.title = QStringLiteral("Delete this row?");
+    question.message = SharedPrompts::cannotBeUndoneMessage();
+    question.buttons = {{QStringLiteral("Delete"), Prompter::Button::Role::destructive},
+                        {QStringLiteral("Cancel"), Prompter::Button::Role::cancel}};
+    const std::optional<QString> answer = Prompter::current().ask(this, question);
+    if (answer == QLatin1String("Delete") && m_vm)
+        m_vm->deleteTableRow(*origin);
+}
+
+void TableContentView::showAlert(const QString &title, const QString &message)
+{
+    Prompter::Question question;
+    question.title = title;
+    question.message = message;
+    question.buttons = {{QStringLiteral("OK"), Prompter::Button::Role::cancel}};
+    Prompter::current().ask(this, question);
+}
+
+// ---- Footer and commands ----
+
+void TableContentView::stepPage(int offset)
+{
+    if (!m_vm || !m_vm->tableData() || m_isPaging)
+        return;
+    m_isPaging = true;
+    const int target = m_vm->tableData()->page + offset;
+    refreshAll();
+    runPageStep(target);
+}
+
+Task<> TableContentView::runPageStep(int targetPage)
+{
+    // One turn of the event loop first, so the disabled buttons and the spinner show at once.
+    QFuture<void> yielded = delay(0, this);
+    co_await yielded;
+    if (m_vm && m_vm->selectedItem())
+        co_await m_vm->loadTableContent(*m_vm->selectedItem(), targetPage, false);
+    m_isPaging = false;
+    refreshAll();
+}
+
+void TableContentView::confirmDeleteSelectedRow()
+{
+    if (!tableSelected() || !m_vm->selectedRowIndex())
+        return;
+    confirmDelete(m_vm->rowEditOrigin(m_vm->selectedRowIndex()));
+}
+
+void TableContentView::showFilterSheet()
+{
+    if (!tableSelected() || !structureLoaded() || m_filterSheet)
+        return;
+    const SidebarItem item = *m_vm->selectedItem();
+    const QPointer<AppViewModel> vm = m_vm;
+    TableFilterSheet::Callbacks callbacks;
+    callbacks.onSaveFilter = [vm, item](const QString &name, const QList<TableFilterRule> &rules,
+                                        TableFilterJoinMode mode) {
+        if (vm)
+            vm->saveTableFilter(name, item, rules, mode);
+    };
+    callbacks.onUpdateSavedFilter = [vm, item](const QUuid &id, const QString &name, const QList<TableFilterRule> &rules,
+                                               TableFilterJoinMode mode) {
+        if (vm)
+            vm->updateTableFilter(id, name, item, rules, mode);
+    };
+    callbacks.onDeleteSavedFilter = [vm](const QUuid &id) {
+        if (vm)
+            vm->deleteTableFilter(id);
+    };
+    callbacks.onApply = [this](const QList<TableFilterRule> &rules, TableFilterJoinMode mode) {
+        applyFilters(rules, mode);
+    };
+    m_filterSheet = new TableFilterSheet(item, m_vm->tableStructure(), m_vm->tableFilters(),
+                                         m_vm->tableFilterJoinMode(), m_vm->savedFilters(item), std::move(callbacks),
+                                         this);
+    m_filterSheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_filterSheet, &QDialog::finished, m_filterSheet, &QObject::deleteLater);
+    Prompter::current().presentSheet(m_filterSheet);
+}
+
+void TableContentView::applyFilters(const QList<TableFilterRule> &rules, TableFilterJoinMode joinMode)
+{
+    if (!m_vm)
+        return;
+    m_vm->setTableFilters(rules);
+    if (m_vm->tableFilterJoinMode() != joinMode)
+        m_vm->setTableFilterJoinMode(joinMode);
+    if (m_vm->selectedItem())
+        m_vm->loadTableContent(*m_vm->selectedItem(), 0, false);
+}
+
+void TableContentView::showCSVImportSheet()
+{
+    if (!m_csvImportSheetFactory || !tableSelected() || m_vm->isImportingCSV() || m_csvSheet)
+        return;
+    QDialog *sheet = m_csvImportSheetFactory(m_vm, *m_vm->selectedItem(), this);
+    if (!sheet)
+        return;
+    m_csvSheet = sheet;
+    connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
+    Prompter::current().presentSheet(sheet);
+}
+
+void TableContentView::handleCommand(const QString &name)
+{
+    if (!m_vm)
+        return;
+    if (name == CommandNames::addRow) {
+        showAddRowSheet();
+    } else if (name == CommandNames::editSelectedRow) {
+        openRowEditor();
+    } else if (name == CommandNames::deleteSelectedRow) {
+        confirmDeleteSelectedRow();
+    } else if (name == CommandNames::showTableFilters) {
+        showFilterSheet();
+    }
+}
+
+// ---- Exports ----
+
+std::unique_ptr<QMenu> TableContentView::exportMenu()
+{
+    auto menu = std::make_unique<QMenu>();
+    const bool hasPage = m_vm && m_vm->tableData().has_value();
+    const bool insertAllowed = hasPage && tableSelected();
+    const auto add = [this, &menu](const QString &text, bool enabled, QueryExportFormat format, TableExportScope scope) {
+        QAction *action = menu->addAction(text);
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, [this, format, scope] { exportRows(format, scope); });
+    };
+    add(QStringLiteral("Export All Rows as CSV"), hasPage, QueryExportFormat::csv, TableExportScope::allRows);
+    add(QStringLiteral("Export All Rows as INSERT Statements"), insertAllowed, QueryExportFormat::insertStatements,
+        TableExportScope::allRows);
+    menu->addSeparator();
+    add(QStringLiteral("Export Current Page as CSV"), hasPage, QueryExportFormat::csv, TableExportScope::currentPage);
+    add(QStringLiteral("Export Current Page as INSERT Statements"), insertAllowed, QueryExportFormat::insertStatements,
+        TableExportScope::currentPage);
+    if (!m_selectedRowIndexes.isEmpty()) {
+        menu->addSeparator();
+        add(QStringLiteral("Export Selected Rows as CSV"), hasPage, QueryExportFormat::csv,
+            TableExportScope::selectedRows);
+        add(QStringLiteral("Export Selected Rows as INSERT Statements"), insertAllowed,
+            QueryExportFormat::insertStatements, TableExportScope::selectedRows);
+    }
+    return menu;
+}
+
+std::optional<QString> TableContentView::chooseExportFile(QueryExportFormat format)
+{
+    const SharedPrompts::SaveFileType type = SharedPrompts::contentTypeForExportFormat(format);
+    Prompter::FilePanel panel;
+    panel.title = QStringLiteral("Export");
+    panel.directory = QDir::homePath();
+    panel.suggestedName = QStringLiteral("table-results.") + type.defaultSuffix;
+    panel.nameFilters = {type.nameFilter};
+    panel.defaultSuffix = type.defaultSuffix;
+    const std::optional<QString> path = Prompter::current().chooseFileToSave(this, panel);
+    if (!path || path->isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope scope, std::optional<qint64> knownRowCount,
+                                    bool skipConfirmation)
+{
+    const QPointer<AppViewModel> vm = m_vm;
+    if (!vm || !vm->tableData() || m_isExporting)
+        co_return;
+    // The page and the selection are taken together now: a reload while the save panel is open
+    // must not change what is written.
+    const TableData page = *vm->tableData();
+    const QList<int> selection = sortedInside(m_selectedRowIndexes, page.rows.size());
+    const std::optional<SidebarItem> target = vm->selectedItem();
+    m_isExporting = true;
+    updateFooter();
+    std::optional<QString> failure;
+    try {
+        QList<QStringList> rows;
+        bool proceed = true;
+        if (scope == TableExportScope::allRows && !skipConfirmation) {
+            const qint64 count = co_await vm->countTableRowsForExport();
+            if (count >= largeExportWarningRowThreshold) {
+                Prompter::Question question;
+                question.title = QStringLiteral("Export ") + QLocale().toString(count) + QStringLiteral(" rows?");
+                question.message = SharedPrompts::largeExportConfirmationMessage();
+                question.buttons = {{QStringLiteral("Export"), Prompter::Button::Role::normal},
+                                    {QStringLiteral("Cancel"), Prompter::Button::Role::cancel}};
+                proceed = Prompter::current().ask(this, question) == QLatin1String("Export");
+            }
+            knownRowCount = count;
+        } else if (scope != TableExportScope::allRows) {
+            QList<int> wanted = selection;
+            if (scope == TableExportScope::currentPage) {
+                wanted.clear();
+                for (int row = 0; row < page.rows.size(); ++row)
+                    wanted.append(row);
+            }
+            if (scope == TableExportScope::selectedRows && wanted.isEmpty()) {
+                failure = QStringLiteral("No rows are selected, so there is nothing to export.");
+                proceed = false;
+            } else {
+                bool anyCut = false;
+                for (int row : std::as_const(wanted)) {
+                    for (int column = 0; column < page.columns.size() && !anyCut; ++column)
+                        anyCut = page.isCut(row, column) || page.isBlob(row, column);
+                }
+                if (anyCut) {
+                    // Shortened cells are read whole, from this same page, before anything is asked.
+                    const std::optional<QList<QStringList>> whole = co_await vm->wholePageRows(wanted);
+                    if (!whole) {
+                        failure = vm ? vm->errorMessage().value_or(QStringLiteral("The rows could not be read whole."))
+                                     : QString();
+                        proceed = false;
+                    } else {
+                        rows = *whole;
+                    }
+                } else {
+                    for (int row : std::as_const(wanted))
+                        rows.append(page.rows.at(row));
+                }
+            }
+        }
+        if (proceed && vm) {
+            const std::optional<QString> path = chooseExportFile(format);
+            if (path) {
+                const std::optional<SavedConnection> config = vm->currentConnectionConfig();
+                const bool ownFile = config && config->location == SavedConnection::Location::local
+                                     && ExportTargetCheck::overwritesDatabaseFile(*path, config->filePath);
+                if (ownFile || ExportTargetCheck::overwritesOpenDatabase(*path, m_isPathOpen)) {
+                    failure = QStringLiteral("Choose another file: ") + QFileInfo(*path).fileName()
+                              + QStringLiteral(" is an open database or one of its -wal, -shm or -journal files, "
+                                               "and an export written there would destroy it.");
+                } else if (scope == TableExportScope::allRows) {
+                    if (!knownRowCount)
+                        knownRowCount = co_await vm->countTableRowsForExport();
+                    co_await vm->exportTableContent(*path, format, knownRowCount);
+                } else {
+                    co_await vm->exportRowsToFile(page.columns, rows, format, target, *path);
+                }
+            }
+        }
+    } catch (...) {
+        failure = describe(std::current_exception());
+    }
+    m_isExporting = false;
+    updateFooter();
+    if (failure && !failure->isEmpty())
+        showAlert(QStringLiteral("Export Failed"), *failure);
+}
+
+void TableContentView::updateExportProgress()
+{
+    const std::optional<TableExportProgress> progress = m_vm ? m_vm->tableExportProgress() : std::nullopt;
+    if (progress) {
+        if (m_progressSheet) {
+            m_progressSheet->setProgress(*progress);
+        } else {
+            m_progressSheet = new TableExportProgressSheet(*progress, this);
+            connect(m_progressSheet, &QDialog::finished, m_progressSheet, &QObject::deleteLater);
+            Prompter::current().presentSheet(m_progressSheet);
+        }
+    } else if (m_progressSheet) {
+        m_progressSheet->finish();
+    }
+}
+
+// ---- Editor sheets ----
+
+Task<> TableContentView::openCellEditor(EditCellSession session, bool readWhole)
+{
+    const QPointer<AppViewModel> vm = m_vm;
+    if (!vm)
+        co_return;
+    if (readWhole) {
+        // The page shows only the start of this text; the editor gets all of it.
+        const std::optional<StoredValue> value = co_await vm->readWholeCell(session.origin, session.columnIndex);
+        if (!value || !vm)
+            co_return;
+        switch (value->type) {
+        case StoredValue::Type::null: session.initialValue = QString(); break;
+        case StoredValue::Type::integer: session.initialValue = QString::number(value->integer); break;
+        case StoredValue::Type::real: session.initialValue = QString::number(value->real, 'g', 17); break;
+        case StoredValue::Type::text: session.initialValue = QString::fromUtf8(value->bytes); break;
+        case StoredValue::Type::blob: co_return;
+        }
+    }
+    m_editCellSession = session;
+    const AppViewModel::RowEditOrigin origin = session.origin;
+    const int column = session.columnIndex;
+    auto *sheet = new FocusedCellEditorSheet(
+        vm, QStringLiteral("Edit ") + session.column.field, session.column.type, session.column, session.initialValue,
+        [vm, origin, column](QString value) -> Task<bool> {
+            // Written to the row the editor was opened on, whatever the page shows now.
+            return vm ? vm->updateTableCell(origin, column, std::move(value)) : notWritten();
+        },
+        this);
+    const QUuid id = session.id;
+    connect(sheet, &QDialog::finished, this, [this, sheet, id] {
+        if (m_editCellSession && m_editCellSession->id == id)
+            m_editCellSession.reset();
+        sheet->deleteLater();
+    });
+    m_cellSheet = sheet;
+    Prompter::current().presentSheet(sheet);
+}
+
+void TableContentView::showAddRowSheet()
+{
+    if (!tableSelected() || !structureLoaded())
+        return;
+    const QPointer<AppViewModel> vm = m_vm;
+    RowEditorSheet::Options options;
+    // A field the user did not touch is left to the engine: its default, or the next row id.
+    options.untouched = RowEditorSheet::UntouchedFields::leftOut;
+    auto *sheet = new RowEditorSheet(
+        vm, QStringLiteral("Add Row"), QStringLiteral("Insert a new record into the selected table."),
+        QStringLiteral("Insert"), vm->tableStructure(), {}, std::nullopt,
+        [vm](const RowEditorSheet::Values &values) {
+            return vm ? ValueValidator::validateInsertValues(values, vm->tableStructure()) : RowEditorSheet::Values();
+        },
+        [vm](RowEditorSheet::Values values) -> Task<bool> {
+            return vm ? vm->insertTableRow(std::move(values)) : notWritten();
+        }, options,
+        this);
+    connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
+    m_rowSheet = sheet;
+    Prompter::current().presentSheet(sheet);
+}
+
+void TableContentView::presentRowEditor(const EditRowSession &session)
+{
+    const QPointer<AppViewModel> vm = m_vm;
+    RowEditorSheet::Options options;
+    options.readOnlyFields = QSet<QString>(session.readOnlyFields.begin(), session.readOnlyFields.end());
+    const AppViewModel::RowEditOrigin origin = session.origin;
+    const QMap<QString, QString> loaded = session.initialValues;
+    auto *sheet = new RowEditorSheet(
+        vm, QStringLiteral("Edit Row"), QStringLiteral("Update the selected record in the current table."),
+        QStringLiteral("Save Changes"), session.structure, session.initialValues, session.initialScrollField,
+        [vm, loaded](const RowEditorSheet::Values &values) {
+            // Checked against the structure of the moment, and only where the user changed a
+            // value: a stored value handed back as it was is never refused.
+            RowEditorSheet::Values changed;
+            for (auto it = values.begin(); it != values.end(); ++it) {
+                if (!loaded.contains(it.key()) || loaded.value(it.key()) != it.value())
+                    changed.insert(it.key(), it.value());
+            }
+            RowEditorSheet::Values messages;
+            if (!vm)
+                return messages;
+            const RowEditorSheet::Values all = AppViewModel::validateRowValues(changed, vm->tableStructure());
+            for (auto it = all.begin(); it != all.end(); ++it) {
+                if (changed.contains(it.key()))
+                    messages.insert(it.key(), it.value());
+            }
+            return messages;
+        },
+        [vm, origin](RowEditorSheet::Values values) -> Task<bool> {
+            return vm ? vm->updateTableRow(origin, std::move(values)) : notWritten();
+        },
+        options, this);
+    const QUuid id = session.id;
+    connect(sheet, &QDialog::finished, this, [this, sheet, id] {
+        if (m_editRowSession && m_editRowSession->id == id)
+            m_editRowSession.reset();
+        sheet->deleteLater();
+    });
+    m_rowSheet = sheet;
+    Prompter::current().presentSheet(sheet);
+}

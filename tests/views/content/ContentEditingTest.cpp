@@ -1,0 +1,294 @@
+#include "ContentViewFixture.h"
+
+#include "views/content/FocusedCellEditorSheet.h"
+#include "views/content/RowEditorSheet.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+using namespace ContentViewTesting;
+
+// Every routing case of a double click lives in one row or another of this table.
+const QString notesSchema = QStringLiteral(
+    "CREATE TABLE notes(id INTEGER PRIMARY KEY, title TEXT, body MEDIUMTEXT, code VARCHAR(40), meta JSON,"
+    " tag \"BINARY TEXT\", email TEXT, data BLOB, n INTEGER, raw);"
+    "INSERT INTO notes VALUES (1, 'one', 'b1', 'short', '{}', 't', 'a@x', X'00FF', 1, X'01');"
+    "INSERT INTO notes VALUES (2, 'two', 'b2', printf('%.*c', 40000, 'v'), '{}', 't', 'b@x', NULL, 2, 'r');"
+    "INSERT INTO notes VALUES (3, 'three', 'b3', 'a' || char(13, 10) || 'b', '{}', 't', 'c@x', NULL, 3, 'r');"
+    "INSERT INTO notes VALUES (4, 'four', 'b4', 'x', '{}', 't', 'd@x', NULL, 4, 'r');");
+
+class ContentEditingTest : public ContentViewTest {
+protected:
+    void openNotes()
+    {
+        open(notesSchema);
+        select(table("notes"));
+        ASSERT_EQ(screen->state(), TableContentView::State::grid);
+    }
+
+    FocusedCellEditorSheet *cellSheet() const { return prompter.lastSheet<FocusedCellEditorSheet>(); }
+    RowEditorSheet *rowSheet() const { return prompter.lastSheet<RowEditorSheet>(); }
+
+    void closeSheets()
+    {
+        for (const QPointer<QDialog> &sheet : std::as_const(prompter.sheets)) {
+            if (sheet && sheet->isVisible())
+                sheet->reject();
+        }
+        QCoreApplication::processEvents();
+    }
+
+    // Replaces a field's text as typing does, in a one-line or a multi-line field.
+    static void typeInto(QWidget *input, const QString &text)
+    {
+        ASSERT_NE(input, nullptr);
+        if (auto *line = qobject_cast<QLineEdit *>(input)) {
+            line->selectAll();
+            QTest::keyClicks(line, text);
+        } else if (auto *editor = qobject_cast<QPlainTextEdit *>(input)) {
+            editor->selectAll();
+            QTest::keyClicks(editor, text);
+        } else {
+            FAIL() << "no text field";
+        }
+    }
+
+    static QString textOf(QWidget *input)
+    {
+        if (auto *line = qobject_cast<QLineEdit *>(input))
+            return line->text();
+        if (auto *editor = qobject_cast<QPlainTextEdit *>(input))
+            return editor->toPlainText();
+        return QString();
+    }
+
+    // Deletes a record behind the view's back and shows the page again, so every row below it
+    // moves up by one.
+    void removeBehindTheView(int id)
+    {
+        SqliteFile::run(file, QStringLiteral("DELETE FROM notes WHERE id = ") + QString::number(id));
+        reloadPage();
+    }
+};
+
+TEST_F(ContentEditingTest, DoubleClickOpensTheEditorTheCellNeeds)
+{
+    openNotes();
+    // A JSON column whose extra text names AUTO_INCREMENT, and a structure that spells the
+    // page's "email" as "Email".
+    QList<ColumnInfo> structure = model->tableStructure();
+    for (ColumnInfo &column : structure) {
+        if (column.field == QLatin1String("meta"))
+            column.extra = QStringLiteral("AUTO_INCREMENT");
+        if (column.field == QLatin1String("email"))
+            column.field = QStringLiteral("Email");
+    }
+    model->setTableStructure(structure);
+
+    enum class Opens { inlineEditor, valueEditor, nothing };
+    struct Case {
+        const char *name;
+        int row;
+        QString column;
+        Opens opens;
+    };
+    const Case cases[] = {
+        {"TEXT", 0, QStringLiteral("title"), Opens::valueEditor},
+        {"MEDIUMTEXT", 0, QStringLiteral("body"), Opens::valueEditor},
+        {"short VARCHAR", 0, QStringLiteral("code"), Opens::inlineEditor},
+        {"JSON with AUTO_INCREMENT", 0, QStringLiteral("meta"), Opens::inlineEditor},
+        {"BINARY TEXT", 0, QStringLiteral("tag"), Opens::inlineEditor},
+        {"email found as Email", 0, QStringLiteral("email"), Opens::valueEditor},
+        {"INTEGER", 0, QStringLiteral("n"), Opens::inlineEditor},
+        {"40,000-character VARCHAR", 1, QStringLiteral("code"), Opens::valueEditor},
+        {"VARCHAR with a line break", 2, QStringLiteral("code"), Opens::valueEditor},
+        {"BLOB label", 0, QStringLiteral("data"), Opens::nothing},
+        {"BLOB label in an untyped column", 0, QStringLiteral("raw"), Opens::nothing},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype sheetsBefore = prompter.sheets.size();
+        doubleClickCell(c.row, columnIndex(c.column));
+        ASSERT_TRUE(eventually([&] { return c.opens != Opens::valueEditor || cellSheet(); }));
+        EXPECT_EQ(screen->grid()->activeInlineEdit().has_value(), c.opens == Opens::inlineEditor);
+        EXPECT_EQ(prompter.sheets.size() - sheetsBefore, c.opens == Opens::valueEditor ? 1 : 0);
+        if (FocusedCellEditorSheet *sheet = cellSheet()) {
+            // The whole value, not the page's shortened or converted text.
+            EXPECT_EQ(sheet->value(), rows(QStringLiteral("SELECT ") + c.column
+                                           + QStringLiteral(" FROM notes WHERE id = ") + QString::number(c.row + 1))
+                                          .value(0)
+                                          .value(0));
+        }
+        if (const auto edit = screen->grid()->activeInlineEdit())
+            screen->grid()->commitInlineEdit(model->tableData()->rows.at(edit->row).at(edit->col));
+        closeSheets();
+    }
+    EXPECT_TRUE(prompter.questions.isEmpty());
+    // Nothing was written by opening and closing.
+    EXPECT_EQ(column(QStringLiteral("SELECT hex(data) FROM notes WHERE id = 1")), QStringList{QStringLiteral("00FF")});
+}
+
+TEST_F(ContentEditingTest, UntouchedValuesInTheValueEditorStayAsStored)
+{
+    openNotes();
+    SqliteFile::run(file, QStringLiteral("UPDATE notes SET title = 'NULL' WHERE id = 4;"
+                                         "UPDATE notes SET body = 'a' || char(160) || 'b' WHERE id = 4;"));
+    reloadPage();
+    struct Case {
+        const char *name;
+        int row;
+        QString column;
+    };
+    const Case cases[] = {
+        {"CRLF", 2, QStringLiteral("code")},
+        {"40,000 characters", 1, QStringLiteral("code")},
+        {"the text NULL", 3, QStringLiteral("title")},
+        {"no-break space", 3, QStringLiteral("body")},
+    };
+    const QString before = rows(QStringLiteral("SELECT group_concat(hex(code) || hex(title) || hex(body)) FROM notes"))
+                               .value(0)
+                               .value(0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        screen->requestCellEdit(c.row, columnIndex(c.column));
+        ASSERT_TRUE(eventually([this] { return cellSheet() != nullptr; }));
+        await(cellSheet()->submit().future());
+        waitIdle();
+        EXPECT_EQ(cellSheet(), nullptr) << "an untouched save closes the editor";
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT group_concat(hex(code) || hex(title) || hex(body)) FROM notes")).value(0).value(0),
+              before);
+}
+
+TEST_F(ContentEditingTest, ValueEditorWritesTheRowItWasOpenedOn)
+{
+    openNotes();
+    screen->requestCellEdit(1, columnIndex(QStringLiteral("title"))); // id 2
+    FocusedCellEditorSheet *sheet = nullptr;
+    ASSERT_TRUE(eventually([&] { return (sheet = cellSheet()) != nullptr; }));
+    removeBehindTheView(1); // the page's row 1 is now id 3
+    typeInto(sheet->editor(), QStringLiteral("edited"));
+    await(sheet->submit().future());
+    waitIdle();
+    EXPECT_EQ(column(QStringLiteral("SELECT title FROM notes ORDER BY id")),
+              (QStringList{QStringLiteral("edited"), QStringLiteral("three"), QStringLiteral("four")}));
+}
+
+TEST_F(ContentEditingTest, RowEditorWritesTheRowItWasOpenedOn)
+{
+    openNotes();
+    Task<> opening = screen->openRowEditor(1); // id 2
+    removeBehindTheView(1);
+    await(opening.future());
+    RowEditorSheet *sheet = nullptr;
+    ASSERT_TRUE(eventually([&] { return (sheet = rowSheet()) != nullptr; }));
+    EXPECT_EQ(textOf(sheet->fieldInput(QStringLiteral("title"))), QStringLiteral("two"));
+    typeInto(sheet->fieldInput(QStringLiteral("title")), QStringLiteral("edited"));
+    await(sheet->submit().future());
+    waitIdle();
+    EXPECT_EQ(column(QStringLiteral("SELECT title FROM notes ORDER BY id")),
+              (QStringList{QStringLiteral("edited"), QStringLiteral("three"), QStringLiteral("four")}));
+}
+
+TEST_F(ContentEditingTest, RowEditorLeavesABlobLabelOut)
+{
+    openNotes();
+    await(screen->openRowEditor(0).future());
+    RowEditorSheet *sheet = nullptr;
+    ASSERT_TRUE(eventually([&] { return (sheet = rowSheet()) != nullptr; }));
+    EXPECT_FALSE(sheet->values().contains(QStringLiteral("data")));
+    typeInto(sheet->fieldInput(QStringLiteral("title")), QStringLiteral("edited"));
+    await(sheet->submit().future());
+    waitIdle();
+    EXPECT_EQ(column(QStringLiteral("SELECT hex(data) FROM notes WHERE id = 1")), QStringList{QStringLiteral("00FF")});
+    EXPECT_EQ(column(QStringLiteral("SELECT title FROM notes WHERE id = 1")), QStringList{QStringLiteral("edited")});
+}
+
+TEST_F(ContentEditingTest, InlineEditWritesTheRowShownWhenItCommits)
+{
+    openNotes();
+    screen->commitCellEdit(1, columnIndex(QStringLiteral("n")), QStringLiteral("20"));
+    waitIdle();
+    EXPECT_EQ(column(QStringLiteral("SELECT n FROM notes ORDER BY id")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("20"), QStringLiteral("3"), QStringLiteral("4")}));
+}
+
+TEST_F(ContentEditingTest, DeleteRemovesTheRowTheConfirmationNamed)
+{
+    openNotes();
+    prompter.questionAnswers = {QStringLiteral("Delete")};
+    prompter.whileAsking = [this] { removeBehindTheView(1); };
+    screen->deleteRowRequest(1); // id 2
+    waitIdle();
+    ASSERT_EQ(prompter.questionTitles(), QStringList{QStringLiteral("Delete this row?")});
+    EXPECT_EQ(prompter.questions.first().message, QStringLiteral("This cannot be undone."));
+    EXPECT_EQ(column(QStringLiteral("SELECT id FROM notes ORDER BY id")),
+              (QStringList{QStringLiteral("3"), QStringLiteral("4")}));
+}
+
+TEST_F(ContentEditingTest, CancelledDeleteRemovesNothing)
+{
+    openNotes();
+    prompter.questionAnswers = {QStringLiteral("Cancel")};
+    screen->deleteRowRequest(3);
+    waitIdle();
+    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM notes")), QStringList{QStringLiteral("4")});
+}
+
+TEST_F(ContentEditingTest, DeletingTheLastRowOfALaterPageShowsThePageBefore)
+{
+    open(QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY);"
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 26)"
+                        " INSERT INTO t SELECT i FROM n;"));
+    select(table("t"));
+    screen->stepPage(1);
+    ASSERT_TRUE(eventually([this] { return !screen->isPaging() && model->tableData()->page == 1; }));
+    waitIdle();
+    ASSERT_EQ(model->tableData()->rows.size(), 1);
+    prompter.questionAnswers = {QStringLiteral("Delete")};
+    screen->deleteRowRequest(0);
+    waitIdle();
+    ASSERT_TRUE(eventually([this] { return model->tableData() && model->tableData()->page == 0; }));
+    EXPECT_EQ(model->tableData()->rows.size(), 25);
+    EXPECT_EQ(screen->state(), TableContentView::State::grid);
+    EXPECT_EQ(screen->pageLabel()->text(), QStringLiteral("Rows 1 - 25 of 25"));
+}
+
+TEST_F(ContentEditingTest, AddRowLeavesDefaultsAndTheRowIdToTheEngine)
+{
+    open(QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, label TEXT DEFAULT 'new',"
+                        " made TEXT DEFAULT CURRENT_TIMESTAMP, note TEXT);"
+                        "INSERT INTO t(id, label, note) VALUES (7, 'first', 'x');"));
+    select(table("t"));
+    screen->showAddRowSheet();
+    RowEditorSheet *sheet = rowSheet();
+    ASSERT_NE(sheet, nullptr);
+    typeInto(sheet->fieldInput(QStringLiteral("note")), QStringLiteral("second"));
+    await(sheet->submit().future());
+    waitIdle();
+    EXPECT_EQ(model->errorMessage(), std::nullopt) << error().toStdString();
+    const Rows added = rows(QStringLiteral("SELECT id, label, made <> 'CURRENT_TIMESTAMP', note FROM t WHERE id <> 7"));
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added.first(), (QStringList{QStringLiteral("8"), QStringLiteral("new"), QStringLiteral("1"),
+                                          QStringLiteral("second")}));
+}
+
+TEST_F(ContentEditingTest, TablesWithoutAKeyOpenNoEditor)
+{
+    open(QStringLiteral("CREATE TABLE loose(a TEXT, b INTEGER); INSERT INTO loose VALUES ('x', 1);"));
+    select(table("loose"));
+    prompter.questionAnswers = {QStringLiteral("OK"), QStringLiteral("OK")};
+    screen->requestCellEdit(0, 0);
+    await(screen->openRowEditor(0).future());
+    EXPECT_EQ(prompter.questionTitles(),
+              (QStringList{QStringLiteral("Row Editing Unavailable"), QStringLiteral("Row Editing Unavailable")}));
+    EXPECT_EQ(prompter.questions.first().message, TableContentView::editabilityMessage());
+    EXPECT_EQ(cellSheet(), nullptr);
+    EXPECT_EQ(rowSheet(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+#include "ContentViewFixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+using namespace ContentViewTesting;
+
+const QString shopSchema = QStringLiteral(
+    "CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT);"
+    "INSERT INTO items VALUES (1, 'one'), (2, 'two');"
+    "CREATE TABLE empty_items(a TEXT, b TEXT);"
+    "CREATE VIEW item_names AS SELECT name FROM items;");
+
+class ContentStatesTest : public ContentViewTest {
+protected:
+    void SetUp() override { open(shopSchema); }
+};
+
+TableData pageOf(QStringList columns, QList<QStringList> rows)
+{
+    TableData page;
+    page.columns = std::move(columns);
+    page.rows = std::move(rows);
+    page.totalRows = page.rows.size();
+    page.totalRowsExact = true;
+    return page;
+}
+
+TEST_F(ContentStatesTest, ShowsOneStatePerSituation)
+{
+    using State = TableContentView::State;
+    struct Case {
+        const char *name;
+        std::optional<SidebarItem> item;
+        std::optional<TableData> page;
+        bool loading;
+        std::optional<QString> error;
+        State state;
+        QString title;
+        QString message;
+    };
+    const TableData rows = pageOf({QStringLiteral("id")}, {{QStringLiteral("1")}});
+    const TableData noRows = pageOf({QStringLiteral("id")}, {});
+    // Markup in a message from the database must show as the text it is.
+    const QString markup = QStringLiteral("<b>no such table</b> & more");
+    const Case cases[] = {
+        {"loading, whatever else holds", table("items"), std::nullopt, true, markup, State::loading, {}, {}},
+        {"nothing selected", std::nullopt, std::nullopt, false, std::nullopt, State::noSelection, QString(),
+         QStringLiteral("Select a table from the sidebar")},
+        {"failed table", table("items"), std::nullopt, false, markup, State::loadFailure,
+         QStringLiteral("Unable to Load Data"), markup},
+        {"failed view", view("item_names"), std::nullopt, false, markup, State::loadFailure,
+         QStringLiteral("Unable to Open View"), markup},
+        {"table not loaded", table("items"), std::nullopt, false, std::nullopt, State::openPrompt,
+         QStringLiteral("Open This Table"), QStringLiteral("Load the current table to inspect its rows.")},
+        {"view not loaded", view("item_names"), std::nullopt, false, std::nullopt, State::openPrompt,
+         QStringLiteral("Open This View"), QStringLiteral("Load the current view to inspect its rows.")},
+        {"page with rows despite an error", table("items"), rows, false, markup, State::grid, {}, {}},
+        {"page without rows while loading", table("items"), noRows, true, std::nullopt, State::emptyGrid, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setSelectedItem(c.item);
+        model->setTableData(c.page);
+        model->setIsLoading(c.loading);
+        model->setErrorMessage(c.error);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(screen->state(), c.state);
+        const bool stateArea = c.state != State::grid && c.state != State::emptyGrid;
+        EXPECT_EQ(screen->footer()->isVisibleTo(screen.get()), true);
+        EXPECT_EQ(screen->tryAgainButton()->isVisibleTo(screen.get()), c.state == State::loadFailure);
+        EXPECT_EQ(screen->emptyOverlay()->isVisibleTo(screen.get()), c.state == State::emptyGrid);
+        // The pill belongs to pages with rows only.
+        EXPECT_FALSE(screen->loadingPill()->isVisibleTo(screen.get()));
+        if (stateArea && c.state != State::loading) {
+            EXPECT_EQ(screen->stateTitle()->text(), c.title);
+            EXPECT_EQ(screen->stateMessage()->text(), c.message);
+            EXPECT_EQ(screen->stateMessage()->textFormat(), Qt::PlainText);
+        }
+    }
+    model->setIsLoading(false);
+}
+
+TEST_F(ContentStatesTest, TryAgainLoadsTheFailedItemAndTheGridTakesOver)
+{
+    model->setSelectedItem(table("items"));
+    model->setErrorMessage(QStringLiteral("disk I/O error"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(screen->state(), TableContentView::State::loadFailure);
+    screen->tryAgainButton()->click();
+    ASSERT_TRUE(eventually([this] { return screen->state() == TableContentView::State::grid; }));
+    EXPECT_EQ(model->tableData()->rows.size(), 2);
+}
+
+TEST_F(ContentStatesTest, EmptyTableGridShowsStructureColumnsAndKeepsSorting)
+{
+    select(table("empty_items"));
+    ASSERT_EQ(screen->state(), TableContentView::State::emptyGrid);
+    EXPECT_EQ(screen->gridColumns(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_TRUE(screen->emptyOverlay()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    screen->sortByColumn(QStringLiteral("b"));
+    waitIdle();
+    EXPECT_EQ(model->tableSortColumn(), QStringLiteral("b"));
+}
+
+TEST_F(ContentStatesTest, PagingShowsThePillOverTheRows)
+{
+    select(table("items"));
+    {
+        WorkerGate gate(model->db());
+        screen->stepPage(1);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(screen->showsLoadingOverlay());
+        EXPECT_TRUE(screen->loadingPill()->isVisibleTo(screen.get()));
+        EXPECT_TRUE(screen->loadingPill()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+    waitIdle();
+    ASSERT_TRUE(eventually([this] { return !screen->isPaging(); }));
+    EXPECT_FALSE(screen->loadingPill()->isVisibleTo(screen.get()));
+}
+
+TEST_F(ContentStatesTest, ResetKeysNameItemPageColumnsFilterAndSort)
+{
+    TableData page = pageOf({QStringLiteral("a"), QStringLiteral("b")}, {});
+    page.sortAscending = false;
+    EXPECT_EQ(screen->gridResetKey(page), QStringLiteral(":0:a|b:::false"));
+    EXPECT_EQ(screen->emptyGridResetKey({QStringLiteral("a"), QStringLiteral("b")}), QStringLiteral(":empty:a|b::true"));
+    model->setSelectedItem(table("items"));
+    page.page = 2;
+    page.sortColumn = QStringLiteral("b");
+    page.sortAscending = true;
+    EXPECT_EQ(screen->gridResetKey(page), QStringLiteral("main.items:2:a|b::b:true"));
+}
+
+} // namespace
