@@ -6,6 +6,8 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 #include <optional>
 
 namespace Orderings {
@@ -99,6 +101,104 @@ bool indexDisplayOrder(const IndexInfo &a, const IndexInfo &b)
     const QString nameA = a.isPrimary ? QStringLiteral("PRIMARY") : a.name;
     const QString nameB = b.isPrimary ? QStringLiteral("PRIMARY") : b.name;
     return nameOrder(nameA, nameB);
+}
+
+namespace {
+
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+// Text with its runs of digits compared by value: leading zeros aside, a longer run is larger,
+// so runs of any length compare without overflow.
+int naturalTextCompare(QStringView a, QStringView b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
+            qsizetype endA = i;
+            while (endA < a.size() && isAsciiDigit(a[endA]))
+                ++endA;
+            qsizetype endB = j;
+            while (endB < b.size() && isAsciiDigit(b[endB]))
+                ++endB;
+            qsizetype startA = i;
+            while (startA + 1 < endA && a[startA] == u'0')
+                ++startA;
+            qsizetype startB = j;
+            while (startB + 1 < endB && b[startB] == u'0')
+                ++startB;
+            if (endA - startA != endB - startB)
+                return endA - startA < endB - startB ? -1 : 1;
+            for (qsizetype k = 0; k < endA - startA; ++k) {
+                if (a[startA + k] != b[startB + k])
+                    return a[startA + k] < b[startB + k] ? -1 : 1;
+            }
+            i = endA;
+            j = endB;
+            continue;
+        }
+        if (a[i] != b[j])
+            return a[i] < b[j] ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size())
+        return 1;
+    return j < b.size() ? -1 : 0;
+}
+
+} // namespace
+
+NaturalSortKey naturalSortKey(const QString &cell)
+{
+    NaturalSortKey key;
+    if (cell.isEmpty())
+        return key;
+    // QString's reading is the C locale's whatever the user's locale: "1,5" stays text.
+    bool isNumber = false;
+    const double value = cell.toDouble(&isNumber);
+    if (isNumber && std::isfinite(value)) {
+        key.rank = 1;
+        key.number = value;
+        return key;
+    }
+    key.rank = 2;
+    key.folded = cell.toCaseFolded();
+    return key;
+}
+
+int naturalCompare(const NaturalSortKey &a, const NaturalSortKey &b)
+{
+    if (a.rank != b.rank)
+        return a.rank < b.rank ? -1 : 1;
+    if (a.rank == 1)
+        return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+    if (a.rank == 2)
+        return naturalTextCompare(a.folded, b.folded);
+    return 0;
+}
+
+int naturalCompare(const QString &a, const QString &b)
+{
+    return naturalCompare(naturalSortKey(a), naturalSortKey(b));
+}
+
+QList<qsizetype> naturalRowOrder(const QList<QStringList> &rows, qsizetype column, bool ascending)
+{
+    QList<NaturalSortKey> keys;
+    keys.reserve(rows.size());
+    for (const QStringList &row : rows)
+        keys.append(naturalSortKey(column >= 0 && column < row.size() ? row.at(column) : QString()));
+    QList<qsizetype> order(rows.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype left, qsizetype right) {
+        const int compared = naturalCompare(keys.at(left), keys.at(right));
+        return ascending ? compared < 0 : compared > 0;
+    });
+    return order;
 }
 
 QMap<QString, QString> uniqueColumnNames(const QStringList &columns, const QStringList &row)
