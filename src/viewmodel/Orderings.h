@@ -40,9 +40,9 @@ bool indexDisplayOrder(const IndexInfo &a, const IndexInfo &b);
 int naturalCompare(const QString &a, const QString &b);
 // The same order with each cell read once, for sorting many rows.
 struct NaturalSortKey {
-    int rank = 0;       // 0 empty, 1 number, 2 text
-    double number = 0;  // when a number
-    QString folded;     // when text: case-folded
+    int rank = 0;      // 0 empty, 1 number, 2 text
+    double number = 0; // when a number
+    QString text;      // when text: its comparison form (case folded, digit runs by value)
 };
 NaturalSortKey naturalSortKey(const QString &cell);
 int naturalCompare(const NaturalSortKey &a, const NaturalSortKey &b);

@@ -223,6 +223,10 @@ const NaturalCase naturalCases[] = {
     {"NumbersBeforeText", cells({"b10", "B9", "a", "10", "A"}), true, cells({"10", "a", "A", "B9", "b10"})},
     {"ShortAndEmptyRowsFirst", cells({"x", nullptr, "1", ""}), true, cells({nullptr, "", "1", "x"})},
     {"DescendingKeepsTies", cells({"a", "2", "A", "10"}), false, cells({"a", "A", "10", "2"})},
+    {"LeadingZerosTie", cells({"a007", "a7", "a07"}), true, cells({"a007", "a7", "a07"})},
+    {"DigitRunsBeforeLetters", cells({"b", "1b", "a1", "A01x"}), true, cells({"1b", "a1", "A01x", "b"})},
+    {"SignsAndExponents", cells({"+5", "1e1", "-2.5e0", " 3 "}), true, cells({"-2.5e0", " 3 ", "+5", "1e1"})},
+    {"ManyShortRuns", cells({"1a1a1a1a2", "1a1a1a1a10", "1a1a1a1a1"}), true, cells({"1a1a1a1a1", "1a1a1a1a2", "1a1a1a1a10"})},
     {"LongDigitRuns", cells({"v123456789012345678901", "v99", "v0099"}), true,
      cells({"v99", "v0099", "v123456789012345678901"})},
 };
