@@ -812,6 +812,14 @@ public:
     void clearQueryHistory();
     // The text of one query tab, by id; an id that no tab has changes nothing.
     void setQueryTabText(const QUuid &id, const QString &text);
+    // Writes rows of a query result, as the caller took them at the click, to the file: rendered
+    // (renderExport) and written atomically on a thread of its own, so neither the window nor
+    // the database's queue waits for it. Refuses the open database file and its -wal, -shm and
+    // -journal files (TindleError 8) before anything is written. Status "Exported results to
+    // <file name>"; failures are thrown and leave the status and any earlier file alone.
+    Task<> exportQueryRows(QStringList columns, QList<QStringList> rows, QueryExportFormat format,
+                           std::optional<SidebarItem> insertTarget, QString destinationPath);
+    static constexpr int exportTargetIsDatabaseCode = 8;
 
 protected:
     // The run in progress, shared with the run's own frame: a frame dropped with the view model
