@@ -820,6 +820,13 @@ public:
     Task<> exportQueryRows(QStringList columns, QList<QStringList> rows, QueryExportFormat format,
                            std::optional<SidebarItem> insertTarget, QString destinationPath);
     static constexpr int exportTargetIsDatabaseCode = 8;
+    // The proven source of a result (queryResultSource), proven once per refreshID and
+    // connection and then answered from memory, so the grid's actions ask the worker only for
+    // a result they have not seen. A proof that could not ask the service is not remembered.
+    QFuture<std::optional<ResultSource>> provenQueryResultSource(const QueryResult &result);
+    // What the proof found for the result, when it has ended; none while it runs or was never
+    // asked (the grid's synchronous rules read this).
+    std::optional<std::optional<ResultSource>> knownQueryResultSource(const QUuid &refreshID) const;
 
 protected:
     // The run in progress, shared with the run's own frame: a frame dropped with the view model
@@ -834,6 +841,12 @@ protected:
     // Marks a run started; ends it when the returned object goes (the run's frame ends).
     std::shared_ptr<void> beginQueryRun();
     Task<> openQueryTextIntoTab(QString sql, std::optional<QString> database, std::optional<QUuid> tabID);
+    struct ProvenResultSource {
+        quint64 epoch = 0;
+        QFuture<std::optional<ResultSource>> source;
+    };
+    QHash<QUuid, ProvenResultSource> m_provenResultSources;
+    Task<std::optional<ResultSource>> proveAndRemember(QueryResult result, quint64 epoch);
 
 public:
 
