@@ -299,8 +299,8 @@ public:
     // kept, and saves the whole list back. Names, groups, SQL and schema names are trimmed; a
     // blank name or SQL does nothing and a blank schema means none.
 
-    // Opens the SQL in the Query mode, replacing the selected tab's text (its result stays) or
-    // in a new tab; first switches to the entry's schema when the open file has it and it is
+    // Opens the SQL in the Query mode, replacing the text of the tab selected at the call (its
+    // result stays) or in a new tab; first switches to the entry's schema when the open file has it and it is
     // not the selected one.
     Task<> loadHistoryEntry(QueryHistoryEntry entry, bool inNewTab);
     Task<> loadSavedQuery(SavedQuery query, bool inNewTab);
@@ -792,7 +792,9 @@ protected:
 
 public:
 
-    // ---- Query runs: one at a time, cancelled, opened into a given tab (AppViewModelQueryRuns.cpp) ----
+    // ---- The query workspace below its view: runs one at a time and their cancel, opens into a
+    // given tab, result exports and proven sources (AppViewModelQueryRuns.cpp,
+    // AppViewModelQueryExports.cpp, AppViewModelResultSourceCache.cpp) ----
     // A run request (runQuery, runQueryWithoutLimit, a refresh) while a run of this workspace is
     // in progress does nothing, so isRunningQuery always belongs to the one run that set it.
     bool isQueryRunInProgress() const;
