@@ -299,8 +299,8 @@ public:
     // kept, and saves the whole list back. Names, groups, SQL and schema names are trimmed; a
     // blank name or SQL does nothing and a blank schema means none.
 
-    // Opens the SQL in the Query mode, replacing the selected tab's text (its result stays) or
-    // in a new tab; first switches to the entry's schema when the open file has it and it is
+    // Opens the SQL in the Query mode, replacing the text of the tab selected at the call (its
+    // result stays) or in a new tab; first switches to the entry's schema when the open file has it and it is
     // not the selected one.
     Task<> loadHistoryEntry(QueryHistoryEntry entry, bool inNewTab);
     Task<> loadSavedQuery(SavedQuery query, bool inNewTab);
@@ -796,6 +796,66 @@ protected:
     // Proves every result by the text rule, as for a remote file or an engine without column
     // metadata.
     bool m_resultSourceByTextOnly = false;
+
+public:
+
+    // ---- The query workspace below its view: runs one at a time and their cancel, opens into a
+    // given tab, result exports and proven sources (AppViewModelQueryRuns.cpp,
+    // AppViewModelQueryExports.cpp, AppViewModelResultSourceCache.cpp) ----
+    // A run request (runQuery, runQueryWithoutLimit, a refresh) while a run of this workspace is
+    // in progress does nothing, so isRunningQuery always belongs to the one run that set it.
+    bool isQueryRunInProgress() const;
+    // Stops the running query: its own statement is interrupted, no later statement of the
+    // script runs, the status becomes "Query cancelled" and the history is not written. A
+    // remote run still going after the grace period has its session ended, and errorMessage
+    // says so. Without a run the status becomes "No query was running".
+    void cancelQuery();
+    // The grace period of a remote cancel (5 s); tests shorten it.
+    static void setQueryCancelGraceMilliseconds(int milliseconds);
+    static int queryCancelGraceMilliseconds();
+    // Opens the SQL into the tab with that id (whatever is selected when the open completes),
+    // or into a new tab when none is given; the tab opened into becomes the selected one.
+    Task<> loadHistoryEntryIntoTab(QueryHistoryEntry entry, std::optional<QUuid> tabID);
+    Task<> loadSavedQueryIntoTab(SavedQuery query, std::optional<QUuid> tabID);
+    // Empties the history of this workspace and of the shared store; status "Cleared query history".
+    void clearQueryHistory();
+    // The text of one query tab, by id; an id that no tab has changes nothing.
+    void setQueryTabText(const QUuid &id, const QString &text);
+    // Writes rows of a query result, as the caller took them at the click, to the file: rendered
+    // (renderExport) and written atomically on a thread of its own, so neither the window nor
+    // the database's queue waits for it. Refuses the open database file and its -wal, -shm and
+    // -journal files (TindleError 8) before anything is written. Status "Exported results to
+    // <file name>"; failures are thrown and leave the status and any earlier file alone.
+    Task<> exportQueryRows(QStringList columns, QList<QStringList> rows, QueryExportFormat format,
+                           std::optional<SidebarItem> insertTarget, QString destinationPath);
+    static constexpr int exportTargetIsDatabaseCode = 8;
+    // The proven source of a result (queryResultSource), proven once per refreshID and
+    // connection and then answered from memory, so the grid's actions ask the worker only for
+    // a result they have not seen. A proof that could not ask the service is not remembered.
+    QFuture<std::optional<ResultSource>> provenQueryResultSource(const QueryResult &result);
+    // What the proof found for the result, when it has ended; none while it runs or was never
+    // asked (the grid's synchronous rules read this).
+    std::optional<std::optional<ResultSource>> knownQueryResultSource(const QUuid &refreshID) const;
+
+protected:
+    // The run in progress, shared with the run's own frame: a frame dropped with the view model
+    // still ends its run without touching the view model.
+    struct QueryRun {
+        quint64 number = 0;
+        bool active = false;
+        bool cancelled = false;
+        std::shared_ptr<InterruptToken> statement; // the job of the statement running now
+    };
+    std::shared_ptr<QueryRun> m_queryRun = std::make_shared<QueryRun>();
+    // Marks a run started; ends it when the returned object goes (the run's frame ends).
+    std::shared_ptr<void> beginQueryRun();
+    Task<> openQueryTextIntoTab(QString sql, std::optional<QString> database, std::optional<QUuid> tabID);
+    struct ProvenResultSource {
+        quint64 epoch = 0;
+        QFuture<std::optional<ResultSource>> source;
+    };
+    QHash<QUuid, ProvenResultSource> m_provenResultSources;
+    Task<std::optional<ResultSource>> proveAndRemember(QueryResult result, quint64 epoch);
 
 public:
 
