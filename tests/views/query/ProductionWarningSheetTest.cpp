@@ -88,23 +88,26 @@ TEST_F(ProductionWarningSheetTest, returnNeverRunsAnyway)
 {
     startWithItems();
     connectFully();
-    auto *sheet = present(warning(ProductionQueryWarning::Reason::missingWhere));
-    QSignalSpy chosen(sheet, &ProductionQueryWarningSheet::runAnywayChosen);
-    for (QWidget *focus : {static_cast<QWidget *>(sheet->runAnywayButton()), static_cast<QWidget *>(sheet->cancelButton()),
-                           static_cast<QWidget *>(sheet->previewButton()), static_cast<QWidget *>(sheet->statementView())}) {
-        focus->setFocus();
-        press(focus, Qt::Key_Return);
-        press(focus, Qt::Key_Enter);
-        press(focus, Qt::Key_Return, Qt::ControlModifier);
+    QPointer<ProductionQueryWarningSheet> open(present(warning(ProductionQueryWarning::Reason::missingWhere)));
+    QSignalSpy chosen(open.data(), &ProductionQueryWarningSheet::runAnywayChosen);
+    const QList<QPointer<QWidget>> targets = {open->runAnywayButton(), open->cancelButton(), open->previewButton(),
+                                              open->statementView()};
+    for (const QPointer<QWidget> &focus : targets) {
+        for (const auto &[key, modifiers] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
+                                             std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)},
+                                             std::pair{Qt::Key_Return, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+            ASSERT_TRUE(open && open->isVisible() && focus) << "the sheet closed on a key";
+            focus->setFocus();
+            press(focus, key, modifiers);
+        }
     }
     EXPECT_EQ(chosen.count(), 0);
     EXPECT_TRUE(model->pendingProductionQueryWarning().has_value());
-    EXPECT_TRUE(sheet->isVisible());
+    ASSERT_TRUE(open && open->isVisible());
     ASSERT_TRUE(runEnded());
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM items")), (ViewModelTesting::Rows{{QStringLiteral("3")}}));
 
-    QPointer<ProductionQueryWarningSheet> open(sheet);
-    sheet->runAnywayButton()->click();
+    open->runAnywayButton()->click();
     EXPECT_EQ(chosen.count(), 1);
     EXPECT_FALSE(model->pendingProductionQueryWarning().has_value());
     ASSERT_TRUE(runEnded());
