@@ -10,21 +10,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent, bool secondary)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(true);
-    if (secondary)
-        label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
-} // namespace
-
 QString ProductionQueryWarningSheet::reasonText(ProductionQueryWarning::Reason reason)
 {
     switch (reason) {
@@ -63,16 +48,16 @@ ProductionQueryWarningSheet::ProductionQueryWarningSheet(AppViewModel &vm, const
     header->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
-    const QFont base = font();
-    m_title = plainLabel(warning.title(), withPixelSize(base, 17, QFont::DemiBold), this, false);
-    m_position = plainLabel(warning.statementPositionText().value_or(QString()), withPixelSize(base, 12, QFont::Medium),
-                            this, true);
+    m_title = plainLabel(warning.title(), this, 17, QFont::DemiBold, false);
+    m_position = plainLabel(warning.statementPositionText().value_or(QString()), this, 12, QFont::Medium, true);
     m_position->setVisible(warning.statementPositionText().has_value());
-    m_affectedRows = plainLabel(warning.affectedRowsText(), withPixelSize(base, 13, QFont::Medium), this, false);
-    m_limit = plainLabel(warning.limitText(), withPixelSize(base, 13), this, true);
-    m_reason = plainLabel(reasonText(warning.reason), withPixelSize(base, 12), this, true);
-    for (QLabel *label : {m_title, m_position, m_affectedRows, m_limit, m_reason})
+    m_affectedRows = plainLabel(warning.affectedRowsText(), this, 13, QFont::Medium, false);
+    m_limit = plainLabel(warning.limitText(), this, 13, QFont::Normal, true);
+    m_reason = plainLabel(reasonText(warning.reason), this, 12, QFont::Normal, true);
+    for (QLabel *label : {m_title, m_position, m_affectedRows, m_limit, m_reason}) {
+        label->setWordWrap(true);
         texts->addWidget(label);
+    }
     header->addLayout(texts, 1);
     column->addLayout(header);
     column->addWidget(SheetParts::divider(this));

@@ -1,7 +1,6 @@
 #include "views/query/QueryHistoryView.h"
 
 #include "viewmodel/AppViewModel.h"
-#include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
 #include "views/query/RelativeDateText.h"
 
@@ -16,19 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel *plainLabel(const QString &text, QWidget *parent, int pixels, QFont::Weight weight, bool secondary)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    label->setFont(font);
-    if (secondary)
-        label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
 
 bool hasDatabase(const QueryHistoryEntry &entry)
 {
@@ -69,52 +55,24 @@ QueryHistoryView::QueryHistoryView(AppViewModel &vm, QWidget *parent) : QueryShe
     root->setSpacing(0);
 
     // The list column.
-    auto *listColumn = new QWidget(this);
-    listColumn->setFixedWidth(340);
-    auto *listLayout = new QVBoxLayout(listColumn);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(0);
-    auto *listHeader = new QHBoxLayout;
-    listHeader->setContentsMargins(16, 12, 16, 12);
-    auto *listTexts = new QVBoxLayout;
-    listTexts->setSpacing(3);
-    listTexts->addWidget(plainLabel(QStringLiteral("Query History"), listColumn, 13, QFont::Bold, false));
-    m_count = plainLabel(QString(), listColumn, 11, QFont::Normal, true);
-    listTexts->addWidget(m_count);
-    listHeader->addLayout(listTexts, 1);
-    m_clearAll = SheetParts::button(QStringLiteral("Clear All"), listColumn);
-    m_done = SheetParts::button(QStringLiteral("Done"), listColumn);
-    listHeader->addWidget(m_clearAll);
-    listHeader->addWidget(m_done);
-    listLayout->addLayout(listHeader);
-    listLayout->addWidget(SheetParts::divider(listColumn));
-    m_filter = new QLineEdit(listColumn);
-    m_filter->setPlaceholderText(QStringLiteral("Filter query history"));
-    m_filter->setAccessibleName(QStringLiteral("Filter query history"));
-    m_filter->setClearButtonEnabled(true);
-    auto *filterBox = new QVBoxLayout;
-    filterBox->setContentsMargins(12, 12, 12, 12);
-    filterBox->addWidget(m_filter);
-    listLayout->addLayout(filterBox);
-    m_listStack = new QStackedWidget(listColumn);
+    const ListPane pane = listPane(this, 340, QStringLiteral("Query History"), QStringLiteral("Filter query history"));
+    m_count = pane.count;
+    m_filter = pane.filter;
+    m_listStack = pane.stack;
+    m_empty = pane.empty;
+    m_clearAll = SheetParts::button(QStringLiteral("Clear All"), pane.pane);
+    m_done = SheetParts::button(QStringLiteral("Done"), pane.pane);
+    pane.headerButtons->addWidget(m_clearAll);
+    pane.headerButtons->addWidget(m_done);
     m_list = new QListWidget(m_listStack);
     m_list->setAccessibleName(QStringLiteral("Query History"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setWordWrap(true);
     m_list->setTextElideMode(Qt::ElideRight);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_empty = plainLabel(QString(), m_listStack, 13, QFont::Normal, true);
-    m_empty->setAlignment(Qt::AlignCenter);
     m_listStack->addWidget(m_list);
-    m_listStack->addWidget(m_empty);
-    listLayout->addWidget(m_listStack, 1);
-    root->addWidget(listColumn);
-
-    auto *split = new QFrame(this);
-    split->setFrameShape(QFrame::VLine);
-    split->setFixedWidth(1);
-    split->setForegroundRole(QPalette::Mid);
-    root->addWidget(split);
+    root->addWidget(pane.pane);
+    root->addWidget(verticalDivider(this));
 
     // The preview pane.
     auto *previewPane = new QWidget(this);
@@ -179,10 +137,7 @@ QueryHistoryView::QueryHistoryView(AppViewModel &vm, QWidget *parent) : QueryShe
         if (!item)
             return;
         const QUuid id = item->data(Qt::UserRole).toUuid();
-        std::optional<QueryHistoryEntry> entry;
-        for (const QueryHistoryEntry &candidate : m_vm.queryHistory())
-            if (candidate.id == id)
-                entry = candidate;
+        const auto entry = itemWithID(m_vm.queryHistory(), id);
         if (!entry)
             return;
         QMenu menu(this);
@@ -202,16 +157,7 @@ QueryHistoryView::QueryHistoryView(AppViewModel &vm, QWidget *parent) : QueryShe
 std::optional<QueryHistoryEntry> QueryHistoryView::selectedEntry() const
 {
     const QList<QueryHistoryEntry> history = m_vm.queryHistory();
-    if (m_selectedID) {
-        for (const QueryHistoryEntry &entry : history)
-            if (entry.id == *m_selectedID)
-                return entry;
-        return std::nullopt;
-    }
-    const QList<QueryHistoryEntry> shown = filteredEntries(history, m_filter->text());
-    if (shown.isEmpty())
-        return std::nullopt;
-    return shown.first();
+    return shownItem(history, filteredEntries(history, m_filter->text()), m_selectedID);
 }
 
 void QueryHistoryView::selectEntry(const std::optional<QUuid> &id)
@@ -223,12 +169,7 @@ void QueryHistoryView::selectEntry(const std::optional<QUuid> &id)
 void QueryHistoryView::historyChanged()
 {
     const QList<QueryHistoryEntry> history = m_vm.queryHistory();
-    // A new count (and the first showing) selects the newest entry when nothing is selected.
-    if (history.size() != m_knownCount) {
-        m_knownCount = history.size();
-        if (!m_selectedID && !history.isEmpty())
-            m_selectedID = history.first().id;
-    }
+    selectFirstOnNewCount(history, m_knownCount, m_selectedID);
     m_count->setText(QStringLiteral("%1 recent").arg(history.size()));
     m_clearAll->setEnabled(!history.isEmpty());
     rebuildList();
@@ -281,22 +222,12 @@ void QueryHistoryView::openSelected(bool inNewTab)
 
 void QueryHistoryView::deleteEntry(const QueryHistoryEntry &entry)
 {
-    Prompter::Question question;
-    question.title = QStringLiteral("Delete history entry?");
-    question.message = QStringLiteral("This cannot be undone.");
-    question.buttons = {{QStringLiteral("Delete"), Prompter::Button::Role::destructive},
-                        {QStringLiteral("Cancel"), Prompter::Button::Role::cancel}};
-    if (Prompter::current().ask(this, question) != QStringLiteral("Delete"))
+    if (!confirmDeletion(this, QStringLiteral("Delete history entry?")))
         return;
-    const bool wasSelected = m_selectedID && *m_selectedID == entry.id;
-    if (wasSelected)
-        m_selectedID.reset();
+    const bool wasSelected = m_selectedID == entry.id;
     m_vm.deleteHistoryEntry(entry.id);
-    if (wasSelected) {
-        const QList<QueryHistoryEntry> history = m_vm.queryHistory();
-        m_selectedID = history.isEmpty() ? std::nullopt : std::optional<QUuid>(history.first().id);
-        rebuildList();
-    }
+    if (wasSelected)
+        selectEntry(firstID(m_vm.queryHistory()));
 }
 
 void QueryHistoryView::clearAll()

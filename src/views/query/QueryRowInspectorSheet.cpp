@@ -23,10 +23,7 @@ QueryRowInspectorSheet::QueryRowInspectorSheet(const QStringList &columns, const
     header->setContentsMargins(16, 12, 16, 12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = new QLabel(QStringLiteral("Query Result Row"), this);
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(withPixelSize(font(), 13, QFont::Bold));
-    texts->addWidget(title);
+    texts->addWidget(plainLabel(QStringLiteral("Query Result Row"), this, 13, QFont::Bold, false));
     texts->addWidget(SheetParts::caption(QStringLiteral("Read-only row inspector"), this));
     header->addLayout(texts, 1);
     m_done = SheetParts::button(QStringLiteral("Done"), this);

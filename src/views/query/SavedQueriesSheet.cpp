@@ -25,19 +25,6 @@ namespace {
 
 const QString ungrouped = QStringLiteral("Ungrouped");
 
-QLabel *plainLabel(const QString &text, QWidget *parent, int pixels, QFont::Weight weight, bool secondary)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    label->setFont(font);
-    if (secondary)
-        label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
 QCollator caseBlindCollator()
 {
     QCollator collator;
@@ -102,38 +89,20 @@ SavedQueriesSheet::SavedQueriesSheet(AppViewModel &vm, const QString &currentSQL
     root->setSpacing(0);
 
     // The list pane.
-    auto *listPane = new QWidget(this);
-    listPane->setFixedWidth(320);
-    auto *listLayout = new QVBoxLayout(listPane);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(0);
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(16, 12, 16, 12);
-    auto *headerTexts = new QVBoxLayout;
-    headerTexts->setSpacing(3);
-    headerTexts->addWidget(plainLabel(QStringLiteral("Saved Queries"), listPane, 13, QFont::Bold, false));
-    m_count = plainLabel(QString(), listPane, 11, QFont::Normal, true);
-    headerTexts->addWidget(m_count);
-    header->addLayout(headerTexts, 1);
-    m_add = SheetParts::button(QStringLiteral("+"), listPane);
+    const ListPane pane = listPane(this, 320, QStringLiteral("Saved Queries"), QStringLiteral("Filter saved queries"));
+    m_count = pane.count;
+    m_filter = pane.filter;
+    m_listStack = pane.stack;
+    m_empty = pane.empty;
+    m_empty->setText(QStringLiteral("No saved queries yet"));
+    m_add = SheetParts::button(QStringLiteral("+"), pane.pane);
     m_add->setFixedSize(28, 28);
     m_add->setFlat(true);
     m_add->setToolTip(QStringLiteral("Save current query"));
     m_add->setAccessibleName(QStringLiteral("Save current query"));
-    m_done = SheetParts::button(QStringLiteral("Done"), listPane);
-    header->addWidget(m_add);
-    header->addWidget(m_done);
-    listLayout->addLayout(header);
-    listLayout->addWidget(SheetParts::divider(listPane));
-    m_filter = new QLineEdit(listPane);
-    m_filter->setPlaceholderText(QStringLiteral("Filter saved queries"));
-    m_filter->setAccessibleName(QStringLiteral("Filter saved queries"));
-    m_filter->setClearButtonEnabled(true);
-    auto *filterBox = new QVBoxLayout;
-    filterBox->setContentsMargins(12, 12, 12, 12);
-    filterBox->addWidget(m_filter);
-    listLayout->addLayout(filterBox);
-    m_listStack = new QStackedWidget(listPane);
+    m_done = SheetParts::button(QStringLiteral("Done"), pane.pane);
+    pane.headerButtons->addWidget(m_add);
+    pane.headerButtons->addWidget(m_done);
     m_tree = new QTreeWidget(m_listStack);
     m_tree->setAccessibleName(QStringLiteral("Saved Queries"));
     m_tree->setHeaderHidden(true);
@@ -141,18 +110,9 @@ SavedQueriesSheet::SavedQueriesSheet(AppViewModel &vm, const QString &currentSQL
     m_tree->setFrameShape(QFrame::NoFrame);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_empty = plainLabel(QStringLiteral("No saved queries yet"), m_listStack, 13, QFont::Normal, true);
-    m_empty->setAlignment(Qt::AlignCenter);
     m_listStack->addWidget(m_tree);
-    m_listStack->addWidget(m_empty);
-    listLayout->addWidget(m_listStack, 1);
-    root->addWidget(listPane);
-
-    auto *split = new QFrame(this);
-    split->setFrameShape(QFrame::VLine);
-    split->setFixedWidth(1);
-    split->setForegroundRole(QPalette::Mid);
-    root->addWidget(split);
+    root->addWidget(pane.pane);
+    root->addWidget(verticalDivider(this));
 
     // The detail pane.
     auto *detailPane = new QWidget(this);
@@ -251,10 +211,7 @@ SavedQueriesSheet::SavedQueriesSheet(AppViewModel &vm, const QString &currentSQL
         const QVariant id = item ? item->data(0, Qt::UserRole) : QVariant();
         if (!id.isValid())
             return;
-        std::optional<SavedQuery> query;
-        for (const SavedQuery &candidate : m_vm.savedQueries())
-            if (candidate.id == id.toUuid())
-                query = candidate;
+        const auto query = itemWithID(m_vm.savedQueries(), id.toUuid());
         if (!query)
             return;
         QMenu menu(this);
@@ -277,16 +234,7 @@ SavedQueriesSheet::SavedQueriesSheet(AppViewModel &vm, const QString &currentSQL
 std::optional<SavedQuery> SavedQueriesSheet::selectedQuery() const
 {
     const QList<SavedQuery> queries = m_vm.savedQueries();
-    if (m_selectedID) {
-        for (const SavedQuery &query : queries)
-            if (query.id == *m_selectedID)
-                return query;
-        return std::nullopt;
-    }
-    const QList<SavedQuery> shown = filteredQueries(queries, m_filter->text());
-    if (shown.isEmpty())
-        return std::nullopt;
-    return shown.first();
+    return shownItem(queries, filteredQueries(queries, m_filter->text()), m_selectedID);
 }
 
 void SavedQueriesSheet::selectQuery(const std::optional<QUuid> &id)
@@ -298,12 +246,7 @@ void SavedQueriesSheet::selectQuery(const std::optional<QUuid> &id)
 void SavedQueriesSheet::queriesChanged()
 {
     const QList<SavedQuery> queries = m_vm.savedQueries();
-    // A new count (and the first showing) selects the first query when nothing is selected.
-    if (queries.size() != m_knownCount) {
-        m_knownCount = queries.size();
-        if (!m_selectedID && !queries.isEmpty())
-            m_selectedID = queries.first().id;
-    }
+    selectFirstOnNewCount(queries, m_knownCount, m_selectedID);
     m_count->setText(QStringLiteral("%1 saved").arg(queries.size()));
     rebuildTree();
 }
@@ -382,18 +325,10 @@ void SavedQueriesSheet::presentSaveSheet(const std::optional<SavedQuery> &query)
 
 void SavedQueriesSheet::deleteQuery(const SavedQuery &query)
 {
-    Prompter::Question question;
-    question.title = QStringLiteral("Delete saved query?");
-    question.message = QStringLiteral("This cannot be undone.");
-    question.buttons = {{QStringLiteral("Delete"), Prompter::Button::Role::destructive},
-                        {QStringLiteral("Cancel"), Prompter::Button::Role::cancel}};
-    if (Prompter::current().ask(this, question) != QStringLiteral("Delete"))
+    if (!confirmDeletion(this, QStringLiteral("Delete saved query?")))
         return;
-    const bool wasSelected = m_selectedID && *m_selectedID == query.id;
+    const bool wasSelected = m_selectedID == query.id;
     m_vm.deleteSavedQuery(query.id);
-    if (wasSelected) {
-        const QList<SavedQuery> queries = m_vm.savedQueries();
-        m_selectedID = queries.isEmpty() ? std::nullopt : std::optional<QUuid>(queries.first().id);
-        rebuildTree();
-    }
+    if (wasSelected)
+        selectQuery(firstID(m_vm.savedQueries()));
 }
