@@ -67,7 +67,7 @@ QueryHistoryView::QueryHistoryView(AppViewModel &vm, QWidget *parent) : QueryShe
     m_list = new QListWidget(m_listStack);
     m_list->setAccessibleName(QStringLiteral("Query History"));
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setWordWrap(true);
+    m_list->setWordWrap(false); // two lines per entry, each cut at the edge
     m_list->setTextElideMode(Qt::ElideRight);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_listStack->addWidget(m_list);
