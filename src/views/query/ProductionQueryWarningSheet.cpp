@@ -37,7 +37,6 @@ ProductionQueryWarningSheet::ProductionQueryWarningSheet(AppViewModel &vm, const
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(20, 20, 20, 20);
@@ -92,6 +91,8 @@ ProductionQueryWarningSheet::ProductionQueryWarningSheet(AppViewModel &vm, const
     m_runAnyway = SheetParts::button(QStringLiteral("Run Anyway"), this);
     buttons->addWidget(m_runAnyway);
     column->addLayout(buttons);
+    // The width is fixed and the height follows the wrapped texts.
+    resize(620, heightForWidth(620));
 
     connect(m_cancel, &QPushButton::clicked, this, &ProductionQueryWarningSheet::reject);
     connect(m_runAnyway, &QPushButton::clicked, this, [this] {

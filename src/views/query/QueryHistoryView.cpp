@@ -69,6 +69,8 @@ QueryHistoryView::QueryHistoryView(AppViewModel &vm, QWidget *parent) : QueryShe
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setWordWrap(false); // two lines per entry, each cut at the edge
     m_list->setTextElideMode(Qt::ElideRight);
+    m_list->setSpacing(3);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_listStack->addWidget(m_list);
     root->addWidget(pane.pane);

@@ -41,6 +41,7 @@ SaveQuerySheet::SaveQuerySheet(AppViewModel &vm, const QString &initialSQL,
         m_existing ? QStringLiteral("Save Changes") : QStringLiteral("Save"));
     m_cancel = sheet.header.cancel;
     m_save = sheet.header.confirm;
+    sheet.header.subtitle->setWordWrap(true);
 
     auto *form = new QVBoxLayout;
     form->setContentsMargins(20, 20, 20, 20);

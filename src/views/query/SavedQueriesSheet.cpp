@@ -110,6 +110,7 @@ SavedQueriesSheet::SavedQueriesSheet(AppViewModel &vm, const QString &currentSQL
     m_tree->setFrameShape(QFrame::NoFrame);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listStack->addWidget(m_tree);
     root->addWidget(pane.pane);
     root->addWidget(verticalDivider(this));
