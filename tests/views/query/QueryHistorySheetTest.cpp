@@ -171,6 +171,25 @@ TEST_F(QueryHistorySheetTest, openReportsThePreviewedEntry)
     EXPECT_TRUE(opened[1][1].toBool());
 }
 
+// The sheet follows the history while open: a new run shows up and counts, the selection stays
+// where the user put it; SQL that looks like markup shows as typed, tooltips included.
+TEST_F(QueryHistorySheetTest, followsTheHistoryWhileOpen)
+{
+    seed();
+    QueryHistoryView sheet(*model);
+    sheet.show();
+    sheet.selectEntry(history[2].id);
+    const QueryHistoryEntry markup = entry(QStringLiteral("SELECT '<b>x</b>'"), QStringLiteral("main"), 0);
+    QList<QueryHistoryEntry> longer = history;
+    longer.prepend(markup);
+    model->setQueryHistory(longer);
+    EXPECT_EQ(sheet.countLabel()->text(), QStringLiteral("4 recent"));
+    EXPECT_EQ(sheet.list()->count(), 4);
+    EXPECT_EQ(sheet.selectedEntry()->id, history[2].id);
+    EXPECT_TRUE(sheet.list()->item(0)->text().startsWith(markup.sql));
+    EXPECT_EQ(sheet.list()->item(0)->toolTip(), markup.sql.toHtmlEscaped());
+}
+
 TEST(RelativeDateTextTest, shortWording)
 {
     const QDateTime now(QDate(2026, 3, 10), QTime(12, 0));
