@@ -1,7 +1,7 @@
 #include "viewmodel/QueryResultPipeline.h"
 
 #include "viewmodel/AppViewModel.h"
-#include "viewmodel/Orderings.h"
+#include "sql/Orderings.h"
 
 #include <QTextBoundaryFinder>
 
