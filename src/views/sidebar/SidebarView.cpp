@@ -12,6 +12,7 @@
 #include "views/sidebar/CreateTableSheet.h"
 #include "views/sidebar/DuplicateTableSidebarSheet.h"
 #include "views/sidebar/RenameTableSidebarSheet.h"
+#include "views/common/DumpFileChoice.h"
 #include "views/sidebar/SidebarDumpFiles.h"
 #include "views/sidebar/SidebarIcons.h"
 #include "views/sidebar/SidebarItemDelegate.h"
@@ -929,32 +930,22 @@ std::optional<QString> SidebarView::openDatabasePath() const
 {
     if (!m_vm || !m_vm->isConnected())
         return std::nullopt;
-    const std::optional<SavedConnection> config = m_vm->currentConnectionConfig();
-    // A remote file lives on another computer; the dump is written on this one.
-    if (!config || config->location != SavedConnection::Location::local || config->filePath.trimmed().isEmpty())
-        return std::nullopt;
-    return config->filePath.trimmed();
+    return DumpFileChoice::localDatabasePath(m_vm->currentConnectionConfig());
 }
 
 std::optional<QString> SidebarView::chooseDumpFile(const QString &title, const QString &suggestedName)
 {
     Prompter::FilePanel panel;
     panel.title = title;
-    const std::optional<QString> database = openDatabasePath();
-    panel.directory = database ? QFileInfo(*database).absolutePath() : QDir::homePath();
     panel.suggestedName = suggestedName;
     panel.nameFilters = {QStringLiteral("SQL Files (*.sql)")};
     panel.defaultSuffix = QStringLiteral("sql");
-    const std::optional<QString> path = Prompter::current().chooseFileToSave(this, panel);
-    if (!path || path->isEmpty())
-        return std::nullopt;
-    if (database && ExportTargetCheck::overwritesDatabaseFile(*path, *database)) {
-        showDumpError(QStringLiteral("Choose another file: ") + QFileInfo(*path).fileName()
-                      + QStringLiteral(" is the open database or one of its -wal, -shm or -journal files, "
-                                       "and a dump written there would destroy it."));
-        return std::nullopt;
-    }
-    return path;
+    const std::optional<SavedConnection> connection =
+        m_vm && m_vm->isConnected() ? m_vm->currentConnectionConfig() : std::nullopt;
+    const DumpFileChoice::Outcome chosen = DumpFileChoice::choose(this, panel, connection);
+    if (chosen.refusal)
+        showDumpError(*chosen.refusal);
+    return chosen.path;
 }
 
 void SidebarView::dumpTable(const SidebarItem &item)

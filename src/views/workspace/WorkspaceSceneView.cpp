@@ -6,6 +6,9 @@
 #include "views/connection/ConnectionView.h"
 #include "views/sidebar/SidebarView.h"
 #include "views/common/Icons.h"
+#include "views/common/Prompter.h"
+#include "views/transfer/DatabaseDumpSheet.h"
+#include "views/transfer/DatabaseImportSheet.h"
 #include "views/workspace/WisdomHeader.h"
 #include "viewmodel/AppViewModel.h"
 
@@ -322,6 +325,7 @@ WorkspaceSceneView::WorkspaceSceneView(AppViewModel *vm, WisdomRotation *wisdom,
         connect(this, &WorkspaceSceneView::commandReceived, sidebar, &SidebarView::handleCommand);
         connect(m_vm, &AppViewModel::connectionChanged, this, &WorkspaceSceneView::updateConnection);
         connect(m_vm, &AppViewModel::selectionChanged, this, &WorkspaceSceneView::updateSelection);
+        connect(this, &WorkspaceSceneView::sheetRequestsChanged, this, &WorkspaceSceneView::presentRequestedSheets);
     }
     updateConnection();
     updateSelection();
@@ -492,6 +496,26 @@ void WorkspaceSceneView::clearDatabaseImportRequest()
         return;
     m_importRequested = false;
     emit sheetRequestsChanged();
+}
+
+void WorkspaceSceneView::presentRequestedSheets()
+{
+    if (!m_vm)
+        return;
+    if (m_dumpRequested && !m_dumpSheet) {
+        auto *sheet = new DatabaseDumpSheet(*m_vm, this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(sheet, &QDialog::finished, this, &WorkspaceSceneView::clearDatabaseDumpRequest);
+        m_dumpSheet = sheet;
+        Prompter::current().presentSheet(sheet);
+    }
+    if (m_importRequested && !m_importSheet) {
+        auto *sheet = new DatabaseImportSheet(*m_vm, this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(sheet, &QDialog::finished, this, &WorkspaceSceneView::clearDatabaseImportRequest);
+        m_importSheet = sheet;
+        Prompter::current().presentSheet(sheet);
+    }
 }
 
 void WorkspaceSceneView::handleCommand(const QString &name)
