@@ -162,7 +162,7 @@ DatabaseDumpSheet::DatabaseDumpSheet(AppViewModel &vm, QWidget *parent) : Transf
     countLine->addStretch(1);
     countLine->addWidget(m_selectAll);
     objectsCard->body()->addLayout(countLine);
-    m_model = new DumpObjectListModel(m_selectedIDs, this);
+    m_model = new DumpObjectListModel(m_available, m_chosen, this);
     m_list = new QListView(objectsCard);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new DumpObjectDelegate(m_list));
@@ -188,7 +188,10 @@ DatabaseDumpSheet::DatabaseDumpSheet(AppViewModel &vm, QWidget *parent) : Transf
     for (QCheckBox *box : {m_createToggle, m_dataToggle, m_viewsToggle, m_triggersToggle})
         connect(box, &QCheckBox::toggled, this, &DatabaseDumpSheet::optionsChanged);
     connect(m_selectAll, &QPushButton::clicked, this, &DatabaseDumpSheet::toggleAllVisibleObjects);
-    connect(m_model, &DumpObjectListModel::objectToggled, this, &DatabaseDumpSheet::setObjectSelected);
+    connect(m_model, &DumpObjectListModel::objectToggled, this, [this](int position, bool selected) {
+        if (position >= 0 && position < m_available.size())
+            setObjectSelected(m_available.at(position), selected);
+    });
     connect(m_cancelButton, &QPushButton::clicked, this, &DatabaseDumpSheet::reject);
     connect(m_exportButton, &QPushButton::clicked, this, &DatabaseDumpSheet::exportDump);
     connect(&vm, &AppViewModel::connectionChanged, this, &DatabaseDumpSheet::schemaMaybeChanged);
@@ -206,33 +209,58 @@ QString DatabaseDumpSheet::schema() const
 
 QList<DatabaseDumpObject> DatabaseDumpSheet::visibleObjects() const
 {
-    const bool viewsShown = m_options.includeCreateStatements && m_options.includeViews;
-    if (viewsShown)
-        return m_available;
     QList<DatabaseDumpObject> visible;
-    for (const DatabaseDumpObject &object : m_available) {
-        if (object.kind == DatabaseDumpObject::Kind::table)
-            visible.append(object);
-    }
+    for (int position : m_model->visiblePositions())
+        visible.append(m_available.at(position));
     return visible;
 }
 
 QList<DatabaseDumpObject> DatabaseDumpSheet::selectedObjects() const
 {
     QList<DatabaseDumpObject> selected;
-    for (const DatabaseDumpObject &object : m_model->objects()) {
-        if (m_selectedIDs.contains(object.id()))
-            selected.append(object);
+    for (int position : m_model->visiblePositions()) {
+        if (m_chosen[std::size_t(position)])
+            selected.append(m_available.at(position));
     }
     return selected;
 }
 
+qsizetype DatabaseDumpSheet::selectedVisibleCount() const
+{
+    const QList<int> &visible = m_model->visiblePositions();
+    if (visible.size() == m_available.size())
+        return m_chosenCount;
+    qsizetype count = 0;
+    for (int position : visible)
+        count += m_chosen[std::size_t(position)] ? 1 : 0;
+    return count;
+}
+
 bool DatabaseDumpSheet::allVisibleObjectsSelected() const
 {
-    const QList<DatabaseDumpObject> &visible = m_model->objects();
-    return !visible.isEmpty() && std::all_of(visible.cbegin(), visible.cend(), [this](const DatabaseDumpObject &object) {
-        return m_selectedIDs.contains(object.id());
-    });
+    const qsizetype visible = m_model->visiblePositions().size();
+    return visible > 0 && selectedVisibleCount() == visible;
+}
+
+void DatabaseDumpSheet::choose(int position, bool chosen)
+{
+    char &flag = m_chosen[std::size_t(position)];
+    if (bool(flag) == chosen)
+        return;
+    flag = chosen ? 1 : 0;
+    m_chosenCount += chosen ? 1 : -1;
+}
+
+void DatabaseDumpSheet::showVisibleObjects()
+{
+    const bool viewsShown = m_options.includeCreateStatements && m_options.includeViews;
+    QList<int> positions;
+    positions.reserve(m_available.size());
+    for (int i = 0; i < m_available.size(); ++i) {
+        if (viewsShown || m_available.at(i).kind == DatabaseDumpObject::Kind::table)
+            positions.append(i);
+    }
+    m_model->setVisiblePositions(positions);
 }
 
 QString DatabaseDumpSheet::modeSummary() const
@@ -251,12 +279,8 @@ void DatabaseDumpSheet::toggleAllVisibleObjects()
     if (m_isExporting)
         return;
     const bool clear = allVisibleObjectsSelected();
-    for (const DatabaseDumpObject &object : m_model->objects()) {
-        if (clear)
-            m_selectedIDs.remove(object.id());
-        else
-            m_selectedIDs.insert(object.id());
-    }
+    for (int position : m_model->visiblePositions())
+        choose(position, !clear);
     m_model->selectionChanged();
     refresh();
 }
@@ -265,10 +289,10 @@ void DatabaseDumpSheet::setObjectSelected(const DatabaseDumpObject &object, bool
 {
     if (m_isExporting)
         return;
-    if (selected)
-        m_selectedIDs.insert(object.id());
-    else
-        m_selectedIDs.remove(object.id());
+    const auto found = m_positionByID.constFind(object.id());
+    if (found == m_positionByID.cend())
+        return;
+    choose(*found, selected);
     m_model->selectionChanged();
     refresh();
 }
@@ -283,7 +307,7 @@ void DatabaseDumpSheet::optionsChanged()
     m_options.includeViews = m_viewsToggle->isChecked();
     m_options.includeTriggers = m_triggersToggle->isChecked();
     if (viewsShownBefore != (m_options.includeCreateStatements && m_options.includeViews))
-        m_model->setObjects(visibleObjects());
+        showVisibleObjects();
     refresh();
 }
 
@@ -311,16 +335,17 @@ Task<> DatabaseDumpSheet::loadObjects()
     // Only the load of the schema shown now applies its result.
     if (run != m_loadRun)
         co_return;
-    m_selectedIDs.clear();
-    if (failure) {
-        m_available.clear();
+    m_available = failure ? QList<DatabaseDumpObject>() : loaded;
+    if (failure)
         m_errorMessage = describe(failure);
-    } else {
-        m_available = loaded;
-        for (const DatabaseDumpObject &object : std::as_const(m_available))
-            m_selectedIDs.insert(object.id());
-    }
-    m_model->setObjects(visibleObjects());
+    // Every listed object starts chosen, hidden views included.
+    m_chosen.assign(std::size_t(m_available.size()), 1);
+    m_chosenCount = m_available.size();
+    m_positionByID.clear();
+    m_positionByID.reserve(m_available.size());
+    for (int i = 0; i < m_available.size(); ++i)
+        m_positionByID.insert(m_available.at(i).id(), i);
+    showVisibleObjects();
     refresh();
     emit objectsLoaded();
 }
@@ -409,8 +434,8 @@ void DatabaseDumpSheet::showProgress(quint64 run, const DatabaseDumpProgress &pr
 void DatabaseDumpSheet::refresh()
 {
     setHeldByRun(m_isExporting);
-    const QList<DatabaseDumpObject> selected = selectedObjects();
-    const qsizetype visibleCount = m_model->objects().size();
+    const qsizetype selectedCount = selectedVisibleCount();
+    const qsizetype visibleCount = m_model->visiblePositions().size();
     const bool viewsShown = m_options.includeCreateStatements && m_options.includeViews;
 
     m_createToggle->setEnabled(!m_isExporting);
@@ -422,15 +447,15 @@ void DatabaseDumpSheet::refresh()
     m_selectAll->setEnabled(visibleCount > 0 && !m_isExporting);
     m_cancelButton->setEnabled(!m_isExporting);
     m_exportButton->setEnabled(!m_isExporting && (m_options.includeCreateStatements || m_options.includeData)
-                               && !selected.isEmpty());
+                               && selectedCount > 0);
 
-    m_selectionCount->setText(QStringLiteral("%1 of %2 selected").arg(selected.size()).arg(visibleCount));
+    m_selectionCount->setText(QStringLiteral("%1 of %2 selected").arg(selectedCount).arg(visibleCount));
     m_list->setVisible(visibleCount > 0);
     m_emptyList->setVisible(visibleCount == 0);
     m_emptyList->setText(viewsShown ? QStringLiteral("No tables or views found.")
                                     : QStringLiteral("No tables available with the current options."));
 
-    m_objectCount->setText(QString::number(selected.size()));
+    m_objectCount->setText(QString::number(selectedCount));
     m_mode->setText(modeSummary());
 
     const bool showProgressBlock = m_isExporting && m_exportProgress;
@@ -449,12 +474,12 @@ void DatabaseDumpSheet::refresh()
             QStringLiteral("%1/%2").arg(progress.completedObjects).arg(std::max(progress.totalObjects, 1)));
     } else if (m_errorMessage) {
         m_status->display(QStringLiteral("exclamationmark.triangle.fill"), *m_errorMessage, StatusLine::Tone::error);
-    } else if (!selected.isEmpty()) {
+    } else if (selectedCount > 0) {
         if (m_options.includeCreateStatements || m_options.includeData)
             m_status->display(QStringLiteral("checkmark.circle"),
                               QStringLiteral("Ready to export %1 object%2.")
-                                  .arg(selected.size())
-                                  .arg(selected.size() == 1 ? QString() : QStringLiteral("s")),
+                                  .arg(selectedCount)
+                                  .arg(selectedCount == 1 ? QString() : QStringLiteral("s")),
                               StatusLine::Tone::secondary);
         else
             m_status->display(QStringLiteral("info.circle"), QStringLiteral("Choose at least schema or data to export."),

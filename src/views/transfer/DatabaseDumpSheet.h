@@ -6,10 +6,11 @@
 #include "viewmodel/Task.h"
 #include "views/transfer/TransferSheetParts.h"
 
+#include <QHash>
 #include <QPointer>
-#include <QSet>
 
 #include <optional>
+#include <vector>
 
 class AppViewModel;
 class DumpObjectListModel;
@@ -71,13 +72,19 @@ private:
     Task<> runExport(QString schema, QList<DatabaseDumpObject> objects, DatabaseDumpOptions options, QString path);
     void showProgress(quint64 run, const DatabaseDumpProgress &progress);
     void optionsChanged();
+    void showVisibleObjects();
+    void choose(int position, bool chosen);
+    qsizetype selectedVisibleCount() const;
     void refresh();
     void schemaMaybeChanged();
 
     QPointer<AppViewModel> m_vm;
     DatabaseDumpOptions m_options;
     QList<DatabaseDumpObject> m_available;
-    QSet<QString> m_selectedIDs;
+    // One flag per available object, hidden ones included, so a hidden view keeps its choice.
+    std::vector<char> m_chosen;
+    qsizetype m_chosenCount = 0;
+    QHash<QString, int> m_positionByID;
     bool m_isExporting = false;
     std::optional<DatabaseDumpProgress> m_exportProgress;
     std::optional<QString> m_errorMessage;

@@ -3,45 +3,50 @@
 #include <QFont>
 #include <QFontDatabase>
 
-DumpObjectListModel::DumpObjectListModel(const QSet<QString> &selectedIDs, QObject *parent)
-    : QAbstractListModel(parent), m_selectedIDs(selectedIDs)
+DumpObjectListModel::DumpObjectListModel(const QList<DatabaseDumpObject> &objects, const std::vector<char> &chosen,
+                                         QObject *parent)
+    : QAbstractListModel(parent), m_objects(objects), m_chosen(chosen)
 {
 }
 
-void DumpObjectListModel::setObjects(QList<DatabaseDumpObject> objects)
+void DumpObjectListModel::setVisiblePositions(QList<int> positions)
 {
     beginResetModel();
-    m_objects = std::move(objects);
+    m_visible = std::move(positions);
     endResetModel();
 }
 
 void DumpObjectListModel::selectionChanged()
 {
-    if (!m_objects.isEmpty())
-        emit dataChanged(index(0), index(int(m_objects.size()) - 1), {Qt::CheckStateRole});
+    if (!m_visible.isEmpty())
+        emit dataChanged(index(0), index(int(m_visible.size()) - 1), {Qt::CheckStateRole});
 }
 
 int DumpObjectListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_objects.size());
+    return parent.isValid() ? 0 : int(m_visible.size());
 }
 
 QVariant DumpObjectListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_objects.size())
+    if (!index.isValid() || index.row() >= m_visible.size())
         return {};
-    const DatabaseDumpObject &object = m_objects.at(index.row());
+    const int position = m_visible.at(index.row());
+    const DatabaseDumpObject &object = m_objects.at(position);
     const QString kindTitle = object.kind == DatabaseDumpObject::Kind::table ? QStringLiteral("Table")
                                                                             : QStringLiteral("View");
     switch (role) {
     case Qt::DisplayRole:
         return object.name;
     case Qt::CheckStateRole:
-        return m_selectedIDs.contains(object.id()) ? Qt::Checked : Qt::Unchecked;
+        return m_chosen.at(std::size_t(position)) ? Qt::Checked : Qt::Unchecked;
     case Qt::FontRole: {
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPixelSize(12);
-        font.setWeight(QFont::Medium);
+        static const QFont font = [] {
+            QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            fixed.setPixelSize(12);
+            fixed.setWeight(QFont::Medium);
+            return fixed;
+        }();
         return font;
     }
     case Qt::AccessibleTextRole:
@@ -55,9 +60,9 @@ QVariant DumpObjectListModel::data(const QModelIndex &index, int role) const
 
 bool DumpObjectListModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= m_objects.size())
+    if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= m_visible.size())
         return false;
-    emit objectToggled(m_objects.at(index.row()), value.toInt() == Qt::Checked);
+    emit objectToggled(m_visible.at(index.row()), value.toInt() == Qt::Checked);
     return true;
 }
 

@@ -3,22 +3,26 @@
 #include "models/DatabaseDumpObject.h"
 
 #include <QAbstractListModel>
-#include <QSet>
+
+#include <vector>
 
 // The dump sheet's object rows: each visible table or view with a check box that tells
-// whether its identity is among the chosen ones. The sheet owns the chosen set; ticking a row
-// asks the sheet through objectToggled.
+// whether it is chosen. The sheet owns the objects and one chosen flag per object (hidden
+// objects keep theirs); the model shows the visible ones by their positions. Ticking a row asks
+// the sheet through objectToggled.
 class DumpObjectListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
     static constexpr int kindTitleRole = Qt::UserRole + 1;
 
-    explicit DumpObjectListModel(const QSet<QString> &selectedIDs, QObject *parent = nullptr);
+    DumpObjectListModel(const QList<DatabaseDumpObject> &objects, const std::vector<char> &chosen,
+                        QObject *parent = nullptr);
 
-    void setObjects(QList<DatabaseDumpObject> objects);
-    const QList<DatabaseDumpObject> &objects() const { return m_objects; }
-    // The chosen set changed: every check box is read again.
+    // The positions in the sheet's objects of the rows to show, in order.
+    void setVisiblePositions(QList<int> positions);
+    const QList<int> &visiblePositions() const { return m_visible; }
+    // The chosen flags changed: every check box is read again.
     void selectionChanged();
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -27,9 +31,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 signals:
-    void objectToggled(const DatabaseDumpObject &object, bool selected);
+    void objectToggled(int position, bool selected);
 
 private:
-    const QSet<QString> &m_selectedIDs;
-    QList<DatabaseDumpObject> m_objects;
+    const QList<DatabaseDumpObject> &m_objects;
+    const std::vector<char> &m_chosen;
+    QList<int> m_visible;
 };

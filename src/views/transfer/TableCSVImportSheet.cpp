@@ -4,6 +4,7 @@
 #include "viewmodel/FailureText.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
+#include "views/transfer/CSVMappingModel.h"
 #include "views/transfer/CSVPreviewModel.h"
 
 #include <QCheckBox>
@@ -20,6 +21,8 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -81,46 +84,56 @@ QLabel *heading(const QString &text, QWidget *parent)
     return made;
 }
 
-// A mapping row's ground: rounded, outlined in red while its target is mapped twice.
-class MappingRowFrame : public QFrame {
+// The target cell's editor: a picker over the sheet's one list of targets, which commits as
+// soon as the user chooses.
+class TargetDelegate : public QStyledItemDelegate {
 public:
-    using QFrame::QFrame;
-    void setDuplicate(bool duplicate)
+    TargetDelegate(QStandardItemModel *targets, QObject *parent) : QStyledItemDelegate(parent), m_targets(targets) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        if (duplicate == m_duplicate)
-            return;
-        m_duplicate = duplicate;
-        setProperty("duplicateTarget", duplicate);
-        update();
+        auto *picker = new QComboBox(parent);
+        picker->setModel(m_targets);
+        picker->setAccessibleName(QStringLiteral("Target column"));
+        auto *self = const_cast<TargetDelegate *>(this);
+        QObject::connect(picker, &QComboBox::activated, self, [self, picker] {
+            emit self->commitData(picker);
+            emit self->closeEditor(picker);
+        });
+        return picker;
     }
 
-protected:
-    void paintEvent(QPaintEvent *) override
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        painter.fillPath(path, palette().color(QPalette::Window));
-        QColor stroke = m_duplicate ? QColor(255, 59, 48) : palette().color(QPalette::Mid);
-        stroke.setAlphaF(m_duplicate ? 0.65f : 0.35f);
-        painter.setPen(QPen(stroke, 1));
-        painter.drawPath(path);
+        auto *picker = static_cast<QComboBox *>(editor);
+        const QString target = index.data(Qt::EditRole).toString();
+        int row = 0;
+        if (!target.isEmpty()) {
+            const QList<QStandardItem *> found = m_targets->findItems(target, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            row = found.isEmpty() ? -1 : found.first()->row();
+        }
+        picker->setCurrentIndex(row);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        const int chosen = static_cast<QComboBox *>(editor)->currentIndex();
+        if (chosen < 0)
+            return;
+        model->setData(index, chosen <= 1 ? QString() : m_targets->item(chosen)->text(), Qt::EditRole);
+    }
+
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        editor->setGeometry(option.rect.adjusted(4, 12, -4, -12));
     }
 
 private:
-    bool m_duplicate = false;
+    QStandardItemModel *m_targets;
 };
 
 } // namespace
 
-struct TableCSVImportSheet::MappingRowParts {
-    MappingRowFrame *frame = nullptr;
-    QLabel *name = nullptr;
-    QLabel *sample = nullptr;
-    QLabel *badges = nullptr;
-    QComboBox *target = nullptr;
-};
 
 TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QWidget *parent)
     : TransferSheet(parent), m_vm(&vm), m_table(std::move(table))
@@ -243,14 +256,29 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
                                          QStringLiteral("Choose which table column each CSV column should populate. "
                                                         "Leave any source column unmapped to skip it."),
                                          this);
+    m_targets = new QStandardItemModel(this);
+    rebuildTargetList();
     m_mappingEmpty = label(QStringLiteral("No CSV columns loaded yet."), mappingCard, 12);
     m_mappingEmpty->setContentsMargins(12, 14, 12, 14);
-    m_mappingHost = new QWidget(mappingCard);
-    auto *mappingColumn = new QVBoxLayout(m_mappingHost);
-    mappingColumn->setContentsMargins(0, 0, 0, 0);
-    mappingColumn->setSpacing(10);
+    m_mappingModel = new CSVMappingModel(this);
+    m_mappingView = new QTableView(mappingCard);
+    m_mappingView->setModel(m_mappingModel);
+    m_mappingView->setItemDelegateForColumn(CSVMappingModel::targetColumn, new TargetDelegate(m_targets, m_mappingView));
+    m_mappingView->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    m_mappingView->setSelectionMode(QAbstractItemView::NoSelection);
+    m_mappingView->setWordWrap(false);
+    m_mappingView->setTextElideMode(Qt::ElideRight);
+    m_mappingView->verticalHeader()->setVisible(false);
+    m_mappingView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_mappingView->verticalHeader()->setDefaultSectionSize(64);
+    m_mappingView->horizontalHeader()->setSectionResizeMode(CSVMappingModel::sourceColumn, QHeaderView::Stretch);
+    m_mappingView->horizontalHeader()->setSectionResizeMode(CSVMappingModel::targetColumn, QHeaderView::Fixed);
+    m_mappingView->horizontalHeader()->resizeSection(CSVMappingModel::targetColumn, 260);
+    m_mappingView->setFixedHeight(64 * 5 + 30);
+    m_mappingView->setAccessibleName(QStringLiteral("Column Mapping"));
+    connect(m_mappingModel, &CSVMappingModel::targetChosen, this, &TableCSVImportSheet::setTarget);
     mappingCard->body()->addWidget(m_mappingEmpty);
-    mappingCard->body()->addWidget(m_mappingHost);
+    mappingCard->body()->addWidget(m_mappingView);
     cards->addWidget(mappingCard);
 
     // Preview
@@ -311,6 +339,7 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     connect(&vm, &AppViewModel::structureChanged, this, &TableCSVImportSheet::readColumns);
 
     m_columns = vm.cachedStructure(m_table);
+    rebuildTargetList();
     refresh();
     loadColumns();
 }
@@ -344,11 +373,10 @@ void TableCSVImportSheet::readColumns()
         return;
     const bool firstColumns = m_columns.isEmpty();
     m_columns = columns;
+    rebuildTargetList();
     // A file parsed before the columns were known is mapped once they are.
     if (firstColumns && m_analysis && m_mappings.isEmpty())
         autoMap();
-    else
-        rebuildMappingRows();
     refresh();
 }
 
@@ -607,17 +635,24 @@ Task<> TableCSVImportSheet::parseSelectedFile(QString path)
     const CSVImportAnalysis parsed = co_await parsing;
     if (run != m_parseRun)
         co_return;
+    showParsedFile(path, parsed);
+}
+
+void TableCSVImportSheet::showParsedFile(const QString &path, const CSVImportAnalysis &parsed)
+{
+    ++m_parseRun;
+    m_selectedFile = path;
     m_isParsing = false;
+    m_errorMessage.reset();
+    m_latestResult.reset();
     if (parsed.error) {
         m_analysis.reset();
         m_mappings.clear();
         m_errorMessage = parsed.error;
-        rebuildMappingRows();
         refresh();
         scrollToTopLater();
     } else {
         m_analysis = std::make_shared<const CSVImportAnalysis>(parsed);
-        rebuildMappingRows();
         autoMap();
     }
     emit parseFinished();
@@ -673,94 +708,39 @@ void TableCSVImportSheet::scrollToTopLater()
 
 // ---- Showing the state ----
 
-void TableCSVImportSheet::rebuildMappingRows()
+void TableCSVImportSheet::rebuildTargetList()
 {
-    const QStringList headers = headerNames();
-    auto *column = static_cast<QVBoxLayout *>(m_mappingHost->layout());
-    // Rows are made per CSV column of a new file; the header setting and targets only change
-    // their texts.
-    if (m_rows.size() != headers.size()) {
-        for (const auto &row : std::as_const(m_rows))
-            delete row->frame;
-        m_rows.clear();
-        for (int i = 0; i < headers.size(); ++i) {
-            auto parts = std::make_shared<MappingRowParts>();
-            parts->frame = new MappingRowFrame(m_mappingHost);
-            auto *row = new QHBoxLayout(parts->frame);
-            row->setContentsMargins(12, 10, 12, 10);
-            row->setSpacing(12);
-            auto *texts = new QVBoxLayout;
-            texts->setSpacing(3);
-            parts->name = label(QString(), parts->frame, 12, true);
-            QFont font = parts->name->font();
-            font.setWeight(QFont::DemiBold);
-            parts->name->setFont(font);
-            parts->sample = label(QString(), parts->frame, 12);
-            parts->badges = label(QString(), parts->frame, 12);
-            parts->badges->setWordWrap(true);
-            texts->addWidget(parts->name);
-            texts->addWidget(parts->sample);
-            texts->addWidget(parts->badges);
-            row->addLayout(texts, 1);
-            parts->target = new QComboBox(parts->frame);
-            parts->target->setFixedWidth(260);
-            row->addWidget(parts->target);
-            connect(parts->target, &QComboBox::activated, this, [this, i](int chosen) {
-                if (i >= m_rows.size())
-                    return;
-                const QString target = chosen <= 1 ? QString() : m_rows.at(i)->target->itemText(chosen);
-                setTarget(i, target);
-            });
-            column->addWidget(parts->frame);
-            m_rows.append(parts);
-        }
-    }
-    // The picker lists "Skip Column", a divider, then the table's columns in order.
-    for (const auto &parts : std::as_const(m_rows)) {
-        QComboBox *picker = parts->target;
-        const QSignalBlocker blocker(picker);
-        picker->clear();
-        picker->addItem(QStringLiteral("Skip Column"));
-        picker->insertSeparator(1);
-        for (const ColumnInfo &info : std::as_const(m_columns))
-            picker->addItem(info.field);
+    // The pickers answer only the user's choices (activated), so resetting the list is silent.
+    m_targets->clear();
+    m_targetRowByName.clear();
+    m_targets->appendRow(new QStandardItem(QStringLiteral("Skip Column")));
+    auto *divider = new QStandardItem;
+    divider->setData(QStringLiteral("separator"), Qt::AccessibleDescriptionRole);
+    divider->setFlags(Qt::NoItemFlags);
+    m_targets->appendRow(divider);
+    for (const ColumnInfo &info : std::as_const(m_columns)) {
+        if (!m_targetRowByName.contains(info.field))
+            m_targetRowByName.insert(info.field, m_targets->rowCount());
+        m_targets->appendRow(new QStandardItem(info.field));
     }
 }
 
 void TableCSVImportSheet::refreshMappingRows()
 {
     const QStringList headers = headerNames();
-    if (m_rows.size() != headers.size())
-        rebuildMappingRows();
     m_mappingEmpty->setVisible(headers.isEmpty());
-    m_mappingHost->setVisible(!headers.isEmpty());
+    m_mappingView->setVisible(!headers.isEmpty());
     const QSet<QString> duplicates = duplicateTargets();
-    const bool importing = m_running || (m_vm && m_vm->isImportingCSV());
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const MappingRowParts &parts = *m_rows.at(i);
-        const QString header = shownText(headers.at(i));
-        parts.name->setText(header);
-        parts.frame->setAccessibleName(header);
-        parts.sample->setText(sampleValue(i));
-        const std::optional<QString> badges = targetBadges(i);
-        parts.badges->setVisible(badges.has_value());
-        parts.badges->setText(badges.value_or(QString()));
+    QList<CSVMappingModel::Row> rows;
+    rows.reserve(headers.size());
+    for (int i = 0; i < headers.size(); ++i) {
         const QString target = m_mappings.value(i);
-        static_cast<MappingRowFrame *>(parts.frame)->setDuplicate(!target.isEmpty() && duplicates.contains(target));
-        const QSignalBlocker blocker(parts.target);
-        const int found = target.isEmpty() ? 0 : parts.target->findText(target, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (found > 1) {
-            parts.target->setCurrentIndex(found);
-        } else if (target.isEmpty()) {
-            parts.target->setCurrentIndex(0);
-        } else {
-            // A target the table does not have: shown, so the user sees what is mapped.
-            parts.target->addItem(target);
-            parts.target->setCurrentIndex(parts.target->count() - 1);
-        }
-        parts.target->setAccessibleName(QStringLiteral("Target for ") + header);
-        parts.target->setEnabled(!importing);
+        rows.append({shownText(headers.at(i)), sampleValue(i), targetBadges(i), target,
+                     !target.isEmpty() && duplicates.contains(target)});
     }
+    m_mappingModel->setRows(rows);
+    const bool importing = m_running || (m_vm && m_vm->isImportingCSV());
+    m_mappingModel->setEnabled(!importing);
 }
 
 void TableCSVImportSheet::refreshPreview()
@@ -872,22 +852,4 @@ void TableCSVImportSheet::refresh()
     refreshWarnings();
     refreshMappingRows();
     refreshPreview();
-}
-
-QComboBox *TableCSVImportSheet::targetPicker(int index) const
-{
-    return index >= 0 && index < m_rows.size() ? m_rows.at(index)->target : nullptr;
-}
-
-QWidget *TableCSVImportSheet::mappingRow(int index) const
-{
-    return index >= 0 && index < m_rows.size() ? m_rows.at(index)->frame : nullptr;
-}
-
-QLabel *TableCSVImportSheet::mappingRowLabel(int index, int line) const
-{
-    if (index < 0 || index >= m_rows.size())
-        return nullptr;
-    const MappingRowParts &parts = *m_rows.at(index);
-    return line == 0 ? parts.name : line == 1 ? parts.sample : parts.badges;
 }

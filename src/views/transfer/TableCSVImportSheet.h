@@ -8,6 +8,7 @@
 #include "views/transfer/CSVImportAnalysis.h"
 #include "views/transfer/TransferSheetParts.h"
 
+#include <QHash>
 #include <QMap>
 #include <QPointer>
 #include <QSet>
@@ -16,6 +17,7 @@
 #include <optional>
 
 class AppViewModel;
+class CSVMappingModel;
 class CSVPreviewModel;
 class QCheckBox;
 class QComboBox;
@@ -23,6 +25,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QStandardItemModel;
 class QTableView;
 
 // "Import CSV": parses a CSV file away from the GUI thread, maps its columns onto the columns
@@ -68,6 +71,8 @@ public:
     void setTarget(int index, const QString &target);
     void setFirstRowIsHeader(bool on);
     void startImport();
+    // Shows the outcome of parsing `path`, as the end of the sheet's own parse does.
+    void showParsedFile(const QString &path, const CSVImportAnalysis &parsed);
 
     QPushButton *autoMapButton() const { return m_autoMapButton; }
     QPushButton *fileButton() const { return m_fileButton; }
@@ -87,10 +92,8 @@ public:
     QList<QLabel *> warningLabels() const { return m_warningLabels; }
     QTableView *previewTable() const { return m_preview; }
     QLabel *previewEmptyLabel() const { return m_previewEmpty; }
-    // The target picker of one CSV column's mapping row.
-    QComboBox *targetPicker(int index) const;
-    QWidget *mappingRow(int index) const;
-    QLabel *mappingRowLabel(int index, int line) const;
+    QTableView *mappingView() const { return m_mappingView; }
+    CSVMappingModel *mappingModel() const { return m_mappingModel; }
 
 signals:
     // The parse of the chosen file ended, with a document or an error.
@@ -98,13 +101,11 @@ signals:
     void importFinished();
 
 private:
-    struct MappingRowParts;
-
     Task<> loadColumns();
     Task<> parseSelectedFile(QString path);
     Task<> runImport();
     void readColumns();
-    void rebuildMappingRows();
+    void rebuildTargetList();
     void refresh();
     void refreshMappingRows();
     void refreshPreview();
@@ -141,9 +142,12 @@ private:
     QList<StatusLine *> m_statusLines;
     QWidget *m_warningsCard = nullptr;
     QList<QLabel *> m_warningLabels;
-    QWidget *m_mappingHost = nullptr;
     QLabel *m_mappingEmpty = nullptr;
-    QList<std::shared_ptr<MappingRowParts>> m_rows;
+    QTableView *m_mappingView = nullptr;
+    CSVMappingModel *m_mappingModel = nullptr;
+    // One list of targets ("Skip Column", a divider, the table's columns) for every row's picker.
+    QStandardItemModel *m_targets = nullptr;
+    QHash<QString, int> m_targetRowByName;
     QTableView *m_preview = nullptr;
     CSVPreviewModel *m_previewModel = nullptr;
     QLabel *m_previewEmpty = nullptr;

@@ -1,5 +1,6 @@
 #include "TransferFixture.h"
 
+#include "views/transfer/CSVMappingModel.h"
 #include "views/transfer/TableCSVImportSheet.h"
 
 #include <QCheckBox>
@@ -250,7 +251,7 @@ TEST_F(TableCSVImportSheetTest, ARunningImportHoldsTheSheet)
     EXPECT_FALSE(sheet->importButton()->isEnabled());
     EXPECT_FALSE(sheet->cancelButton()->isEnabled());
     EXPECT_FALSE(sheet->fileButton()->isEnabled());
-    EXPECT_FALSE(sheet->targetPicker(0)->isEnabled());
+    EXPECT_FALSE(sheet->mappingModel()->index(0, CSVMappingModel::targetColumn).flags() & Qt::ItemIsEditable);
     EXPECT_FALSE(sheet->batchSizeStepper()->isEnabled());
     QTest::keyClick(sheet.get(), Qt::Key_Return, Qt::ControlModifier);
     pressEscape(sheet.get());
@@ -291,7 +292,8 @@ TEST_F(TableCSVImportSheetTest, HugeCellsAreCutForDisplayOnly)
     ASSERT_EQ(sheet->previewRows().size(), 1);
     const QModelIndex cell = sheet->previewTable()->model()->index(0, 0);
     EXPECT_EQ(cell.data().toString().size(), TableCSVImportSheet::shownTextLimit);
-    EXPECT_EQ(sheet->mappingRowLabel(0, 1)->text().size(), TableCSVImportSheet::shownTextLimit);
+    EXPECT_EQ(sheet->mappingModel()->index(0, 0).data(CSVMappingModel::sampleRole).toString().size(),
+              TableCSVImportSheet::shownTextLimit);
     importAndWait(*sheet);
     EXPECT_EQ(rows(QStringLiteral("SELECT length(name) FROM people WHERE email = 'a@b'")),
               QList<QStringList>{{QString::number(huge.size())}});
@@ -303,19 +305,32 @@ TEST_F(TableCSVImportSheetTest, DuplicateTargetsBlockTheImportAndMarkTheirRows)
     auto sheet = openSheet();
     load(*sheet, "name,email,age\nbob,b@x,3\n");
     EXPECT_TRUE(sheet->importButton()->isEnabled());
-    QComboBox *picker = sheet->targetPicker(2);
+    // The user picks "email" for the third CSV column in its target cell's picker.
+    QTableView *mapping = sheet->mappingView();
+    const QModelIndex cell = mapping->model()->index(2, CSVMappingModel::targetColumn);
+    mapping->scrollTo(cell);
+    QTest::mouseClick(mapping->viewport(), Qt::LeftButton, Qt::NoModifier, mapping->visualRect(cell).center());
+    auto *picker = mapping->viewport()->findChild<QComboBox *>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->currentText(), QStringLiteral("age"));
     const int email = picker->findText(QStringLiteral("email"));
     ASSERT_GT(email, 1);
     picker->setCurrentIndex(email);
     emit picker->activated(email);
     EXPECT_EQ(sheet->duplicateTargets(), QSet<QString>{QStringLiteral("email")});
-    EXPECT_TRUE(sheet->mappingRow(1)->property("duplicateTarget").toBool());
-    EXPECT_TRUE(sheet->mappingRow(2)->property("duplicateTarget").toBool());
-    EXPECT_FALSE(sheet->mappingRow(0)->property("duplicateTarget").toBool());
+    const auto duplicate = [&](int row) {
+        return mapping->model()->index(row, 0).data(CSVMappingModel::duplicateRole).toBool();
+    };
+    EXPECT_TRUE(duplicate(1));
+    EXPECT_TRUE(duplicate(2));
+    EXPECT_FALSE(duplicate(0));
+    EXPECT_EQ(mapping->model()->index(2, CSVMappingModel::targetColumn).data().toString(), QStringLiteral("email"));
     EXPECT_FALSE(sheet->importButton()->isEnabled());
     EXPECT_EQ(sheet->targetBadges(1), QStringLiteral("TEXT \u2022 Unique \u2022 Nullable"));
     EXPECT_EQ(sheet->targetBadges(0), QStringLiteral("TEXT \u2022 Required"));
-    emit picker->activated(0);
+    sheet->setTarget(2, QString());
+    EXPECT_EQ(mapping->model()->index(2, CSVMappingModel::targetColumn).data().toString(),
+              QStringLiteral("Skip This Column"));
     EXPECT_TRUE(sheet->importButton()->isEnabled());
     EXPECT_EQ(sheet->previewTable()->model()->headerData(2, Qt::Horizontal).toString(),
               QStringLiteral("age\nSkipped"));

@@ -1,6 +1,7 @@
 #include "TransferFixture.h"
 
 #include "views/transfer/DatabaseDumpSheet.h"
+#include "views/transfer/CSVMappingModel.h"
 #include "views/transfer/DatabaseImportSheet.h"
 #include "views/transfer/TableCSVImportSheet.h"
 
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QTableView>
 
 namespace {
 
@@ -62,10 +64,11 @@ TEST_F(TransferPlainTextTest, NamesFromTheDatabaseShowLiterally)
     QTest::mouseClick(csv->fileButton(), Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return parsed.count() > 0; }));
     EXPECT_EQ(csv->footerTarget()->text(), QStringLiteral("Target table: main.") + markup);
-    EXPECT_EQ(csv->mappingRowLabel(0, 0)->text(), ampersand);
-    EXPECT_EQ(csv->mappingRowLabel(1, 0)->text(), QStringLiteral("<i>y</i>"));
-    EXPECT_EQ(csv->mappingRowLabel(0, 1)->text(), QStringLiteral("<u>v</u>"));
-    EXPECT_EQ(csv->targetPicker(0)->currentText(), ampersand);
+    const QAbstractItemModel *mapping = csv->mappingView()->model();
+    EXPECT_EQ(mapping->index(0, 0).data().toString(), ampersand + QStringLiteral("\n<u>v</u>\nTEXT \u2022 Nullable"));
+    EXPECT_EQ(mapping->index(1, 0).data(CSVMappingModel::nameRole).toString(), QStringLiteral("<i>y</i>"));
+    EXPECT_EQ(mapping->index(0, CSVMappingModel::targetColumn).data().toString(), ampersand);
+    EXPECT_EQ(mapping->index(0, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("a&amp;b"));
     EXPECT_TRUE(shows(*csv, QStringLiteral("Import CSV")));
     expectPlainLabels(*csv);
 
