@@ -117,9 +117,7 @@ DatabaseDumpSheet::DatabaseDumpSheet(AppViewModel &vm, QWidget *parent) : Transf
     auto *progressColumn = new QVBoxLayout(m_progressBlock);
     progressColumn->setContentsMargins(0, 2, 0, 0);
     progressColumn->setSpacing(8);
-    m_progress = new QProgressBar(m_progressBlock);
-    m_progress->setTextVisible(false);
-    m_progress->setAccessibleName(QStringLiteral("Export progress"));
+    m_progress = TransferSheetParts::progressBar(m_progressBlock, QStringLiteral("Export progress"));
     auto *progressLine = new QHBoxLayout;
     m_progressDetail = label(QString(), m_progressBlock, 11);
     m_progressCount = label(QString(), m_progressBlock, 11);
@@ -463,12 +461,7 @@ void DatabaseDumpSheet::refresh()
     m_status->setVisible(!showProgressBlock);
     if (showProgressBlock) {
         const DatabaseDumpProgress &progress = *m_exportProgress;
-        if (progress.totalObjects < 1) {
-            m_progress->setRange(0, 0);
-        } else {
-            m_progress->setRange(0, progress.totalObjects);
-            m_progress->setValue(std::min(progress.completedObjects, progress.totalObjects));
-        }
+        TransferSheetParts::showProgress(m_progress, progress.completedObjects, progress.totalObjects);
         m_progressDetail->setText(progress.detail);
         m_progressCount->setText(
             QStringLiteral("%1/%2").arg(progress.completedObjects).arg(std::max(progress.totalObjects, 1)));

@@ -26,19 +26,10 @@ DatabaseImportSheet::DatabaseImportSheet(AppViewModel &vm, QWidget *parent) : Tr
 
     auto *fileCard = new TransferCard(QStringLiteral("SQL File"),
                                       QStringLiteral("Pick a `.sql` file to run against the open SQLite file."), this);
-    auto *fileRow = new QHBoxLayout;
-    fileRow->setSpacing(12);
-    auto *fileTexts = new QVBoxLayout;
-    fileTexts->setSpacing(4);
-    m_fileName = label(QString(), fileCard, 12, true);
-    m_filePath = label(QString(), fileCard, 11);
-    m_filePath->setWordWrap(true);
-    fileTexts->addWidget(m_fileName);
-    fileTexts->addWidget(m_filePath);
-    fileRow->addLayout(fileTexts, 1);
-    m_fileButton = SheetParts::button(QStringLiteral("Choose File\u2026"), fileCard);
-    fileRow->addWidget(m_fileButton);
-    fileCard->body()->addLayout(fileRow);
+    const TransferSheetParts::FileRow fileRow = TransferSheetParts::fileRow(fileCard, 11);
+    m_fileName = fileRow.name;
+    m_filePath = fileRow.path;
+    m_fileButton = fileRow.button;
     cards->addWidget(fileCard);
 
     auto *statusCard = new TransferCard(QStringLiteral("Import Status"),
@@ -48,9 +39,7 @@ DatabaseImportSheet::DatabaseImportSheet(AppViewModel &vm, QWidget *parent) : Tr
     auto *statusColumn = new QVBoxLayout(statusBlock);
     statusColumn->setContentsMargins(0, 0, 0, 0);
     statusColumn->setSpacing(10);
-    m_progress = new QProgressBar(statusBlock);
-    m_progress->setTextVisible(false);
-    m_progress->setAccessibleName(QStringLiteral("Import progress"));
+    m_progress = TransferSheetParts::progressBar(statusBlock, QStringLiteral("Import progress"));
     m_progressDetail = label(QString(), statusBlock, 11);
     m_byteCounts = label(QString(), statusBlock, 11);
     m_status = new StatusLine(statusBlock);
@@ -135,9 +124,8 @@ void DatabaseImportSheet::refresh()
     const bool importing = m_running || (m_vm && m_vm->isImportingDatabase());
     setHeldByRun(importing);
 
-    m_fileName->setText(m_selectedFile ? QFileInfo(*m_selectedFile).fileName() : QStringLiteral("No file selected"));
-    m_filePath->setText(m_selectedFile ? *m_selectedFile : QStringLiteral("Choose a dump file to import."));
-    m_fileButton->setText(m_selectedFile ? QStringLiteral("Change File\u2026") : QStringLiteral("Choose File\u2026"));
+    TransferSheetParts::showFile({nullptr, m_fileName, m_filePath, m_fileButton}, m_selectedFile,
+                                 QStringLiteral("Choose a dump file to import."));
     m_fileButton->setEnabled(!importing);
     m_cancelButton->setEnabled(!importing);
     m_importButton->setEnabled(canImport());
@@ -149,13 +137,7 @@ void DatabaseImportSheet::refresh()
     m_byteCounts->setVisible(progress && progress->totalBytes >= 1);
     m_status->setVisible(!progress);
     if (progress) {
-        if (progress->totalBytes < 1) {
-            m_progress->setRange(0, 0);
-        } else {
-            m_progress->setRange(0, 1000);
-            const double share = std::min(1.0, double(progress->bytesProcessed) / double(progress->totalBytes));
-            m_progress->setValue(int(share * 1000));
-        }
+        TransferSheetParts::showProgress(m_progress, progress->bytesProcessed, progress->totalBytes);
         m_progressDetail->setText(progress->detail);
         const QLocale locale;
         m_byteCounts->setText(QStringLiteral("%1 of %2").arg(locale.formattedDataSize(progress->bytesProcessed),

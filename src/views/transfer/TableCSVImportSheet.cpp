@@ -150,26 +150,15 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     auto *fileCard = new TransferCard(QStringLiteral("CSV File"),
                                       QStringLiteral("Choose a CSV file and preview how it maps into the selected table."),
                                       this);
-    auto *fileRow = new QHBoxLayout;
-    fileRow->setSpacing(12);
-    auto *fileTexts = new QVBoxLayout;
-    fileTexts->setSpacing(4);
-    m_fileName = label(QString(), fileCard, 12, true);
-    m_filePath = label(QString(), fileCard, 12);
-    m_filePath->setWordWrap(true);
-    fileTexts->addWidget(m_fileName);
-    fileTexts->addWidget(m_filePath);
-    fileRow->addLayout(fileTexts, 1);
-    auto *parsing = new QProgressBar(fileCard);
+    const TransferSheetParts::FileRow fileRow = TransferSheetParts::fileRow(fileCard, 12);
+    m_fileName = fileRow.name;
+    m_filePath = fileRow.path;
+    m_fileButton = fileRow.button;
+    QProgressBar *parsing = TransferSheetParts::progressBar(fileCard, QStringLiteral("Parsing"));
     parsing->setRange(0, 0);
     parsing->setFixedWidth(60);
-    parsing->setTextVisible(false);
-    parsing->setAccessibleName(QStringLiteral("Parsing"));
     m_parsingIndicator = parsing;
-    fileRow->addWidget(parsing);
-    m_fileButton = SheetParts::button(QStringLiteral("Choose File\u2026"), fileCard);
-    fileRow->addWidget(m_fileButton);
-    fileCard->body()->addLayout(fileRow);
+    fileRow.row->insertWidget(1, parsing);
     cards->addWidget(fileCard);
 
     // Import Options beside Import Status
@@ -220,9 +209,7 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     auto *statusColumn = new QVBoxLayout(statusBody);
     statusColumn->setContentsMargins(0, 0, 0, 0);
     statusColumn->setSpacing(10);
-    m_progress = new QProgressBar(statusBody);
-    m_progress->setTextVisible(false);
-    m_progress->setAccessibleName(QStringLiteral("Import progress"));
+    m_progress = TransferSheetParts::progressBar(statusBody, QStringLiteral("Import progress"));
     statusColumn->addWidget(m_progress);
     for (int i = 0; i < 3; ++i) {
         auto *line = new StatusLine(statusBody);
@@ -779,12 +766,7 @@ void TableCSVImportSheet::refreshStatus()
     m_progress->setVisible(progress.has_value());
     using Tone = StatusLine::Tone;
     if (progress) {
-        if (progress->totalRows <= 0) {
-            m_progress->setRange(0, 0);
-        } else {
-            m_progress->setRange(0, progress->totalRows);
-            m_progress->setValue(std::min(progress->importedRows, progress->totalRows));
-        }
+        TransferSheetParts::showProgress(m_progress, progress->importedRows, progress->totalRows);
         m_statusLines[0]->display(QString(), progress->detail, Tone::secondary);
         m_statusLines[1]->display(QString(),
                                   QStringLiteral("%1 of %2 rows").arg(progress->importedRows).arg(progress->totalRows),
@@ -835,9 +817,8 @@ void TableCSVImportSheet::refresh()
     const bool importing = m_running || (m_vm && m_vm->isImportingCSV());
     setHeldByRun(importing);
 
-    m_fileName->setText(m_selectedFile ? QFileInfo(*m_selectedFile).fileName() : QStringLiteral("No file selected"));
-    m_filePath->setText(m_selectedFile ? *m_selectedFile : QStringLiteral("Choose a CSV file to inspect and import."));
-    m_fileButton->setText(m_selectedFile ? QStringLiteral("Change File\u2026") : QStringLiteral("Choose File\u2026"));
+    TransferSheetParts::showFile({nullptr, m_fileName, m_filePath, m_fileButton}, m_selectedFile,
+                                 QStringLiteral("Choose a CSV file to inspect and import."));
     m_fileButton->setEnabled(!m_isParsing && !importing);
     m_parsingIndicator->setVisible(m_isParsing);
     m_autoMapButton->setEnabled(m_analysis && !m_isParsing && !importing);

@@ -5,12 +5,17 @@
 #include "views/common/SheetParts.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TransferSheet::TransferSheet(QWidget *parent) : QDialog(parent) {}
 
@@ -229,6 +234,51 @@ QLabel *label(const QString &text, QWidget *parent, int pixelSize, bool primary)
 QString mnemonicSafe(QString text)
 {
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QProgressBar *progressBar(QWidget *parent, const QString &accessibleName)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setTextVisible(false);
+    bar->setAccessibleName(accessibleName);
+    return bar;
+}
+
+void showProgress(QProgressBar *bar, qint64 done, qint64 total)
+{
+    if (total < 1) {
+        bar->setRange(0, 0);
+        return;
+    }
+    constexpr int steps = 1000;
+    bar->setRange(0, steps);
+    bar->setValue(int(std::clamp<double>(double(done) / double(total), 0.0, 1.0) * steps));
+}
+
+FileRow fileRow(TransferCard *card, int pathPixelSize)
+{
+    FileRow parts;
+    parts.row = new QHBoxLayout;
+    parts.row->setSpacing(12);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    parts.name = label(QString(), card, 12, true);
+    parts.path = label(QString(), card, pathPixelSize);
+    parts.path->setWordWrap(true);
+    texts->addWidget(parts.name);
+    texts->addWidget(parts.path);
+    parts.row->addLayout(texts, 1);
+    parts.button = SheetParts::button(QStringLiteral("Choose File\u2026"), card);
+    parts.row->addWidget(parts.button);
+    card->body()->addLayout(parts.row);
+    return parts;
+}
+
+void showFile(const FileRow &row, const std::optional<QString> &file, const QString &hint)
+{
+    row.name->setText(file ? QFileInfo(*file).fileName() : QStringLiteral("No file selected"));
+    row.path->setText(file ? *file : hint);
+    row.button->setText(file ? QStringLiteral("Change File\u2026") : QStringLiteral("Choose File\u2026"));
 }
 
 } // namespace TransferSheetParts

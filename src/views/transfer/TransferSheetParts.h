@@ -4,7 +4,10 @@
 #include <QFrame>
 #include <QString>
 
+#include <optional>
+
 class QBoxLayout;
+class QProgressBar;
 class QCloseEvent;
 class QHBoxLayout;
 class QLabel;
@@ -83,5 +86,20 @@ namespace TransferSheetParts {
 QLabel *label(const QString &text, QWidget *parent, int pixelSize = 12, bool primary = false);
 // '&' doubled, so a text from data shows literally on a button or check box.
 QString mnemonicSafe(QString text);
+
+QProgressBar *progressBar(QWidget *parent, const QString &accessibleName);
+// At done / total, never past full; indeterminate while there is no total (below 1).
+void showProgress(QProgressBar *bar, qint64 done, qint64 total);
+
+// A file card's row: the chosen file's name over its path, and the button that chooses it.
+struct FileRow {
+    QHBoxLayout *row = nullptr;
+    QLabel *name = nullptr;
+    QLabel *path = nullptr;
+    QPushButton *button = nullptr;
+};
+FileRow fileRow(TransferCard *card, int pathPixelSize);
+// "No file selected" and `hint` without a file; "Choose File…" becomes "Change File…" with one.
+void showFile(const FileRow &row, const std::optional<QString> &file, const QString &hint);
 
 } // namespace TransferSheetParts

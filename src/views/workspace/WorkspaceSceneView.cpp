@@ -502,20 +502,16 @@ void WorkspaceSceneView::presentRequestedSheets()
 {
     if (!m_vm)
         return;
-    if (m_dumpRequested && !m_dumpSheet) {
-        auto *sheet = new DatabaseDumpSheet(*m_vm, this);
+    const auto present = [this](QDialog *sheet, QPointer<QDialog> &slot, void (WorkspaceSceneView::*clear)()) {
         sheet->setAttribute(Qt::WA_DeleteOnClose);
-        connect(sheet, &QDialog::finished, this, &WorkspaceSceneView::clearDatabaseDumpRequest);
-        m_dumpSheet = sheet;
+        connect(sheet, &QDialog::finished, this, clear);
+        slot = sheet;
         Prompter::current().presentSheet(sheet);
-    }
-    if (m_importRequested && !m_importSheet) {
-        auto *sheet = new DatabaseImportSheet(*m_vm, this);
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        connect(sheet, &QDialog::finished, this, &WorkspaceSceneView::clearDatabaseImportRequest);
-        m_importSheet = sheet;
-        Prompter::current().presentSheet(sheet);
-    }
+    };
+    if (m_dumpRequested && !m_dumpSheet)
+        present(new DatabaseDumpSheet(*m_vm, this), m_dumpSheet, &WorkspaceSceneView::clearDatabaseDumpRequest);
+    if (m_importRequested && !m_importSheet)
+        present(new DatabaseImportSheet(*m_vm, this), m_importSheet, &WorkspaceSceneView::clearDatabaseImportRequest);
 }
 
 void WorkspaceSceneView::handleCommand(const QString &name)

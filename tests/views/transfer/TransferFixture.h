@@ -5,6 +5,7 @@
 #include "support/SqliteFile.h"
 #include "support/TempFolder.h"
 #include "viewmodel/AppViewModel.h"
+#include "viewmodel/ConnectedViewModelFixture.h"
 #include "views/ScriptedPrompter.h"
 
 #include <QApplication>
@@ -29,41 +30,10 @@ inline void PrintTo(const QString &text, std::ostream *out)
 
 namespace TransferTesting {
 
-// Spins the event loop until `done` holds; a deadline failure fails the test, never hangs it.
-template <typename Predicate>
-bool eventually(Predicate done, int timeoutMs = 30000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-inline SidebarItem table(const QString &name)
-{
-    return {QStringLiteral("main"), name, SidebarItem::Kind::table};
-}
-
-// Holds the service's worker until released, so a test can look at a sheet while its run
-// waits. Released on destruction too.
-class WorkerGate {
-public:
-    explicit WorkerGate(DatabaseService &service)
-    {
-        service.submit([gate = m_released.get_future().share()] { gate.wait(); });
-    }
-    ~WorkerGate() { release(); }
-    void release()
-    {
-        if (!m_done)
-            m_released.set_value();
-        m_done = true;
-    }
-
-private:
-    std::promise<void> m_released;
-    bool m_done = false;
-};
+using ViewModelTesting::eventually;
+using ViewModelTesting::table;
+// Holds the service's worker until released, so a test can look at a sheet while its run waits.
+using ViewModelTesting::WorkerGate;
 
 // Two tables with an index and a trigger each, and a view.
 inline const QString shopSchema = QStringLiteral(
