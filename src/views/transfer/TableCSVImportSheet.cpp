@@ -261,7 +261,6 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     m_mappingView->horizontalHeader()->setSectionResizeMode(CSVMappingModel::sourceColumn, QHeaderView::Stretch);
     m_mappingView->horizontalHeader()->setSectionResizeMode(CSVMappingModel::targetColumn, QHeaderView::Fixed);
     m_mappingView->horizontalHeader()->resizeSection(CSVMappingModel::targetColumn, 260);
-    m_mappingView->setFixedHeight(64 * 5 + 30);
     m_mappingView->setAccessibleName(QStringLiteral("Column Mapping"));
     connect(m_mappingModel, &CSVMappingModel::targetChosen, this, &TableCSVImportSheet::setTarget);
     mappingCard->body()->addWidget(m_mappingEmpty);
@@ -726,6 +725,10 @@ void TableCSVImportSheet::refreshMappingRows()
                      !target.isEmpty() && duplicates.contains(target)});
     }
     m_mappingModel->setRows(rows);
+    // Up to five rows show at once; more scroll inside the table.
+    const int shownRows = int(std::min<qsizetype>(rows.size(), 5));
+    m_mappingView->setFixedHeight(m_mappingView->horizontalHeader()->sizeHint().height() + shownRows * 64
+                                  + 2 * m_mappingView->frameWidth());
     const bool importing = m_running || (m_vm && m_vm->isImportingCSV());
     m_mappingModel->setEnabled(!importing);
 }

@@ -134,6 +134,13 @@ TEST_F(DatabaseDumpSheetTest, ClearAllWithViewsHiddenLeavesTheViewsChosen)
     EXPECT_EQ(sheet->selectionCountLabel()->text(), QStringLiteral("0 of 2 selected"));
     sheet->viewsToggle()->setChecked(true);
     EXPECT_EQ(names(sheet->selectedObjects()), QStringList{QStringLiteral("big_orders")});
+    // Space on a row ticks its check box.
+    QListView *list = sheet->objectList();
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(names(sheet->selectedObjects()), (QStringList{QStringLiteral("customers"), QStringLiteral("big_orders")}));
+    QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(sheet->selectAllButton()->text(), QStringLiteral("Select All"));
     QTest::mouseClick(sheet->selectAllButton(), Qt::LeftButton);
     EXPECT_EQ(sheet->selectionCountLabel()->text(), QStringLiteral("3 of 3 selected"));

@@ -38,10 +38,17 @@ protected:
         ASSERT_TRUE(eventually([&] { return parsed.count() > 0; }));
     }
 
-    void importAndWait(TableCSVImportSheet &sheet)
+    // Imports through the Import button, or through Ctrl+Return.
+    void importAndWait(TableCSVImportSheet &sheet, bool byShortcut = false)
     {
         QSignalSpy finished(&sheet, &TableCSVImportSheet::importFinished);
-        QTest::mouseClick(sheet.importButton(), Qt::LeftButton);
+        if (byShortcut) {
+            sheet.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+            QTest::keyClick(&sheet, Qt::Key_Return, Qt::ControlModifier);
+        } else {
+            QTest::mouseClick(sheet.importButton(), Qt::LeftButton);
+        }
         ASSERT_TRUE(eventually([&] { return finished.count() > 0; }));
         QCoreApplication::processEvents();
     }
@@ -192,7 +199,7 @@ TEST_F(TableCSVImportSheetTest, AResultDisablesImportUntilAutoMap)
     auto sheet = openSheet();
     load(*sheet, "name,email\nbob,bob@example.org\ncid,cid@example.org\n");
     ASSERT_TRUE(sheet->importButton()->isEnabled());
-    importAndWait(*sheet);
+    importAndWait(*sheet, true);
     ASSERT_TRUE(sheet->latestImportResult().has_value()) << sheet->errorMessage().value_or(QString()).toStdString();
     EXPECT_EQ(sheet->statusTexts(), (QStringList{QStringLiteral("2 inserted"),
                                                  QStringLiteral("Processed 2 rows using abort on duplicate.")}));
