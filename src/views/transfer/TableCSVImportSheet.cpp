@@ -199,7 +199,7 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     batchRow->addWidget(m_batchSize);
     batchRow->addStretch(1);
     optionsCard->body()->addLayout(batchRow);
-    pair->addWidget(optionsCard, 1, Qt::AlignTop);
+    pair->addWidget(optionsCard, 1);
 
     auto *statusCard = new TransferCard(
         QStringLiteral("Import Status"),
@@ -218,7 +218,7 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     }
     statusColumn->addStretch(1);
     statusCard->body()->addWidget(statusBody);
-    pair->addWidget(statusCard, 1, Qt::AlignTop);
+    pair->addWidget(statusCard, 1);
     cards->addLayout(pair);
 
     // Import Warnings
