@@ -6,6 +6,8 @@
 #include "views/common/DumpFileChoice.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
+#include "views/transfer/TransferCard.h"
+#include "views/transfer/TransferSheetParts.h"
 #include "views/transfer/DumpObjectListModel.h"
 
 #include <QCheckBox>

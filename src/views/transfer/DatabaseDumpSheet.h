@@ -4,7 +4,8 @@
 #include "models/DatabaseDumpOptions.h"
 #include "models/DatabaseDumpProgress.h"
 #include "viewmodel/Task.h"
-#include "views/transfer/TransferSheetParts.h"
+#include "views/transfer/StatusLine.h"
+#include "views/transfer/TransferSheet.h"
 
 #include <QHash>
 #include <QPointer>

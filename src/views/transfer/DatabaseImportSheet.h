@@ -1,7 +1,8 @@
 #pragma once
 
 #include "viewmodel/Task.h"
-#include "views/transfer/TransferSheetParts.h"
+#include "views/transfer/StatusLine.h"
+#include "views/transfer/TransferSheet.h"
 
 #include <QPointer>
 

@@ -4,6 +4,8 @@
 #include "viewmodel/FailureText.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
+#include "views/transfer/TransferCard.h"
+#include "views/transfer/TransferSheetParts.h"
 #include "views/transfer/CSVMappingModel.h"
 #include "views/transfer/CSVPreviewModel.h"
 

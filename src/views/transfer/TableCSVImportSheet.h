@@ -6,7 +6,8 @@
 #include "models/SidebarItem.h"
 #include "viewmodel/Task.h"
 #include "views/transfer/CSVImportAnalysis.h"
-#include "views/transfer/TransferSheetParts.h"
+#include "views/transfer/StatusLine.h"
+#include "views/transfer/TransferSheet.h"
 
 #include <QHash>
 #include <QMap>
