@@ -322,7 +322,7 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     connect(m_batchSize, &QSpinBox::valueChanged, this, [this](int value) { m_options.batchSize = value; });
     connect(m_cancelButton, &QPushButton::clicked, this, &TableCSVImportSheet::reject);
     connect(m_importButton, &QPushButton::clicked, this, &TableCSVImportSheet::startImport);
-    connect(&vm, &AppViewModel::progressChanged, this, &TableCSVImportSheet::refresh);
+    connect(&vm, &AppViewModel::progressChanged, this, &TableCSVImportSheet::refreshControls);
     connect(&vm, &AppViewModel::editableMetadataChanged, this, &TableCSVImportSheet::readColumns);
     connect(&vm, &AppViewModel::structureChanged, this, &TableCSVImportSheet::readColumns);
 
@@ -731,8 +731,6 @@ void TableCSVImportSheet::refreshMappingRows()
     const int shownRows = int(std::min<qsizetype>(rows.size(), 5));
     m_mappingView->setFixedHeight(m_mappingView->horizontalHeader()->sizeHint().height() + shownRows * 64
                                   + 2 * m_mappingView->frameWidth());
-    const bool importing = m_running || (m_vm && m_vm->isImportingCSV());
-    m_mappingModel->setEnabled(!importing);
 }
 
 void TableCSVImportSheet::refreshPreview()
@@ -819,6 +817,16 @@ QStringList TableCSVImportSheet::statusTexts() const
 
 void TableCSVImportSheet::refresh()
 {
+    refreshControls();
+    refreshWarnings();
+    refreshMappingRows();
+    refreshPreview();
+}
+
+// What a running import changes: enablement and the status card. Progress arrives once per
+// batch, so this leaves the mapping, warnings and preview alone.
+void TableCSVImportSheet::refreshControls()
+{
     const bool importing = m_running || (m_vm && m_vm->isImportingCSV());
     setHeldByRun(importing);
 
@@ -833,9 +841,6 @@ void TableCSVImportSheet::refresh()
     m_cancelButton->setText(m_latestResult ? QStringLiteral("Done") : QStringLiteral("Cancel"));
     m_cancelButton->setEnabled(!importing);
     m_importButton->setEnabled(canImport() && !m_latestResult);
-
+    m_mappingModel->setEnabled(!importing);
     refreshStatus();
-    refreshWarnings();
-    refreshMappingRows();
-    refreshPreview();
 }

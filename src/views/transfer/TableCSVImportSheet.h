@@ -108,6 +108,7 @@ private:
     void readColumns();
     void rebuildTargetList();
     void refresh();
+    void refreshControls();
     void refreshMappingRows();
     void refreshPreview();
     void refreshStatus();
