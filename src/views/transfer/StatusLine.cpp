@@ -4,6 +4,7 @@
 #include "views/transfer/TransferSheetParts.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 
@@ -12,10 +13,8 @@ namespace {
 // The status symbols drawn on the 16-point glyph grid in the text's colour: circles with an
 // "i" or a tick, a warning triangle, and two merging arrows. Other names come from the shared
 // icons.
-QPixmap statusSymbol(const QString &name, const QColor &color, qreal ratio)
+QPixmap drawnSymbol(const QString &name, const QColor &color, qreal ratio)
 {
-    if (name.isEmpty())
-        return QPixmap();
     const auto pen = [&color](QPainter &p, qreal width) {
         p.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
@@ -64,6 +63,19 @@ QPixmap statusSymbol(const QString &name, const QColor &color, qreal ratio)
         });
     }
     return symbolPixmap(name, QSize(14, 14), color, ratio);
+}
+
+// Drawn once per symbol, colour and pixel ratio: status cards change their lines often.
+QPixmap statusSymbol(const QString &name, const QColor &color, qreal ratio)
+{
+    if (name.isEmpty())
+        return QPixmap();
+    static QHash<QString, QPixmap> drawn;
+    const QString key = name + QLatin1Char('|') + QString::number(color.rgba()) + QLatin1Char('|') + QString::number(ratio);
+    auto found = drawn.constFind(key);
+    if (found == drawn.cend())
+        found = drawn.insert(key, drawnSymbol(name, color, ratio));
+    return *found;
 }
 
 } // namespace

@@ -763,46 +763,52 @@ void TableCSVImportSheet::refreshWarnings()
 void TableCSVImportSheet::refreshStatus()
 {
     m_duplicateDescription->setText(policyDescription(m_options.duplicateHandling));
-    for (StatusLine *line : std::as_const(m_statusLines))
-        line->setVisible(false);
     const std::optional<CSVImportProgress> progress = m_vm ? m_vm->csvImportProgress() : std::nullopt;
     m_progress->setVisible(progress.has_value());
     using Tone = StatusLine::Tone;
+    // Lines are filled top down and the rest hidden afterwards, so a line that stays shown is
+    // never hidden and shown again (which would lay the sheet out anew).
+    qsizetype shown = 0;
+    const auto line = [this, &shown](const QString &symbol, const QString &text, Tone tone) {
+        m_statusLines[shown++]->display(symbol, text, tone);
+    };
     if (progress) {
         TransferSheetParts::showProgress(m_progress, progress->importedRows, progress->totalRows);
-        m_statusLines[0]->display(QString(), progress->detail, Tone::secondary);
-        m_statusLines[1]->display(QString(),
+        line(QString(), progress->detail, Tone::secondary);
+        line(QString(),
                                   QStringLiteral("%1 of %2 rows").arg(progress->importedRows).arg(progress->totalRows),
                                   Tone::secondary);
     } else if (m_latestResult) {
-        m_statusLines[0]->display(QStringLiteral("checkmark.circle.fill"), m_latestResult->summary(), Tone::success);
-        m_statusLines[1]->display(QString(),
+        line(QStringLiteral("checkmark.circle.fill"), m_latestResult->summary(), Tone::success);
+        line(QString(),
                                   QStringLiteral("Processed %1 rows using %2.")
                                       .arg(m_latestResult->totalRows)
                                       .arg(rawValue(m_latestResult->duplicateHandling).toLower()),
                                   Tone::secondary);
     } else if (m_errorMessage) {
-        m_statusLines[0]->display(QStringLiteral("exclamationmark.triangle.fill"), shownText(*m_errorMessage), Tone::error);
+        line(QStringLiteral("exclamationmark.triangle.fill"), shownText(*m_errorMessage), Tone::error);
     } else if (m_analysis) {
         const qsizetype rows = dataRowCount();
-        m_statusLines[0]->display(QStringLiteral("checkmark.circle"),
+        line(QStringLiteral("checkmark.circle"),
                                   QStringLiteral("Ready to import %1 %2 from %3 parsed CSV lines.")
                                       .arg(rows)
                                       .arg(rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
                                       .arg(m_analysis->document.rowCount()),
                                   Tone::secondary);
-        m_statusLines[1]->display(QStringLiteral("tablecells"),
+        line(QStringLiteral("tablecells"),
                                   QStringLiteral("%1 columns detected via %2 separator")
                                       .arg(m_analysis->document.columnCount())
                                       .arg(CSVImportDocument::delimiterName(m_analysis->document.delimiter()).toLower()),
                                   Tone::secondary);
-        m_statusLines[2]->display(QStringLiteral("arrow.triangle.merge"), rawValue(m_options.duplicateHandling),
+        line(QStringLiteral("arrow.triangle.merge"), rawValue(m_options.duplicateHandling),
                                   Tone::secondary);
     } else {
-        m_statusLines[0]->display(QStringLiteral("info.circle"),
+        line(QStringLiteral("info.circle"),
                                   QStringLiteral("Choose a CSV file, review the mapping, then import the rows into this table."),
                                   Tone::secondary);
     }
+    for (qsizetype i = shown; i < m_statusLines.size(); ++i)
+        m_statusLines[i]->setVisible(false);
 }
 
 QStringList TableCSVImportSheet::statusTexts() const
