@@ -7,7 +7,7 @@
 //     Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 //
 // Each action is timed on the GUI thread (its CPU time, which a busy machine inflates far less
-// than wall time) from the call until the sheet is laid out and painted; the median of five
+// than wall time) from the call until the sheet is laid out and painted; the median of nine
 // rounds decides. Budgets: 16 ms per CSV sheet action and per dump sheet action, 100 ms for
 // opening the dump sheet. Prints one line per sheet and exits 1 when any action is over.
 #include "BenchSupport.h"
@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr int rounds = 5;
+constexpr int rounds = 9;
 constexpr int csvColumns = 50;
 
 double threadCpuMs()
