@@ -5,7 +5,6 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 #include "views/common/Colors.h"
-#include "views/common/ExportTargetCheck.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
 #include "views/sidebar/CopyTableDataSidebarSheet.h"
@@ -925,13 +924,6 @@ void SidebarView::confirmClearTableRows(const SidebarItem &item)
 }
 
 // ---- Dumps ----
-
-std::optional<QString> SidebarView::openDatabasePath() const
-{
-    if (!m_vm || !m_vm->isConnected())
-        return std::nullopt;
-    return DumpFileChoice::localDatabasePath(m_vm->currentConnectionConfig());
-}
 
 std::optional<QString> SidebarView::chooseDumpFile(const QString &title, const QString &suggestedName)
 {
