@@ -15,11 +15,18 @@ using namespace TransferTesting;
 class RemoteTransferSheetsTest : public RemoteServerTest<TransferTest> {
 protected:
     SavedConnection connectionFor(const QString &filePath) override { return remoteConnection(filePath); }
+
+    void openRemotely()
+    {
+        open();
+        ASSERT_TRUE(vm->currentConnectionConfig().has_value());
+        ASSERT_EQ(vm->currentConnectionConfig()->location, SavedConnection::Location::remoteSSH);
+    }
 };
 
 TEST_F(RemoteTransferSheetsTest, DumpsChosenObjectsToThisComputer)
 {
-    open();
+    openRemotely();
     auto sheet = present(std::make_unique<DatabaseDumpSheet>(*vm));
     ASSERT_TRUE(eventually([&] { return sheet->availableObjects().size() == 3; }));
     sheet->viewsToggle()->setChecked(false);
@@ -38,7 +45,7 @@ TEST_F(RemoteTransferSheetsTest, DumpsChosenObjectsToThisComputer)
 
 TEST_F(RemoteTransferSheetsTest, ImportsCSVRowsIntoTheSheetsTable)
 {
-    open();
+    openRemotely();
     await(vm->selectItem(table(QStringLiteral("orders"))).future());
     settle();
     auto sheet = present(std::make_unique<TableCSVImportSheet>(*vm, table(QStringLiteral("customers"))));
