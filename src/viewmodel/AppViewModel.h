@@ -448,6 +448,10 @@ public:
     // 110-115, the backup's error or the service's error.
     Task<CSVImportResult> importCSV(CSVImportDocument document, QMap<int, QString> mappings,
                                     CSVImportOptions options);
+    // The same into `table`, whatever is selected meanwhile: the import sheet names its table
+    // and imports there. Its columns are those known for it (cachedStructure).
+    Task<CSVImportResult> importCSV(SidebarItem table, CSVImportDocument document, QMap<int, QString> mappings,
+                                    CSVImportOptions options);
     // Sets isImportingCSV to false and csvImportProgress to none.
     void finishCSVImport();
     // One batch as a multi-row INSERT of text literals (a none value is NULL): what a remote

@@ -284,10 +284,19 @@ void AppViewModel::finishCSVImport()
 Task<CSVImportResult> AppViewModel::importCSV(CSVImportDocument document, QMap<int, QString> mappings,
                                               CSVImportOptions options)
 {
-    // ---- Checks: nothing is changed until all of them pass. ----
-    if (!m_selectedItem || m_selectedItem->kind == SidebarItem::Kind::view)
+    if (!m_selectedItem)
         throw TindleError(110, QStringLiteral("Select a table before importing CSV data."));
-    const SidebarItem target = *m_selectedItem;
+    Task<CSVImportResult> import = importCSV(*m_selectedItem, document, mappings, options);
+    co_return co_await import;
+}
+
+Task<CSVImportResult> AppViewModel::importCSV(SidebarItem table, CSVImportDocument document,
+                                              QMap<int, QString> mappings, CSVImportOptions options)
+{
+    // ---- Checks: nothing is changed until all of them pass. ----
+    if (table.kind == SidebarItem::Kind::view)
+        throw TindleError(110, QStringLiteral("Select a table before importing CSV data."));
+    const SidebarItem target = table;
 
     QList<std::pair<int, QString>> mapped; // QMap keeps the CSV columns in ascending order
     for (auto it = mappings.cbegin(); it != mappings.cend(); ++it) {

@@ -1,12 +1,12 @@
 #include "views/sidebar/SidebarDumpFiles.h"
 
+#include "views/common/DumpFileChoice.h"
+
 namespace SidebarDumpFiles {
 
 QString safeFileNamePart(const QString &name)
 {
-    QString part = name;
-    part.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return part;
+    return DumpFileChoice::safeFileNamePart(name);
 }
 
 QString tableDumpFileName(const QString &table)

@@ -5,13 +5,13 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 #include "views/common/Colors.h"
-#include "views/common/ExportTargetCheck.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
 #include "views/sidebar/CopyTableDataSidebarSheet.h"
 #include "views/sidebar/CreateTableSheet.h"
 #include "views/sidebar/DuplicateTableSidebarSheet.h"
 #include "views/sidebar/RenameTableSidebarSheet.h"
+#include "views/common/DumpFileChoice.h"
 #include "views/sidebar/SidebarDumpFiles.h"
 #include "views/sidebar/SidebarIcons.h"
 #include "views/sidebar/SidebarItemDelegate.h"
@@ -925,36 +925,19 @@ void SidebarView::confirmClearTableRows(const SidebarItem &item)
 
 // ---- Dumps ----
 
-std::optional<QString> SidebarView::openDatabasePath() const
-{
-    if (!m_vm || !m_vm->isConnected())
-        return std::nullopt;
-    const std::optional<SavedConnection> config = m_vm->currentConnectionConfig();
-    // A remote file lives on another computer; the dump is written on this one.
-    if (!config || config->location != SavedConnection::Location::local || config->filePath.trimmed().isEmpty())
-        return std::nullopt;
-    return config->filePath.trimmed();
-}
-
 std::optional<QString> SidebarView::chooseDumpFile(const QString &title, const QString &suggestedName)
 {
     Prompter::FilePanel panel;
     panel.title = title;
-    const std::optional<QString> database = openDatabasePath();
-    panel.directory = database ? QFileInfo(*database).absolutePath() : QDir::homePath();
     panel.suggestedName = suggestedName;
     panel.nameFilters = {QStringLiteral("SQL Files (*.sql)")};
     panel.defaultSuffix = QStringLiteral("sql");
-    const std::optional<QString> path = Prompter::current().chooseFileToSave(this, panel);
-    if (!path || path->isEmpty())
-        return std::nullopt;
-    if (database && ExportTargetCheck::overwritesDatabaseFile(*path, *database)) {
-        showDumpError(QStringLiteral("Choose another file: ") + QFileInfo(*path).fileName()
-                      + QStringLiteral(" is the open database or one of its -wal, -shm or -journal files, "
-                                       "and a dump written there would destroy it."));
-        return std::nullopt;
-    }
-    return path;
+    const std::optional<SavedConnection> connection =
+        m_vm && m_vm->isConnected() ? m_vm->currentConnectionConfig() : std::nullopt;
+    const DumpFileChoice::Outcome chosen = DumpFileChoice::choose(this, panel, connection);
+    if (chosen.refusal)
+        showDumpError(*chosen.refusal);
+    return chosen.path;
 }
 
 void SidebarView::dumpTable(const SidebarItem &item)

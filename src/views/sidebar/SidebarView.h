@@ -147,7 +147,6 @@ private:
                                     bool isAutoIncrement);
 
     std::optional<QString> chooseDumpFile(const QString &title, const QString &suggestedName);
-    std::optional<QString> openDatabasePath() const;
     Task<> runTableDump(SidebarItem item, QString path);
     Task<> runSelectedTablesDump(QString schema, QList<DatabaseDumpObject> objects, QString path);
     quint64 beginDump(const QString &subject);

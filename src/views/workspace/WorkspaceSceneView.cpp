@@ -8,6 +8,9 @@
 #include "views/sidebar/SidebarView.h"
 #include "views/structure/TableStructureView.h"
 #include "views/common/Icons.h"
+#include "views/common/Prompter.h"
+#include "views/transfer/DatabaseDumpSheet.h"
+#include "views/transfer/DatabaseImportSheet.h"
 #include "views/workspace/WisdomHeader.h"
 #include "viewmodel/AppViewModel.h"
 
@@ -328,6 +331,7 @@ WorkspaceSceneView::WorkspaceSceneView(AppViewModel *vm, WisdomRotation *wisdom,
         setPaneContent(ContentTab::structure, new TableStructureView(m_vm));
         connect(m_vm, &AppViewModel::connectionChanged, this, &WorkspaceSceneView::updateConnection);
         connect(m_vm, &AppViewModel::selectionChanged, this, &WorkspaceSceneView::updateSelection);
+        connect(this, &WorkspaceSceneView::sheetRequestsChanged, this, &WorkspaceSceneView::presentRequestedSheets);
     }
     updateConnection();
     updateSelection();
@@ -500,6 +504,22 @@ void WorkspaceSceneView::clearDatabaseImportRequest()
         return;
     m_importRequested = false;
     emit sheetRequestsChanged();
+}
+
+void WorkspaceSceneView::presentRequestedSheets()
+{
+    if (!m_vm)
+        return;
+    const auto present = [this](QDialog *sheet, QPointer<QDialog> &slot, void (WorkspaceSceneView::*clear)()) {
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(sheet, &QDialog::finished, this, clear);
+        slot = sheet;
+        Prompter::current().presentSheet(sheet);
+    };
+    if (m_dumpRequested && !m_dumpSheet)
+        present(new DatabaseDumpSheet(*m_vm, this), m_dumpSheet, &WorkspaceSceneView::clearDatabaseDumpRequest);
+    if (m_importRequested && !m_importSheet)
+        present(new DatabaseImportSheet(*m_vm, this), m_importSheet, &WorkspaceSceneView::clearDatabaseImportRequest);
 }
 
 void WorkspaceSceneView::handleCommand(const QString &name)

@@ -10,6 +10,7 @@
 
 class AppViewModel;
 class QAbstractButton;
+class QDialog;
 class QSplitter;
 class QStackedLayout;
 class WisdomHeader;
@@ -93,10 +94,14 @@ private:
     void updateConnection();
     void updateSelection();
     void applySidebarWidth();
+    // Shows the dump or import sheet a request asks for; its request is cleared when it closes.
+    void presentRequestedSheets();
 
     QPointer<AppViewModel> m_vm;
     bool m_dumpRequested = false;
     bool m_importRequested = false;
+    QPointer<QDialog> m_dumpSheet;
+    QPointer<QDialog> m_importSheet;
     bool m_wasConnected = false;
     std::function<bool(const QString &path)> m_isPathOpen;
 

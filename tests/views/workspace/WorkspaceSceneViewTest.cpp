@@ -6,6 +6,9 @@
 #include "support/SqliteFile.h"
 #include "support/TempFolder.h"
 #include "viewmodel/AppViewModel.h"
+#include "views/ScriptedPrompter.h"
+#include "views/transfer/DatabaseDumpSheet.h"
+#include "views/transfer/DatabaseImportSheet.h"
 #include "views/workspace/WisdomHeader.h"
 #include "views/workspace/WorkspaceSceneView.h"
 
@@ -255,6 +258,32 @@ TEST_F(WorkspaceSceneViewTest, SheetCommandsAreRecordedOnlyWhileConnectedAndEver
     for (const QString &name : CommandNames::all())
         view.handleCommand(name);
     EXPECT_EQ(received, CommandNames::all());
+}
+
+TEST_F(WorkspaceSceneViewTest, DumpAndImportCommandsPresentOneSheetEachUntilItCloses)
+{
+    ScriptedPrompter prompter;
+    WorkspaceSceneView &view = makeScene();
+    connectFile();
+    view.handleCommand(CommandNames::dumpDatabase);
+    view.handleCommand(CommandNames::dumpDatabase);
+    view.handleCommand(CommandNames::importDatabase);
+    ASSERT_EQ(prompter.sheets.size(), 2);
+    auto *dump = prompter.lastSheet<DatabaseDumpSheet>();
+    auto *import = prompter.lastSheet<DatabaseImportSheet>();
+    ASSERT_NE(dump, nullptr);
+    ASSERT_NE(import, nullptr);
+
+    dump->reject();
+    EXPECT_TRUE(waitUntil([&] { return !view.isDatabaseDumpRequested(); }));
+    EXPECT_TRUE(view.isDatabaseImportRequested());
+    import->reject();
+    EXPECT_TRUE(waitUntil([&] { return !view.isDatabaseImportRequested(); }));
+    // Closed sheets go; the next command brings a new one.
+    EXPECT_TRUE(waitUntil([&] { return prompter.sheets.first().isNull() && prompter.sheets.last().isNull(); }));
+    view.handleCommand(CommandNames::dumpDatabase);
+    EXPECT_EQ(prompter.sheets.size(), 3);
+    EXPECT_NE(prompter.lastSheet<DatabaseDumpSheet>(), nullptr);
 }
 
 TEST_F(WorkspaceSceneViewTest, RefreshInQueryModeRunsOnlyANonBlankSelectedTab)

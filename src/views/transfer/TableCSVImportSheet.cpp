@@ -1,0 +1,852 @@
+#include "views/transfer/TableCSVImportSheet.h"
+
+#include "viewmodel/AppViewModel.h"
+#include "viewmodel/FailureText.h"
+#include "views/common/Prompter.h"
+#include "views/common/SheetParts.h"
+#include "views/transfer/TransferCard.h"
+#include "views/transfer/TransferSheetParts.h"
+#include "views/transfer/CSVMappingModel.h"
+#include "views/transfer/CSVPreviewModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <exception>
+
+using TransferSheetParts::label;
+
+namespace {
+
+const QString bullet = QStringLiteral(" \u2022 ");
+const QString ellipsis = QStringLiteral("\u2026");
+
+bool isNullable(const ColumnInfo &column)
+{
+    return column.null.toUpper() == QLatin1String("YES");
+}
+
+// The rowid under another name takes the next rowid when left out, as AUTOINCREMENT does, so
+// it is neither required nor worth a warning.
+bool isAutoIncrement(const ColumnInfo &column)
+{
+    if (column.isRowidAlias)
+        return true;
+    const QString extra = column.extra.toLower();
+    return extra.contains(QLatin1String("autoincrement")) || extra.contains(QLatin1String("auto_increment"));
+}
+
+// The first `limit` names joined by ", ", and "…" after them when there were more.
+QString listed(const QStringList &names, qsizetype limit)
+{
+    QString text = names.mid(0, limit).join(QStringLiteral(", "));
+    if (names.size() > limit)
+        text += ellipsis;
+    return text;
+}
+
+QString policyDescription(CSVImportDuplicateHandling handling)
+{
+    switch (handling) {
+    case CSVImportDuplicateHandling::abort:
+        return QStringLiteral("Stop the import when a duplicate-key conflict is hit.");
+    case CSVImportDuplicateHandling::skip:
+        return QStringLiteral("Ignore duplicate-key rows and continue importing the rest.");
+    case CSVImportDuplicateHandling::replace:
+        return QStringLiteral("Replace existing rows when a duplicate-key conflict is hit.");
+    }
+    return {};
+}
+
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    QLabel *made = label(text, parent, 12, true);
+    QFont font = made->font();
+    font.setWeight(QFont::Medium);
+    made->setFont(font);
+    return made;
+}
+
+// The target cell's editor: a picker over the sheet's one list of targets, which commits as
+// soon as the user chooses.
+class TargetDelegate : public QStyledItemDelegate {
+public:
+    TargetDelegate(QStandardItemModel *targets, QObject *parent) : QStyledItemDelegate(parent), m_targets(targets) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *picker = new QComboBox(parent);
+        picker->setModel(m_targets);
+        picker->setAccessibleName(QStringLiteral("Target column"));
+        auto *self = const_cast<TargetDelegate *>(this);
+        QObject::connect(picker, &QComboBox::activated, self, [self, picker] {
+            emit self->commitData(picker);
+            emit self->closeEditor(picker);
+        });
+        return picker;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *picker = static_cast<QComboBox *>(editor);
+        const QString target = index.data(Qt::EditRole).toString();
+        int row = 0;
+        if (!target.isEmpty()) {
+            const QList<QStandardItem *> found = m_targets->findItems(target, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            row = found.isEmpty() ? -1 : found.first()->row();
+        }
+        picker->setCurrentIndex(row);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        const int chosen = static_cast<QComboBox *>(editor)->currentIndex();
+        if (chosen < 0)
+            return;
+        model->setData(index, chosen <= 1 ? QString() : m_targets->item(chosen)->text(), Qt::EditRole);
+    }
+
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        editor->setGeometry(option.rect.adjusted(4, 12, -4, -12));
+    }
+
+private:
+    QStandardItemModel *m_targets;
+};
+
+} // namespace
+
+
+TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QWidget *parent)
+    : TransferSheet(parent), m_vm(&vm), m_table(std::move(table))
+{
+    setObjectName(QStringLiteral("tableCSVImportSheet"));
+    QVBoxLayout *cards = buildFrame(QStringLiteral("Import CSV"),
+                                    QStringLiteral("Map a CSV file into `") + m_table.database + QLatin1Char('.')
+                                        + m_table.name + QStringLiteral("` and import it in batches."),
+                                    920, 690);
+    m_autoMapButton = SheetParts::button(QStringLiteral("Auto Map"), headerBar());
+    headerBar()->layout()->addWidget(m_autoMapButton);
+
+    // CSV File
+    auto *fileCard = new TransferCard(QStringLiteral("CSV File"),
+                                      QStringLiteral("Choose a CSV file and preview how it maps into the selected table."),
+                                      this);
+    const TransferSheetParts::FileRow fileRow = TransferSheetParts::fileRow(fileCard, 12);
+    m_fileName = fileRow.name;
+    m_filePath = fileRow.path;
+    m_fileButton = fileRow.button;
+    QProgressBar *parsing = TransferSheetParts::progressBar(fileCard, QStringLiteral("Parsing"));
+    parsing->setRange(0, 0);
+    parsing->setFixedWidth(60);
+    m_parsingIndicator = parsing;
+    fileRow.row->insertWidget(1, parsing);
+    cards->addWidget(fileCard);
+
+    // Import Options beside Import Status
+    auto *pair = new QHBoxLayout;
+    pair->setSpacing(20);
+    auto *optionsCard = new TransferCard(QStringLiteral("Import Options"),
+                                         QStringLiteral("Control how the CSV is interpreted before rows are inserted."), this);
+    m_headerToggle = new QCheckBox(QStringLiteral("First row contains column names"), optionsCard);
+    m_nullToggle = new QCheckBox(QStringLiteral("Treat empty fields as NULL for nullable columns"), optionsCard);
+    m_trimToggle = new QCheckBox(QStringLiteral("Trim surrounding whitespace"), optionsCard);
+    m_headerToggle->setChecked(m_options.firstRowIsHeader);
+    m_nullToggle->setChecked(m_options.treatEmptyFieldsAsNull);
+    m_trimToggle->setChecked(m_options.trimWhitespace);
+    optionsCard->body()->addWidget(m_headerToggle);
+    optionsCard->body()->addWidget(m_nullToggle);
+    optionsCard->body()->addWidget(m_trimToggle);
+    QLabel *duplicateHeading = heading(QStringLiteral("Duplicate Rows"), optionsCard);
+    m_duplicatePicker = new QComboBox(optionsCard);
+    for (CSVImportDuplicateHandling handling : allCases<CSVImportDuplicateHandling>())
+        m_duplicatePicker->addItem(rawValue(handling));
+    m_duplicatePicker->setAccessibleName(QStringLiteral("Duplicate Rows"));
+    m_duplicateDescription = label(QString(), optionsCard, 12);
+    m_duplicateDescription->setWordWrap(true);
+    optionsCard->body()->addWidget(duplicateHeading);
+    optionsCard->body()->addWidget(m_duplicatePicker);
+    optionsCard->body()->addWidget(m_duplicateDescription);
+    auto *batchRow = new QHBoxLayout;
+    batchRow->setSpacing(12);
+    QLabel *batchHeading = heading(QStringLiteral("Batch Size"), optionsCard);
+    m_batchSize = new QSpinBox(optionsCard);
+    m_batchSize->setRange(25, 1000);
+    m_batchSize->setSingleStep(25);
+    m_batchSize->setValue(m_options.batchSize);
+    m_batchSize->setSuffix(QStringLiteral(" rows"));
+    batchHeading->setBuddy(m_batchSize);
+    m_batchSize->setAccessibleName(QStringLiteral("Batch Size"));
+    batchRow->addWidget(batchHeading);
+    batchRow->addWidget(m_batchSize);
+    batchRow->addStretch(1);
+    optionsCard->body()->addLayout(batchRow);
+    pair->addWidget(optionsCard, 1);
+
+    auto *statusCard = new TransferCard(
+        QStringLiteral("Import Status"),
+        QStringLiteral("The importer inserts rows in batches and refreshes the table when it finishes."), this);
+    auto *statusBody = new QWidget(statusCard);
+    statusBody->setMinimumHeight(108);
+    auto *statusColumn = new QVBoxLayout(statusBody);
+    statusColumn->setContentsMargins(0, 0, 0, 0);
+    statusColumn->setSpacing(10);
+    m_progress = TransferSheetParts::progressBar(statusBody, QStringLiteral("Import progress"));
+    statusColumn->addWidget(m_progress);
+    for (int i = 0; i < 3; ++i) {
+        auto *line = new StatusLine(statusBody);
+        m_statusLines.append(line);
+        statusColumn->addWidget(line);
+    }
+    statusColumn->addStretch(1);
+    statusCard->body()->addWidget(statusBody);
+    pair->addWidget(statusCard, 1);
+    cards->addLayout(pair);
+
+    // Import Warnings
+    auto *warnings = new TransferCard(
+        QStringLiteral("Import Warnings"),
+        QStringLiteral("These items will not block the import, but they are worth checking first."), this);
+    for (int i = 0; i < 5; ++i) {
+        QLabel *warning = label(QString(), warnings, 12, true);
+        warning->setWordWrap(true);
+        QPalette colours = warning->palette();
+        colours.setColor(QPalette::WindowText, QColor::fromRgbF(0.58f, 0.33f, 0.06f));
+        warning->setPalette(colours);
+        warning->setForegroundRole(QPalette::WindowText);
+        m_warningLabels.append(warning);
+        warnings->body()->addWidget(warning);
+    }
+    m_warningsCard = warnings;
+    cards->addWidget(warnings);
+
+    // Column Mapping
+    auto *mappingCard = new TransferCard(QStringLiteral("Column Mapping"),
+                                         QStringLiteral("Choose which table column each CSV column should populate. "
+                                                        "Leave any source column unmapped to skip it."),
+                                         this);
+    m_targets = new QStandardItemModel(this);
+    rebuildTargetList();
+    m_mappingEmpty = label(QStringLiteral("No CSV columns loaded yet."), mappingCard, 12);
+    m_mappingEmpty->setContentsMargins(12, 14, 12, 14);
+    m_mappingModel = new CSVMappingModel(this);
+    m_mappingView = new QTableView(mappingCard);
+    m_mappingView->setModel(m_mappingModel);
+    m_mappingView->setItemDelegateForColumn(CSVMappingModel::targetColumn, new TargetDelegate(m_targets, m_mappingView));
+    m_mappingView->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    m_mappingView->setSelectionMode(QAbstractItemView::NoSelection);
+    m_mappingView->setWordWrap(false);
+    m_mappingView->setTextElideMode(Qt::ElideRight);
+    m_mappingView->verticalHeader()->setVisible(false);
+    m_mappingView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_mappingView->verticalHeader()->setDefaultSectionSize(64);
+    m_mappingView->horizontalHeader()->setSectionResizeMode(CSVMappingModel::sourceColumn, QHeaderView::Stretch);
+    m_mappingView->horizontalHeader()->setSectionResizeMode(CSVMappingModel::targetColumn, QHeaderView::Fixed);
+    m_mappingView->horizontalHeader()->resizeSection(CSVMappingModel::targetColumn, 260);
+    m_mappingView->setAccessibleName(QStringLiteral("Column Mapping"));
+    connect(m_mappingModel, &CSVMappingModel::targetChosen, this, &TableCSVImportSheet::setTarget);
+    mappingCard->body()->addWidget(m_mappingEmpty);
+    mappingCard->body()->addWidget(m_mappingView);
+    cards->addWidget(mappingCard);
+
+    // Preview
+    auto *previewCard = new TransferCard(
+        QStringLiteral("Preview"),
+        QStringLiteral("Inspect the first few rows that will be imported with the current header setting."), this);
+    m_previewEmpty = label(QStringLiteral("No preview rows available yet."), previewCard, 12);
+    m_previewEmpty->setContentsMargins(12, 14, 12, 14);
+    m_previewModel = new CSVPreviewModel(this);
+    m_preview = new QTableView(previewCard);
+    m_preview->setModel(m_previewModel);
+    m_preview->setFixedHeight(248);
+    m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_preview->setWordWrap(false);
+    m_preview->setTextElideMode(Qt::ElideRight);
+    m_preview->horizontalHeader()->setDefaultSectionSize(194);
+    m_preview->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_preview->horizontalHeader()->setMinimumHeight(48);
+    m_preview->verticalHeader()->setVisible(false);
+    m_preview->setAccessibleName(QStringLiteral("Preview"));
+    previewCard->body()->addWidget(m_previewEmpty);
+    previewCard->body()->addWidget(m_preview);
+    cards->addWidget(previewCard);
+    cards->addStretch(1);
+
+    // Footer
+    m_footerTarget = footerNote();
+    m_footerTarget->setText(QStringLiteral("Target table: %1.%2").arg(m_table.database, m_table.name));
+    m_cancelButton = SheetParts::button(QStringLiteral("Cancel"), this);
+    m_importButton = SheetParts::button(QStringLiteral("Import"), this);
+    footer()->addWidget(m_cancelButton);
+    footer()->addWidget(m_importButton);
+    auto *importShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    auto *importShortcutEnter = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), this);
+    for (QShortcut *shortcut : {importShortcut, importShortcutEnter}) {
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_importButton->isEnabled())
+                m_importButton->click();
+        });
+    }
+
+    connect(m_autoMapButton, &QPushButton::clicked, this, &TableCSVImportSheet::autoMap);
+    connect(m_fileButton, &QPushButton::clicked, this, &TableCSVImportSheet::chooseFile);
+    connect(m_headerToggle, &QCheckBox::toggled, this, &TableCSVImportSheet::setFirstRowIsHeader);
+    connect(m_nullToggle, &QCheckBox::toggled, this, [this](bool on) { m_options.treatEmptyFieldsAsNull = on; });
+    connect(m_trimToggle, &QCheckBox::toggled, this, [this](bool on) { m_options.trimWhitespace = on; });
+    connect(m_duplicatePicker, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const QList<CSVImportDuplicateHandling> cases = allCases<CSVImportDuplicateHandling>();
+        if (index >= 0 && index < cases.size())
+            m_options.duplicateHandling = cases.at(index);
+        refreshStatus();
+    });
+    connect(m_batchSize, &QSpinBox::valueChanged, this, [this](int value) { m_options.batchSize = value; });
+    connect(m_cancelButton, &QPushButton::clicked, this, &TableCSVImportSheet::reject);
+    connect(m_importButton, &QPushButton::clicked, this, &TableCSVImportSheet::startImport);
+    connect(&vm, &AppViewModel::progressChanged, this, &TableCSVImportSheet::refreshControls);
+    connect(&vm, &AppViewModel::editableMetadataChanged, this, &TableCSVImportSheet::readColumns);
+    connect(&vm, &AppViewModel::structureChanged, this, &TableCSVImportSheet::readColumns);
+
+    m_columns = vm.cachedStructure(m_table);
+    rebuildTargetList();
+    refresh();
+    loadColumns();
+}
+
+TableCSVImportSheet::~TableCSVImportSheet() = default;
+
+QString TableCSVImportSheet::shownText(const QString &text) const
+{
+    return text.size() > shownTextLimit ? text.left(shownTextLimit) : text;
+}
+
+// ---- Columns of the table ----
+
+Task<> TableCSVImportSheet::loadColumns()
+{
+    Task<> loading = m_vm->ensureEditableMetadata(m_table);
+    try {
+        co_await loading;
+    } catch (...) {
+        // Failures are silent there too; the sheet shows what is known.
+    }
+    readColumns();
+}
+
+void TableCSVImportSheet::readColumns()
+{
+    if (!m_vm)
+        return;
+    const QList<ColumnInfo> columns = m_vm->cachedStructure(m_table);
+    if (fieldNames(columns) == fieldNames(m_columns) && columns.size() == m_columns.size())
+        return;
+    const bool firstColumns = m_columns.isEmpty();
+    m_columns = columns;
+    rebuildTargetList();
+    // A file parsed before the columns were known is mapped once they are.
+    if (firstColumns && m_analysis && m_mappings.isEmpty())
+        autoMap();
+    refresh();
+}
+
+// ---- Derived values ----
+
+QStringList TableCSVImportSheet::headerNames() const
+{
+    return m_analysis ? m_analysis->document.headerNames(m_options.firstRowIsHeader) : QStringList();
+}
+
+qsizetype TableCSVImportSheet::dataRowCount() const
+{
+    return m_analysis ? m_analysis->dataRowCount(m_options.firstRowIsHeader) : 0;
+}
+
+QList<QStringList> TableCSVImportSheet::previewRows() const
+{
+    QList<QStringList> rows;
+    const qsizetype count = std::min<qsizetype>(dataRowCount(), previewRowLimit);
+    for (qsizetype n = 0; n < count; ++n) {
+        QStringList row = m_analysis->document.row(m_analysis->dataRecord(m_options.firstRowIsHeader, n));
+        for (QString &cell : row)
+            cell = shownText(cell);
+        rows.append(row);
+    }
+    return rows;
+}
+
+QSet<QString> TableCSVImportSheet::duplicateTargets() const
+{
+    QSet<QString> seen;
+    QSet<QString> duplicates;
+    for (const QString &target : m_mappings) {
+        if (target.isEmpty())
+            continue;
+        if (seen.contains(target))
+            duplicates.insert(target);
+        seen.insert(target);
+    }
+    return duplicates;
+}
+
+QList<ColumnInfo> TableCSVImportSheet::mappedColumns() const
+{
+    QList<ColumnInfo> mapped;
+    for (const QString &target : m_mappings) {
+        if (target.trimmed().isEmpty())
+            continue;
+        const auto column = std::find_if(m_columns.cbegin(), m_columns.cend(),
+                                         [&target](const ColumnInfo &info) { return info.field == target; });
+        if (column != m_columns.cend())
+            mapped.append(*column);
+    }
+    return mapped;
+}
+
+QStringList TableCSVImportSheet::importWarnings() const
+{
+    QStringList warnings;
+    QStringList duplicates(duplicateTargets().cbegin(), duplicateTargets().cend());
+    if (!duplicates.isEmpty()) {
+        std::sort(duplicates.begin(), duplicates.end());
+        warnings.append(QStringLiteral("Each target column can only be mapped once. Duplicate mappings: ")
+                        + duplicates.join(QStringLiteral(", ")) + QLatin1Char('.'));
+    }
+    if (m_analysis && m_options.firstRowIsHeader && !m_analysis->blankHeaderIndexes.isEmpty()) {
+        QStringList names;
+        for (qsizetype index : m_analysis->blankHeaderIndexes)
+            names.append(QStringLiteral("Column %1").arg(index + 1));
+        warnings.append(QStringLiteral("Some CSV header cells are blank. Using fallback names for ")
+                        + names.join(QStringLiteral(", ")) + QLatin1Char('.'));
+    }
+    if (m_analysis) {
+        const QList<qsizetype> mismatched = m_analysis->mismatchedRowNumbers(m_options.firstRowIsHeader);
+        if (!mismatched.isEmpty()) {
+            QStringList numbers;
+            for (qsizetype number : mismatched)
+                numbers.append(QString::number(number));
+            warnings.append(QStringLiteral("Some CSV rows have a different number of fields than the widest row. "
+                                           "Check rows ")
+                            + listed(numbers, 5) + QLatin1Char('.'));
+        }
+    }
+    QStringList keys;
+    for (const ColumnInfo &column : mappedColumns()) {
+        const QString key = column.key.toUpper();
+        if (key == QLatin1String("PRI") || key == QLatin1String("UNI"))
+            keys.append(column.field);
+    }
+    if (!keys.isEmpty())
+        warnings.append(QStringLiteral("Duplicate handling may be triggered by mapped key columns: ") + listed(keys, 4)
+                        + QLatin1Char('.'));
+    QSet<QString> targets;
+    for (const QString &target : m_mappings) {
+        if (!target.trimmed().isEmpty())
+            targets.insert(target);
+    }
+    QStringList required;
+    for (const ColumnInfo &column : m_columns) {
+        if (!targets.contains(column.field) && !isNullable(column) && !isAutoIncrement(column) && !column.defaultValue)
+            required.append(column.field);
+    }
+    if (!required.isEmpty())
+        warnings.append(QStringLiteral("Required columns without defaults are not mapped: ") + listed(required, 4)
+                        + QStringLiteral(". SQLite may reject those rows."));
+    for (QString &warning : warnings)
+        warning = shownText(warning);
+    return warnings;
+}
+
+bool TableCSVImportSheet::canImport() const
+{
+    if (!m_analysis || dataRowCount() == 0 || m_isParsing || m_running || (m_vm && m_vm->isImportingCSV()))
+        return false;
+    const bool anyTarget = std::any_of(m_mappings.cbegin(), m_mappings.cend(),
+                                       [](const QString &target) { return !target.trimmed().isEmpty(); });
+    return anyTarget && duplicateTargets().isEmpty();
+}
+
+QString TableCSVImportSheet::sampleValue(int index) const
+{
+    if (dataRowCount() == 0 || index < 0 || index >= m_analysis->document.columnCount())
+        return QStringLiteral("No sample value");
+    const QString value =
+        m_analysis->document.field(m_analysis->dataRecord(m_options.firstRowIsHeader, 0), index).trimmed();
+    return value.isEmpty() ? QStringLiteral("No sample value") : shownText(value);
+}
+
+std::optional<ColumnInfo> TableCSVImportSheet::targetColumn(int index) const
+{
+    const QString target = m_mappings.value(index);
+    if (target.isEmpty())
+        return std::nullopt;
+    for (const ColumnInfo &column : m_columns) {
+        if (column.field == target)
+            return column;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> TableCSVImportSheet::targetBadges(int index) const
+{
+    const std::optional<ColumnInfo> column = targetColumn(index);
+    if (!column)
+        return std::nullopt;
+    QStringList parts{column->type.toUpper()};
+    const QString key = column->key.toUpper();
+    if (key == QLatin1String("PRI"))
+        parts.append(QStringLiteral("Primary Key"));
+    else if (key == QLatin1String("UNI"))
+        parts.append(QStringLiteral("Unique"));
+    if (isAutoIncrement(*column))
+        parts.append(QStringLiteral("Auto Increment"));
+    else if (isNullable(*column))
+        parts.append(QStringLiteral("Nullable"));
+    else if (!column->defaultValue)
+        parts.append(QStringLiteral("Required"));
+    else
+        parts.append(QStringLiteral("Has Default"));
+    return parts.join(bullet);
+}
+
+QString TableCSVImportSheet::normalisedName(const QString &name)
+{
+    QString normalised;
+    for (char32_t scalar : name.toLower().toUcs4()) {
+        if (QChar::isLetterOrNumber(scalar) || QChar::isMark(scalar))
+            normalised += QString::fromUcs4(&scalar, 1);
+    }
+    return normalised;
+}
+
+// ---- Actions ----
+
+void TableCSVImportSheet::autoMap()
+{
+    if (!m_analysis) {
+        m_mappings.clear();
+        refresh();
+        return;
+    }
+    m_latestResult.reset();
+    const QStringList headers = headerNames();
+    // Names that differ only in the case of non-ASCII letters are distinct columns to the
+    // engine; the first such column in table order is the one a header maps to.
+    QHash<QString, QString> exact;
+    QHash<QString, QString> normalised;
+    for (const ColumnInfo &column : std::as_const(m_columns)) {
+        if (!exact.contains(column.field.toLower()))
+            exact.insert(column.field.toLower(), column.field);
+        const QString key = normalisedName(column.field);
+        if (!key.isEmpty() && !normalised.contains(key))
+            normalised.insert(key, column.field);
+    }
+    QMap<int, QString> mapped;
+    for (int i = 0; i < headers.size(); ++i) {
+        if (m_options.firstRowIsHeader) {
+            const QString &header = headers.at(i);
+            if (const auto found = exact.constFind(header.toLower()); found != exact.cend()) {
+                mapped.insert(i, *found);
+            } else {
+                const QString key = normalisedName(header);
+                if (const auto near = normalised.constFind(key); !key.isEmpty() && near != normalised.cend())
+                    mapped.insert(i, *near);
+            }
+        } else if (i < m_columns.size()) {
+            mapped.insert(i, m_columns.at(i).field);
+        }
+    }
+    m_mappings = mapped;
+    refresh();
+}
+
+void TableCSVImportSheet::setTarget(int index, const QString &target)
+{
+    if (m_mappings.value(index) == target && m_mappings.contains(index))
+        return;
+    m_mappings.insert(index, target);
+    refresh();
+}
+
+void TableCSVImportSheet::setFirstRowIsHeader(bool on)
+{
+    if (m_headerToggle->isChecked() != on) {
+        m_headerToggle->setChecked(on); // comes back here through toggled
+        return;
+    }
+    m_options.firstRowIsHeader = on;
+    autoMap();
+}
+
+void TableCSVImportSheet::chooseFile()
+{
+    if (m_isParsing || m_running)
+        return;
+    Prompter::FilePanel panel;
+    panel.title = QStringLiteral("Import CSV");
+    panel.nameFilters = {QStringLiteral("CSV files (*.csv *.tsv *.txt)"), QStringLiteral("All files (*)")};
+    const std::optional<QString> chosen = Prompter::current().chooseFileToOpen(this, panel);
+    if (!chosen || chosen->isEmpty())
+        return;
+    m_selectedFile = *chosen;
+    m_analysis.reset();
+    m_errorMessage.reset();
+    m_latestResult.reset();
+    m_isParsing = true;
+    refresh();
+    parseSelectedFile(*chosen);
+}
+
+// A member of the sheet: closing the sheet drops this wait, and the parse's result with it.
+Task<> TableCSVImportSheet::parseSelectedFile(QString path)
+{
+    const quint64 run = ++m_parseRun;
+    QFuture<CSVImportAnalysis> parsing = QtConcurrent::run([path] { return CSVImportAnalysis::parse(path); });
+    const CSVImportAnalysis parsed = co_await parsing;
+    if (run != m_parseRun)
+        co_return;
+    showParsedFile(path, parsed);
+}
+
+void TableCSVImportSheet::showParsedFile(const QString &path, const CSVImportAnalysis &parsed)
+{
+    ++m_parseRun;
+    m_selectedFile = path;
+    m_isParsing = false;
+    m_errorMessage.reset();
+    m_latestResult.reset();
+    if (parsed.error) {
+        m_analysis.reset();
+        m_mappings.clear();
+        m_errorMessage = parsed.error;
+        refresh();
+        scrollToTopLater();
+    } else {
+        m_analysis = std::make_shared<const CSVImportAnalysis>(parsed);
+        autoMap();
+    }
+    emit parseFinished();
+}
+
+void TableCSVImportSheet::startImport()
+{
+    m_errorMessage.reset();
+    m_latestResult.reset();
+    if (!m_analysis) {
+        m_errorMessage = QStringLiteral("Choose a CSV file before importing.");
+        refresh();
+        scrollToTopLater();
+        return;
+    }
+    // One press, one import.
+    if (!canImport())
+        return;
+    runImport();
+}
+
+Task<> TableCSVImportSheet::runImport()
+{
+    m_running = true;
+    refresh();
+    QMap<int, QString> targets;
+    for (auto it = m_mappings.cbegin(); it != m_mappings.cend(); ++it) {
+        if (!it.value().trimmed().isEmpty())
+            targets.insert(it.key(), it.value());
+    }
+    std::exception_ptr failure;
+    CSVImportResult result;
+    try {
+        Task<CSVImportResult> importing = m_vm->importCSV(m_table, m_analysis->document, targets, m_options);
+        result = co_await importing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_running = false;
+    if (failure)
+        m_errorMessage = describe(failure);
+    else
+        m_latestResult = result;
+    refresh();
+    scrollToTopLater();
+    emit importFinished();
+}
+
+void TableCSVImportSheet::scrollToTopLater()
+{
+    QTimer::singleShot(0, this, [this] { scrollArea()->verticalScrollBar()->setValue(0); });
+}
+
+// ---- Showing the state ----
+
+void TableCSVImportSheet::rebuildTargetList()
+{
+    // The pickers answer only the user's choices (activated), so resetting the list is silent.
+    m_targets->clear();
+    m_targetRowByName.clear();
+    m_targets->appendRow(new QStandardItem(QStringLiteral("Skip Column")));
+    auto *divider = new QStandardItem;
+    divider->setData(QStringLiteral("separator"), Qt::AccessibleDescriptionRole);
+    divider->setFlags(Qt::NoItemFlags);
+    m_targets->appendRow(divider);
+    for (const ColumnInfo &info : std::as_const(m_columns)) {
+        if (!m_targetRowByName.contains(info.field))
+            m_targetRowByName.insert(info.field, m_targets->rowCount());
+        m_targets->appendRow(new QStandardItem(info.field));
+    }
+}
+
+void TableCSVImportSheet::refreshMappingRows()
+{
+    const QStringList headers = headerNames();
+    m_mappingEmpty->setVisible(headers.isEmpty());
+    m_mappingView->setVisible(!headers.isEmpty());
+    const QSet<QString> duplicates = duplicateTargets();
+    QList<CSVMappingModel::Row> rows;
+    rows.reserve(headers.size());
+    for (int i = 0; i < headers.size(); ++i) {
+        const QString target = m_mappings.value(i);
+        rows.append({shownText(headers.at(i)), sampleValue(i), targetBadges(i), target,
+                     !target.isEmpty() && duplicates.contains(target)});
+    }
+    m_mappingModel->setRows(rows);
+    // Up to five rows show at once; more scroll inside the table.
+    const int shownRows = int(std::min<qsizetype>(rows.size(), 5));
+    m_mappingView->setFixedHeight(m_mappingView->horizontalHeader()->sizeHint().height() + shownRows * 64
+                                  + 2 * m_mappingView->frameWidth());
+}
+
+void TableCSVImportSheet::refreshPreview()
+{
+    const QStringList headers = headerNames();
+    QStringList headings;
+    for (int i = 0; i < headers.size(); ++i) {
+        const std::optional<ColumnInfo> column = targetColumn(i);
+        headings.append(shownText(headers.at(i)) + QLatin1Char('\n')
+                        + (column ? shownText(column->field) + bullet + column->type.toUpper() : QStringLiteral("Skipped")));
+    }
+    const QList<QStringList> rows = previewRows();
+    const bool empty = headers.isEmpty() || rows.isEmpty();
+    m_previewEmpty->setVisible(empty);
+    m_preview->setVisible(!empty);
+    m_previewModel->setContent(headings, empty ? QList<QStringList>() : rows);
+}
+
+void TableCSVImportSheet::refreshWarnings()
+{
+    const QStringList warnings = importWarnings();
+    m_warningsCard->setVisible(!warnings.isEmpty());
+    for (int i = 0; i < m_warningLabels.size(); ++i) {
+        QLabel *warning = m_warningLabels.at(i);
+        warning->setVisible(i < warnings.size());
+        warning->setText(i < warnings.size() ? warnings.at(i) : QString());
+    }
+}
+
+void TableCSVImportSheet::refreshStatus()
+{
+    m_duplicateDescription->setText(policyDescription(m_options.duplicateHandling));
+    const std::optional<CSVImportProgress> progress = m_vm ? m_vm->csvImportProgress() : std::nullopt;
+    m_progress->setVisible(progress.has_value());
+    using Tone = StatusLine::Tone;
+    // Lines are filled top down and the rest hidden afterwards, so a line that stays shown is
+    // never hidden and shown again (which would lay the sheet out anew).
+    qsizetype shown = 0;
+    const auto line = [this, &shown](const QString &symbol, const QString &text, Tone tone) {
+        m_statusLines[shown++]->display(symbol, text, tone);
+    };
+    if (progress) {
+        TransferSheetParts::showProgress(m_progress, progress->importedRows, progress->totalRows);
+        line(QString(), progress->detail, Tone::secondary);
+        line(QString(),
+                                  QStringLiteral("%1 of %2 rows").arg(progress->importedRows).arg(progress->totalRows),
+                                  Tone::secondary);
+    } else if (m_latestResult) {
+        line(QStringLiteral("checkmark.circle.fill"), m_latestResult->summary(), Tone::success);
+        line(QString(),
+                                  QStringLiteral("Processed %1 rows using %2.")
+                                      .arg(m_latestResult->totalRows)
+                                      .arg(rawValue(m_latestResult->duplicateHandling).toLower()),
+                                  Tone::secondary);
+    } else if (m_errorMessage) {
+        line(QStringLiteral("exclamationmark.triangle.fill"), shownText(*m_errorMessage), Tone::error);
+    } else if (m_analysis) {
+        const qsizetype rows = dataRowCount();
+        line(QStringLiteral("checkmark.circle"),
+                                  QStringLiteral("Ready to import %1 %2 from %3 parsed CSV lines.")
+                                      .arg(rows)
+                                      .arg(rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
+                                      .arg(m_analysis->document.rowCount()),
+                                  Tone::secondary);
+        line(QStringLiteral("tablecells"),
+                                  QStringLiteral("%1 columns detected via %2 separator")
+                                      .arg(m_analysis->document.columnCount())
+                                      .arg(CSVImportDocument::delimiterName(m_analysis->document.delimiter()).toLower()),
+                                  Tone::secondary);
+        line(QStringLiteral("arrow.triangle.merge"), rawValue(m_options.duplicateHandling),
+                                  Tone::secondary);
+    } else {
+        line(QStringLiteral("info.circle"),
+                                  QStringLiteral("Choose a CSV file, review the mapping, then import the rows into this table."),
+                                  Tone::secondary);
+    }
+    for (qsizetype i = shown; i < m_statusLines.size(); ++i)
+        m_statusLines[i]->setVisible(false);
+}
+
+QStringList TableCSVImportSheet::statusTexts() const
+{
+    QStringList texts;
+    for (StatusLine *line : m_statusLines) {
+        if (!line->isHidden())
+            texts.append(line->text());
+    }
+    return texts;
+}
+
+void TableCSVImportSheet::refresh()
+{
+    refreshControls();
+    refreshWarnings();
+    refreshMappingRows();
+    refreshPreview();
+}
+
+// What a running import changes: enablement and the status card. Progress arrives once per
+// batch, so this leaves the mapping, warnings and preview alone.
+void TableCSVImportSheet::refreshControls()
+{
+    const bool importing = m_running || (m_vm && m_vm->isImportingCSV());
+    setHeldByRun(importing);
+
+    TransferSheetParts::showFile({nullptr, m_fileName, m_filePath, m_fileButton}, m_selectedFile,
+                                 QStringLiteral("Choose a CSV file to inspect and import."));
+    m_fileButton->setEnabled(!m_isParsing && !importing);
+    m_parsingIndicator->setVisible(m_isParsing);
+    m_autoMapButton->setEnabled(m_analysis && !m_isParsing && !importing);
+    for (QWidget *control : std::initializer_list<QWidget *>{m_headerToggle, m_nullToggle, m_trimToggle, m_duplicatePicker})
+        control->setEnabled(m_analysis && !importing);
+    m_batchSize->setEnabled(!importing);
+    m_cancelButton->setText(m_latestResult ? QStringLiteral("Done") : QStringLiteral("Cancel"));
+    m_cancelButton->setEnabled(!importing);
+    m_importButton->setEnabled(canImport() && !m_latestResult);
+    m_mappingModel->setEnabled(!importing);
+    refreshStatus();
+}

@@ -1,0 +1,81 @@
+#include "views/transfer/TransferSheet.h"
+
+#include "views/common/SheetParts.h"
+#include "views/transfer/TransferSheetParts.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+TransferSheet::TransferSheet(QWidget *parent) : QDialog(parent) {}
+
+void TransferSheet::reject()
+{
+    if (m_heldByRun)
+        return;
+    QDialog::reject();
+}
+
+void TransferSheet::closeEvent(QCloseEvent *event)
+{
+    if (m_heldByRun) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+QVBoxLayout *TransferSheet::buildFrame(const QString &title, const QString &subtitle, int width, int height)
+{
+    setFixedSize(width, height);
+    setWindowTitle(title);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_header = new QWidget(this);
+    auto *headerRow = new QHBoxLayout(m_header);
+    headerRow->setContentsMargins(28, 22, 28, 22);
+    headerRow->setSpacing(16);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    QLabel *titleLabel = TransferSheetParts::label(title, m_header, 17, true);
+    QFont titleFont = titleLabel->font();
+    titleFont.setWeight(QFont::DemiBold);
+    titleLabel->setFont(titleFont);
+    texts->addWidget(titleLabel);
+    texts->addWidget(TransferSheetParts::label(subtitle, m_header, 13));
+    headerRow->addLayout(texts, 1);
+    headerRow->addSpacing(20);
+    column->addWidget(m_header);
+    column->addWidget(SheetParts::divider(this));
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(m_scroll);
+    auto *cards = new QVBoxLayout(content);
+    cards->setContentsMargins(24, 24, 24, 24);
+    cards->setSpacing(20);
+    m_scroll->setWidget(content);
+    column->addWidget(m_scroll, 1);
+    column->addWidget(SheetParts::divider(this));
+
+    auto *footerBar = new QWidget(this);
+    m_footer = new QHBoxLayout(footerBar);
+    m_footer->setContentsMargins(28, 16, 28, 16);
+    m_footer->setSpacing(10);
+    m_note = TransferSheetParts::label(QString(), footerBar, 11);
+    m_footer->addWidget(m_note);
+    m_footer->addStretch(1);
+    column->addWidget(footerBar);
+    return cards;
+}
+
+void TransferSheet::setFooterNote(const QString &text)
+{
+    m_note->setText(text);
+}
