@@ -78,4 +78,15 @@ bool overwritesDatabaseFile(const QString &target, const QString &databasePath)
     return false;
 }
 
+bool overwritesOpenDatabase(const QString &target, const std::function<bool(const QString &path)> &isPathOpen)
+{
+    if (target.isEmpty() || !isPathOpen)
+        return false;
+    for (const QString &suffix : companionSuffixes) {
+        if (target.endsWith(suffix) && target.size() > suffix.size() && isPathOpen(target.chopped(suffix.size())))
+            return true;
+    }
+    return false;
+}
+
 } // namespace ExportTargetPath

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The check every export runs on the file the user chose, before anything is written there;
 // pure path logic, so the view model's own exports run it too.
 namespace ExportTargetPath {
@@ -11,5 +13,9 @@ namespace ExportTargetPath {
 // and hard links to those files count as the files themselves. A leading "~/" in the
 // database path stands for the home folder, as when the file was opened.
 bool overwritesDatabaseFile(const QString &target, const QString &databasePath);
+
+// Whether `target` is a database file some workspace tab has open, or one of its "-wal", "-shm"
+// or "-journal" files; `isPathOpen` tells whether a path is open in any tab.
+bool overwritesOpenDatabase(const QString &target, const std::function<bool(const QString &path)> &isPathOpen);
 
 } // namespace ExportTargetPath

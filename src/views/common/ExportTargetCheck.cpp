@@ -11,13 +11,7 @@ bool overwritesDatabaseFile(const QString &target, const QString &databasePath)
 
 bool overwritesOpenDatabase(const QString &target, const std::function<bool(const QString &path)> &isPathOpen)
 {
-    if (target.isEmpty() || !isPathOpen)
-        return false;
-    for (const QString &suffix : companionSuffixes) {
-        if (target.endsWith(suffix) && target.size() > suffix.size() && isPathOpen(target.chopped(suffix.size())))
-            return true;
-    }
-    return false;
+    return ExportTargetPath::overwritesOpenDatabase(target, isPathOpen);
 }
 
 } // namespace ExportTargetCheck

@@ -7,6 +7,7 @@
 #include "views/content/TableContentView.h"
 #include "views/sidebar/SidebarView.h"
 #include "views/structure/TableStructureView.h"
+#include "views/transfer/TableCSVImportSheet.h"
 #include "views/common/Icons.h"
 #include "views/common/Prompter.h"
 #include "views/transfer/DatabaseDumpSheet.h"
@@ -328,6 +329,9 @@ WorkspaceSceneView::WorkspaceSceneView(AppViewModel *vm, WisdomRotation *wisdom,
         auto *content = new TableContentView(m_vm);
         setPaneContent(ContentTab::content, content);
         connect(this, &WorkspaceSceneView::commandReceived, content, &TableContentView::handleCommand);
+        content->setCSVImportSheetFactory([](AppViewModel *vm, const SidebarItem &table, QWidget *parent) {
+            return new TableCSVImportSheet(*vm, table, parent);
+        });
         setPaneContent(ContentTab::structure, new TableStructureView(m_vm));
         connect(m_vm, &AppViewModel::connectionChanged, this, &WorkspaceSceneView::updateConnection);
         connect(m_vm, &AppViewModel::selectionChanged, this, &WorkspaceSceneView::updateSelection);

@@ -7,8 +7,10 @@
 #include "support/TempFolder.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/ScriptedPrompter.h"
+#include "views/content/TableContentView.h"
 #include "views/transfer/DatabaseDumpSheet.h"
 #include "views/transfer/DatabaseImportSheet.h"
+#include "views/transfer/TableCSVImportSheet.h"
 #include "views/workspace/WisdomHeader.h"
 #include "views/workspace/WorkspaceSceneView.h"
 
@@ -20,6 +22,7 @@
 #include <QSplitter>
 #include <QStyleFactory>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +287,21 @@ TEST_F(WorkspaceSceneViewTest, DumpAndImportCommandsPresentOneSheetEachUntilItCl
     view.handleCommand(CommandNames::dumpDatabase);
     EXPECT_EQ(prompter.sheets.size(), 3);
     EXPECT_NE(prompter.lastSheet<DatabaseDumpSheet>(), nullptr);
+}
+
+// The Content mode's "Import CSV" opens the CSV sheet the scene gives it, for the shown table.
+TEST_F(WorkspaceSceneViewTest, ContentImportCSVPresentsTheCSVSheet)
+{
+    ScriptedPrompter prompter;
+    WorkspaceSceneView &view = makeScene();
+    connectFile();
+    await(vm.selectItem(items()).future());
+    auto *content = qobject_cast<TableContentView *>(view.pane(ContentTab::content)->findChild<TableContentView *>());
+    ASSERT_NE(content, nullptr);
+    ASSERT_TRUE(content->importButton()->isVisibleTo(content));
+    content->importButton()->click();
+    ASSERT_EQ(prompter.sheets.size(), 1);
+    EXPECT_NE(prompter.lastSheet<TableCSVImportSheet>(), nullptr);
 }
 
 TEST_F(WorkspaceSceneViewTest, RefreshInQueryModeRunsOnlyANonBlankSelectedTab)
