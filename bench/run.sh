@@ -10,7 +10,7 @@
 #   BENCH_ONLY=<name,…>      only these sections: csv-parse sql-dump table-export csv-import
 #                            table-pages huge-cells overtaken-page remote-query split
 #                            remote-import row-edit
-#                            warmup widgets (all by default)
+#                            warmup query-pipeline widgets (all by default)
 #
 # Each benchmark is one section below: prepare its input, measure ours and the shell's, report.
 # A row's commands live in arrays that interleave() reads by name, and their results come back
@@ -356,6 +356,14 @@ if section warmup; then
   echo
   echo "completion warm-up of 2,000 tables:"
   "$bin/warmup_delay_bench" 2000 || { echo "warm-up delay bench over its bound or failed"; over_budget=1; }
+fi
+
+# --- The query pane's result pipeline: its own summary line (CPU time of the calling thread) ---
+# Budgets: the cache refresh of a 400 x 50 page with 100 KB cells under 100 ms, a sort of
+# 100,000 rows under 150 ms; it exits non-zero when over, which fails the run.
+if section query-pipeline; then
+  echo
+  "$bin/query_pipeline_bench" || { echo "query pipeline bench over budget or failed"; over_budget=1; }
 fi
 
 # --- Widgets on the GUI thread: their own summary lines (offscreen platform) ---

@@ -23,12 +23,19 @@ bool isContentModeWithTable(const AppViewModel *vm)
     return vm && vm->activeTab() == ContentTab::content && hasSelectedTable(vm);
 }
 
-bool canRefresh(const AppViewModel *vm)
+// What a run or a save would take: the editor's live text when the view gives it.
+QString queryText(const MenuContext &context)
 {
+    return context.liveQueryText ? *context.liveQueryText : currentQueryText(*context.vm);
+}
+
+bool canRefresh(const MenuContext &context)
+{
+    const AppViewModel *vm = context.vm;
     if (!vm || !vm->isConnected())
         return false;
     if (vm->activeTab() == ContentTab::query)
-        return !isBlankText(currentQueryText(*vm));
+        return !isBlankText(queryText(context));
     return vm->selectedItem().has_value();
 }
 
@@ -88,11 +95,11 @@ bool isMenuCommandEnabled(MenuCommand command, const MenuContext &context)
         return isQueryMode(vm);
     case MenuCommand::runQuery:
         // Mode first, then the text, and only then whether a run is in progress.
-        if (!isQueryMode(vm) || isBlankText(currentQueryText(*vm)))
+        if (!isQueryMode(vm) || isBlankText(queryText(context)))
             return false;
         return !vm->isRunningQuery();
     case MenuCommand::saveQuery:
-        return isQueryMode(vm) && !isBlankText(currentQueryText(*vm));
+        return isQueryMode(vm) && !isBlankText(queryText(context));
     case MenuCommand::newTable:
         // An empty schema name still counts as a selected schema.
         return vm && vm->isConnected() && vm->selectedDatabase().has_value();
@@ -109,7 +116,7 @@ bool isMenuCommandEnabled(MenuCommand command, const MenuContext &context)
     case MenuCommand::importSQL:
         return vm && vm->isConnected();
     case MenuCommand::refreshCurrentView:
-        return canRefresh(vm);
+        return canRefresh(context);
     }
     return false;
 }

@@ -43,6 +43,9 @@ struct MenuContext {
     const AppViewModel *vm = nullptr;
     bool canCloseCurrentTab = false;
     bool canCheckForUpdates = false;
+    // The text the query editor shows now, typed but perhaps not yet committed to the tab;
+    // supplied by the view that holds the editor. Without it the tab's committed text counts.
+    std::optional<QString> liveQueryText;
 };
 
 QList<MenuCommand> allMenuCommands();

@@ -792,6 +792,51 @@ protected:
 
 public:
 
+    // ---- Query runs: one at a time, cancelled, opened into a given tab (AppViewModelQueryRuns.cpp) ----
+    // A run request (runQuery, runQueryWithoutLimit, a refresh) while a run of this workspace is
+    // in progress does nothing, so isRunningQuery always belongs to the one run that set it.
+    bool isQueryRunInProgress() const;
+    // Stops the running query: its own statement is interrupted, no later statement of the
+    // script runs, the status becomes "Query cancelled" and the history is not written. A
+    // remote run still going after the grace period has its session ended, and errorMessage
+    // says so. Without a run the status becomes "No query was running".
+    void cancelQuery();
+    // The grace period of a remote cancel (5 s); tests shorten it.
+    static void setQueryCancelGraceMilliseconds(int milliseconds);
+    static int queryCancelGraceMilliseconds();
+    // Opens the SQL into the tab with that id (whatever is selected when the open completes),
+    // or into a new tab when none is given; the tab opened into becomes the selected one.
+    Task<> loadHistoryEntryIntoTab(QueryHistoryEntry entry, std::optional<QUuid> tabID);
+    Task<> loadSavedQueryIntoTab(SavedQuery query, std::optional<QUuid> tabID);
+    // Empties the history of this workspace and of the shared store; status "Cleared query history".
+    void clearQueryHistory();
+    // The text of one query tab, by id; an id that no tab has changes nothing.
+    void setQueryTabText(const QUuid &id, const QString &text);
+    // Writes rows of a query result, as the caller took them at the click, to the file: rendered
+    // (renderExport) and written atomically on a thread of its own, so neither the window nor
+    // the database's queue waits for it. Refuses the open database file and its -wal, -shm and
+    // -journal files (TindleError 8) before anything is written. Status "Exported results to
+    // <file name>"; failures are thrown and leave the status and any earlier file alone.
+    Task<> exportQueryRows(QStringList columns, QList<QStringList> rows, QueryExportFormat format,
+                           std::optional<SidebarItem> insertTarget, QString destinationPath);
+    static constexpr int exportTargetIsDatabaseCode = 8;
+
+protected:
+    // The run in progress, shared with the run's own frame: a frame dropped with the view model
+    // still ends its run without touching the view model.
+    struct QueryRun {
+        quint64 number = 0;
+        bool active = false;
+        bool cancelled = false;
+        std::shared_ptr<InterruptToken> statement; // the job of the statement running now
+    };
+    std::shared_ptr<QueryRun> m_queryRun = std::make_shared<QueryRun>();
+    // Marks a run started; ends it when the returned object goes (the run's frame ends).
+    std::shared_ptr<void> beginQueryRun();
+    Task<> openQueryTextIntoTab(QString sql, std::optional<QString> database, std::optional<QUuid> tabID);
+
+public:
+
 signals:
     void connectionChanged();        // isConnected, connectedFileName, currentConnectionConfig, databases, selectedDatabase
     void savedConnectionsChanged();  // savedConnections, connectionGroups

@@ -92,6 +92,19 @@ void AppViewModel::recordHistory(const QString &sql, const std::optional<QString
 
 Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
 {
+    // One run at a time: a second one would end the first one's isRunningQuery.
+    if (isQueryRunInProgress())
+        co_return;
+    const std::shared_ptr<void> runEnd = beginQueryRun();
+    const std::shared_ptr<QueryRun> run = m_queryRun;
+    const auto cancelled = [this, run] {
+        if (!run->cancelled)
+            return false;
+        setStatusMessage(QStringLiteral("Query cancelled"));
+        finishRun();
+        return true;
+    };
+
     // The run belongs to the tab selected now and to the connection open now.
     const std::optional<int> tabIndex = selectedQueryTabIndex();
     const std::optional<QUuid> tabID = tabIndex ? std::optional<QUuid>(m_queryTabs.at(*tabIndex).id) : std::nullopt;
@@ -109,6 +122,8 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
             finishRun();
             co_return;
         }
+        if (cancelled())
+            co_return;
         if (warning) {
             setPendingProductionQueryWarning(warning);
             setStatusMessage(QStringLiteral("Review production safeguard warning"));
@@ -137,6 +152,8 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         finishRun();
         co_return;
     }
+    if (cancelled())
+        co_return;
 
     std::optional<QString> backupLocation;
     if (writes) {
@@ -151,6 +168,8 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
             finishRun();
             co_return;
         }
+        if (cancelled())
+            co_return;
         if (failure) {
             setErrorMessage(QStringLiteral("Could not create backup before running query: ") + *failure);
             setStatusMessage(QStringLiteral("Query skipped"));
@@ -175,7 +194,14 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         QueryResult result;
         bool threw = false;
         try {
-            result = co_await m_db->executeQuery(limited.sql, m_selectedDatabase);
+            // Cancel stops this job and no other; built outside the co_await (GCC 12).
+            run->statement = std::make_shared<InterruptToken>();
+            QFuture<QueryResult> executing = m_db->submit(
+                [svc = m_db.get(), text = limited.sql, database = m_selectedDatabase] {
+                    return svc->executeQueryNow(text, database);
+                },
+                run->statement);
+            result = co_await executing;
         } catch (const std::exception &error) {
             result = QueryResult::failure(errorDescription(error), 0);
             threw = true;
@@ -184,6 +210,9 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
             finishRun();
             co_return;
         }
+        // Whatever the stopped statement reported, and before the next statement starts.
+        if (cancelled())
+            co_return;
         if (threw) {
             lastResult = result;
             break;
@@ -229,6 +258,8 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
 
 Task<> AppViewModel::runQueryWithoutLimit(std::optional<QString> sql)
 {
+    if (isQueryRunInProgress())
+        co_return;
     const std::optional<int> tabIndex = selectedQueryTabIndex();
     const std::optional<QUuid> tabID = tabIndex ? std::optional<QUuid>(m_queryTabs.at(*tabIndex).id) : std::nullopt;
     const bool wasAutomatic = !tabIndex || m_queryTabs.at(*tabIndex).safetyMode.kind == QuerySafetyMode::Kind::automatic;

@@ -26,19 +26,11 @@ QList<SavedQuery>::iterator findQuery(QList<SavedQuery> &queries, const QUuid &i
 
 Task<> AppViewModel::openQueryText(QString sql, std::optional<QString> database, bool inNewTab)
 {
-    // A schema the open file does not have is ignored: the SQL is still worth opening.
-    if (database && m_databases.contains(*database) && m_selectedDatabase != database)
-        co_await selectDatabase(*database);
-
-    // Set directly: the mode switch would load what the Query mode shows, which opening a
-    // text does not need.
-    if (m_activeTab != ContentTab::query)
-        setActiveTab(ContentTab::query);
-
-    if (inNewTab)
-        addQueryTab(sql);
-    else
-        setSelectedQueryText(sql);
+    // "The selected tab" is the one selected now, at the click, not when the schema switch ends.
+    const std::optional<int> index = selectedQueryTabIndex();
+    const std::optional<QUuid> tabID =
+        inNewTab || !index ? std::nullopt : std::optional<QUuid>(m_queryTabs.at(*index).id);
+    co_await openQueryTextIntoTab(sql, database, tabID);
 }
 
 Task<> AppViewModel::loadHistoryEntry(QueryHistoryEntry entry, bool inNewTab)

@@ -6,6 +6,10 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+#include <vector>
 #include <optional>
 
 namespace Orderings {
@@ -99,6 +103,174 @@ bool indexDisplayOrder(const IndexInfo &a, const IndexInfo &b)
     const QString nameA = a.isPrimary ? QStringLiteral("PRIMARY") : a.name;
     const QString nameB = b.isPrimary ? QStringLiteral("PRIMARY") : b.name;
     return nameOrder(nameA, nameB);
+}
+
+namespace {
+
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+char16_t folded(QChar c)
+{
+    const char16_t unit = c.unicode();
+    if (unit < 0x80)
+        return unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+    return c.toCaseFolded().unicode();
+}
+
+// The comparison form of a text: letter case folded, and each run of digits written as "0",
+// its length without leading zeros (two units) and those digits, so that a plain comparison of
+// two forms puts 2 before 10 and 007 beside 7. "0" stands where the run's first digit stood and
+// every other character is no digit, so a run still compares with text as a digit would.
+QString naturalTextForm(QStringView text)
+{
+    // Three units more than the text per run of digits.
+    qsizetype runs = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isAsciiDigit(text[i]) && (i == 0 || !isAsciiDigit(text[i - 1])))
+            ++runs;
+    }
+    QString form(text.size() + 3 * runs, Qt::Uninitialized);
+    QChar *out = form.data();
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!isAsciiDigit(text[i])) {
+            *out++ = QChar(folded(text[i]));
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && isAsciiDigit(text[end]))
+            ++end;
+        qsizetype start = i;
+        while (start + 1 < end && text[start] == u'0')
+            ++start;
+        const quint32 length = quint32(std::min<qsizetype>(end - start, 0xFFFFFFFF));
+        *out++ = QChar(u'0');
+        *out++ = QChar(char16_t(length >> 16));
+        *out++ = QChar(char16_t(length & 0xFFFF));
+        for (qsizetype k = start; k < end; ++k)
+            *out++ = text[k];
+        i = end;
+    }
+    form.truncate(out - form.constData());
+    return form;
+}
+
+int naturalTextCompare(QStringView a, QStringView b)
+{
+    const int compared = a.compare(b, Qt::CaseSensitive);
+    return compared < 0 ? -1 : (compared > 0 ? 1 : 0);
+}
+
+// A finite decimal number written in ASCII (sign, digits, point, exponent; spaces around), as
+// C's strtod reads it; anything else, "inf" and "nan" included, is none. Text that cannot start
+// a number is turned down at its first character, so text columns sort as fast as numbers.
+std::optional<double> readNumber(QStringView cell)
+{
+    const QStringView text = cell.trimmed();
+    if (text.isEmpty() || text.size() > 400)
+        return std::nullopt;
+    const char16_t first = text.front().unicode();
+    if (!(isAsciiDigit(text.front()) || first == u'-' || first == u'+' || first == u'.'))
+        return std::nullopt;
+    char buffer[401];
+    qsizetype length = 0;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (!(isAsciiDigit(c) || unit == u'-' || unit == u'+' || unit == u'.' || unit == u'e' || unit == u'E'))
+            return std::nullopt;
+        buffer[length++] = char(unit);
+    }
+    const char *begin = buffer;
+    // from_chars takes no plus sign.
+    if (*begin == '+') {
+        ++begin;
+        if (begin == buffer + length || *begin == '-' || *begin == '+')
+            return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(begin, buffer + length, value);
+    if (error != std::errc() || end != buffer + length || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+struct RowKey {
+    int rank = 0;
+    double number = 0;
+    QString text;
+    qsizetype position = 0;
+};
+
+RowKey rowKey(QStringView cell, qsizetype position)
+{
+    if (cell.isEmpty())
+        return {0, 0, {}, position};
+    if (const std::optional<double> number = readNumber(cell))
+        return {1, *number, {}, position};
+    return {2, 0, naturalTextForm(cell), position};
+}
+
+int compareKeys(int rankA, double numberA, QStringView textA, int rankB, double numberB, QStringView textB)
+{
+    if (rankA != rankB)
+        return rankA < rankB ? -1 : 1;
+    if (rankA == 1)
+        return numberA < numberB ? -1 : (numberB < numberA ? 1 : 0);
+    if (rankA == 2)
+        return naturalTextCompare(textA, textB);
+    return 0;
+}
+
+} // namespace
+
+NaturalSortKey naturalSortKey(const QString &cell)
+{
+    NaturalSortKey key;
+    if (cell.isEmpty())
+        return key;
+    if (const std::optional<double> number = readNumber(cell)) {
+        key.rank = 1;
+        key.number = *number;
+        return key;
+    }
+    key.rank = 2;
+    key.text = naturalTextForm(cell);
+    return key;
+}
+
+int naturalCompare(const NaturalSortKey &a, const NaturalSortKey &b)
+{
+    return compareKeys(a.rank, a.number, a.text, b.rank, b.number, b.text);
+}
+
+int naturalCompare(const QString &a, const QString &b)
+{
+    return naturalCompare(naturalSortKey(a), naturalSortKey(b));
+}
+
+QList<qsizetype> naturalRowOrder(const QList<QStringList> &rows, qsizetype column, bool ascending)
+{
+    std::vector<RowKey> keys;
+    keys.reserve(rows.size());
+    for (qsizetype position = 0; position < rows.size(); ++position) {
+        const QStringList &row = rows.at(position);
+        keys.push_back(rowKey(column >= 0 && column < row.size() ? QStringView(row.at(column)) : QStringView(),
+                              position));
+    }
+    std::stable_sort(keys.begin(), keys.end(), [ascending](const RowKey &left, const RowKey &right) {
+        const int compared =
+            compareKeys(left.rank, left.number, left.text, right.rank, right.number, right.text);
+        return ascending ? compared < 0 : compared > 0;
+    });
+    QList<qsizetype> order;
+    order.reserve(rows.size());
+    for (const RowKey &key : keys)
+        order.append(key.position);
+    return order;
 }
 
 QMap<QString, QString> uniqueColumnNames(const QStringList &columns, const QStringList &row)

@@ -32,6 +32,24 @@ bool savedFilterOrder(const SavedTableFilter &a, const SavedTableFilter &b);
 // The row locator's preference: the primary key first, then fewer columns, then by name.
 bool indexDisplayOrder(const IndexInfo &a, const IndexInfo &b);
 
+// Result cells, in every locale alike: an empty cell first, then cells that read as numbers
+// (a finite decimal such as -10, 1.25 or 1e3, spaces around allowed) by value, then all other
+// text naturally: runs of ASCII digits by their value, everything else by code point with
+// letter case ignored. Negative, zero or positive; cells it calls equal keep their order in a
+// stable sort.
+int naturalCompare(const QString &a, const QString &b);
+// The same order with each cell read once, for sorting many rows.
+struct NaturalSortKey {
+    int rank = 0;      // 0 empty, 1 number, 2 text
+    double number = 0; // when a number
+    QString text;      // when text: its comparison form (case folded, digit runs by value)
+};
+NaturalSortKey naturalSortKey(const QString &cell);
+int naturalCompare(const NaturalSortKey &a, const NaturalSortKey &b);
+// The positions of the rows in their order by the cell at `column` (a missing cell is empty
+// text), stable in both directions: rows with equal cells keep their order either way.
+QList<qsizetype> naturalRowOrder(const QList<QStringList> &rows, qsizetype column, bool ascending);
+
 // The JSON object of one exported row: each column's cell under its name, a repeated name
 // suffixed _2, _3 … and an empty name read as column_<position from 1>. Missing cells are
 // empty text; cells beyond the columns are ignored. A suffixed key is not checked against the

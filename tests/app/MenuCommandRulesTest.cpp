@@ -176,6 +176,33 @@ TEST_F(MenuCommandRulesTest, EnabledItemsFollowTheSelectedWorkspace)
     }
 }
 
+// The editor's text counts as typed: what is not yet committed to the tab already runs and
+// saves, and an editor emptied since the last commit has nothing to run.
+TEST_F(MenuCommandRulesTest, QueryItemsReadTheLiveEditorText)
+{
+    struct Case {
+        const char *name;
+        QString committed;
+        std::optional<QString> live;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"typed, not committed", QString(), QStringLiteral("SELECT 1"), true},
+        {"emptied since the commit", QStringLiteral("SELECT 1"), QStringLiteral(" \n "), false},
+        {"no editor: the committed text", QStringLiteral("SELECT 1"), std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<AppViewModel> vm = viewModel(true);
+        vm->setActiveTab(ContentTab::query);
+        vm->setSelectedQueryText(c.committed);
+        MenuContext context{vm.get(), true, false};
+        context.liveQueryText = c.live;
+        for (MenuCommand command : {M::runQuery, M::saveQuery, M::refreshCurrentView})
+            EXPECT_EQ(isMenuCommandEnabled(command, context), c.enabled) << menuTitle(command).toStdString();
+    }
+}
+
 TEST_F(MenuCommandRulesTest, WorkspaceAndUpdateItemsFollowTheirFlags)
 {
     const std::unique_ptr<AppViewModel> vm = viewModel(false);

@@ -197,3 +197,66 @@ TEST_F(OrderingsTest, UniqueColumnNamesBuildsOneObjectPerRow)
 }
 
 } // namespace
+
+namespace {
+
+struct NaturalCase {
+    const char *name;
+    QList<QStringList> rows; // one cell each; an empty row stands for a short row
+    bool ascending;
+    QList<QStringList> expected;
+};
+
+QList<QStringList> cells(std::initializer_list<const char *> texts)
+{
+    QList<QStringList> rows;
+    for (const char *text : texts)
+        rows.append(text ? QStringList{QString::fromUtf8(text)} : QStringList());
+    return rows;
+}
+
+const NaturalCase naturalCases[] = {
+    {"Negatives", cells({"-5", "3", "-10"}), true, cells({"-10", "-5", "3"})},
+    {"Decimals", cells({"1.5", "1.25", "1.125", "10"}), true, cells({"1.125", "1.25", "1.5", "10"})},
+    {"DigitRunsByValue", cells({"10", "2", "9"}), true, cells({"2", "9", "10"})},
+    {"TextNaturallyCaseIgnored", cells({"file10", "File2", "file1"}), true, cells({"file1", "File2", "file10"})},
+    {"NumbersBeforeText", cells({"b10", "B9", "a", "10", "A"}), true, cells({"10", "a", "A", "B9", "b10"})},
+    {"ShortAndEmptyRowsFirst", cells({"x", nullptr, "1", ""}), true, cells({nullptr, "", "1", "x"})},
+    {"DescendingKeepsTies", cells({"a", "2", "A", "10"}), false, cells({"a", "A", "10", "2"})},
+    {"LeadingZerosTie", cells({"a007", "a7", "a07"}), true, cells({"a007", "a7", "a07"})},
+    {"DigitRunsBeforeLetters", cells({"b", "1b", "a1", "A01x"}), true, cells({"1b", "a1", "A01x", "b"})},
+    {"SignsAndExponents", cells({"+5", "1e1", "-2.5e0", " 3 "}), true, cells({"-2.5e0", " 3 ", "+5", "1e1"})},
+    {"ManyShortRuns", cells({"1a1a1a1a2", "1a1a1a1a10", "1a1a1a1a1"}), true, cells({"1a1a1a1a1", "1a1a1a1a2", "1a1a1a1a10"})},
+    {"LongDigitRuns", cells({"v123456789012345678901", "v99", "v0099"}), true,
+     cells({"v99", "v0099", "v123456789012345678901"})},
+};
+
+// Result sorts must not depend on the user's locale: the collator's numeric mode is ignored
+// in the C locale and puts -5 before -10 in en_US.
+class NaturalOrderTest : public ::testing::TestWithParam<std::tuple<const char *, NaturalCase>> {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QString::fromUtf8(std::get<0>(GetParam())))); }
+    void TearDown() override { QLocale::setDefault(m_saved); }
+
+private:
+    QLocale m_saved;
+};
+
+TEST_P(NaturalOrderTest, SortsRowsByTheColumn)
+{
+    const NaturalCase &c = std::get<1>(GetParam());
+    QList<QStringList> sorted;
+    for (const qsizetype position : Orderings::naturalRowOrder(c.rows, 0, c.ascending))
+        sorted.append(c.rows.at(position));
+    EXPECT_EQ(sorted, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, NaturalOrderTest,
+                         ::testing::Combine(::testing::Values("C", "en_US"), ::testing::ValuesIn(naturalCases)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param)) == "C"
+                                        ? std::string("C_") + std::get<1>(info.param).name
+                                        : std::string("en_US_") + std::get<1>(info.param).name;
+                         });
+
+} // namespace

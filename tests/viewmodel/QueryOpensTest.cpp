@@ -1,0 +1,128 @@
+#include "ConnectedViewModelFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+namespace {
+
+using namespace ViewModelTesting;
+
+enum class Open { historyHere, historyIntoTab, savedIntoTab };
+
+struct OpenCase {
+    const char *name;
+    Open open;
+};
+
+void PrintTo(const OpenCase &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
+const OpenCase openCases[] = {
+    {"HistoryOpenHere", Open::historyHere},
+    {"HistoryIntoTab", Open::historyIntoTab},
+    {"SavedQueryIntoTab", Open::savedIntoTab},
+};
+
+// An open that names another schema waits for the switch; what the user does meanwhile must
+// not move the SQL into another tab.
+class QueryOpensTest : public ConnectedViewModelTest<>, public ::testing::WithParamInterface<OpenCase> {
+protected:
+    void SetUp() override
+    {
+        start(QStringLiteral("opens.sqlite"), QStringLiteral("CREATE TABLE t(a);"));
+        connect();
+        model->setDatabases({QStringLiteral("main"), QStringLiteral("other")});
+        model->setQueryTabs({});
+        model->addQueryTab(QStringLiteral("typed in A"));
+        tabA = *model->selectedQueryTabID();
+        model->addQueryTab(QStringLiteral("typed in B"));
+        tabB = *model->selectedQueryTabID();
+        model->setSelectedQueryTabID(tabA);
+    }
+
+    // Starts opening "SELECT opened" (of the schema "other") into tab A, the tab selected now.
+    QFuture<void> startOpen()
+    {
+        QueryHistoryEntry entry;
+        entry.sql = QStringLiteral("SELECT opened");
+        entry.database = QStringLiteral("other");
+        SavedQuery saved;
+        saved.name = QStringLiteral("q");
+        saved.sql = entry.sql;
+        saved.database = entry.database;
+        switch (GetParam().open) {
+        case Open::historyHere:
+            return model->loadHistoryEntry(entry, false).future();
+        case Open::historyIntoTab:
+            return model->loadHistoryEntryIntoTab(entry, tabA).future();
+        case Open::savedIntoTab:
+            return model->loadSavedQueryIntoTab(saved, tabA).future();
+        }
+        return {};
+    }
+
+    QString textOf(const QUuid &id) const { return model->queryTab(id).value_or(QueryTab()).text; }
+
+    QUuid tabA;
+    QUuid tabB;
+};
+
+TEST_P(QueryOpensTest, OpensIntoTheTabOfTheClickWhateverIsSelectedWhenItLands)
+{
+    QFuture<void> opening;
+    {
+        WorkerGate gate(model->db());
+        opening = startOpen();
+        model->setSelectedQueryTabID(tabB);
+    }
+    await(opening);
+
+    EXPECT_EQ(textOf(tabA), QStringLiteral("SELECT opened"));
+    EXPECT_EQ(textOf(tabB), QStringLiteral("typed in B"));
+    EXPECT_EQ(model->selectedQueryTabID(), tabA);
+    EXPECT_EQ(model->activeTab(), ContentTab::query);
+}
+
+TEST_P(QueryOpensTest, ATabClosedBeforeTheOpenLandsGetsANewTab)
+{
+    QFuture<void> opening;
+    {
+        WorkerGate gate(model->db());
+        opening = startOpen();
+        model->closeQueryTab(tabA);
+    }
+    await(opening);
+
+    ASSERT_EQ(model->queryTabs().size(), 2);
+    EXPECT_EQ(textOf(tabB), QStringLiteral("typed in B"));
+    EXPECT_EQ(model->queryTabs().last().text, QStringLiteral("SELECT opened"));
+    EXPECT_EQ(model->selectedQueryTabID(), model->queryTabs().last().id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Opens, QueryOpensTest, ::testing::ValuesIn(openCases),
+                         [](const ::testing::TestParamInfo<OpenCase> &info) { return std::string(info.param.name); });
+
+class ClearQueryHistoryTest : public ConnectedViewModelTest<> {};
+
+// "Clear All" empties the list shown and the shared store, so another workspace tab's next
+// record starts from an empty history too.
+TEST_F(ClearQueryHistoryTest, EmptiesTheHistoryAndTheStore)
+{
+    start(QStringLiteral("history.sqlite"), QStringLiteral("CREATE TABLE t(a);"));
+    model->recordHistory(QStringLiteral("SELECT 1"), QStringLiteral("main"));
+    model->recordHistory(QStringLiteral("SELECT 2"), std::nullopt);
+    ASSERT_EQ(store.loadQueryHistory().size(), 2);
+
+    model->clearQueryHistory();
+
+    EXPECT_TRUE(model->queryHistory().isEmpty());
+    EXPECT_TRUE(store.loadQueryHistory().isEmpty());
+    EXPECT_TRUE(UserDataStore().loadQueryHistory().isEmpty());
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Cleared query history"));
+}
+
+} // namespace

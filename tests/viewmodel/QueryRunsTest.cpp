@@ -1,0 +1,163 @@
+#include "ConnectedViewModelFixture.h"
+#include "RemoteViewModelFixture.h"
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace ViewModelTesting;
+
+// Lets the test see whether the run's statement has reached the worker.
+class QueryRunProbe : public AppViewModel {
+public:
+    using AppViewModel::AppViewModel;
+    bool statementStarted() const { return m_queryRun->statement && m_queryRun->statement->hasStarted(); }
+};
+
+// Counts without end: only an interrupt stops it.
+const QString endlessCount = QStringLiteral(
+    "SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c)");
+
+// A run of the workspace, local or through the helper program behind a real sshd.
+class QueryRunsTest : public RemoteServerTest<>, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        RemoteServerTest::SetUp();
+        file = path(QStringLiteral("runs.sqlite"));
+        SqliteFile::run(file, QStringLiteral("CREATE TABLE log(x);"));
+        model = std::make_unique<QueryRunProbe>(&store);
+        SavedConnection connection;
+        if (GetParam()) {
+            await(openRemote(model->db(), file, false));
+            connection = remoteConnection(file);
+        } else {
+            await(model->db().open(file, false));
+            connection.filePath = file;
+        }
+        model->setCurrentConnectionConfig(connection);
+        model->setSelectedDatabase(QStringLiteral("main"));
+    }
+
+    void TearDown() override
+    {
+        QObject::disconnect(model.get(), nullptr, nullptr, nullptr);
+        // A failed test may leave the endless count running; nothing must wait for it.
+        model->db().abort();
+        try {
+            await(model->db().close());
+        } catch (const std::exception &) {
+        }
+        QCoreApplication::processEvents();
+        model.reset();
+        AppViewModel::setQueryCancelGraceMilliseconds(5000);
+    }
+
+    // Starts the run and waits until its statement runs on the worker.
+    QFuture<void> startEndlessRun(const QString &sql)
+    {
+        QFuture<void> running = model->runQuery(sql).future();
+        EXPECT_TRUE(eventually([this] { return model->statementStarted(); }));
+        return running;
+    }
+
+    std::optional<QueryResult> shownResult() const
+    {
+        return model->queryTabs().at(*model->selectedQueryTabIndex()).result;
+    }
+
+    QString file;
+    UserDataStore store;
+    std::unique_ptr<QueryRunProbe> model;
+};
+
+// Cancel stops the run's own statement, and the script's next statement never runs: nothing
+// is written, nothing recorded, and the workspace runs the next query as usual.
+TEST_P(QueryRunsTest, CancelStopsTheStatementAndTheRestOfTheScript)
+{
+    QFuture<void> running = startEndlessRun(endlessCount + QStringLiteral("; INSERT INTO log VALUES (1)"));
+    ASSERT_TRUE(model->isRunningQuery());
+
+    model->cancelQuery();
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Canceling query\u2026"));
+    await(running);
+
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Query cancelled"));
+    EXPECT_FALSE(model->isRunningQuery());
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_EQ(shownResult(), std::nullopt);
+    EXPECT_TRUE(model->queryHistory().isEmpty());
+    EXPECT_TRUE(store.loadQueryHistory().isEmpty());
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT count(*) FROM log")), Rows({{QStringLiteral("0")}}));
+
+    await(model->runQuery(QStringLiteral("SELECT 7")).future());
+    ASSERT_TRUE(shownResult());
+    EXPECT_EQ(shownResult()->rows, Rows({{QStringLiteral("7")}}));
+    ASSERT_EQ(model->queryHistory().size(), 1);
+    EXPECT_EQ(model->queryHistory().first().sql, QStringLiteral("SELECT 7"));
+
+    model->cancelQuery();
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("No query was running"));
+}
+
+// While a run goes on, another run request (the command, Run Full, a refresh) does nothing:
+// it neither queues a run nor changes the tab, so the first run's end is the only one.
+TEST_P(QueryRunsTest, ARunRequestDuringARunDoesNothing)
+{
+    QFuture<void> running = startEndlessRun(endlessCount);
+
+    QFuture<void> second = model->runQuery(QStringLiteral("SELECT 2")).future();
+    QFuture<void> full = model->runQueryWithoutLimit(QStringLiteral("SELECT 3")).future();
+    EXPECT_TRUE(second.isFinished());
+    EXPECT_TRUE(full.isFinished());
+    EXPECT_EQ(model->queryTabs().first().safetyMode, QuerySafetyMode::automatic());
+    EXPECT_TRUE(model->isRunningQuery());
+
+    model->cancelQuery();
+    await(running);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->isRunningQuery());
+    EXPECT_EQ(shownResult(), std::nullopt);
+    EXPECT_TRUE(model->queryHistory().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Connections, QueryRunsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? std::string("Remote") : std::string("Local");
+                         });
+
+// A remote statement waiting for a lock does not hear the interrupt; once the grace period
+// has passed the session is ended and the user told so, and the run still ends as cancelled.
+class RemoteQueryCancelTest : public QueryRunsTest {};
+
+TEST_P(RemoteQueryCancelTest, AStatementThatIgnoresTheInterruptEndsTheSession)
+{
+    AppViewModel::setQueryCancelGraceMilliseconds(200);
+    sqlite3 *holder = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE; INSERT INTO log VALUES (0)", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    QFuture<void> running = startEndlessRun(QStringLiteral("INSERT INTO log VALUES (1)"));
+    // Past the statement's start, into its wait for the lock.
+    eventually([] { return false; }, 500);
+    model->cancelQuery();
+    await(running);
+
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Query cancelled"));
+    EXPECT_FALSE(model->isRunningQuery());
+    EXPECT_TRUE(model->errorMessage().value_or(QString()).contains(QStringLiteral("SSH session was ended")))
+        << model->errorMessage().value_or(QString()).toStdString();
+    EXPECT_TRUE(model->queryHistory().isEmpty());
+
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Remote, RemoteQueryCancelTest, ::testing::Values(true));
+
+} // namespace
