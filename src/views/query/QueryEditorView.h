@@ -1,0 +1,148 @@
+#pragma once
+
+#include "models/QueryHistoryEntry.h"
+#include "models/SavedQuery.h"
+#include "viewmodel/QueryResultPipeline.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+class AppViewModel;
+class NativeDataGrid;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+class SQLEditor;
+
+// The Query mode of a workspace tab: the toolbar (Run or Cancel, row limit, save, saved queries,
+// history), the strip of query tabs, the SQL editor, a divider and the results of the selected
+// query tab.
+//
+// The editor's document is the live text of the selected query tab. Typing never reaches the view
+// model: the text is copied into the tab before every step that reads or replaces it (adding,
+// switching or closing tabs, every run, every open from the history or the saved queries, the
+// view being hidden) and copied back whenever the selected tab or its stored text changes.
+class QueryEditorView : public QWidget {
+    Q_OBJECT
+
+public:
+    // The five things the results pane can show; the first that applies wins.
+    enum class PaneState { running, error, rows, summary, empty };
+
+    explicit QueryEditorView(AppViewModel *vm, QWidget *parent = nullptr);
+
+    SQLEditor *editor() const { return m_editor; }
+    QTabBar *tabBar() const { return m_tabBar; }
+    QPushButton *runButton() const { return m_runButton; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
+    QPushButton *saveButton() const { return m_saveButton; }
+    QToolButton *rowLimitButton() const { return m_rowLimitButton; }
+    QSplitter *splitter() const { return m_splitter; }
+    NativeDataGrid *resultGrid() const { return m_grid; }
+    QLabel *rangeLabel() const { return m_rangeLabel; }
+    QToolButton *previousPageButton() const { return m_previousPage; }
+    QToolButton *nextPageButton() const { return m_nextPage; }
+    QPushButton *columnWindowButton() const { return m_columnWindowButton; }
+    PaneState paneState() const;
+    QList<int> selectedResultRows() const { return m_selectedRows; }
+
+    // The SQL the save and saved-queries sheets take: what the editor shows now, even when the
+    // user emptied it.
+    QString selectedTabSQL() const;
+    // The editor's text, typed but perhaps not yet committed (menu rules, Ctrl+R).
+    QString liveText() const;
+
+    void commitEditorBuffer();
+    void loadEditorBuffer();
+
+    // Every way of running the editor's SQL: the selection when there is one, else the whole
+    // text, committed first. Nothing while a query of this workspace runs.
+    void runQueryAction(bool withoutLimit = false);
+    void cancelQueryAction();
+    void addQueryTabAction();
+    void selectQueryTab(const QUuid &id);
+    void closeQueryTab(const QUuid &id);
+
+    // Opens from the history and the saved queries: "Open Here" lands in the tab selected at the
+    // click, the other form in a new tab; the editor is committed first, so nothing typed is lost.
+    void openHistoryEntry(const QueryHistoryEntry &entry, bool inNewTab);
+    void openSavedQuery(const SavedQuery &query, bool inNewTab);
+
+    // Sorting the results by a column: ascending first, the same column again flips it.
+    void sortResultsBy(const QString &column);
+
+public slots:
+    // The query commands of the menus (new tab, run); others are passed to the editor.
+    void handleCommand(const QString &name);
+
+signals:
+    // The save, saved-queries and history sheets are asked for; the SQL is selectedTabSQL().
+    void saveQueryRequested();
+    void savedQueriesRequested();
+    void historyRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *buildToolbar();
+    QWidget *buildTabStrip();
+    QWidget *buildResultsPane();
+    QWidget *buildFootBar();
+    void syncTabs();
+    void updateRunState();
+    void updateRowLimit();
+    void refreshResults();
+    void updateResultsPane();
+    void updateCompletions();
+    void storeEditorHeight();
+    void applyEditorHeight();
+    std::optional<int> selectedIndex() const;
+    QueryResultPipeline::ViewState viewState() const;
+
+    AppViewModel *m_vm;
+    SQLEditor *m_editor = nullptr;
+    QTabBar *m_tabBar = nullptr;
+    QPushButton *m_runButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QPushButton *m_saveButton = nullptr;
+    QToolButton *m_rowLimitButton = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QStackedWidget *m_paneStack = nullptr;
+    QLabel *m_errorLabel = nullptr;
+    QLabel *m_summaryLabel = nullptr;
+    NativeDataGrid *m_grid = nullptr;
+    QPointer<QWidget> m_footBar;
+    QLabel *m_elapsedLabel = nullptr;
+    QLabel *m_limitLabel = nullptr;
+    QPushButton *m_runFullButton = nullptr;
+    QLabel *m_rangeLabel = nullptr;
+    QToolButton *m_previousPage = nullptr;
+    QToolButton *m_nextPage = nullptr;
+    QToolButton *m_refreshButton = nullptr;
+    QPushButton *m_columnWindowButton = nullptr;
+
+    // The tab whose text the editor holds, and that text as last loaded or committed: a change
+    // of either in the view model loads the editor again.
+    std::optional<QUuid> m_loadedTabID;
+    QString m_loadedText;
+    bool m_syncingTabs = false;
+
+    std::optional<QString> m_sortColumn;
+    bool m_sortAscending = true;
+    bool m_showAllColumns = false;
+    QList<int> m_selectedRows;
+    QueryResultPipeline::Caches m_caches;
+    QString m_columnsKey;
+    QString m_selectionScope;
+};
