@@ -521,13 +521,19 @@ QueryResultPipeline::ViewState QueryEditorView::viewState() const
 
 void QueryEditorView::sortResultsBy(const QString &column)
 {
-    if (m_sortColumn == column) {
-        m_sortAscending = !m_sortAscending;
-    } else {
+    if (m_sortColumn != column) {
         m_sortColumn = column;
         m_sortAscending = true;
+    } else if (m_sortAscending) {
+        m_sortAscending = false;
+    } else {
+        m_sortColumn.reset();
+        m_sortAscending = true;
     }
-    refreshResults();
+    if (selectedIndex() && viewState().page != 0)
+        m_vm->setSelectedTabResultPage(0);
+    else
+        refreshResults();
 }
 
 void QueryEditorView::refreshResults()
@@ -544,6 +550,14 @@ void QueryEditorView::refreshResults()
         m_sortColumn.reset();
         m_sortAscending = true;
         m_showAllColumns = false;
+    }
+    // Each result's source is proven once, when it arrives, and kept for the grid's actions.
+    const std::optional<QUuid> refreshID = result ? std::optional(result->refreshID) : std::nullopt;
+    if (refreshID != m_provingRefreshID) {
+        m_provingRefreshID = refreshID;
+        m_source.reset();
+        m_inspectedRow.reset();
+        m_sourceProof = (result && result->isSelect && !result->error) ? proveSource(*result).future() : QFuture<void>();
     }
     const QueryResultPipeline::ViewState view = viewState();
     m_caches = QueryResultPipeline::refresh(result, view);
@@ -623,6 +637,16 @@ void QueryEditorView::updateResultsPane()
         inputs.sortAscending = m_sortAscending;
         inputs.onSelectionChange = [this](const QList<int> &rows) { m_selectedRows = rows; };
         inputs.onColumnHeaderClick = [this](const QString &column) { sortResultsBy(column); };
+        inputs.onCellEdit = [this](int row, int column, const QString &text) { saveInlineCellEdit(row, column, text); };
+        inputs.usesExternalCellEditor = [this](int row, int column) { return usesExternalCellEditor(row, column); };
+        inputs.onInspectRow = [this](int row) { inspectResultRow(row); };
+        inputs.onCopyCell = [this](int row, int column) { copyResultCell(row, column); };
+        inputs.onCopyCells = [this](const QList<int> &rows, int column) { copyResultCells(rows, column); };
+        inputs.onCopySelectedCells = [this](const QList<CellCoordinate> &cells) { copySelectedResultCells(cells); };
+        inputs.onCopyRow = [this](const QList<int> &rows) { copyResultRows(rows, &AppViewModel::copyRows); };
+        inputs.onCopyRowCSV = [this](const QList<int> &rows) { copyResultRows(rows, &AppViewModel::copyRowsAsCSV); };
+        inputs.onCopyRowJSON = [this](const QList<int> &rows) { copyResultRows(rows, &AppViewModel::copyRowsAsJSON); };
+        inputs.onCopyInsert = [this](const QList<int> &rows) { copyResultRowsAsInsert(rows); };
         inputs.footer = m_footBar;
         inputs.footerHeight = footBarHeight;
         inputs.scrollResetID = QueryResultPipeline::scrollResetKey(*result, m_caches.page);

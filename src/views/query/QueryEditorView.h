@@ -3,7 +3,12 @@
 #include "models/QueryHistoryEntry.h"
 #include "models/SavedQuery.h"
 #include "viewmodel/QueryResultPipeline.h"
+#include "viewmodel/ResultSource.h"
+#include "viewmodel/Task.h"
 
+#include "views/grid/CellCoordinate.h"
+
+#include <QFuture>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -76,8 +81,28 @@ public:
     void openHistoryEntry(const QueryHistoryEntry &entry, bool inNewTab);
     void openSavedQuery(const SavedQuery &query, bool inNewTab);
 
-    // Sorting the results by a column: ascending first, the same column again flips it.
+    // Header clicks on one column: ascending, descending, unsorted; each back to the first page.
     void sortResultsBy(const QString &column);
+
+    // ---- Grid actions; rows are positions in the shown page, columns among the visible ones ----
+    // The result's source table as proven when the result arrived; none while unproven.
+    std::optional<ResultSource> provenSource() const { return m_source; }
+    // Settles once the source of the shown result is proven (or found unprovable).
+    QFuture<void> sourceProof() const { return m_sourceProof; }
+    Task<> saveInlineCellEdit(int row, int column, QString text);
+    // Cells whose shown text differs from the stored one, and text or JSON columns of an editable
+    // result, are edited in an editor of their own, never inline.
+    bool usesExternalCellEditor(int row, int column) const;
+    void inspectResultRow(int row);
+    void copyResultCell(int row, int column);
+    void copyResultCells(const QList<int> &rows, int column);
+    void copySelectedResultCells(const QList<CellCoordinate> &cells);
+    void copyResultRows(const QList<int> &rows,
+                        void (AppViewModel::*copy)(const QStringList &, const QList<QStringList> &));
+    void copyResultRowsAsInsert(const QList<int> &rows);
+    // The row the inspector shows, its cells unchanged.
+    std::optional<QStringList> inspectedResultRow() const { return m_inspectedRow; }
+    std::optional<QString> exportErrorMessage() const { return m_exportError; }
 
 public slots:
     // The query commands of the menus (new tab, run); others are passed to the editor.
@@ -88,6 +113,10 @@ signals:
     void saveQueryRequested();
     void savedQueriesRequested();
     void historyRequested();
+    // The read-only row inspector is asked for (inspectedResultRow()).
+    void rowInspectionRequested();
+    // An export or INSERT copy failed (exportErrorMessage()).
+    void exportFailed();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -109,6 +138,13 @@ private:
     void applyEditorHeight();
     std::optional<int> selectedIndex() const;
     QueryResultPipeline::ViewState viewState() const;
+    std::optional<QueryResult> selectedResult() const;
+    // The result column a grid column shows and the row's stored cells; none outside the page.
+    std::optional<int> resultColumn(int column) const;
+    std::optional<QStringList> pagedRow(int row) const;
+    QList<QStringList> pagedRows(const QList<int> &rows) const;
+    Task<> proveSource(QueryResult result);
+    void showExportError(const QString &message);
 
     AppViewModel *m_vm;
     SQLEditor *m_editor = nullptr;
@@ -145,4 +181,9 @@ private:
     QueryResultPipeline::Caches m_caches;
     QString m_columnsKey;
     QString m_selectionScope;
+    std::optional<QUuid> m_provingRefreshID;
+    std::optional<ResultSource> m_source;
+    QFuture<void> m_sourceProof;
+    std::optional<QStringList> m_inspectedRow;
+    std::optional<QString> m_exportError;
 };

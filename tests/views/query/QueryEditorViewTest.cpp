@@ -250,10 +250,13 @@ TEST_F(QueryEditorViewTest, PageChangeOrSortClearsTheResultSelection)
     ASSERT_TRUE(spinUntil([this] { return !vm.isRunningQuery() && selectedTab().result.has_value(); }));
     EXPECT_EQ(view->rangeLabel()->text(), QStringLiteral("Rows 1 - 25 of 60"));
 
+    // A header click also returns to the first page, so each sort follows a page turn.
     const std::function<void()> changes[] = {
         [this] { view->nextPageButton()->click(); },
         [this] { view->sortResultsBy(QStringLiteral("x")); },
+        [this] { view->nextPageButton()->click(); },
         [this] { view->sortResultsBy(QStringLiteral("x")); },
+        [this] { view->nextPageButton()->click(); },
         [this] { view->previousPageButton()->click(); },
     };
     for (const auto &change : changes) {

@@ -1,0 +1,213 @@
+// The query result grid's actions: editing a proven result in place, the inspector fallback and
+// the copies. Every action reads the stored cells of the page, never the shown texts.
+
+#include "views/query/QueryEditorView.h"
+
+#include "viewmodel/AppViewModel.h"
+#include "viewmodel/FailureText.h"
+#include "views/common/Prompter.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <exception>
+
+std::optional<QueryResult> QueryEditorView::selectedResult() const
+{
+    const std::optional<int> index = selectedIndex();
+    return index ? m_vm->queryTabs().at(*index).result : std::nullopt;
+}
+
+std::optional<int> QueryEditorView::resultColumn(int column) const
+{
+    if (column < 0 || column >= m_caches.visibleColumns.size())
+        return std::nullopt;
+    return m_caches.visibleColumns.at(column);
+}
+
+std::optional<QStringList> QueryEditorView::pagedRow(int row) const
+{
+    if (row < 0 || row >= m_caches.pagedRows.size())
+        return std::nullopt;
+    return m_caches.pagedRows.at(row);
+}
+
+QList<QStringList> QueryEditorView::pagedRows(const QList<int> &rows) const
+{
+    QList<QStringList> taken;
+    for (int row : rows) {
+        if (const std::optional<QStringList> cells = pagedRow(row))
+            taken.append(*cells);
+    }
+    return taken;
+}
+
+// Proven once per result, when it arrives: the external-editor rule must answer at once.
+Task<> QueryEditorView::proveSource(QueryResult result)
+{
+    const QUuid refreshID = result.refreshID;
+    std::optional<ResultSource> source;
+    try {
+        Task<std::optional<ResultSource>> proving = m_vm->queryResultSource(result);
+        source = co_await proving;
+    } catch (const std::exception &) {
+        source.reset();
+    }
+    if (m_provingRefreshID == refreshID)
+        m_source = source;
+}
+
+Task<> QueryEditorView::saveInlineCellEdit(int row, int column, QString text)
+{
+    const std::optional<QueryResult> result = selectedResult();
+    const std::optional<QStringList> cells = pagedRow(row);
+    if (!result || !cells)
+        co_return;
+    if (!m_sourceProof.isFinished()) {
+        QFuture<void> proving = m_sourceProof;
+        co_await proving;
+        // The result changed while its source was being proven: the edit named the old one.
+        const std::optional<QueryResult> now = selectedResult();
+        if (!now || now->refreshID != result->refreshID)
+            co_return;
+    }
+    if (!m_source) {
+        inspectResultRow(row);
+        co_return;
+    }
+    const std::optional<int> position = resultColumn(column);
+    if (!position || *position >= result->columns.size())
+        co_return;
+    const QString name = result->columns.at(*position);
+    const QList<ColumnInfo> editable = m_vm->editableResultColumns(result->columns, *m_source);
+    if (std::none_of(editable.cbegin(), editable.cend(), [&](const ColumnInfo &c) { return c.field == name; }))
+        co_return;
+    if (cells->value(*position) == text)
+        co_return;
+    QMap<QString, QString> values = AppViewModel::initialRowValues(result->columns, *cells, editable);
+    values.insert(name, text);
+    Task<bool> writing = m_vm->updateQueryResultRow(*result, result->columns, *cells, values);
+    if (!co_await writing)
+        refreshResults();
+}
+
+bool QueryEditorView::usesExternalCellEditor(int row, int column) const
+{
+    const std::optional<QStringList> cells = pagedRow(row);
+    const std::optional<int> position = resultColumn(column);
+    if (!cells || !position || *position >= cells->size())
+        return false;
+    const QString raw = cells->at(*position);
+    const QString shown = m_caches.pagedDisplayRows.value(row).value(column, raw);
+    if (shown != raw)
+        return true;
+    const std::optional<QueryResult> result = selectedResult();
+    if (!m_source || !result || *position >= result->columns.size())
+        return false;
+    const QString name = result->columns.at(*position);
+    for (const ColumnInfo &info : m_vm->editableResultColumns(result->columns, *m_source)) {
+        if (info.field != name)
+            continue;
+        const QString type = info.type.toLower();
+        return (type.contains(QLatin1String("text")) || type.contains(QLatin1String("json"))) &&
+               !type.contains(QLatin1String("blob")) && !type.contains(QLatin1String("binary")) &&
+               !type.contains(QLatin1String("bytea"));
+    }
+    return false;
+}
+
+void QueryEditorView::inspectResultRow(int row)
+{
+    const std::optional<QStringList> cells = pagedRow(row);
+    if (!cells)
+        return;
+    m_inspectedRow = *cells;
+    emit rowInspectionRequested();
+}
+
+void QueryEditorView::copyResultCell(int row, int column)
+{
+    const std::optional<QStringList> cells = pagedRow(row);
+    const std::optional<int> position = resultColumn(column);
+    if (!cells || !position || *position >= cells->size())
+        return;
+    m_vm->copyCellText(cells->at(*position), 1);
+}
+
+void QueryEditorView::copyResultCells(const QList<int> &rows, int column)
+{
+    const std::optional<int> position = resultColumn(column);
+    if (!position)
+        return;
+    QStringList texts;
+    for (const QStringList &cells : pagedRows(rows)) {
+        if (*position < cells.size())
+            texts.append(cells.at(*position));
+    }
+    if (!texts.isEmpty())
+        m_vm->copyCells(texts);
+}
+
+void QueryEditorView::copySelectedResultCells(const QList<CellCoordinate> &cells)
+{
+    QSet<std::pair<int, int>> kept;
+    int top = 0, bottom = -1, left = 0, right = -1;
+    for (const CellCoordinate &cell : cells) {
+        const std::optional<QStringList> row = pagedRow(cell.row);
+        const std::optional<int> position = resultColumn(cell.col);
+        if (!row || !position || *position >= row->size())
+            continue;
+        if (kept.isEmpty()) {
+            top = bottom = cell.row;
+            left = right = cell.col;
+        }
+        kept.insert({cell.row, cell.col});
+        top = std::min(top, cell.row);
+        bottom = std::max(bottom, cell.row);
+        left = std::min(left, cell.col);
+        right = std::max(right, cell.col);
+    }
+    if (kept.isEmpty())
+        return;
+    QStringList lines;
+    for (int row = top; row <= bottom; ++row) {
+        QStringList fields;
+        for (int column = left; column <= right; ++column)
+            fields.append(kept.contains({row, column}) ? m_caches.pagedRows.at(row).at(*resultColumn(column)) : QString());
+        lines.append(fields.join(QLatin1Char('\t')));
+    }
+    m_vm->copyCellText(lines.join(QLatin1Char('\n')), int(kept.size()));
+}
+
+void QueryEditorView::copyResultRows(const QList<int> &rows,
+                                     void (AppViewModel::*copy)(const QStringList &, const QList<QStringList> &))
+{
+    const std::optional<QueryResult> result = selectedResult();
+    const QList<QStringList> taken = pagedRows(rows);
+    if (result && !taken.isEmpty())
+        (m_vm->*copy)(result->columns, taken);
+}
+
+void QueryEditorView::copyResultRowsAsInsert(const QList<int> &rows)
+{
+    const std::optional<QueryResult> result = selectedResult();
+    const QList<QStringList> taken = pagedRows(rows);
+    if (!result || taken.isEmpty())
+        return;
+    // The target is the result's own single source table, never a guess from the sidebar.
+    std::optional<SidebarItem> target = result->sourceItem;
+    if (m_source)
+        target = m_source->item;
+    try {
+        m_vm->copyRowsAsInsert(result->columns, taken, target);
+    } catch (...) {
+        showExportError(describe(std::current_exception()));
+    }
+}
+
+void QueryEditorView::showExportError(const QString &message)
+{
+    m_exportError = message;
+    emit exportFailed();
+    Prompter::current().ask(this, {QStringLiteral("Export Failed"), message, {{QStringLiteral("OK")}}});
+}
