@@ -504,6 +504,17 @@ QWidget *QueryEditorView::buildFootBar()
     m_refreshButton->setAutoRaise(true);
     connect(m_refreshButton, &QToolButton::clicked, this, [this] { runQueryAction(); });
     row->addWidget(m_refreshButton);
+
+    m_exportButton = new QToolButton(bar);
+    m_exportButton->setIcon(themeIcon(QStringLiteral("square.and.arrow.up")));
+    m_exportButton->setToolTip(QStringLiteral("Export"));
+    m_exportButton->setAccessibleName(QStringLiteral("Export"));
+    m_exportButton->setPopupMode(QToolButton::InstantPopup);
+    m_exportButton->setAutoRaise(true);
+    auto *exportMenu = new QMenu(m_exportButton);
+    connect(exportMenu, &QMenu::aboutToShow, this, [this, exportMenu] { fillExportMenu(exportMenu); });
+    m_exportButton->setMenu(exportMenu);
+    row->addWidget(m_exportButton);
     return bar;
 }
 

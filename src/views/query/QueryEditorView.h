@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/QueryExportFormat.h"
 #include "models/QueryHistoryEntry.h"
 #include "models/SavedQuery.h"
 #include "viewmodel/QueryResultPipeline.h"
@@ -20,6 +21,7 @@
 class AppViewModel;
 class NativeDataGrid;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QSplitter;
 class QStackedWidget;
@@ -104,6 +106,21 @@ public:
     std::optional<QStringList> inspectedResultRow() const { return m_inspectedRow; }
     std::optional<QString> exportErrorMessage() const { return m_exportError; }
 
+    // ---- Exports of the result ----
+    enum class ExportScope { allResults, currentPage, selectedRows };
+    static constexpr int largeExportWarningRowThreshold = 50000;
+    QToolButton *exportButton() const { return m_exportButton; }
+    bool canExportResults() const;
+    // The rows as they are at the call, cells unchanged: the whole result in its display order,
+    // the page, or the selected rows of the page in ascending order.
+    QList<QStringList> rowsForExportScope(ExportScope scope) const;
+    // The tables an INSERT export may name, and the one it names without asking: only the
+    // result's own single source table, never the sidebar's selection.
+    QStringList insertExportTableNames() const;
+    std::optional<QString> insertExportTarget() const;
+    Task<> exportResults(QueryExportFormat format, ExportScope scope);
+    Task<> exportResultsAsInsert(ExportScope scope, QString table);
+
 public slots:
     // The query commands of the menus (new tab, run); others are passed to the editor.
     void handleCommand(const QString &name);
@@ -117,6 +134,8 @@ signals:
     void rowInspectionRequested();
     // An export or INSERT copy failed (exportErrorMessage()).
     void exportFailed();
+    // An INSERT export needs its target table chosen; the chooser calls exportResultsAsInsert.
+    void insertTargetRequested(QueryEditorView::ExportScope scope);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -145,6 +164,11 @@ private:
     QList<QStringList> pagedRows(const QList<int> &rows) const;
     Task<> proveSource(QueryResult result);
     void showExportError(const QString &message);
+    void fillExportMenu(QMenu *menu);
+    std::optional<QString> exportDatabase() const;
+    // Rows taken at the click, confirmed when many, written off the GUI thread.
+    Task<> writeExport(QueryExportFormat format, ExportScope scope, std::optional<SidebarItem> insertTarget,
+                       QString suggestedName);
 
     AppViewModel *m_vm;
     SQLEditor *m_editor = nullptr;
@@ -167,6 +191,7 @@ private:
     QToolButton *m_nextPage = nullptr;
     QToolButton *m_refreshButton = nullptr;
     QPushButton *m_columnWindowButton = nullptr;
+    QToolButton *m_exportButton = nullptr;
 
     // The tab whose text the editor holds, and that text as last loaded or committed: a change
     // of either in the view model loads the editor again.

@@ -1,12 +1,20 @@
 #include "views/ScriptedPrompter.h"
 
+#include "models/SettingsService.h"
 #include "models/UserDataStore.h"
 #include "support/TempFolder.h"
+#include "views/grid/ContextMenuTableView.h"
+#include "views/grid/NativeDataGrid.h"
 #include "views/query/QueryEditorView.h"
 #include "views/query/SQLEditor.h"
 #include "views/workspace/ConnectedTab.h"
 
+#include <QFile>
+#include <QLocale>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +142,105 @@ TEST_F(QueryResultActionsTest, CopiesTakeStoredCells)
     EXPECT_EQ(view->exportErrorMessage(), QStringLiteral("Select a table target before exporting INSERT statements."));
     ASSERT_FALSE(prompter.questions.isEmpty());
     EXPECT_EQ(prompter.questions.last().title, QStringLiteral("Export Failed"));
+}
+
+QString fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+// Each scope writes the rows it names as they were at the click, cells whole, to the chosen file.
+TEST_F(QueryResultActionsTest, ExportScopesWriteTheirRows)
+{
+    SettingsService::shared().setTablePageSize(25);
+    show(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 60) "
+                        "SELECT x, printf('%d  long', x) AS t FROM c"));
+    view->nextPageButton()->click();
+    QCoreApplication::processEvents();
+    view->resultGrid()->tableView()->selectRow(3);
+    QCoreApplication::processEvents();
+    const QStringList columns{QStringLiteral("x"), QStringLiteral("t")};
+    auto row = [](int x) { return QStringList{QString::number(x), QStringLiteral("%1  long").arg(x)}; };
+    QList<QStringList> all, page;
+    for (int x = 1; x <= 60; ++x)
+        all.append(row(x));
+    page = all.mid(25, 25);
+
+    struct Case {
+        const char *name;
+        QueryEditorView::ExportScope scope;
+        QList<QStringList> rows;
+    } cases[] = {
+        {"all results", QueryEditorView::ExportScope::allResults, all},
+        {"current page", QueryEditorView::ExportScope::currentPage, page},
+        {"selected rows", QueryEditorView::ExportScope::selectedRows, {row(29)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = path(QStringLiteral("%1.csv").arg(QLatin1String(c.name)));
+        prompter.saveAnswers.push_back(target);
+        await(view->exportResults(QueryExportFormat::csv, c.scope).future());
+        EXPECT_EQ(fileText(target), AppViewModel::renderExport(columns, c.rows, QueryExportFormat::csv, std::nullopt));
+        EXPECT_EQ(prompter.savePanels.last().suggestedName, QStringLiteral("query-results.csv"));
+    }
+    SettingsService::shared().setTablePageSize(SettingsService::defaultTablePageSize);
+}
+
+// The open database and its companion files are never written over; the failure is shown.
+TEST_F(QueryResultActionsTest, ExportRefusesTheOpenDatabase)
+{
+    show(QStringLiteral("SELECT id, name FROM people"));
+    const QByteArray before = [this] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    prompter.saveAnswers.push_back(file);
+    await(view->exportResults(QueryExportFormat::json, QueryEditorView::ExportScope::allResults).future());
+    ASSERT_TRUE(view->exportErrorMessage().has_value());
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}
+
+// INSERT statements name the result's own table; without one the user is asked for a target.
+TEST_F(QueryResultActionsTest, InsertExportTargetIsNeverGuessed)
+{
+    vm.setSelectedItem(SidebarItem{QStringLiteral("main"), QStringLiteral("people"), SidebarItem::Kind::table});
+    QSignalSpy asked(view.get(), &QueryEditorView::insertTargetRequested);
+    show(QStringLiteral("SELECT 7 AS id, 'Dee' AS name"));
+    await(view->exportResults(QueryExportFormat::insertStatements, QueryEditorView::ExportScope::allResults).future());
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(prompter.savePanels.isEmpty());
+
+    show(QStringLiteral("SELECT id, name FROM people WHERE id = 1"));
+    const QString target = path(QStringLiteral("people.sql"));
+    prompter.saveAnswers.push_back(target);
+    await(view->exportResults(QueryExportFormat::insertStatements, QueryEditorView::ExportScope::allResults).future());
+    EXPECT_EQ(asked.size(), 1);
+    ASSERT_EQ(prompter.savePanels.size(), 1);
+    EXPECT_EQ(prompter.savePanels.first().suggestedName, QStringLiteral("people-results.sql"));
+    EXPECT_TRUE(fileText(target).contains(QStringLiteral("INSERT INTO")));
+    EXPECT_TRUE(fileText(target).contains(QStringLiteral("people")));
+}
+
+// A whole result of 50,000 rows or more is exported only once the user confirms.
+TEST_F(QueryResultActionsTest, LargeExportAsksFirst)
+{
+    vm.setSelectedTabSafetyMode(QuerySafetyMode::unlimited());
+    show(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000) SELECT x FROM c"));
+    const QString target = path(QStringLiteral("large.csv"));
+    for (const char *answer : {"Cancel", "Export"}) {
+        SCOPED_TRACE(answer);
+        prompter.questionAnswers.push_back(QLatin1String(answer));
+        prompter.saveAnswers.push_back(target);
+        await(view->exportResults(QueryExportFormat::csv, QueryEditorView::ExportScope::allResults).future());
+        ASSERT_FALSE(prompter.questions.isEmpty());
+        EXPECT_EQ(prompter.questions.last().title, QLocale().toString(50000).prepend(QStringLiteral("Export ")) +
+                                                       QStringLiteral(" rows?"));
+        EXPECT_EQ(QFile::exists(target), QLatin1String(answer) == QLatin1String("Export"));
+    }
 }
 
 } // namespace
