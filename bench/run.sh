@@ -376,6 +376,12 @@ if section widgets; then
       QT_QPA_PLATFORM=offscreen "$bin/$widget_bench" || { echo "$widget_bench over budget or failed"; over_budget=1; }
     fi
   done
+  # The single-value editor: opening 100 KB / 1 MB one-line values under 200 ms / 2 s, a keystroke
+  # in them under 50 ms / 1 s, one in 1 MB of short lines under 16 ms, and Format JSON on 1 MB
+  # within 1.5 x a bare display of its result.
+  if [[ -x "$bin/value_editor_bench" ]]; then
+    QT_QPA_PLATFORM=offscreen "$bin/value_editor_bench" || { echo "value_editor_bench over budget or failed"; over_budget=1; }
+  fi
 fi
 
 # --- results ---

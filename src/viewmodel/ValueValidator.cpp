@@ -227,6 +227,9 @@ QMap<QString, QString> rowMessages(const QMap<QString, QString> &values, const Q
     for (const ColumnInfo &column : structure) {
         if (RowLocator::isAutoincrement(column))
             continue;
+        // A column a new row leaves out takes its default from the engine.
+        if (write == RowWrite::insert && !values.contains(column.field))
+            continue;
         const QString value = values.value(column.field);
         if (write == RowWrite::insert && column.isRowidAlias && value.trimmed().isEmpty())
             continue;

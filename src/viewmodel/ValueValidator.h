@@ -27,8 +27,8 @@ struct ValueValidator {
     // checked, and a column without a value is checked as empty.
     static QMap<QString, QString> validateRowValues(const QMap<QString, QString> &values,
                                                     const QList<ColumnInfo> &structure);
-    // As above, for a new row: a rowid alias left empty is not refused, since the engine numbers
-    // the row itself. A saved row keeps the check, as a rowid can never become NULL.
+    // As above, for a new row: a rowid alias left empty and a column left out are not refused,
+    // since the engine numbers the row and fills in defaults itself. A saved row keeps the check, as a rowid can never become NULL.
     static QMap<QString, QString> validateInsertValues(const QMap<QString, QString> &values,
                                                        const QList<ColumnInfo> &structure);
     // The message of the first failing column by name (localized, case ignored), or none.
