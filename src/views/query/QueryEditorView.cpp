@@ -651,6 +651,8 @@ void QueryEditorView::updateResultsPane()
         inputs.onCellEdit = [this](int row, int column, const QString &text) { saveInlineCellEdit(row, column, text); };
         inputs.usesExternalCellEditor = [this](int row, int column) { return usesExternalCellEditor(row, column); };
         inputs.onInspectRow = [this](int row) { inspectResultRow(row); };
+        inputs.onCellEditRequest = [this](int row, int column) { openResultCellEditor(row, column); };
+        inputs.onEditRow = [this](int row, std::optional<int> column) { openResultRowEditor(row, column); };
         inputs.onCopyCell = [this](int row, int column) { copyResultCell(row, column); };
         inputs.onCopyCells = [this](const QList<int> &rows, int column) { copyResultCells(rows, column); };
         inputs.onCopySelectedCells = [this](const QList<CellCoordinate> &cells) { copySelectedResultCells(cells); };

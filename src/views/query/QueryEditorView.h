@@ -96,6 +96,10 @@ public:
     // result, are edited in an editor of their own, never inline.
     bool usesExternalCellEditor(int row, int column) const;
     void inspectResultRow(int row);
+    // The single-value editor for a cell, the row editor for a row (scrolled to the column it
+    // came from); the read-only inspector when the row cannot be written back.
+    Task<> openResultCellEditor(int row, int column);
+    Task<> openResultRowEditor(int row, std::optional<int> column);
     void copyResultCell(int row, int column);
     void copyResultCells(const QList<int> &rows, int column);
     void copySelectedResultCells(const QList<CellCoordinate> &cells);
@@ -163,6 +167,9 @@ private:
     std::optional<QStringList> pagedRow(int row) const;
     QList<QStringList> pagedRows(const QList<int> &rows) const;
     Task<> proveSource(QueryResult result);
+    // Waits for the proof of the result's source; false when another result came meanwhile.
+    Task<bool> sourceSettled(QUuid refreshID);
+    Task<bool> writeResultRow(QueryResult result, QStringList row, QMap<QString, QString> values);
     void showExportError(const QString &message);
     void fillExportMenu(QMenu *menu);
     std::optional<QString> exportDatabase() const;

@@ -6,6 +6,8 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 #include "views/common/Prompter.h"
+#include "views/content/FocusedCellEditorSheet.h"
+#include "views/content/RowEditorSheet.h"
 
 #include <QSet>
 
@@ -63,14 +65,9 @@ Task<> QueryEditorView::saveInlineCellEdit(int row, int column, QString text)
     const std::optional<QStringList> cells = pagedRow(row);
     if (!result || !cells)
         co_return;
-    if (!m_sourceProof.isFinished()) {
-        QFuture<void> proving = m_sourceProof;
-        co_await proving;
-        // The result changed while its source was being proven: the edit named the old one.
-        const std::optional<QueryResult> now = selectedResult();
-        if (!now || now->refreshID != result->refreshID)
-            co_return;
-    }
+    Task<bool> settling = sourceSettled(result->refreshID);
+    if (!co_await settling)
+        co_return;
     if (!m_source) {
         inspectResultRow(row);
         co_return;
@@ -86,9 +83,93 @@ Task<> QueryEditorView::saveInlineCellEdit(int row, int column, QString text)
         co_return;
     QMap<QString, QString> values = AppViewModel::initialRowValues(result->columns, *cells, editable);
     values.insert(name, text);
-    Task<bool> writing = m_vm->updateQueryResultRow(*result, result->columns, *cells, values);
-    if (!co_await writing)
+    Task<bool> writing = writeResultRow(*result, *cells, values);
+    co_await writing;
+}
+
+Task<bool> QueryEditorView::sourceSettled(QUuid refreshID)
+{
+    if (!m_sourceProof.isFinished()) {
+        QFuture<void> proving = m_sourceProof;
+        co_await proving;
+    }
+    // The result changed while its source was being proven: the action named the old one.
+    const std::optional<QueryResult> now = selectedResult();
+    co_return now && now->refreshID == refreshID;
+}
+
+Task<bool> QueryEditorView::writeResultRow(QueryResult result, QStringList row, QMap<QString, QString> values)
+{
+    Task<bool> writing = m_vm->updateQueryResultRow(result, result.columns, row, values);
+    const bool written = co_await writing;
+    if (!written)
         refreshResults();
+    co_return written;
+}
+
+Task<> QueryEditorView::openResultCellEditor(int row, int column)
+{
+    const std::optional<QueryResult> result = selectedResult();
+    const std::optional<QStringList> cells = pagedRow(row);
+    if (!result || !cells)
+        co_return;
+    Task<bool> settling = sourceSettled(result->refreshID);
+    if (!co_await settling)
+        co_return;
+    if (!m_source) {
+        inspectResultRow(row);
+        co_return;
+    }
+    const std::optional<int> position = resultColumn(column);
+    if (!position || *position >= result->columns.size() || *position >= cells->size())
+        co_return;
+    const QList<ColumnInfo> editable = m_vm->editableResultColumns(result->columns, *m_source);
+    const auto found = std::find_if(editable.cbegin(), editable.cend(),
+                                    [&](const ColumnInfo &c) { return c.field == result->columns.at(*position); });
+    if (found == editable.cend() || !m_vm->canEditQueryResult(*cells, result->columns, *m_source)) {
+        inspectResultRow(row);
+        co_return;
+    }
+    const ColumnInfo info = *found;
+    const QString cell = cells->at(*position);
+    auto *sheet = new FocusedCellEditorSheet(
+        m_vm, QStringLiteral("Edit ") + info.field, info.type, info, cell == QLatin1String("NULL") ? QString() : cell,
+        [this, result = *result, cells = *cells, editable, field = info.field](QString value) {
+            QMap<QString, QString> values = AppViewModel::initialRowValues(result.columns, cells, editable);
+            values.insert(field, value);
+            return writeResultRow(result, cells, values);
+        },
+        this);
+    Prompter::current().presentSheet(sheet);
+}
+
+Task<> QueryEditorView::openResultRowEditor(int row, std::optional<int> column)
+{
+    const std::optional<QueryResult> result = selectedResult();
+    const std::optional<QStringList> cells = pagedRow(row);
+    if (!result || !cells)
+        co_return;
+    Task<bool> settling = sourceSettled(result->refreshID);
+    if (!co_await settling)
+        co_return;
+    const QList<ColumnInfo> editable = m_source ? m_vm->editableResultColumns(result->columns, *m_source) : QList<ColumnInfo>();
+    if (!m_source || editable.isEmpty() || !m_vm->canEditQueryResult(*cells, result->columns, *m_source)) {
+        inspectResultRow(row);
+        co_return;
+    }
+    std::optional<QString> scrollField;
+    if (const std::optional<int> position = column ? resultColumn(*column) : std::nullopt;
+        position && *position < result->columns.size())
+        scrollField = result->columns.at(*position);
+    auto *sheet = new RowEditorSheet(
+        m_vm, QStringLiteral("Edit Row"), QStringLiteral("Update the selected query result row in the current table."),
+        QStringLiteral("Save Changes"), editable, AppViewModel::initialRowValues(result->columns, *cells, editable),
+        scrollField, [editable](const QMap<QString, QString> &values) { return AppViewModel::validateRowValues(values, editable); },
+        [this, result = *result, cells = *cells](QMap<QString, QString> values) {
+            return writeResultRow(result, cells, values);
+        },
+        {}, this);
+    Prompter::current().presentSheet(sheet);
 }
 
 bool QueryEditorView::usesExternalCellEditor(int row, int column) const

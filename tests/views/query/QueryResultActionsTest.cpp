@@ -3,6 +3,8 @@
 #include "models/SettingsService.h"
 #include "models/UserDataStore.h"
 #include "support/TempFolder.h"
+#include "views/content/FocusedCellEditorSheet.h"
+#include "views/content/RowEditorSheet.h"
 #include "views/grid/ContextMenuTableView.h"
 #include "views/grid/NativeDataGrid.h"
 #include "views/query/QueryEditorView.h"
@@ -11,7 +13,9 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QToolButton>
@@ -142,6 +146,38 @@ TEST_F(QueryResultActionsTest, CopiesTakeStoredCells)
     EXPECT_EQ(view->exportErrorMessage(), QStringLiteral("Select a table target before exporting INSERT statements."));
     ASSERT_FALSE(prompter.questions.isEmpty());
     EXPECT_EQ(prompter.questions.last().title, QStringLiteral("Export Failed"));
+}
+
+// The editors of a writable row save through the proven source; a row that cannot be written
+// back opens the inspector instead.
+TEST_F(QueryResultActionsTest, EditorsSaveOneRowOrFallBackToTheInspector)
+{
+    show(QStringLiteral("SELECT id, name, age FROM people"));
+    await(view->openResultCellEditor(1, 1).future());
+    ASSERT_EQ(prompter.sheets.size(), 1);
+    auto *cellSheet = qobject_cast<FocusedCellEditorSheet *>(prompter.sheets.last().data());
+    ASSERT_NE(cellSheet, nullptr);
+    EXPECT_EQ(cellSheet->editor()->toPlainText(), QStringLiteral("Bo"));
+    cellSheet->editor()->selectAll();
+    QTest::keyClicks(cellSheet->editor(), QStringLiteral("Bea"));
+    QList<QStringList> expected = people();
+    expected[1][1] = QStringLiteral("Bea");
+    await(cellSheet->submit().future());
+    EXPECT_EQ(people(), expected);
+
+    show(QStringLiteral("SELECT id, name, age FROM people"));
+    await(view->openResultRowEditor(0, 2).future());
+    ASSERT_EQ(prompter.sheets.size(), 2);
+    auto *rowSheet = qobject_cast<RowEditorSheet *>(prompter.sheets.last().data());
+    ASSERT_NE(rowSheet, nullptr);
+    EXPECT_EQ(rowSheet->scrollTarget(), QStringLiteral("age"));
+    EXPECT_EQ(rowSheet->values().value(QStringLiteral("name")), QStringLiteral("Ann"));
+
+    show(QStringLiteral("SELECT name, age FROM people"));
+    await(view->openResultRowEditor(0, std::nullopt).future());
+    await(view->openResultCellEditor(0, 1).future());
+    EXPECT_EQ(prompter.sheets.size(), 2);
+    EXPECT_EQ(view->inspectedResultRow(), (QStringList{QStringLiteral("Ann"), QStringLiteral("30")}));
 }
 
 QString fileText(const QString &path)
