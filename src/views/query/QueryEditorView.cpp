@@ -98,6 +98,8 @@ QueryEditorView::QueryEditorView(AppViewModel *vm, QWidget *parent) : QWidget(pa
             refreshResults();
         else if (key == SettingsKeys::querySafetyLimit)
             updateRowLimit();
+        else if (key == SettingsKeys::queryEditorHeight && !m_draggingDivider)
+            applyEditorHeight();
     });
 
     syncTabs();
@@ -385,8 +387,17 @@ void QueryEditorView::storeEditorHeight()
 
 bool QueryEditorView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_splitter->handle(1) && event->type() == QEvent::MouseButtonRelease)
-        storeEditorHeight();
+    if (watched == m_splitter->handle(1)) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_draggingDivider = true;
+        } else if (event->type() == QEvent::MouseButtonRelease && m_draggingDivider) {
+            // The handle moves the splitter on the release too; store what it settled on.
+            const bool handled = QWidget::eventFilter(watched, event);
+            m_draggingDivider = false;
+            QMetaObject::invokeMethod(this, &QueryEditorView::storeEditorHeight, Qt::QueuedConnection);
+            return handled;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -52,6 +52,8 @@ public:
     QPushButton *cancelButton() const { return m_cancelButton; }
     QPushButton *saveButton() const { return m_saveButton; }
     QToolButton *rowLimitButton() const { return m_rowLimitButton; }
+    // The editor above the results; the height a drag of the divider ends at is stored, and the
+    // editor then keeps the stored height brought into 210 … 320.
     QSplitter *splitter() const { return m_splitter; }
     NativeDataGrid *resultGrid() const { return m_grid; }
     QLabel *rangeLabel() const { return m_rangeLabel; }
@@ -205,6 +207,7 @@ private:
     std::optional<QUuid> m_loadedTabID;
     QString m_loadedText;
     bool m_syncingTabs = false;
+    bool m_draggingDivider = false;
 
     std::optional<QString> m_sortColumn;
     bool m_sortAscending = true;

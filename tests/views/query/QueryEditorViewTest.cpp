@@ -10,6 +10,7 @@
 
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QSplitter>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -269,6 +270,51 @@ TEST_F(QueryEditorViewTest, PageChangeOrSortClearsTheResultSelection)
         EXPECT_TRUE(view->resultGrid()->selectedRows().isEmpty());
     }
     SettingsService::shared().setTablePageSize(SettingsService::defaultTablePageSize);
+}
+
+// The editor keeps the height a drag of the divider ends at, stored for the next time; a height
+// outside 210 … 320 is stored as dragged and the editor settles at the nearer end.
+TEST_F(QueryEditorViewTest, DividerDragStoresTheEditorHeight)
+{
+    SettingsService::shared().setQueryEditorHeight(210);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view->splitter()->sizes().value(0), 210);
+    struct Case {
+        int drag;
+        double stored;
+        int shown;
+    } cases[] = {{80, 290, 290}, {-150, 140, 210}, {200, 410, 320}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.drag);
+        QWidget *handle = view->splitter()->handle(1);
+        const QPoint start = handle->rect().center();
+        const int before = view->splitter()->sizes().value(0);
+        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        QTest::mouseMove(handle, start + QPoint(0, c.drag));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(0, c.drag));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(SettingsService::shared().queryEditorHeight(), before + c.drag);
+        EXPECT_EQ(SettingsService::shared().queryEditorHeight(), c.stored);
+        EXPECT_EQ(view->splitter()->sizes().value(0), c.shown);
+    }
+    SettingsService::shared().setQueryEditorHeight(SettingsService::defaultQueryEditorHeight);
+}
+
+// Texts from the data are shown as they are, never read as markup.
+TEST_F(QueryEditorViewTest, ErrorTextIsPlain)
+{
+    type(QStringLiteral("SELECT * FROM \"<b>nowhere</b>\""));
+    view->runButton()->click();
+    ASSERT_TRUE(spinUntil([this] { return !vm.isRunningQuery() && selectedTab().result.has_value(); }));
+    ASSERT_EQ(view->paneState(), QueryEditorView::PaneState::error);
+    bool shown = false;
+    for (QLabel *candidate : view->findChildren<QLabel *>()) {
+        if (candidate->text().contains(QStringLiteral("<b>nowhere</b>"))) {
+            shown = true;
+            EXPECT_EQ(candidate->textFormat(), Qt::PlainText);
+        }
+    }
+    EXPECT_TRUE(shown);
 }
 
 } // namespace
