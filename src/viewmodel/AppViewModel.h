@@ -299,8 +299,8 @@ public:
     // kept, and saves the whole list back. Names, groups, SQL and schema names are trimmed; a
     // blank name or SQL does nothing and a blank schema means none.
 
-    // Opens the SQL in the Query mode, replacing the selected tab's text (its result stays) or
-    // in a new tab; first switches to the entry's schema when the open file has it and it is
+    // Opens the SQL in the Query mode, replacing the text of the tab selected at the call (its
+    // result stays) or in a new tab; first switches to the entry's schema when the open file has it and it is
     // not the selected one.
     Task<> loadHistoryEntry(QueryHistoryEntry entry, bool inNewTab);
     Task<> loadSavedQuery(SavedQuery query, bool inNewTab);
@@ -792,7 +792,9 @@ protected:
 
 public:
 
-    // ---- Query runs: one at a time, cancelled, opened into a given tab (AppViewModelQueryRuns.cpp) ----
+    // ---- The query workspace below its view: runs one at a time and their cancel, opens into a
+    // given tab, result exports and proven sources (AppViewModelQueryRuns.cpp,
+    // AppViewModelQueryExports.cpp, AppViewModelResultSourceCache.cpp) ----
     // A run request (runQuery, runQueryWithoutLimit, a refresh) while a run of this workspace is
     // in progress does nothing, so isRunningQuery always belongs to the one run that set it.
     bool isQueryRunInProgress() const;
@@ -820,6 +822,13 @@ public:
     Task<> exportQueryRows(QStringList columns, QList<QStringList> rows, QueryExportFormat format,
                            std::optional<SidebarItem> insertTarget, QString destinationPath);
     static constexpr int exportTargetIsDatabaseCode = 8;
+    // The proven source of a result (queryResultSource), proven once per refreshID and
+    // connection and then answered from memory, so the grid's actions ask the worker only for
+    // a result they have not seen. A proof that could not ask the service is not remembered.
+    QFuture<std::optional<ResultSource>> provenQueryResultSource(const QueryResult &result);
+    // What the proof found for the result, when it has ended; none while it runs or was never
+    // asked (the grid's synchronous rules read this).
+    std::optional<std::optional<ResultSource>> knownQueryResultSource(const QUuid &refreshID) const;
 
 protected:
     // The run in progress, shared with the run's own frame: a frame dropped with the view model
@@ -834,6 +843,12 @@ protected:
     // Marks a run started; ends it when the returned object goes (the run's frame ends).
     std::shared_ptr<void> beginQueryRun();
     Task<> openQueryTextIntoTab(QString sql, std::optional<QString> database, std::optional<QUuid> tabID);
+    struct ProvenResultSource {
+        quint64 epoch = 0;
+        QFuture<std::optional<ResultSource>> source;
+    };
+    QHash<QUuid, ProvenResultSource> m_provenResultSources;
+    Task<std::optional<ResultSource>> proveAndRemember(QueryResult result, quint64 epoch);
 
 public:
 

@@ -233,6 +233,17 @@ QString selectionScope(const std::optional<QueryResult> &result, const ViewState
            + u':' + QString::number(caches.pageSize) + u':' + QString::number(caches.visibleColumns.size());
 }
 
+PaneState paneState(bool isRunningQuery, const std::optional<QueryResult> &result)
+{
+    if (isRunningQuery)
+        return PaneState::running;
+    if (!result)
+        return PaneState::empty;
+    if (result->error)
+        return PaneState::error;
+    return result->isSelect ? PaneState::rows : PaneState::summary;
+}
+
 QString rowLimitDescription(const std::optional<QuerySafetyMode> &mode)
 {
     if (mode && mode->kind == QuerySafetyMode::Kind::unlimited)

@@ -79,6 +79,12 @@ QString scrollResetKey(const QueryResult &result, int page);
 // a selection never points at rows the user did not pick.
 QString selectionScope(const std::optional<QueryResult> &result, const ViewState &view, const Caches &caches);
 
+// Which of its five states the results pane shows, the first that applies. Only a query run
+// shows "Running query…": a page, structure or list load of the workspace (isLoading) leaves
+// the tab's result in view.
+enum class PaneState { running, error, rows, summary, empty };
+PaneState paneState(bool isRunningQuery, const std::optional<QueryResult> &result);
+
 // The row-limit menu: its label for the tab's mode (the app default when there is no tab) and
 // the title of its first item.
 QString rowLimitDescription(const std::optional<QuerySafetyMode> &mode);

@@ -251,6 +251,24 @@ TEST(QueryResultPipelineTest, SelectionScopeChangesWithWhatThePositionsName)
     EXPECT_NE(scope(rerun, view), shown);
 }
 
+TEST(QueryResultPipelineTest, PaneStateFollowsTheQueryRunOnly)
+{
+    const QueryResult rows = resultOf(0, 1);
+    const QueryResult failed = QueryResult::failure(QStringLiteral("no such table: x"), 0);
+    const QueryResult change = QueryResult::changeResult(3, 0);
+    const struct {
+        bool running;
+        std::optional<QueryResult> result;
+        PaneState expected;
+    } cases[] = {
+        {true, rows, PaneState::running}, {true, std::nullopt, PaneState::running},
+        {false, rows, PaneState::rows},   {false, failed, PaneState::error},
+        {false, change, PaneState::summary}, {false, std::nullopt, PaneState::empty},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(paneState(c.running, c.result), c.expected);
+}
+
 struct LimitCase {
     const char *name;
     std::optional<int> stored;
