@@ -102,6 +102,7 @@ QueryEditorView::QueryEditorView(AppViewModel *vm, QWidget *parent) : QWidget(pa
             applyEditorHeight();
     });
 
+    connectSheets();
     syncTabs();
     updateCompletions();
     refreshResults();
@@ -598,15 +599,7 @@ void QueryEditorView::refreshResults()
 
 QueryEditorView::PaneState QueryEditorView::paneState() const
 {
-    if (m_vm->isRunningQuery())
-        return PaneState::running;
-    const std::optional<int> index = selectedIndex();
-    const std::optional<QueryResult> result = index ? m_vm->queryTabs().at(*index).result : std::nullopt;
-    if (!result)
-        return PaneState::empty;
-    if (result->error)
-        return PaneState::error;
-    return result->isSelect ? PaneState::rows : PaneState::summary;
+    return QueryResultPipeline::paneState(m_vm->isRunningQuery(), selectedResult());
 }
 
 void QueryEditorView::updateResultsPane()

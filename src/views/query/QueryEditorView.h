@@ -20,6 +20,7 @@
 
 class AppViewModel;
 class NativeDataGrid;
+class QDialog;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -41,8 +42,7 @@ class QueryEditorView : public QWidget {
     Q_OBJECT
 
 public:
-    // The five things the results pane can show; the first that applies wins.
-    enum class PaneState { running, error, rows, summary, empty };
+    using PaneState = QueryResultPipeline::PaneState;
 
     explicit QueryEditorView(AppViewModel *vm, QWidget *parent = nullptr);
 
@@ -173,6 +173,9 @@ private:
     Task<bool> sourceSettled(QUuid refreshID);
     Task<bool> writeResultRow(QueryResult result, QStringList row, QMap<QString, QString> values);
     void showExportError(const QString &message);
+    void connectSheets();
+    // The production warning sheet is open exactly while a warning waits for an answer.
+    void followProductionWarning();
     void fillExportMenu(QMenu *menu);
     std::optional<QString> exportDatabase() const;
     // Rows taken at the click, confirmed when many, written off the GUI thread.
@@ -201,6 +204,7 @@ private:
     QToolButton *m_refreshButton = nullptr;
     QPushButton *m_columnWindowButton = nullptr;
     QToolButton *m_exportButton = nullptr;
+    QPointer<QDialog> m_warningSheet;
 
     // The tab whose text the editor holds, and that text as last loaded or committed: a change
     // of either in the view model loads the editor again.

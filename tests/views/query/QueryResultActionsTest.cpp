@@ -8,6 +8,7 @@
 #include "views/grid/ContextMenuTableView.h"
 #include "views/grid/NativeDataGrid.h"
 #include "views/query/QueryEditorView.h"
+#include "views/query/QueryHistoryView.h"
 #include "views/query/SQLEditor.h"
 #include "views/workspace/ConnectedTab.h"
 
@@ -176,8 +177,43 @@ TEST_F(QueryResultActionsTest, EditorsSaveOneRowOrFallBackToTheInspector)
     show(QStringLiteral("SELECT name, age FROM people"));
     await(view->openResultRowEditor(0, std::nullopt).future());
     await(view->openResultCellEditor(0, 1).future());
-    EXPECT_EQ(prompter.sheets.size(), 2);
+    // Both fall back to the read-only inspector.
+    ASSERT_EQ(prompter.sheets.size(), 4);
+    EXPECT_STREQ(prompter.sheets.at(2)->metaObject()->className(), "QueryRowInspectorSheet");
+    EXPECT_STREQ(prompter.sheets.at(3)->metaObject()->className(), "QueryRowInspectorSheet");
     EXPECT_EQ(view->inspectedResultRow(), (QStringList{QStringLiteral("Ann"), QStringLiteral("30")}));
+}
+
+// The toolbar's sheets open over the view; an entry opened from the history lands in the tab
+// selected at the click with what was typed there committed first.
+TEST_F(QueryResultActionsTest, ToolbarSheetsOpenAndHistoryOpensHere)
+{
+    view->editor()->setText(QStringLiteral("SELECT 'typed'"));
+    struct Case {
+        void (QueryEditorView::*request)();
+        const char *sheetClass;
+    } cases[] = {
+        {&QueryEditorView::saveQueryRequested, "SaveQuerySheet"},
+        {&QueryEditorView::savedQueriesRequested, "SavedQueriesSheet"},
+        {&QueryEditorView::historyRequested, "QueryHistoryView"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sheetClass);
+        emit(view.get()->*c.request)();
+        ASSERT_FALSE(prompter.sheets.isEmpty());
+        EXPECT_STREQ(prompter.sheets.last()->metaObject()->className(), c.sheetClass);
+    }
+    auto *history = qobject_cast<QueryHistoryView *>(prompter.sheets.last().data());
+    ASSERT_NE(history, nullptr);
+    QueryHistoryEntry entry;
+    entry.sql = QStringLiteral("SELECT 'from history'");
+    view->addQueryTabAction();
+    view->editor()->setText(QStringLiteral("SELECT 'second tab'"));
+    emit history->openRequested(entry, false);
+    ASSERT_TRUE(spinUntil([this] { return view->editor()->text() == QStringLiteral("SELECT 'from history'"); }));
+    ASSERT_EQ(vm.queryTabs().size(), 2);
+    EXPECT_EQ(vm.queryTabs().at(0).text, QStringLiteral("SELECT 'typed'"));
+    EXPECT_EQ(vm.queryTabs().at(1).text, QStringLiteral("SELECT 'from history'"));
 }
 
 QString fileText(const QString &path)
