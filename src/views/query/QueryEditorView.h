@@ -169,6 +169,11 @@ private:
     std::optional<QStringList> pagedRow(int row) const;
     QList<QStringList> pagedRows(const QList<int> &rows) const;
     Task<> proveSource(QueryResult result);
+    struct EditContext {
+        QueryResult result;
+        QStringList cells;
+    };
+    Task<std::optional<EditContext>> editContext(int row);
     // Waits for the proof of the result's source; false when another result came meanwhile.
     Task<bool> sourceSettled(QUuid refreshID);
     Task<bool> writeResultRow(QueryResult result, QStringList row, QMap<QString, QString> values);

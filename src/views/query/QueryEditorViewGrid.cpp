@@ -61,30 +61,42 @@ Task<> QueryEditorView::proveSource(QueryResult result)
 
 Task<> QueryEditorView::saveInlineCellEdit(int row, int column, QString text)
 {
+    Task<std::optional<EditContext>> preparing = editContext(row);
+    const std::optional<EditContext> context = co_await preparing;
+    if (!context)
+        co_return;
+    const auto &[result, cells] = *context;
+    const std::optional<int> position = resultColumn(column);
+    if (!position || *position >= result.columns.size())
+        co_return;
+    const QString name = result.columns.at(*position);
+    const QList<ColumnInfo> editable = m_vm->editableResultColumns(result.columns, *m_source);
+    if (std::none_of(editable.cbegin(), editable.cend(), [&](const ColumnInfo &c) { return c.field == name; }))
+        co_return;
+    if (cells.value(*position) == text)
+        co_return;
+    QMap<QString, QString> values = AppViewModel::initialRowValues(result.columns, cells, editable);
+    values.insert(name, text);
+    Task<bool> writing = writeResultRow(result, cells, values);
+    co_await writing;
+}
+
+// The row an edit starts from, once the result's source is settled: none when the row is gone,
+// the result changed meanwhile, or nothing proves a source (the inspector opens then).
+Task<std::optional<QueryEditorView::EditContext>> QueryEditorView::editContext(int row)
+{
     const std::optional<QueryResult> result = selectedResult();
     const std::optional<QStringList> cells = pagedRow(row);
     if (!result || !cells)
-        co_return;
+        co_return std::nullopt;
     Task<bool> settling = sourceSettled(result->refreshID);
     if (!co_await settling)
-        co_return;
+        co_return std::nullopt;
     if (!m_source) {
         inspectResultRow(row);
-        co_return;
+        co_return std::nullopt;
     }
-    const std::optional<int> position = resultColumn(column);
-    if (!position || *position >= result->columns.size())
-        co_return;
-    const QString name = result->columns.at(*position);
-    const QList<ColumnInfo> editable = m_vm->editableResultColumns(result->columns, *m_source);
-    if (std::none_of(editable.cbegin(), editable.cend(), [&](const ColumnInfo &c) { return c.field == name; }))
-        co_return;
-    if (cells->value(*position) == text)
-        co_return;
-    QMap<QString, QString> values = AppViewModel::initialRowValues(result->columns, *cells, editable);
-    values.insert(name, text);
-    Task<bool> writing = writeResultRow(*result, *cells, values);
-    co_await writing;
+    co_return EditContext{*result, *cells};
 }
 
 Task<bool> QueryEditorView::sourceSettled(QUuid refreshID)
@@ -109,32 +121,26 @@ Task<bool> QueryEditorView::writeResultRow(QueryResult result, QStringList row, 
 
 Task<> QueryEditorView::openResultCellEditor(int row, int column)
 {
-    const std::optional<QueryResult> result = selectedResult();
-    const std::optional<QStringList> cells = pagedRow(row);
-    if (!result || !cells)
+    Task<std::optional<EditContext>> preparing = editContext(row);
+    const std::optional<EditContext> context = co_await preparing;
+    if (!context)
         co_return;
-    Task<bool> settling = sourceSettled(result->refreshID);
-    if (!co_await settling)
-        co_return;
-    if (!m_source) {
-        inspectResultRow(row);
-        co_return;
-    }
+    const auto &[result, cells] = *context;
     const std::optional<int> position = resultColumn(column);
-    if (!position || *position >= result->columns.size() || *position >= cells->size())
+    if (!position || *position >= result.columns.size() || *position >= cells.size())
         co_return;
-    const QList<ColumnInfo> editable = m_vm->editableResultColumns(result->columns, *m_source);
+    const QList<ColumnInfo> editable = m_vm->editableResultColumns(result.columns, *m_source);
     const auto found = std::find_if(editable.cbegin(), editable.cend(),
-                                    [&](const ColumnInfo &c) { return c.field == result->columns.at(*position); });
-    if (found == editable.cend() || !m_vm->canEditQueryResult(*cells, result->columns, *m_source)) {
+                                    [&](const ColumnInfo &c) { return c.field == result.columns.at(*position); });
+    if (found == editable.cend() || !m_vm->canEditQueryResult(cells, result.columns, *m_source)) {
         inspectResultRow(row);
         co_return;
     }
     const ColumnInfo info = *found;
-    const QString cell = cells->at(*position);
+    const QString cell = cells.at(*position);
     auto *sheet = new FocusedCellEditorSheet(
         m_vm, QStringLiteral("Edit ") + info.field, info.type, info, cell == QLatin1String("NULL") ? QString() : cell,
-        [this, result = *result, cells = *cells, editable, field = info.field](QString value) {
+        [this, result = result, cells = cells, editable, field = info.field](QString value) {
             QMap<QString, QString> values = AppViewModel::initialRowValues(result.columns, cells, editable);
             values.insert(field, value);
             return writeResultRow(result, cells, values);
@@ -145,27 +151,25 @@ Task<> QueryEditorView::openResultCellEditor(int row, int column)
 
 Task<> QueryEditorView::openResultRowEditor(int row, std::optional<int> column)
 {
-    const std::optional<QueryResult> result = selectedResult();
-    const std::optional<QStringList> cells = pagedRow(row);
-    if (!result || !cells)
+    Task<std::optional<EditContext>> preparing = editContext(row);
+    const std::optional<EditContext> context = co_await preparing;
+    if (!context)
         co_return;
-    Task<bool> settling = sourceSettled(result->refreshID);
-    if (!co_await settling)
-        co_return;
-    const QList<ColumnInfo> editable = m_source ? m_vm->editableResultColumns(result->columns, *m_source) : QList<ColumnInfo>();
-    if (!m_source || editable.isEmpty() || !m_vm->canEditQueryResult(*cells, result->columns, *m_source)) {
+    const auto &[result, cells] = *context;
+    const QList<ColumnInfo> editable = m_vm->editableResultColumns(result.columns, *m_source);
+    if (editable.isEmpty() || !m_vm->canEditQueryResult(cells, result.columns, *m_source)) {
         inspectResultRow(row);
         co_return;
     }
     std::optional<QString> scrollField;
     if (const std::optional<int> position = column ? resultColumn(*column) : std::nullopt;
-        position && *position < result->columns.size())
-        scrollField = result->columns.at(*position);
+        position && *position < result.columns.size())
+        scrollField = result.columns.at(*position);
     auto *sheet = new RowEditorSheet(
         m_vm, QStringLiteral("Edit Row"), QStringLiteral("Update the selected query result row in the current table."),
-        QStringLiteral("Save Changes"), editable, AppViewModel::initialRowValues(result->columns, *cells, editable),
+        QStringLiteral("Save Changes"), editable, AppViewModel::initialRowValues(result.columns, cells, editable),
         scrollField, [editable](const QMap<QString, QString> &values) { return AppViewModel::validateRowValues(values, editable); },
-        [this, result = *result, cells = *cells](QMap<QString, QString> values) {
+        [this, result = result, cells = cells](QMap<QString, QString> values) {
             return writeResultRow(result, cells, values);
         },
         {}, this);
