@@ -482,6 +482,7 @@ QWidget *QueryEditorView::buildFootBar()
     m_elapsedLabel = plainLabel(QString(), bar);
     m_limitLabel = plainLabel(QString(), bar);
     m_runFullButton = new QPushButton(bar);
+    m_runFullButton->setObjectName(QStringLiteral("runFullButton"));
     m_runFullButton->setFlat(true);
     m_runFullButton->setAutoDefault(false);
     connect(m_runFullButton, &QPushButton::clicked, this, [this] { runQueryAction(true); });

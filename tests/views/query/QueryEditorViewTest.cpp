@@ -10,6 +10,7 @@
 
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
 #include <QSplitter>
 #include <QPushButton>
 #include <QTabBar>
@@ -298,6 +299,66 @@ TEST_F(QueryEditorViewTest, DividerDragStoresTheEditorHeight)
         EXPECT_EQ(view->splitter()->sizes().value(0), c.shown);
     }
     SettingsService::shared().setQueryEditorHeight(SettingsService::defaultQueryEditorHeight);
+}
+
+// The row-limit menu shows the app default N of the setting and each tab's own choice.
+TEST_F(QueryEditorViewTest, RowLimitMenuFollowsTheSettingAndTheTab)
+{
+    struct Case {
+        int stored;
+        const char *label;
+    } cases[] = {{0, "LIMIT 1000"}, {20, "LIMIT 50"}, {200000, "LIMIT 100000"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        SettingsService::shared().setQuerySafetyLimit(c.stored);
+        EXPECT_EQ(view->rowLimitButton()->text(), QLatin1String(c.label));
+        EXPECT_EQ(view->rowLimitButton()->menu()->actions().at(0)->text(),
+                  QStringLiteral("Use App Default (%1)").arg(QLatin1String(c.label).mid(6)));
+    }
+    SettingsService::shared().setQuerySafetyLimit(0);
+
+    view->rowLimitButton()->menu()->actions().at(1)->trigger();
+    EXPECT_EQ(view->rowLimitButton()->text(), QStringLiteral("No LIMIT"));
+    EXPECT_TRUE(view->rowLimitButton()->menu()->actions().at(1)->isChecked());
+    view->addQueryTabAction();
+    EXPECT_EQ(view->rowLimitButton()->text(), QStringLiteral("LIMIT 1000"));
+    view->tabBar()->setCurrentIndex(0);
+    EXPECT_EQ(view->rowLimitButton()->text(), QStringLiteral("No LIMIT"));
+}
+
+// A result cut by the automatic limit offers "Run Full", which runs the editor's SQL unlimited.
+TEST_F(QueryEditorViewTest, RunFullRunsWithoutTheLimit)
+{
+    SettingsService::shared().setQuerySafetyLimit(50);
+    type(QStringLiteral("SELECT x FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 80) "
+                        "SELECT x FROM c)"));
+    view->runButton()->click();
+    ASSERT_TRUE(spinUntil([this] { return !vm.isRunningQuery() && selectedTab().result.has_value(); }));
+    EXPECT_EQ(selectedTab().result->rows.size(), 50);
+    auto *runFull = view->findChild<QPushButton *>(QStringLiteral("runFullButton"));
+    ASSERT_NE(runFull, nullptr);
+    EXPECT_TRUE(runFull->isVisibleTo(view.get()));
+    EXPECT_EQ(runFull->text(), QStringLiteral("Showing first 50 rows · Run Full"));
+    runFull->click();
+    ASSERT_TRUE(spinUntil([this] { return !vm.isRunningQuery() && selectedTab().result->rows.size() == 80; }));
+    EXPECT_FALSE(runFull->isVisibleTo(view.get()));
+    SettingsService::shared().setQuerySafetyLimit(0);
+}
+
+// Past 48 columns the grid shows a window of them, widened and narrowed by its button.
+TEST_F(QueryEditorViewTest, ColumnWindowButtonTogglesAllColumns)
+{
+    QStringList columns;
+    for (int i = 1; i <= 60; ++i)
+        columns.append(QStringLiteral("%1 AS c%1").arg(i));
+    type(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")));
+    view->runButton()->click();
+    ASSERT_TRUE(spinUntil([this] { return !vm.isRunningQuery() && selectedTab().result.has_value(); }));
+    EXPECT_EQ(view->columnWindowButton()->text(), QStringLiteral("48 / 60 cols · Show All"));
+    view->columnWindowButton()->click();
+    EXPECT_EQ(view->columnWindowButton()->text(), QStringLiteral("All 60 cols · Compact"));
+    view->columnWindowButton()->click();
+    EXPECT_EQ(view->columnWindowButton()->text(), QStringLiteral("48 / 60 cols · Show All"));
 }
 
 // Texts from the data are shown as they are, never read as markup.
