@@ -20,6 +20,14 @@ QString themeName(const QString &designName)
         {QStringLiteral("square.grid.3x2"), QStringLiteral("view-grid")},
         {QStringLiteral("xmark"), QStringLiteral("window-close")},
         {QStringLiteral("gearshape"), QStringLiteral("preferences-system")},
+        {QStringLiteral("play.fill"), QStringLiteral("media-playback-start")},
+        {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop")},
+        {QStringLiteral("chevron.left"), QStringLiteral("go-previous")},
+        {QStringLiteral("chevron.right"), QStringLiteral("go-next")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send")},
+        {QStringLiteral("bookmark"), QStringLiteral("bookmark-new")},
+        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent")},
     };
     return names.value(designName);
 }

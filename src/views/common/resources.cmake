@@ -12,5 +12,15 @@ qt_add_resources(tindle_views_common "tindle_resources"
     ${PROJECT_SOURCE_DIR}/resources/icons/square.grid.3x2.svg
     ${PROJECT_SOURCE_DIR}/resources/icons/xmark.svg
     ${PROJECT_SOURCE_DIR}/resources/icons/gearshape.svg
+    ${PROJECT_SOURCE_DIR}/resources/icons/play.fill.svg
+    ${PROJECT_SOURCE_DIR}/resources/icons/stop.fill.svg
+    ${PROJECT_SOURCE_DIR}/resources/icons/chevron.left.svg
+    ${PROJECT_SOURCE_DIR}/resources/icons/chevron.right.svg
+    ${PROJECT_SOURCE_DIR}/resources/icons/arrow.clockwise.svg
+    ${PROJECT_SOURCE_DIR}/resources/icons/square.and.arrow.up.svg
+    ${PROJECT_SOURCE_DIR}/resources/icons/bookmark.svg
+    ${PROJECT_SOURCE_DIR}/resources/icons/books.vertical.svg
+    ${PROJECT_SOURCE_DIR}/resources/icons/clock.arrow.circlepath.svg
+    ${PROJECT_SOURCE_DIR}/resources/icons/slider.horizontal.3.svg
     ${PROJECT_SOURCE_DIR}/resources/icons/app/sqlite-tindle.svg
 )

@@ -6,6 +6,7 @@
 #include "app/WorkspaceManager.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/workspace/ContentView.h"
+#include "views/workspace/WorkspaceSceneView.h"
 #include "views/workspace/WindowStyling.h"
 
 #include <QAction>
@@ -176,6 +177,9 @@ void MainWindow::followSelectedViewModel()
             for (auto signal : {&AppViewModel::connectionChanged, &AppViewModel::selectionChanged,
                                 &AppViewModel::queryTabsChanged, &AppViewModel::activityChanged})
                 m_viewModelConnections.append(connect(vm, signal, this, &MainWindow::updateActionStates));
+            if (WorkspaceSceneView *scene = m_content->selectedScene())
+                m_viewModelConnections.append(connect(scene, &WorkspaceSceneView::liveQueryTextBlankChanged, this,
+                                                      &MainWindow::updateActionStates));
         }
     }
     updateActionStates();
@@ -187,6 +191,8 @@ void MainWindow::updateActionStates()
     MenuContext context;
     context.vm = tab ? tab->vm() : nullptr;
     context.canCloseCurrentTab = m_workspaces->canCloseCurrentTab();
+    if (WorkspaceSceneView *scene = m_content->selectedScene())
+        context.liveQueryText = scene->liveQueryText();
     context.canCheckForUpdates = m_updater && m_updater->canCheckForUpdates();
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
         it.value()->setEnabled(isMenuCommandEnabled(it.key(), context));

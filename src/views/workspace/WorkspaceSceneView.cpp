@@ -5,6 +5,8 @@
 #include "views/common/Colors.h"
 #include "views/connection/ConnectionView.h"
 #include "views/content/TableContentView.h"
+#include "views/query/QueryEditorView.h"
+#include "views/query/SQLEditor.h"
 #include "views/sidebar/SidebarView.h"
 #include "views/structure/TableStructureView.h"
 #include "views/transfer/TableCSVImportSheet.h"
@@ -333,6 +335,10 @@ WorkspaceSceneView::WorkspaceSceneView(AppViewModel *vm, WisdomRotation *wisdom,
             return new TableCSVImportSheet(*vm, table, parent);
         });
         setPaneContent(ContentTab::structure, new TableStructureView(m_vm));
+        m_queryView = new QueryEditorView(m_vm);
+        setPaneContent(ContentTab::query, m_queryView);
+        connect(this, &WorkspaceSceneView::commandReceived, m_queryView, &QueryEditorView::handleCommand);
+        connect(m_queryView->editor(), &SQLEditor::blankChanged, this, &WorkspaceSceneView::liveQueryTextBlankChanged);
         connect(m_vm, &AppViewModel::connectionChanged, this, &WorkspaceSceneView::updateConnection);
         connect(m_vm, &AppViewModel::selectionChanged, this, &WorkspaceSceneView::updateSelection);
         connect(this, &WorkspaceSceneView::sheetRequestsChanged, this, &WorkspaceSceneView::presentRequestedSheets);
@@ -462,6 +468,13 @@ void WorkspaceSceneView::setIsPathOpen(std::function<bool(const QString &path)> 
 
 void WorkspaceSceneView::setSidebarContent(QWidget *view) { installInto(m_sidebarPane, &m_sidebarSlot, view); }
 
+std::optional<QString> WorkspaceSceneView::liveQueryText() const
+{
+    if (!m_queryView)
+        return std::nullopt;
+    return m_queryView->liveText();
+}
+
 void WorkspaceSceneView::setPaneContent(ContentTab tab, QWidget *view)
 {
     switch (tab) {
@@ -549,19 +562,10 @@ void WorkspaceSceneView::handleCommand(const QString &name)
 void WorkspaceSceneView::refreshRule()
 {
     if (m_vm->activeTab() == ContentTab::query) {
-        // Only the tab the selection names counts; with none selected there is nothing to run.
-        QString text;
-        const std::optional<QUuid> selected = m_vm->selectedQueryTabID();
-        for (const QueryTab &tab : m_vm->queryTabs()) {
-            if (selected && tab.id == *selected) {
-                text = tab.text;
-                break;
-            }
-        }
-        if (text.trimmed().isEmpty())
-            return;
-        // The run reads the tab's whole text itself and keeps the safeguards.
-        m_vm->runQuery(std::nullopt, false);
+        // The editor's own run: committed first, the selection honoured, nothing while a run is
+        // in progress; a blank editor has nothing to run.
+        if (m_queryView && !m_queryView->liveText().trimmed().isEmpty())
+            m_queryView->runQueryAction();
         return;
     }
     if (!m_vm->selectedItem())

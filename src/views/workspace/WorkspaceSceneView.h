@@ -7,11 +7,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class AppViewModel;
 class QAbstractButton;
 class QDialog;
 class QSplitter;
+class QueryEditorView;
 class QStackedLayout;
 class WisdomHeader;
 class WisdomRotation;
@@ -70,12 +72,16 @@ public:
     void setIsPathOpen(std::function<bool(const QString &path)> isPathOpen);
     void setSidebarContent(QWidget *view);
     void setPaneContent(ContentTab tab, QWidget *view);
+    // The query editor's text as typed, not yet committed to its tab; none without the editor.
+    std::optional<QString> liveQueryText() const;
 
 signals:
     // Every command handed to the scene, after the scene's own handling.
     void commandReceived(const QString &name);
     // A sheet request was set or cleared.
     void sheetRequestsChanged();
+    // The query editor became blank or stopped being blank.
+    void liveQueryTextBlankChanged();
 
 private:
     class ModeButton;
@@ -123,6 +129,7 @@ private:
     QWidget *m_contentSlot = nullptr;
     QWidget *m_structureSlot = nullptr;
     QWidget *m_querySlot = nullptr;
+    QPointer<QueryEditorView> m_queryView;
     QList<ModeButton *> m_modeButtons;
     WisdomHeader *m_wisdomHeader = nullptr;
 };

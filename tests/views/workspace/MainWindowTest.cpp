@@ -304,6 +304,8 @@ TEST_F(MainWindowTest, QueryKeysPostToTheSelectedTab)
 
     QSignalSpy posted(&CommandCenter::shared(), &CommandCenter::commandPosted);
     QTest::keyClick(&window(), Qt::Key_Return, Qt::ControlModifier);
+    // The first key runs the query; the run command waits for that run to end.
+    ASSERT_TRUE(spinUntil([vm] { return !vm->isRunningQuery(); }));
     QTest::keyClick(&window(), Qt::Key_Enter, Qt::ControlModifier);
     QTest::keyClick(&window(), Qt::Key_T, Qt::ControlModifier);
     QTest::keyClick(&window(), Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);

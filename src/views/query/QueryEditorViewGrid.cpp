@@ -1,0 +1,298 @@
+// The query result grid's actions: editing a proven result in place, the inspector fallback and
+// the copies. Every action reads the stored cells of the page, never the shown texts.
+
+#include "views/query/QueryEditorView.h"
+
+#include "viewmodel/AppViewModel.h"
+#include "viewmodel/FailureText.h"
+#include "views/common/Prompter.h"
+#include "views/content/FocusedCellEditorSheet.h"
+#include "views/content/RowEditorSheet.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <exception>
+
+std::optional<QueryResult> QueryEditorView::selectedResult() const
+{
+    const std::optional<int> index = selectedIndex();
+    return index ? m_vm->queryTabs().at(*index).result : std::nullopt;
+}
+
+std::optional<int> QueryEditorView::resultColumn(int column) const
+{
+    if (column < 0 || column >= m_caches.visibleColumns.size())
+        return std::nullopt;
+    return m_caches.visibleColumns.at(column);
+}
+
+std::optional<QStringList> QueryEditorView::pagedRow(int row) const
+{
+    if (row < 0 || row >= m_caches.pagedRows.size())
+        return std::nullopt;
+    return m_caches.pagedRows.at(row);
+}
+
+QList<QStringList> QueryEditorView::pagedRows(const QList<int> &rows) const
+{
+    QList<QStringList> taken;
+    for (int row : rows) {
+        if (const std::optional<QStringList> cells = pagedRow(row))
+            taken.append(*cells);
+    }
+    return taken;
+}
+
+// Proven once per result, when it arrives: the external-editor rule must answer at once.
+Task<> QueryEditorView::proveSource(QueryResult result)
+{
+    const QUuid refreshID = result.refreshID;
+    std::optional<ResultSource> source;
+    try {
+        Task<std::optional<ResultSource>> proving = m_vm->queryResultSource(result);
+        source = co_await proving;
+    } catch (const std::exception &) {
+        source.reset();
+    }
+    if (m_provingRefreshID == refreshID)
+        m_source = source;
+}
+
+Task<> QueryEditorView::saveInlineCellEdit(int row, int column, QString text)
+{
+    Task<std::optional<EditContext>> preparing = editContext(row);
+    const std::optional<EditContext> context = co_await preparing;
+    if (!context)
+        co_return;
+    const auto &[result, cells] = *context;
+    const std::optional<int> position = resultColumn(column);
+    if (!position || *position >= result.columns.size())
+        co_return;
+    const QString name = result.columns.at(*position);
+    const QList<ColumnInfo> editable = m_vm->editableResultColumns(result.columns, *m_source);
+    if (std::none_of(editable.cbegin(), editable.cend(), [&](const ColumnInfo &c) { return c.field == name; }))
+        co_return;
+    if (cells.value(*position) == text)
+        co_return;
+    QMap<QString, QString> values = AppViewModel::initialRowValues(result.columns, cells, editable);
+    values.insert(name, text);
+    Task<bool> writing = writeResultRow(result, cells, values);
+    co_await writing;
+}
+
+// The row an edit starts from, once the result's source is settled: none when the row is gone,
+// the result changed meanwhile, or nothing proves a source (the inspector opens then).
+Task<std::optional<QueryEditorView::EditContext>> QueryEditorView::editContext(int row)
+{
+    const std::optional<QueryResult> result = selectedResult();
+    const std::optional<QStringList> cells = pagedRow(row);
+    if (!result || !cells)
+        co_return std::nullopt;
+    Task<bool> settling = sourceSettled(result->refreshID);
+    if (!co_await settling)
+        co_return std::nullopt;
+    if (!m_source) {
+        inspectResultRow(row);
+        co_return std::nullopt;
+    }
+    co_return EditContext{*result, *cells};
+}
+
+Task<bool> QueryEditorView::sourceSettled(QUuid refreshID)
+{
+    if (!m_sourceProof.isFinished()) {
+        QFuture<void> proving = m_sourceProof;
+        co_await proving;
+    }
+    // The result changed while its source was being proven: the action named the old one.
+    const std::optional<QueryResult> now = selectedResult();
+    co_return now && now->refreshID == refreshID;
+}
+
+Task<bool> QueryEditorView::writeResultRow(QueryResult result, QStringList row, QMap<QString, QString> values)
+{
+    Task<bool> writing = m_vm->updateQueryResultRow(result, result.columns, row, values);
+    const bool written = co_await writing;
+    if (!written)
+        refreshResults();
+    co_return written;
+}
+
+Task<> QueryEditorView::openResultCellEditor(int row, int column)
+{
+    Task<std::optional<EditContext>> preparing = editContext(row);
+    const std::optional<EditContext> context = co_await preparing;
+    if (!context)
+        co_return;
+    const auto &[result, cells] = *context;
+    const std::optional<int> position = resultColumn(column);
+    if (!position || *position >= result.columns.size() || *position >= cells.size())
+        co_return;
+    const QList<ColumnInfo> editable = m_vm->editableResultColumns(result.columns, *m_source);
+    const auto found = std::find_if(editable.cbegin(), editable.cend(),
+                                    [&](const ColumnInfo &c) { return c.field == result.columns.at(*position); });
+    if (found == editable.cend() || !m_vm->canEditQueryResult(cells, result.columns, *m_source)) {
+        inspectResultRow(row);
+        co_return;
+    }
+    const ColumnInfo info = *found;
+    const QString cell = cells.at(*position);
+    auto *sheet = new FocusedCellEditorSheet(
+        m_vm, QStringLiteral("Edit ") + info.field, info.type, info, cell == QLatin1String("NULL") ? QString() : cell,
+        [this, result = result, cells = cells, editable, field = info.field](QString value) {
+            QMap<QString, QString> values = AppViewModel::initialRowValues(result.columns, cells, editable);
+            values.insert(field, value);
+            return writeResultRow(result, cells, values);
+        },
+        this);
+    Prompter::current().presentSheet(sheet);
+}
+
+Task<> QueryEditorView::openResultRowEditor(int row, std::optional<int> column)
+{
+    Task<std::optional<EditContext>> preparing = editContext(row);
+    const std::optional<EditContext> context = co_await preparing;
+    if (!context)
+        co_return;
+    const auto &[result, cells] = *context;
+    const QList<ColumnInfo> editable = m_vm->editableResultColumns(result.columns, *m_source);
+    if (editable.isEmpty() || !m_vm->canEditQueryResult(cells, result.columns, *m_source)) {
+        inspectResultRow(row);
+        co_return;
+    }
+    std::optional<QString> scrollField;
+    if (const std::optional<int> position = column ? resultColumn(*column) : std::nullopt;
+        position && *position < result.columns.size())
+        scrollField = result.columns.at(*position);
+    auto *sheet = new RowEditorSheet(
+        m_vm, QStringLiteral("Edit Row"), QStringLiteral("Update the selected query result row in the current table."),
+        QStringLiteral("Save Changes"), editable, AppViewModel::initialRowValues(result.columns, cells, editable),
+        scrollField, [editable](const QMap<QString, QString> &values) { return AppViewModel::validateRowValues(values, editable); },
+        [this, result = result, cells = cells](QMap<QString, QString> values) {
+            return writeResultRow(result, cells, values);
+        },
+        {}, this);
+    Prompter::current().presentSheet(sheet);
+}
+
+bool QueryEditorView::usesExternalCellEditor(int row, int column) const
+{
+    const std::optional<QStringList> cells = pagedRow(row);
+    const std::optional<int> position = resultColumn(column);
+    if (!cells || !position || *position >= cells->size())
+        return false;
+    const QString raw = cells->at(*position);
+    const QString shown = m_caches.pagedDisplayRows.value(row).value(column, raw);
+    if (shown != raw)
+        return true;
+    const std::optional<QueryResult> result = selectedResult();
+    if (!m_source || !result || *position >= result->columns.size())
+        return false;
+    const QString name = result->columns.at(*position);
+    for (const ColumnInfo &info : m_vm->editableResultColumns(result->columns, *m_source)) {
+        if (info.field != name)
+            continue;
+        const QString type = info.type.toLower();
+        return (type.contains(QLatin1String("text")) || type.contains(QLatin1String("json"))) &&
+               !type.contains(QLatin1String("blob")) && !type.contains(QLatin1String("binary")) &&
+               !type.contains(QLatin1String("bytea"));
+    }
+    return false;
+}
+
+void QueryEditorView::inspectResultRow(int row)
+{
+    const std::optional<QStringList> cells = pagedRow(row);
+    if (!cells)
+        return;
+    m_inspectedRow = *cells;
+    emit rowInspectionRequested();
+}
+
+void QueryEditorView::copyResultCell(int row, int column)
+{
+    const std::optional<QStringList> cells = pagedRow(row);
+    const std::optional<int> position = resultColumn(column);
+    if (!cells || !position || *position >= cells->size())
+        return;
+    m_vm->copyCellText(cells->at(*position), 1);
+}
+
+void QueryEditorView::copyResultCells(const QList<int> &rows, int column)
+{
+    const std::optional<int> position = resultColumn(column);
+    if (!position)
+        return;
+    QStringList texts;
+    for (const QStringList &cells : pagedRows(rows)) {
+        if (*position < cells.size())
+            texts.append(cells.at(*position));
+    }
+    if (!texts.isEmpty())
+        m_vm->copyCells(texts);
+}
+
+void QueryEditorView::copySelectedResultCells(const QList<CellCoordinate> &cells)
+{
+    QSet<std::pair<int, int>> kept;
+    int top = 0, bottom = -1, left = 0, right = -1;
+    for (const CellCoordinate &cell : cells) {
+        const std::optional<QStringList> row = pagedRow(cell.row);
+        const std::optional<int> position = resultColumn(cell.col);
+        if (!row || !position || *position >= row->size())
+            continue;
+        if (kept.isEmpty()) {
+            top = bottom = cell.row;
+            left = right = cell.col;
+        }
+        kept.insert({cell.row, cell.col});
+        top = std::min(top, cell.row);
+        bottom = std::max(bottom, cell.row);
+        left = std::min(left, cell.col);
+        right = std::max(right, cell.col);
+    }
+    if (kept.isEmpty())
+        return;
+    QStringList lines;
+    for (int row = top; row <= bottom; ++row) {
+        QStringList fields;
+        for (int column = left; column <= right; ++column)
+            fields.append(kept.contains({row, column}) ? m_caches.pagedRows.at(row).at(*resultColumn(column)) : QString());
+        lines.append(fields.join(QLatin1Char('\t')));
+    }
+    m_vm->copyCellText(lines.join(QLatin1Char('\n')), int(kept.size()));
+}
+
+void QueryEditorView::copyResultRows(const QList<int> &rows,
+                                     void (AppViewModel::*copy)(const QStringList &, const QList<QStringList> &))
+{
+    const std::optional<QueryResult> result = selectedResult();
+    const QList<QStringList> taken = pagedRows(rows);
+    if (result && !taken.isEmpty())
+        (m_vm->*copy)(result->columns, taken);
+}
+
+void QueryEditorView::copyResultRowsAsInsert(const QList<int> &rows)
+{
+    const std::optional<QueryResult> result = selectedResult();
+    const QList<QStringList> taken = pagedRows(rows);
+    if (!result || taken.isEmpty())
+        return;
+    // The target is the result's own single source table, never a guess from the sidebar.
+    std::optional<SidebarItem> target = result->sourceItem;
+    if (m_source)
+        target = m_source->item;
+    try {
+        m_vm->copyRowsAsInsert(result->columns, taken, target);
+    } catch (...) {
+        showExportError(describe(std::current_exception()));
+    }
+}
+
+void QueryEditorView::showExportError(const QString &message)
+{
+    m_exportError = message;
+    emit exportFailed();
+    Prompter::current().ask(this, {QStringLiteral("Export Failed"), message, {{QStringLiteral("OK")}}});
+}

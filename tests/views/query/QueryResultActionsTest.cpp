@@ -1,0 +1,318 @@
+#include "views/ScriptedPrompter.h"
+
+#include "models/SettingsService.h"
+#include "models/UserDataStore.h"
+#include "support/TempFolder.h"
+#include "views/content/FocusedCellEditorSheet.h"
+#include "views/content/RowEditorSheet.h"
+#include "views/grid/ContextMenuTableView.h"
+#include "views/grid/NativeDataGrid.h"
+#include "views/query/QueryEditorView.h"
+#include "views/query/QueryHistoryView.h"
+#include "views/query/SQLEditor.h"
+#include "views/workspace/ConnectedTab.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class RecordingClipboard : public Clipboard {
+public:
+    void setText(const QString &value) override { text = value; }
+    QString text;
+};
+
+// A workspace over a real file with a keyed table, its query view showing the result of one
+// statement.
+class QueryResultActionsTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        file = path(QStringLiteral("people.sqlite"));
+        SqliteFile::run(file, QStringLiteral("CREATE TABLE people(id INTEGER PRIMARY KEY, name TEXT, age INTEGER);"
+                                             "INSERT INTO people VALUES (1, 'Ann', 30), (2, 'Bo', 41), (3, 'Cy', 'a  b');"));
+        SavedConnection connection;
+        connection.filePath = file;
+        await(vm.connectTo(connection).future());
+        ASSERT_TRUE(vm.isConnected());
+        vm.setClipboard(&clipboard);
+        vm.setActiveTab(ContentTab::query);
+        view = std::make_unique<QueryEditorView>(&vm);
+        view->resize(900, 700);
+        view->show();
+    }
+
+    // Runs the statement and waits until its result is shown and its source settled.
+    void show(const QString &sql)
+    {
+        view->editor()->setText(sql);
+        view->runButton()->click();
+        ASSERT_TRUE(spinUntil([this] {
+            const QueryTab tab = vm.queryTabs().at(*vm.selectedQueryTabIndex());
+            return !vm.isRunningQuery() && tab.result.has_value() && view->sourceProof().isFinished();
+        }));
+    }
+
+    QList<QStringList> people() const
+    {
+        return SqliteFile::rows(file, QStringLiteral("SELECT id, name, age FROM people ORDER BY id"));
+    }
+
+    QString file;
+    UserDataStore store;
+    AppViewModel vm{&store};
+    RecordingClipboard clipboard;
+    ScriptedPrompter prompter;
+    std::unique_ptr<QueryEditorView> view;
+};
+
+// An inline edit of a proven result writes that one cell of that one row; an unchanged text,
+// or a column the table does not have, writes nothing.
+TEST_F(QueryResultActionsTest, InlineEditWritesOneRow)
+{
+    show(QStringLiteral("SELECT id, name, age, age + 1 AS older FROM people"));
+    ASSERT_TRUE(view->provenSource().has_value());
+    const QList<QStringList> before = people();
+
+    await(view->saveInlineCellEdit(1, 2, QStringLiteral("41")).future());
+    await(view->saveInlineCellEdit(1, 3, QStringLiteral("99")).future());
+    EXPECT_EQ(people(), before);
+
+    await(view->saveInlineCellEdit(1, 2, QStringLiteral("42")).future());
+    QList<QStringList> expected = before;
+    expected[1][2] = QStringLiteral("42");
+    EXPECT_EQ(people(), expected);
+    EXPECT_FALSE(view->inspectedResultRow().has_value());
+}
+
+// Without a single proven source table an edit writes nothing and shows the row read-only.
+TEST_F(QueryResultActionsTest, UnprovenResultOpensTheInspector)
+{
+    show(QStringLiteral("SELECT max(id) AS top, max(name) AS last FROM people"));
+    EXPECT_FALSE(view->provenSource().has_value());
+    const QList<QStringList> before = people();
+    await(view->saveInlineCellEdit(0, 1, QStringLiteral("Zed")).future());
+    EXPECT_EQ(people(), before);
+    EXPECT_EQ(view->inspectedResultRow(), (QStringList{QStringLiteral("3"), QStringLiteral("Cy")}));
+}
+
+TEST_F(QueryResultActionsTest, ExternalEditorForTextAndReshapedCells)
+{
+    show(QStringLiteral("SELECT id, name, age FROM people"));
+    struct Case {
+        const char *name;
+        int row, column;
+        bool external;
+    } cases[] = {
+        {"integer column", 0, 2, false},
+        {"text column", 0, 1, true},
+        {"cell shown with its spaces joined", 2, 2, true},
+        {"row outside the page", 7, 1, false},
+        {"column outside the result", 0, 5, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(view->usesExternalCellEditor(c.row, c.column), c.external);
+    }
+}
+
+// Copies take the stored cells; INSERT statements never guess a target table.
+TEST_F(QueryResultActionsTest, CopiesTakeStoredCells)
+{
+    show(QStringLiteral("SELECT id, name, age FROM people"));
+    view->copySelectedResultCells({{0, 0}, {2, 1}});
+    EXPECT_EQ(clipboard.text, QStringLiteral("1\t\n\t\n\tCy"));
+    EXPECT_EQ(vm.statusMessage(), QStringLiteral("Copied 2 cells"));
+    view->copyResultCell(2, 2);
+    EXPECT_EQ(clipboard.text, QStringLiteral("a  b"));
+    view->copyResultRowsAsInsert({0});
+    EXPECT_TRUE(clipboard.text.startsWith(QStringLiteral("INSERT INTO")));
+    EXPECT_FALSE(view->exportErrorMessage().has_value());
+
+    show(QStringLiteral("SELECT 1 AS a, 2 AS b"));
+    clipboard.text.clear();
+    view->copyResultRowsAsInsert({0});
+    EXPECT_EQ(clipboard.text, QString());
+    EXPECT_EQ(view->exportErrorMessage(), QStringLiteral("Select a table target before exporting INSERT statements."));
+    ASSERT_FALSE(prompter.questions.isEmpty());
+    EXPECT_EQ(prompter.questions.last().title, QStringLiteral("Export Failed"));
+}
+
+// The editors of a writable row save through the proven source; a row that cannot be written
+// back opens the inspector instead.
+TEST_F(QueryResultActionsTest, EditorsSaveOneRowOrFallBackToTheInspector)
+{
+    show(QStringLiteral("SELECT id, name, age FROM people"));
+    await(view->openResultCellEditor(1, 1).future());
+    ASSERT_EQ(prompter.sheets.size(), 1);
+    auto *cellSheet = qobject_cast<FocusedCellEditorSheet *>(prompter.sheets.last().data());
+    ASSERT_NE(cellSheet, nullptr);
+    EXPECT_EQ(cellSheet->editor()->toPlainText(), QStringLiteral("Bo"));
+    cellSheet->editor()->selectAll();
+    QTest::keyClicks(cellSheet->editor(), QStringLiteral("Bea"));
+    QList<QStringList> expected = people();
+    expected[1][1] = QStringLiteral("Bea");
+    await(cellSheet->submit().future());
+    EXPECT_EQ(people(), expected);
+
+    show(QStringLiteral("SELECT id, name, age FROM people"));
+    await(view->openResultRowEditor(0, 2).future());
+    ASSERT_EQ(prompter.sheets.size(), 2);
+    auto *rowSheet = qobject_cast<RowEditorSheet *>(prompter.sheets.last().data());
+    ASSERT_NE(rowSheet, nullptr);
+    EXPECT_EQ(rowSheet->scrollTarget(), QStringLiteral("age"));
+    EXPECT_EQ(rowSheet->values().value(QStringLiteral("name")), QStringLiteral("Ann"));
+
+    show(QStringLiteral("SELECT name, age FROM people"));
+    await(view->openResultRowEditor(0, std::nullopt).future());
+    await(view->openResultCellEditor(0, 1).future());
+    // Both fall back to the read-only inspector.
+    ASSERT_EQ(prompter.sheets.size(), 4);
+    EXPECT_STREQ(prompter.sheets.at(2)->metaObject()->className(), "QueryRowInspectorSheet");
+    EXPECT_STREQ(prompter.sheets.at(3)->metaObject()->className(), "QueryRowInspectorSheet");
+    EXPECT_EQ(view->inspectedResultRow(), (QStringList{QStringLiteral("Ann"), QStringLiteral("30")}));
+}
+
+// The toolbar's sheets open over the view; an entry opened from the history lands in the tab
+// selected at the click with what was typed there committed first.
+TEST_F(QueryResultActionsTest, ToolbarSheetsOpenAndHistoryOpensHere)
+{
+    view->editor()->setText(QStringLiteral("SELECT 'typed'"));
+    struct Case {
+        void (QueryEditorView::*request)();
+        const char *sheetClass;
+    } cases[] = {
+        {&QueryEditorView::saveQueryRequested, "SaveQuerySheet"},
+        {&QueryEditorView::savedQueriesRequested, "SavedQueriesSheet"},
+        {&QueryEditorView::historyRequested, "QueryHistoryView"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sheetClass);
+        emit(view.get()->*c.request)();
+        ASSERT_FALSE(prompter.sheets.isEmpty());
+        EXPECT_STREQ(prompter.sheets.last()->metaObject()->className(), c.sheetClass);
+    }
+    auto *history = qobject_cast<QueryHistoryView *>(prompter.sheets.last().data());
+    ASSERT_NE(history, nullptr);
+    QueryHistoryEntry entry;
+    entry.sql = QStringLiteral("SELECT 'from history'");
+    view->addQueryTabAction();
+    view->editor()->setText(QStringLiteral("SELECT 'second tab'"));
+    emit history->openRequested(entry, false);
+    ASSERT_TRUE(spinUntil([this] { return view->editor()->text() == QStringLiteral("SELECT 'from history'"); }));
+    ASSERT_EQ(vm.queryTabs().size(), 2);
+    EXPECT_EQ(vm.queryTabs().at(0).text, QStringLiteral("SELECT 'typed'"));
+    EXPECT_EQ(vm.queryTabs().at(1).text, QStringLiteral("SELECT 'from history'"));
+}
+
+QString fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+// Each scope writes the rows it names as they were at the click, cells whole, to the chosen file.
+TEST_F(QueryResultActionsTest, ExportScopesWriteTheirRows)
+{
+    SettingsService::shared().setTablePageSize(25);
+    show(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 60) "
+                        "SELECT x, printf('%d  long', x) AS t FROM c"));
+    view->nextPageButton()->click();
+    QCoreApplication::processEvents();
+    view->resultGrid()->tableView()->selectRow(3);
+    QCoreApplication::processEvents();
+    const QStringList columns{QStringLiteral("x"), QStringLiteral("t")};
+    auto row = [](int x) { return QStringList{QString::number(x), QStringLiteral("%1  long").arg(x)}; };
+    QList<QStringList> all, page;
+    for (int x = 1; x <= 60; ++x)
+        all.append(row(x));
+    page = all.mid(25, 25);
+
+    struct Case {
+        const char *name;
+        QueryEditorView::ExportScope scope;
+        QList<QStringList> rows;
+    } cases[] = {
+        {"all results", QueryEditorView::ExportScope::allResults, all},
+        {"current page", QueryEditorView::ExportScope::currentPage, page},
+        {"selected rows", QueryEditorView::ExportScope::selectedRows, {row(29)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = path(QStringLiteral("%1.csv").arg(QLatin1String(c.name)));
+        prompter.saveAnswers.push_back(target);
+        await(view->exportResults(QueryExportFormat::csv, c.scope).future());
+        EXPECT_EQ(fileText(target), AppViewModel::renderExport(columns, c.rows, QueryExportFormat::csv, std::nullopt));
+        EXPECT_EQ(prompter.savePanels.last().suggestedName, QStringLiteral("query-results.csv"));
+    }
+    SettingsService::shared().setTablePageSize(SettingsService::defaultTablePageSize);
+}
+
+// The open database and its companion files are never written over; the failure is shown.
+TEST_F(QueryResultActionsTest, ExportRefusesTheOpenDatabase)
+{
+    show(QStringLiteral("SELECT id, name FROM people"));
+    const QByteArray before = [this] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    prompter.saveAnswers.push_back(file);
+    await(view->exportResults(QueryExportFormat::json, QueryEditorView::ExportScope::allResults).future());
+    ASSERT_TRUE(view->exportErrorMessage().has_value());
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}
+
+// INSERT statements name the result's own table; without one the user is asked for a target.
+TEST_F(QueryResultActionsTest, InsertExportTargetIsNeverGuessed)
+{
+    vm.setSelectedItem(SidebarItem{QStringLiteral("main"), QStringLiteral("people"), SidebarItem::Kind::table});
+    QSignalSpy asked(view.get(), &QueryEditorView::insertTargetRequested);
+    show(QStringLiteral("SELECT 7 AS id, 'Dee' AS name"));
+    await(view->exportResults(QueryExportFormat::insertStatements, QueryEditorView::ExportScope::allResults).future());
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(prompter.savePanels.isEmpty());
+
+    show(QStringLiteral("SELECT id, name FROM people WHERE id = 1"));
+    const QString target = path(QStringLiteral("people.sql"));
+    prompter.saveAnswers.push_back(target);
+    await(view->exportResults(QueryExportFormat::insertStatements, QueryEditorView::ExportScope::allResults).future());
+    EXPECT_EQ(asked.size(), 1);
+    ASSERT_EQ(prompter.savePanels.size(), 1);
+    EXPECT_EQ(prompter.savePanels.first().suggestedName, QStringLiteral("people-results.sql"));
+    EXPECT_TRUE(fileText(target).contains(QStringLiteral("INSERT INTO")));
+    EXPECT_TRUE(fileText(target).contains(QStringLiteral("people")));
+}
+
+// A whole result of 50,000 rows or more is exported only once the user confirms.
+TEST_F(QueryResultActionsTest, LargeExportAsksFirst)
+{
+    vm.setSelectedTabSafetyMode(QuerySafetyMode::unlimited());
+    show(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000) SELECT x FROM c"));
+    const QString target = path(QStringLiteral("large.csv"));
+    for (const char *answer : {"Cancel", "Export"}) {
+        SCOPED_TRACE(answer);
+        prompter.questionAnswers.push_back(QLatin1String(answer));
+        prompter.saveAnswers.push_back(target);
+        await(view->exportResults(QueryExportFormat::csv, QueryEditorView::ExportScope::allResults).future());
+        ASSERT_FALSE(prompter.questions.isEmpty());
+        EXPECT_EQ(prompter.questions.last().title, QLocale().toString(50000).prepend(QStringLiteral("Export ")) +
+                                                       QStringLiteral(" rows?"));
+        EXPECT_EQ(QFile::exists(target), QLatin1String(answer) == QLatin1String("Export"));
+    }
+}
+
+} // namespace
