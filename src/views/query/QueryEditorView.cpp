@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -76,6 +77,9 @@ QueryEditorView::QueryEditorView(AppViewModel *vm, QWidget *parent) : QWidget(pa
     m_splitter->setStretchFactor(1, 1);
     // The height is stored once the drag ends, not on every step of it.
     m_splitter->handle(1)->installEventFilter(this);
+    // A new window height puts the editor back at its stored height.
+    m_splitter->installEventFilter(this);
+    connect(m_splitter, &QSplitter::splitterMoved, this, &QueryEditorView::capEditorHeight);
     layout->addWidget(m_splitter, 1);
     applyEditorHeight();
 
@@ -373,11 +377,31 @@ void QueryEditorView::handleCommand(const QString &name)
 
 // ---- Editor height ----
 
+int QueryEditorView::storedEditorHeight()
+{
+    return int(std::clamp(SettingsService::shared().queryEditorHeight(), 210.0, 320.0));
+}
+
+int QueryEditorView::editorHeightCap() const
+{
+    // A drag may take the editor past its stored height, up to a third and a bit of the work
+    // area, so the results keep most of a tall window.
+    return std::max(storedEditorHeight(), int(0.35 * m_splitter->height()));
+}
+
 void QueryEditorView::applyEditorHeight()
 {
-    const int stored = int(std::clamp(SettingsService::shared().queryEditorHeight(), 210.0, 320.0));
+    const int stored = storedEditorHeight();
     const int total = std::max(m_splitter->height(), stored + minimumEditorHeight);
     m_splitter->setSizes({stored, total - stored});
+}
+
+void QueryEditorView::capEditorHeight()
+{
+    const QList<int> sizes = m_splitter->sizes();
+    const int cap = editorHeightCap();
+    if (sizes.size() == 2 && sizes[0] > cap)
+        m_splitter->setSizes({cap, sizes[0] + sizes[1] - cap});
 }
 
 void QueryEditorView::storeEditorHeight()
@@ -388,6 +412,11 @@ void QueryEditorView::storeEditorHeight()
 
 bool QueryEditorView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_splitter && event->type() == QEvent::Resize && !m_draggingDivider) {
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        if (resize->oldSize().height() != resize->size().height())
+            QMetaObject::invokeMethod(this, &QueryEditorView::applyEditorHeight, Qt::QueuedConnection);
+    }
     if (watched == m_splitter->handle(1)) {
         if (event->type() == QEvent::MouseButtonPress) {
             m_draggingDivider = true;

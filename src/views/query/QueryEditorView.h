@@ -161,6 +161,9 @@ private:
     void updateCompletions();
     void storeEditorHeight();
     void applyEditorHeight();
+    void capEditorHeight();
+    int editorHeightCap() const;
+    static int storedEditorHeight();
     std::optional<int> selectedIndex() const;
     QueryResultPipeline::ViewState viewState() const;
     std::optional<QueryResult> selectedResult() const;

@@ -277,6 +277,8 @@ TEST_F(QueryEditorViewTest, PageChangeOrSortClearsTheResultSelection)
 // outside 210 … 320 is stored as dragged and the editor settles at the nearer end.
 TEST_F(QueryEditorViewTest, DividerDragStoresTheEditorHeight)
 {
+    // Tall enough that none of these drags reaches the cap of the editor's height.
+    view->resize(900, 1200);
     SettingsService::shared().setQueryEditorHeight(210);
     QCoreApplication::processEvents();
     ASSERT_EQ(view->splitter()->sizes().value(0), 210);
@@ -284,7 +286,7 @@ TEST_F(QueryEditorViewTest, DividerDragStoresTheEditorHeight)
         int drag;
         double stored;
         int shown;
-    } cases[] = {{80, 290, 290}, {-150, 140, 210}, {200, 410, 320}};
+    } cases[] = {{80, 290, 290}, {-150, 140, 210}, {150, 360, 320}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.drag);
         QWidget *handle = view->splitter()->handle(1);
@@ -298,6 +300,33 @@ TEST_F(QueryEditorViewTest, DividerDragStoresTheEditorHeight)
         EXPECT_EQ(SettingsService::shared().queryEditorHeight(), c.stored);
         EXPECT_EQ(view->splitter()->sizes().value(0), c.shown);
     }
+    SettingsService::shared().setQueryEditorHeight(SettingsService::defaultQueryEditorHeight);
+}
+
+// A drag takes the editor no higher than its stored height or 35 % of the work area, whichever
+// is more; a new window height puts it back at its stored height.
+TEST_F(QueryEditorViewTest, DividerDragStopsAtTheEditorCapAndResizeRestoresTheStoredHeight)
+{
+    SettingsService::shared().setQueryEditorHeight(210);
+    QCoreApplication::processEvents();
+    const int area = view->splitter()->height();
+    const int cap = std::max(210, int(0.35 * area));
+    QWidget *handle = view->splitter()->handle(1);
+    const QPoint start = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, start);
+    QTest::mouseMove(handle, start + QPoint(0, 300));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(0, 300));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->splitter()->sizes().value(0), cap);
+    EXPECT_EQ(SettingsService::shared().queryEditorHeight(), cap);
+
+    SettingsService::shared().setQueryEditorHeight(250);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->splitter()->sizes().value(0), 250);
+    view->resize(900, 900);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->splitter()->sizes().value(0), 250);
     SettingsService::shared().setQueryEditorHeight(SettingsService::defaultQueryEditorHeight);
 }
 
