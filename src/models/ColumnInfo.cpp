@@ -22,3 +22,16 @@ bool ColumnInfo::isBinaryType() const
     return lower.contains(QLatin1String("blob")) || lower.contains(QLatin1String("binary"))
         || lower.contains(QLatin1String("bytea"));
 }
+
+std::optional<ColumnInfo> columnNamed(const QList<ColumnInfo> &structure, const QString &name)
+{
+    for (const ColumnInfo &column : structure) {
+        if (column.field == name)
+            return column;
+    }
+    for (const ColumnInfo &column : structure) {
+        if (column.field.compare(name, Qt::CaseInsensitive) == 0)
+            return column;
+    }
+    return std::nullopt;
+}

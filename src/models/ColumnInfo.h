@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -24,3 +25,7 @@ struct ColumnInfo {
     // Whether the declared type names a binary type ("blob", "binary" or "bytea" anywhere).
     bool isBinaryType() const;
 };
+
+// The entry of `structure` for a column of a page or result: the exact name first, then the name
+// with letter case ignored (a page header may be spelt differently from the declaration).
+std::optional<ColumnInfo> columnNamed(const QList<ColumnInfo> &structure, const QString &name);

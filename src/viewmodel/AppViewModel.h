@@ -508,12 +508,6 @@ public:
     // Rows between two progress reports of a table export: the table page size setting within
     // 1000 … 5000.
     static int tableExportBatchSize();
-    // Renders rows held in memory and writes them to an atomic file, both off the GUI thread;
-    // status "Exported results to <file>". Throws the writer's TindleError or the file's error
-    // ("Could not write <file>: <reason>"); nothing is written when rendering fails.
-    Task<> exportRowsToFile(QStringList columns, QList<QStringList> rows, QueryExportFormat format,
-                            std::optional<SidebarItem> insertTarget, QString destinationPath);
-
     // The copies replace the clipboard's content with one plain text and report in the status
     // line. Without a clipboard nothing is copied and nothing reported.
     void setClipboard(Clipboard *clipboard) { m_clipboard = clipboard; }
@@ -825,7 +819,8 @@ public:
     void clearQueryHistory();
     // The text of one query tab, by id; an id that no tab has changes nothing.
     void setQueryTabText(const QUuid &id, const QString &text);
-    // Writes rows of a query result, as the caller took them at the click, to the file: rendered
+    // Writes rows held in memory (of a query result, or a table page or selection), as the caller
+    // took them at the click, to the file: rendered
     // (renderExport) and written atomically on a thread of its own, so neither the window nor
     // the database's queue waits for it. Refuses the open database file and its -wal, -shm and
     // -journal files (TindleError 8) before anything is written. Status "Exported results to

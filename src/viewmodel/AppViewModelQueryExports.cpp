@@ -1,10 +1,10 @@
 #include "viewmodel/AppViewModel.h"
 
+#include "models/AtomicFileWriter.h"
 #include "models/TindleError.h"
 #include "viewmodel/ExportTargetPath.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -13,17 +13,9 @@ namespace {
 
 void writeAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    const auto fail = [&] {
-        throw TindleError(QStringLiteral("QFileDevice"), int(file.error()),
-                          QStringLiteral("Could not write %1: %2").arg(QFileInfo(path).fileName(), file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
-    if (file.write(bytes) != bytes.size())
-        fail();
-    if (!file.commit())
-        fail();
+    AtomicFileWriter file(path);
+    file.buffer() = bytes;
+    file.commit();
 }
 
 } // namespace

@@ -29,21 +29,6 @@ QString ambiguousRowMessage(qint64 rows)
         + QStringLiteral(" rows match the shown values; nothing was changed");
 }
 
-// The structure entry of a page column: the exact name first, then the name with letter case
-// ignored (a page header may be spelt differently from the declaration).
-std::optional<ColumnInfo> columnInfo(const QList<ColumnInfo> &structure, const QString &name)
-{
-    for (const ColumnInfo &column : structure) {
-        if (column.field == name)
-            return column;
-    }
-    for (const ColumnInfo &column : structure) {
-        if (column.field.compare(name, Qt::CaseInsensitive) == 0)
-            return column;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 // ---- The locator, literals and validator as operations of the view model ----
@@ -202,7 +187,7 @@ Task<bool> AppViewModel::updateTableCell(RowEditOrigin origin, int column, QStri
 
     const QString name = origin.columns.at(column);
     const QList<ColumnInfo> structure = cachedStructure(item);
-    const std::optional<ColumnInfo> info = columnInfo(structure, name);
+    const std::optional<ColumnInfo> info = columnNamed(structure, name);
     if (!info) {
         setErrorMessage(QStringLiteral("Cannot edit: column metadata is unavailable for ") + name);
         co_return false;

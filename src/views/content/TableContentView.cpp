@@ -666,16 +666,7 @@ std::optional<ColumnInfo> TableContentView::structureColumn(const QString &name)
 {
     if (!m_vm)
         return std::nullopt;
-    const QList<ColumnInfo> structure = m_vm->tableStructure();
-    for (const ColumnInfo &column : structure) {
-        if (column.field == name)
-            return column;
-    }
-    for (const ColumnInfo &column : structure) {
-        if (column.field.compare(name, Qt::CaseInsensitive) == 0)
-            return column;
-    }
-    return std::nullopt;
+    return columnNamed(m_vm->tableStructure(), name);
 }
 
 std::optional<ColumnInfo> TableContentView::externalEditorColumn(int column) const
@@ -1150,7 +1141,7 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
                         knownRowCount = co_await vm->countTableRowsForExport();
                     co_await vm->exportTableContent(*path, format, knownRowCount);
                 } else {
-                    co_await vm->exportRowsToFile(page.columns, rows, format, target, *path);
+                    co_await vm->exportQueryRows(page.columns, rows, format, target, *path);
                 }
             }
         }
