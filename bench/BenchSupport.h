@@ -18,6 +18,8 @@
 
 #include <sqlite3.h>
 
+#include <time.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -168,6 +170,15 @@ double timedMs(Work &&work)
     timer.start();
     work();
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// CPU time of the calling thread, in milliseconds: what the widget benchmarks measure, since
+// other processes on a busy machine inflate it far less than wall time.
+inline double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 } // namespace BenchSupport

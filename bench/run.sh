@@ -359,15 +359,22 @@ if section warmup; then
 fi
 
 # --- Widgets on the GUI thread: their own summary lines (offscreen platform) ---
-# Budgets: the grid fill under 100 ms, a sidebar keystroke under 16 ms (each bench exits non-zero
-# when over, which fails the run); start-up is reported beside an empty QMainWindow, the floor.
+# Budgets: the grid fill under 100 ms, a sidebar keystroke under 16 ms, in the Structure mode a
+# trigger editor keystroke under 16 ms, a 1 MB CREATE statement shown under 100 ms and 2,000
+# columns painted under 50 ms (each bench exits non-zero when over, which fails the run); start-up is reported beside an empty QMainWindow, the floor.
 if section widgets; then
   echo
-  for widget_bench in grid_fill_bench sidebar_filter_bench startup_bench; do
+  for widget_bench in grid_fill_bench sidebar_filter_bench query_editor_bench structure_view_bench startup_bench; do
     if [[ -x "$bin/$widget_bench" ]]; then
       QT_QPA_PLATFORM=offscreen "$bin/$widget_bench" || { echo "$widget_bench over budget or failed"; over_budget=1; }
     fi
   done
+  # The single-value editor: opening 100 KB / 1 MB one-line values under 200 ms / 2 s, a keystroke
+  # in them under 50 ms / 1 s, one in 1 MB of short lines under 16 ms, and Format JSON on 1 MB
+  # within 1.5 x a bare display of its result.
+  if [[ -x "$bin/value_editor_bench" ]]; then
+    QT_QPA_PLATFORM=offscreen "$bin/value_editor_bench" || { echo "value_editor_bench over budget or failed"; over_budget=1; }
+  fi
 fi
 
 # --- results ---

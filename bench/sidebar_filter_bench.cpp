@@ -11,6 +11,7 @@
 // slow every time does. Times are the GUI thread's CPU time, which other processes on a busy
 // machine inflate far less than wall time; the wall-clock median per keystroke is printed
 // beside them.
+#include "BenchSupport.h"
 #include "models/UserDataStore.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/sidebar/SidebarView.h"
@@ -22,13 +23,13 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
 #include <vector>
+
+using BenchSupport::threadCpuMs;
 
 namespace {
 
@@ -57,14 +58,6 @@ void settle(SidebarView &sidebar)
     QApplication::processEvents();
     sidebar.objectList()->doItemsLayout();
     sidebar.repaint();
-}
-
-// CPU time of the calling thread, in milliseconds.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 //     reads the script as UTF-8 and cuts it with SQLAnalysis::splitStatements.
 //
 // bench/run.sh compares 1 MB against 10 MB: the split should take linear time.
-#include "viewmodel/SQLAnalysis.h"
+#include "sql/SQLAnalysis.h"
 
 #include <QFile>
 

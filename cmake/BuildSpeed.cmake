@@ -35,9 +35,10 @@ function(tindle_build_speed target kind)
         UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TINDLE_UNITY_BATCH})
       # A gtest case derives from its fixture, which the test file keeps in an anonymous
       # namespace. GCC warns about that outside the main file, and in a batch every test file
-      # counts as included.
+      # counts as included; there GCC also no longer sees that an assertion macro after an
+      # unbraced `if` guards its own `else`.
       if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage -Wno-dangling-else)
       endif()
     endif()
     return()

@@ -80,6 +80,8 @@ void DatabaseService::abort()
         m_remoteSession->abort();
     if (m_launchAbort)
         m_launchAbort->abort();
+    else if (m_launching)
+        m_launchAborted = true;
 }
 
 void DatabaseService::interrupt(const std::shared_ptr<InterruptToken> &token)
@@ -233,9 +235,22 @@ void DatabaseService::openRemoteNow(const QString &host, int port, const QString
 {
     assertOnExecutor();
     closeNow();
+    {
+        std::lock_guard lock(m_abortMutex);
+        m_launching = true;
+        m_launchAborted = false;
+    }
     const auto setLaunchAbort = [this](std::shared_ptr<RemoteSQLiteSession::AbortHandle> handle) {
         std::lock_guard lock(m_abortMutex);
         m_launchAbort = std::move(handle);
+        if (m_launchAbort && m_launchAborted)
+            m_launchAbort->abort();
+    };
+    const auto endLaunch = [this] {
+        std::lock_guard lock(m_abortMutex);
+        m_launchAbort.reset();
+        m_launching = false;
+        m_launchAborted = false;
     };
     std::unique_ptr<RemoteSQLiteSession> session;
     try {
@@ -243,12 +258,12 @@ void DatabaseService::openRemoteNow(const QString &host, int port, const QString
         // hold the worker past any time-out.
         session = RemoteSQLiteSession::launch(host, port, user, identityFile, remotePath, readOnly, setLaunchAbort);
     } catch (...) {
-        setLaunchAbort(nullptr);
+        endLaunch();
         throw;
     }
+    endLaunch();
     {
         std::lock_guard lock(m_abortMutex);
-        m_launchAbort.reset();
         m_remoteSession = std::move(session);
         m_connection = nullptr;
     }

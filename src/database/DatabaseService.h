@@ -177,6 +177,10 @@ private:
     sqlite3 *m_connection = nullptr;
     std::unique_ptr<RemoteSQLiteSession> m_remoteSession;
     std::shared_ptr<RemoteSQLiteSessionAbortHandle> m_launchAbort; // set while a launch waits
+    // An abort that arrives after a launch began but before its child could be named must
+    // still end that child as soon as it is known.
+    bool m_launching = false;
+    bool m_launchAborted = false;
 
     QString m_databasePath;
     QString m_currentDatabase = QStringLiteral("main");

@@ -4,12 +4,12 @@
 #include "database/SqlLiteral.h"
 #include "database/SqlScriptReader.h"
 #include "database/SqlText.h"
+#include "models/AtomicFileWriter.h"
 #include "models/CSVTextDecoding.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringView>
 #include <QSysInfo>
 
@@ -20,7 +20,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -215,56 +214,28 @@ struct StatementHandle {
 // failed dump leaves no partial file and an existing destination untouched.
 class DumpFile {
 public:
-    explicit DumpFile(const QString &path) : m_file(path), m_name(QFileInfo(path).fileName())
+    explicit DumpFile(const QString &path)
+        : m_file(path, [](const QString &text, QFileDevice::FileError) { throw DBError::queryFailed(text); })
     {
-        if (!m_file.open(QIODevice::WriteOnly))
-            fail();
-        m_buffer.reserve(flushBytes + (64 << 10));
     }
 
     // Appends a line break before every line but the first; the caller appends the line.
     QByteArray &beginLine()
     {
         if (m_lineCount++ > 0)
-            m_buffer.append('\n');
-        return m_buffer;
+            m_file.buffer().append('\n');
+        return m_file.buffer();
     }
-    void endLine()
-    {
-        if (m_buffer.size() >= flushBytes)
-            flush();
-    }
+    void endLine() { m_file.flushIfFull(); }
     void line(const QString &text)
     {
         beginLine().append(text.toUtf8());
         endLine();
     }
-    void commit()
-    {
-        flush();
-        if (!m_file.commit())
-            fail();
-    }
+    void commit() { m_file.commit(); }
 
 private:
-    static constexpr qsizetype flushBytes = qsizetype(1) << 20;
-
-    void flush()
-    {
-        if (m_buffer.isEmpty())
-            return;
-        if (m_file.write(m_buffer) != m_buffer.size())
-            fail();
-        m_buffer.resize(0); // keeps the capacity
-    }
-    [[noreturn]] void fail()
-    {
-        throw DBError::queryFailed(QStringLiteral("Could not write %1: %2").arg(m_name, m_file.errorString()));
-    }
-
-    QSaveFile m_file;
-    QString m_name;
-    QByteArray m_buffer;
+    AtomicFileWriter m_file;
     qint64 m_lineCount = 0;
 };
 
@@ -567,16 +538,12 @@ QString DatabaseService::backupNow(const QString &destinationPath)
     // The name is reserved before the engine writes: an existing file, or a link at the name
     // (dangling or not), is refused instead of being written through. The engine then fills
     // the empty file it finds there.
-    const int fd = ::open(destination.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        const int error = errno;
+    if (const int error = AtomicFileWriter::createExclusive(destinationPath, mode)) {
         if (error == EEXIST)
             throw DBError::queryFailed(QStringLiteral("output file already exists"));
         throw DBError::queryFailed(QStringLiteral("Could not create the backup file ") + destinationPath
                                    + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
     }
-    ::fchmod(fd, mode); // not through the umask, unlike the creation mode
-    ::close(fd);
 
     try {
         execute(QStringLiteral("VACUUM ") + SqlText::quoteIdentifier(schema) + QStringLiteral(" INTO ")

@@ -570,10 +570,15 @@ RemoteSQLiteSession::Response RemoteSQLiteSession::request(const QString &action
                 continue;
             }
             const int error = count < 0 ? errno : EIO;
-            if (error == EPIPE)
+            const Error failure = Error::protocolFailure(QStringLiteral("Could not write to the remote SQLite session: ")
+                                                         + errnoText(error));
+            if (error == EPIPE) {
+                // Nobody reads the requests any more: the helper or its link is gone for good.
                 guard.noteBrokenPipe();
-            throw Error::protocolFailure(QStringLiteral("Could not write to the remote SQLite session: ")
-                                         + errnoText(error));
+                m_inputBroken = true;
+                throw failure.endingSession();
+            }
+            throw failure;
         }
         m_requestInFlight = id;
         m_interruptSent = false;

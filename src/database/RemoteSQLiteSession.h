@@ -72,6 +72,8 @@ public:
                      bool typedCells = false);
     QString backup(const QString &name);
     void close();
+    // Worker only: closed by its owner, or its helper's output ended; no request can succeed.
+    bool hasEnded() const { return m_isClosed || m_inputBroken || m_outputEndedMessage.has_value(); }
     // Any thread: kills the ssh child so a blocked read on the worker ends at once.
     void abort();
     // Any thread: asks the helper to stop the request waiting for its reply (an interrupt line
@@ -119,5 +121,6 @@ private:
     qsizetype m_scannedBytes = 0; // of m_outputBuffer, known to hold no line feed
     QByteArray m_errorBuffer;     // the last bytes of the child's standard error
     std::optional<QString> m_outputEndedMessage;
+    bool m_inputBroken = false;
     bool m_isClosed = false;
 };

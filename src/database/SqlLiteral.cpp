@@ -82,6 +82,24 @@ void appendExactReal(QByteArray &out, double value)
     out.append(')');
 }
 
+void appendQuoted(QByteArray &out, QByteArrayView text, char quote)
+{
+    out.append(quote);
+    const char *cursor = text.data();
+    const char *end = cursor + text.size();
+    while (cursor < end) {
+        const auto *found = static_cast<const char *>(std::memchr(cursor, quote, size_t(end - cursor)));
+        if (!found) {
+            out.append(cursor, end - cursor);
+            break;
+        }
+        out.append(cursor, found - cursor + 1);
+        out.append(quote);
+        cursor = found + 1;
+    }
+    out.append(quote);
+}
+
 void appendText(QByteArray &out, const char *utf8, qsizetype size)
 {
     if (size <= 0) {
@@ -94,20 +112,7 @@ void appendText(QByteArray &out, const char *utf8, qsizetype size)
         out.append("' AS TEXT)");
         return;
     }
-    out.append('\'');
-    const char *cursor = utf8;
-    const char *end = utf8 + size;
-    while (cursor < end) {
-        const auto *quote = static_cast<const char *>(std::memchr(cursor, '\'', size_t(end - cursor)));
-        if (!quote) {
-            out.append(cursor, end - cursor);
-            break;
-        }
-        out.append(cursor, quote - cursor + 1);
-        out.append('\'');
-        cursor = quote + 1;
-    }
-    out.append('\'');
+    appendQuoted(out, QByteArrayView(utf8, size), '\'');
 }
 
 void appendBlob(QByteArray &out, const void *data, qsizetype size)

@@ -3,6 +3,7 @@
 #include "models/StoredValue.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 struct sqlite3;
@@ -29,6 +30,9 @@ void appendExactReal(QByteArray &out, double value);
 // 'text' with every apostrophe doubled. Text that holds a NUL or is not valid UTF-8 cannot
 // travel as a quoted literal; it is written as CAST(X'…' AS TEXT) so its bytes stay the same.
 void appendText(QByteArray &out, const char *utf8, qsizetype size);
+// `text` between two `quote` characters, each one inside doubled: the quoting of SQL texts and
+// of CSV fields alike.
+void appendQuoted(QByteArray &out, QByteArrayView text, char quote);
 
 // X'…' with uppercase hexadecimal digits, as quote() writes it.
 void appendBlob(QByteArray &out, const void *data, qsizetype size);

@@ -25,9 +25,9 @@
 #include "viewmodel/ChangeOutcome.h"
 #include "viewmodel/Clipboard.h"
 #include "viewmodel/ProductionQueryWarning.h"
-#include "viewmodel/ResultSource.h"
-#include "viewmodel/RowLocator.h"
-#include "viewmodel/SQLAnalysis.h"
+#include "sql/ResultSource.h"
+#include "sql/RowLocator.h"
+#include "sql/SQLAnalysis.h"
 #include "viewmodel/TableExportProgress.h"
 #include "viewmodel/Task.h"
 
@@ -538,7 +538,7 @@ public:
     // ---- Row edits and deletion (AppViewModelRowEdits.cpp, AppViewModelRowDeletion.cpp) ----
     // Single-row writes of the table shown in the Content mode. An UPDATE or DELETE touches
     // exactly the row the user chose or nothing: the rows its WHERE matches are counted in the
-    // same worker job first (RowLocator::runSingleRowWrite), and a row that is no longer there
+    // same worker job first (GuardedRowWrite::runSingleRowWrite), and a row that is no longer there
     // is a failure. The edits set only errorMessage on failure and leave statusMessage alone.
 
     // The row as an edit or editor started on it: the item, the page's column names and cells,

@@ -1,9 +1,10 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
+#include "viewmodel/TablePageRead.h"
 
 #include "models/DescribedError.h"
 #include "models/SettingsService.h"
-#include "viewmodel/TablePageFetch.h"
+#include "sql/TablePageFetch.h"
 
 #include <QElapsedTimer>
 
@@ -156,7 +157,7 @@ Task<> AppViewModel::loadTableContent(SidebarItem item, int page, bool preview)
     TablePageFetch::Result result;
     std::exception_ptr failure;
     try {
-        result = co_await TablePageFetch::fetchTablePage(db(), request, interrupt);
+        result = co_await TablePageRead::fetchTablePage(db(), request, interrupt);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -236,7 +237,7 @@ Task<> AppViewModel::loadFullFirstPage(SidebarItem item, QUuid requestID, int pa
 
     TablePageFetch::Result result;
     try {
-        result = co_await TablePageFetch::fetchTablePage(db(), request, interrupt);
+        result = co_await TablePageRead::fetchTablePage(db(), request, interrupt);
     } catch (...) {
         // The preview stays; it is a complete, if short, page.
         co_return;

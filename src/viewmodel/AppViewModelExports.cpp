@@ -4,12 +4,12 @@
 #include "database/CellText.h"
 #include "database/SqlLiteral.h"
 #include "database/SqlText.h"
+#include "models/AtomicFileWriter.h"
 #include "models/CSVTextDecoding.h"
 #include "models/SettingsService.h"
-#include "viewmodel/ExportWriter.h"
+#include "sql/ExportWriter.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -75,52 +75,6 @@ private:
     qint64 m_rows = 0;
     int m_batchSize;
     ProgressReport m_report;
-};
-
-// The export's bytes, streamed into an atomic file: the destination changes only on commit, so
-// a failed export leaves an earlier file as it was and no partial one.
-class ExportFile {
-public:
-    explicit ExportFile(const QString &path) : m_file(path), m_name(QFileInfo(path).fileName())
-    {
-        if (!m_file.open(QIODevice::WriteOnly))
-            fail();
-        m_buffer.reserve(flushBytes + (64 << 10));
-    }
-
-    QByteArray &buffer() { return m_buffer; }
-    void flushIfFull()
-    {
-        if (m_buffer.size() >= flushBytes)
-            flush();
-    }
-    void commit()
-    {
-        flush();
-        if (!m_file.commit())
-            fail();
-    }
-
-private:
-    static constexpr qsizetype flushBytes = qsizetype(1) << 20;
-
-    void flush()
-    {
-        if (m_buffer.isEmpty())
-            return;
-        if (m_file.write(m_buffer) != m_buffer.size())
-            fail();
-        m_buffer.resize(0); // keeps the capacity
-    }
-    [[noreturn]] void fail()
-    {
-        throw TindleError(QStringLiteral("QFileDevice"), int(m_file.error()),
-                          QStringLiteral("Could not write %1: %2").arg(m_name, m_file.errorString()));
-    }
-
-    QSaveFile m_file;
-    QString m_name;
-    QByteArray m_buffer;
 };
 
 QString quotedColumnList(const QStringList &names)
@@ -227,7 +181,7 @@ qint64 exportLocalRows(sqlite3 *db, const TableExportRequest &request, const Pro
         columns.append(QString::fromUtf8(sqlite3_column_name(statement.handle, i)));
 
     ExportWriter writer(request.format, columns, request.item);
-    ExportFile file(request.destinationPath);
+    AtomicFileWriter file(request.destinationPath);
     QByteArray &out = file.buffer();
     writer.begin(out);
 
@@ -470,7 +424,7 @@ private:
     QString m_rowid;
     SqlLiteral::RealWriter m_reals;
     std::optional<ExportWriter> m_writer;
-    std::optional<ExportFile> m_file;
+    std::optional<AtomicFileWriter> m_file;
 };
 
 // Executor only.

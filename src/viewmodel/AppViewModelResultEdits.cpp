@@ -1,13 +1,15 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
+#include "viewmodel/GuardedRowWrite.h"
+#include "viewmodel/StatementInspector.h"
 
 #include "database/DBError.h"
 #include "database/SqlText.h"
 #include "models/DescribedError.h"
-#include "viewmodel/ResultSource.h"
-#include "viewmodel/RowLocator.h"
-#include "viewmodel/SQLAnalysis.h"
-#include "viewmodel/ValueValidator.h"
+#include "sql/ResultSource.h"
+#include "sql/RowLocator.h"
+#include "sql/SQLAnalysis.h"
+#include "sql/ValueValidator.h"
 
 #include <algorithm>
 #include <exception>
@@ -119,10 +121,10 @@ Task<AppViewModel::ResultSourceAttempt> AppViewModel::proveResultSource(QueryRes
                   if (!svc->isConnected())
                       throw DBError::notConnected();
                   StatementInspection found;
-                  found.byColumnMetadata = !textOnly && !svc->isRemote() && ResultSource::engineHasColumnMetadata();
+                  found.byColumnMetadata = !textOnly && !svc->isRemote() && StatementInspector::engineHasColumnMetadata();
                   if (found.byColumnMetadata) {
                       for (const QString &statement : statements)
-                          found.facts.append(ResultSource::inspect(*svc, statement));
+                          found.facts.append(StatementInspector::inspect(*svc, statement));
                   }
                   return found;
               });
@@ -264,7 +266,7 @@ QFuture<AppViewModel::ResultRowWrite> AppViewModel::runResultRowWrite(RowLocator
             ResultRowWrite done;
             // The schema may have changed since the proof: what the engine says now decides.
             if (source.byColumnMetadata) {
-                const std::optional<ResultSource::StatementFacts> facts = ResultSource::inspect(*svc, source.statement);
+                const std::optional<ResultSource::StatementFacts> facts = StatementInspector::inspect(*svc, source.statement);
                 if (!facts || !facts->readOnly
                     || ResultSource::provenByMetadata(*facts, source.statement, source.item, columns)
                         != source.provenColumns) {
@@ -272,7 +274,7 @@ QFuture<AppViewModel::ResultRowWrite> AppViewModel::runResultRowWrite(RowLocator
                     return done;
                 }
             }
-            done.outcome = RowLocator::runSingleRowWrite(*svc, write);
+            done.outcome = GuardedRowWrite::runSingleRowWrite(*svc, write);
             return done;
         })
         .then(this, [this, epoch](ResultRowWrite done) {

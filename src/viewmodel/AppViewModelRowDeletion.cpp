@@ -2,7 +2,7 @@
 #include "viewmodel/FailureText.h"
 
 #include "models/DescribedError.h"
-#include "viewmodel/RowLocator.h"
+#include "sql/RowLocator.h"
 
 #include <exception>
 

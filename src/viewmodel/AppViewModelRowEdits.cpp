@@ -1,9 +1,10 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
+#include "viewmodel/GuardedRowWrite.h"
 
 #include "models/DescribedError.h"
-#include "viewmodel/RowLocator.h"
-#include "viewmodel/ValueValidator.h"
+#include "sql/RowLocator.h"
+#include "sql/ValueValidator.h"
 
 #include <exception>
 
@@ -146,7 +147,7 @@ QFuture<RowLocator::SingleRowOutcome> AppViewModel::runSingleRowWrite(RowLocator
     if (m_updateDeleteLimitSupport && m_updateDeleteLimitSupport->first == epoch)
         write.limitSupported = m_updateDeleteLimitSupport->second;
     return db()
-        .submit([service = &db(), write] { return RowLocator::runSingleRowWrite(*service, write); })
+        .submit([service = &db(), write] { return GuardedRowWrite::runSingleRowWrite(*service, write); })
         .then(this, [this, epoch](RowLocator::SingleRowOutcome outcome) {
             if (outcome.limitSupported && m_connectionEpoch == epoch)
                 m_updateDeleteLimitSupport = std::make_pair(epoch, *outcome.limitSupported);
@@ -301,12 +302,15 @@ Task<bool> AppViewModel::insertTableRow(QMap<QString, QString> values)
         names.append(RowLocator::quotedIdentifier(column.field));
         literals.append(RowLocator::insertLiteral(values.value(column.field), column));
     }
-    if (names.isEmpty())
+    // Values for autoincrement columns only: nothing to insert. No values at all (an editor
+    // that left every field to the engine): a row of the columns' defaults.
+    if (names.isEmpty() && !values.isEmpty())
         co_return false;
-
-    const QString sql = QStringLiteral("INSERT INTO ") + RowLocator::tableReference(item) + QStringLiteral(" (")
-        + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + literals.join(QStringLiteral(", "))
-        + QStringLiteral(")");
+    const QString sql = names.isEmpty()
+        ? QStringLiteral("INSERT INTO ") + RowLocator::tableReference(item) + QStringLiteral(" DEFAULT VALUES")
+        : QStringLiteral("INSERT INTO ") + RowLocator::tableReference(item) + QStringLiteral(" (")
+            + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + literals.join(QStringLiteral(", "))
+            + QStringLiteral(")");
 
     QueryResult result;
     std::exception_ptr failure;
@@ -344,8 +348,27 @@ Task<bool> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QString, QS
     }
     const QList<ColumnInfo> structure = cachedStructure(item);
 
-    if (const std::optional<QString> message
-        = ValueValidator::firstMessage(ValueValidator::validateRowValues(values, structure))) {
+    // Only the columns the save changes are checked and written: a value handed back as it was
+    // shown stays as stored, whatever its form.
+    QMap<QString, QString> changes;
+    QMap<QString, QString> messages;
+    for (const ColumnInfo &column : structure) {
+        if (RowLocator::isAutoincrement(column))
+            continue;
+        const qsizetype position = original.columns.indexOf(column.field);
+        if (position < 0 || position >= original.row.size())
+            continue;
+        // The editor shows a NULL cell as an empty field.
+        const QString shown = original.row.at(position);
+        const QString oldText = shown == QLatin1String("NULL") ? QString() : shown;
+        const QString newText = values.value(column.field, oldText);
+        if (newText == oldText)
+            continue;
+        changes.insert(column.field, newText);
+        if (const std::optional<QString> message = ValueValidator::validationError(column, newText))
+            messages.insert(column.field, *message);
+    }
+    if (const std::optional<QString> message = ValueValidator::firstMessage(messages)) {
         setErrorMessage(*message);
         co_return false;
     }
@@ -363,19 +386,9 @@ Task<bool> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QString, QS
 
     QStringList assignments;
     for (const ColumnInfo &column : structure) {
-        if (RowLocator::isAutoincrement(column))
-            continue;
-        const qsizetype position = original.columns.indexOf(column.field);
-        if (position < 0 || position >= original.row.size())
-            continue;
-        // The editor shows a NULL cell as an empty field.
-        const QString shown = original.row.at(position);
-        const QString oldText = shown == QLatin1String("NULL") ? QString() : shown;
-        const QString newText = values.value(column.field, oldText);
-        if (newText == oldText)
-            continue;
-        assignments.append(RowLocator::quotedIdentifier(column.field) + QStringLiteral(" = ")
-                           + RowLocator::updateLiteral(newText, column));
+        if (changes.contains(column.field))
+            assignments.append(RowLocator::quotedIdentifier(column.field) + QStringLiteral(" = ")
+                               + RowLocator::updateLiteral(changes.value(column.field), column));
     }
     if (assignments.isEmpty()) {
         setStatusMessage(QStringLiteral("No row changes"));

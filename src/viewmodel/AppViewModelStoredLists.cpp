@@ -1,7 +1,7 @@
 #include "viewmodel/AppViewModel.h"
 
 #include "models/UserDataStore.h"
-#include "viewmodel/Orderings.h"
+#include "sql/Orderings.h"
 
 #include <QDateTime>
 #include <QSet>

@@ -2,7 +2,7 @@
 #include "viewmodel/FailureText.h"
 
 #include "models/DescribedError.h"
-#include "viewmodel/Orderings.h"
+#include "sql/Orderings.h"
 
 #include <QSet>
 

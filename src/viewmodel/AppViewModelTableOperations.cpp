@@ -2,6 +2,7 @@
 #include "viewmodel/FailureText.h"
 
 #include "database/DBError.h"
+#include "database/RemoteSQLiteSession.h"
 #include "database/RemoteSQLiteSessionError.h"
 #include "database/SqlText.h"
 #include "models/DescribedError.h"
@@ -27,8 +28,12 @@ AppViewModel::ChangeWork AppViewModel::changeStatement(QString sql, QString data
 {
     return [sql, database](DatabaseService &service) {
         const QueryResult result = service.executeQueryNow(sql, database);
-        if (result.error)
+        if (result.error) {
+            // The result keeps only the text; a dead helper must still read as an ended session.
+            if (service.remoteSession() && service.remoteSession()->hasEnded())
+                throw RemoteSQLiteSessionError::protocolFailure(*result.error).endingSession();
             throw DBError::queryFailed(*result.error);
+        }
         return QString();
     };
 }

@@ -1,6 +1,6 @@
 #include "viewmodel/AppViewModel.h"
 
-#include "viewmodel/Orderings.h"
+#include "sql/Orderings.h"
 
 #include <QFileInfo>
 #include <QMetaObject>

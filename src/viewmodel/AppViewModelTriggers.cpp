@@ -3,7 +3,7 @@
 
 #include "database/SqlText.h"
 #include "models/DescribedError.h"
-#include "viewmodel/SQLAnalysis.h"
+#include "sql/SQLAnalysis.h"
 
 #include <QSet>
 

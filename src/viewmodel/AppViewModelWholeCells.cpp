@@ -2,7 +2,7 @@
 #include "viewmodel/FailureText.h"
 
 #include "database/CellText.h"
-#include "viewmodel/RowLocator.h"
+#include "sql/RowLocator.h"
 
 #include <exception>
 

@@ -1,6 +1,7 @@
 #include "viewmodel/ConnectionProbe.h"
 
 #include "database/DatabaseService.h"
+#include "models/AtomicFileWriter.h"
 #include "viewmodel/FailureText.h"
 #include "viewmodel/OperationTimeout.h"
 
@@ -9,13 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QRandomGenerator>
 #include <QTimer>
-
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -54,39 +49,6 @@ void removeQuietly(const QString &path)
 {
     for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(path + suffix);
-}
-
-QString temporaryPathBeside(const QString &path)
-{
-    const QFileInfo target(path);
-    for (;;) {
-        const QString candidate = target.absoluteDir().filePath(
-            QLatin1Char('.') + target.fileName() + QLatin1Char('.')
-            + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".creating"));
-        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
-            return candidate;
-    }
-}
-
-// Moves the finished file into place. Without the user's consent to replace, a file that
-// appeared at the path meanwhile is kept and the move fails.
-bool moveIntoPlace(const QString &from, const QString &to, bool replace)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (replace)
-        return std::rename(source.constData(), target.constData()) == 0;
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-#endif
-    // A file system without an exclusive rename: a hard link refuses an existing target too.
-    if (::link(source.constData(), target.constData()) != 0)
-        return false;
-    ::unlink(source.constData());
-    return true;
 }
 
 // The probes continue on this object rather than on the application: if the application
@@ -140,7 +102,7 @@ Task<CreationOutcome> runCreation(QObject &, QString path, bool replaceConfirmed
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
         co_return CreationOutcome::failed;
 
-    const QString temporary = temporaryPathBeside(path);
+    const QString temporary = AtomicFileWriter::temporaryPathBeside(path);
     bool made = false;
     try {
         QFuture<void> open = service->open(temporary, false);
@@ -173,7 +135,7 @@ Task<CreationOutcome> runCreation(QObject &, QString path, bool replaceConfirmed
     const bool hasCompanions = QFileInfo::exists(path + QStringLiteral("-journal"))
                                || QFileInfo::exists(path + QStringLiteral("-wal"));
     if ((exists && !replaceConfirmed) || (exists && hasCompanions)
-        || !moveIntoPlace(temporary, path, replaceConfirmed && exists)) {
+        || !AtomicFileWriter::moveIntoPlace(temporary, path, replaceConfirmed && exists)) {
         removeQuietly(temporary);
         co_return CreationOutcome::failed;
     }

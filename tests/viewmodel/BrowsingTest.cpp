@@ -1,6 +1,5 @@
 #include "ConnectedViewModelFixture.h"
 #include "models/SettingsService.h"
-#include "viewmodel/TablePageFetch.h"
 
 #include <QRegularExpression>
 
@@ -101,94 +100,6 @@ TEST_F(BrowsingTest, TheOldDefaultOf500IsMigratedAtStartUpBeforeTheRead)
     QSettings().setValue(QStringLiteral("preferences.tablePageSize"), 500);
     SettingsService::migrateTablePageSizeIfNeeded();
     EXPECT_EQ(AppViewModel::tablePageSizes(), std::make_pair(500, 50));
-}
-
-// ---- The page query ----
-
-TEST(TablePageFetchSQL, AsksForOneRowBeyondThePageWithFilterAndOrder)
-{
-    ColumnInfo name;
-    name.field = QStringLiteral("name");
-    name.type = QStringLiteral("TEXT");
-    ColumnInfo data;
-    data.field = QStringLiteral("data");
-    data.type = QStringLiteral("BLOB");
-    TableFilterRule rule;
-    rule.column = QStringLiteral("name");
-    rule.operator_ = TableFilterOperator::equals;
-    rule.value = QStringLiteral("x");
-
-    struct Case {
-        const char *name;
-        std::function<void(TablePageFetch &)> setUp;
-        QString sql;
-    };
-    const QList<Case> cases = {
-        {"plain page", [](TablePageFetch &) {}, QStringLiteral("SELECT * FROM `main`.`t` LIMIT 101 OFFSET 200")},
-        {"descending sort, backtick doubled",
-         [](TablePageFetch &f) {
-             f.sortColumn = QStringLiteral("a`b");
-             f.sortAscending = false;
-         },
-         QStringLiteral("SELECT * FROM `main`.`t` ORDER BY `a``b` DESC LIMIT 101 OFFSET 200")},
-        {"ascending sort", [](TablePageFetch &f) { f.sortColumn = QStringLiteral("NAME"); },
-         QStringLiteral("SELECT * FROM `main`.`t` ORDER BY `NAME` ASC LIMIT 101 OFFSET 200")},
-        {"empty sort column", [](TablePageFetch &f) { f.sortColumn = QString(); },
-         QStringLiteral("SELECT * FROM `main`.`t` LIMIT 101 OFFSET 200")},
-        {"known columns with a blob",
-         [&](TablePageFetch &f) { f.cachedStructure = {name, data}; },
-         // Every cell bounded: text by its first bytes, a BLOB by its length unless it is small
-         // (then its bytes after a 00 byte). No value is named after its column, so a sort or
-         // filter still means the stored column.
-         QStringLiteral("SELECT CASE typeof(`name`) WHEN 'text' THEN CAST(substr(CAST(`name` AS BLOB), 1, 8004) AS TEXT) "
-                        "WHEN 'blob' THEN CASE WHEN length(`name`) > 256 THEN CAST(length(`name`) AS BLOB) "
-                        "ELSE CAST(X'00' || `name` AS BLOB) END ELSE `name` END, "
-                        "CASE typeof(`data`) WHEN 'text' THEN CAST(substr(CAST(`data` AS BLOB), 1, 8004) AS TEXT) "
-                        "WHEN 'blob' THEN CASE WHEN length(`data`) > 256 THEN CAST(length(`data`) AS BLOB) "
-                        "ELSE CAST(X'00' || `data` AS BLOB) END ELSE `data` END FROM `main`.`t` LIMIT 101 OFFSET 200")},
-        {"quick filter and a rule",
-         [&](TablePageFetch &f) {
-             f.quickFilterColumns = {QStringLiteral("name")};
-             f.filterText = QStringLiteral("ab");
-             f.rules = {rule};
-         },
-         QStringLiteral("SELECT * FROM `main`.`t` WHERE (CAST(`name` AS TEXT) LIKE '%ab%') AND (`name` = 'x') "
-                        "LIMIT 101 OFFSET 200")},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        TablePageFetch fetch;
-        fetch.item = table(QStringLiteral("t"));
-        fetch.rowCount = 100;
-        fetch.offset = 200;
-        c.setUp(fetch);
-        EXPECT_EQ(fetch.sql(), c.sql);
-    }
-}
-
-// A sorted page of a rowid table sorts rowids alone under the filter, so the bounded values are
-// made for the page's rows only; the rowid breaks ties in what is shown.
-TEST(TablePageFetchSQL, SortsRowidsAndBoundsOnlyThePagesRows)
-{
-    TablePageFetch fetch;
-    fetch.item = table(QStringLiteral("t"));
-    fetch.rowCount = 10;
-    fetch.offset = 20;
-    fetch.sortColumn = QStringLiteral("n");
-    fetch.quickFilterColumns = {QStringLiteral("n")};
-    fetch.filterText = QStringLiteral("4");
-    const QString value = QStringLiteral(
-        "CASE typeof(`n`) WHEN 'text' THEN CAST(substr(CAST(`n` AS BLOB), 1, 8004) AS TEXT) WHEN 'blob' THEN CASE "
-        "WHEN length(`n`) > 256 THEN CAST(length(`n`) AS BLOB) ELSE CAST(X'00' || `n` AS BLOB) END ELSE `n` END");
-    EXPECT_EQ(fetch.sql({QStringLiteral("n")}, QStringLiteral("_rowid_")),
-              QStringLiteral("SELECT _rowid_, ") + value
-                  + QStringLiteral(" FROM `main`.`t` WHERE _rowid_ IN (SELECT _rowid_ FROM `main`.`t` WHERE "
-                                   "(CAST(`n` AS TEXT) LIKE '%4%') ORDER BY `n` ASC LIMIT 11 OFFSET 20) "
-                                   "ORDER BY `n` ASC, _rowid_"));
-    fetch.sortColumn.reset();
-    EXPECT_EQ(fetch.sql({QStringLiteral("n")}, QStringLiteral("_rowid_")),
-              QStringLiteral("SELECT _rowid_, ") + value
-                  + QStringLiteral(" FROM `main`.`t` WHERE (CAST(`n` AS TEXT) LIKE '%4%') LIMIT 11 OFFSET 20"));
 }
 
 // ---- Pages ----

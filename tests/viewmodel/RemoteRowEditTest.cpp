@@ -2,7 +2,7 @@
 #include "support/Await.h"
 #include "support/SqliteFile.h"
 #include "viewmodel/AppViewModel.h"
-#include "viewmodel/ResultSource.h"
+#include "sql/ResultSource.h"
 
 #include "RemoteViewModelFixture.h"
 

@@ -493,3 +493,39 @@ TEST_F(RowEditsTest, RowSaveRefusals)
 }
 
 } // namespace
+
+namespace {
+
+// An editor hands back the fields the user did not change as it loaded them, or leaves them
+// out of a new row: a stored value of an unusual form does not block a save of another column,
+// and a column left out takes the engine's default, even where it is NOT NULL.
+TEST_F(RowEditsTest, UntouchedColumnsAreNeitherCheckedNorWritten)
+{
+    SqliteFile::run(file, QStringLiteral(
+        "CREATE TABLE stock(id INTEGER PRIMARY KEY, qty INTEGER NOT NULL DEFAULT 0, status TEXT DEFAULT 'new',"
+        " seen DATETIME, note TEXT);"
+        "INSERT INTO stock VALUES (1, 5, 'open', '2024-02-03T10:00:00', 'a');"));
+    connect();
+    select(table(QStringLiteral("stock")));
+    const auto first = model->rowEditOrigin(0);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(await(model->updateTableRow(*first, {{"qty", "5"}, {"status", "open"}, {"seen", "2024-02-03T10:00:00"},
+                                                     {"note", "b"}})
+                          .future()))
+        << error().toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT seen, note FROM stock WHERE id = 1")), (Rows{{"2024-02-03T10:00:00", "b"}}));
+
+    // A changed value is still checked.
+    const auto again = model->rowEditOrigin(0);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(await(model->updateTableRow(*again, {{"seen", "2024-02-03T11:00:00"}}).future()));
+    EXPECT_EQ(error(), QStringLiteral("seen expects a datetime like YYYY-MM-DD HH:MM:SS."));
+
+    model->setErrorMessage(std::nullopt);
+    EXPECT_TRUE(await(model->insertTableRow({{"note", "c"}}).future())) << error().toStdString();
+    EXPECT_TRUE(await(model->insertTableRow({}).future())) << error().toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT id, qty, status, note FROM stock WHERE id > 1 ORDER BY id")),
+              (Rows{{"2", "0", "new", "c"}, {"3", "0", "new", "<null>"}}));
+}
+
+} // namespace

@@ -1,7 +1,7 @@
 #include "ConnectedViewModelFixture.h"
 #include "RemoteViewModelFixture.h"
 #include "models/TindleError.h"
-#include "viewmodel/ExportWriter.h"
+#include "sql/ExportWriter.h"
 
 #include <QFile>
 #include <QSettings>

@@ -5,6 +5,7 @@
 #include "views/common/Colors.h"
 #include "views/connection/ConnectionView.h"
 #include "views/sidebar/SidebarView.h"
+#include "views/structure/TableStructureView.h"
 #include "views/common/Icons.h"
 #include "views/workspace/WisdomHeader.h"
 #include "viewmodel/AppViewModel.h"
@@ -320,6 +321,7 @@ WorkspaceSceneView::WorkspaceSceneView(AppViewModel *vm, WisdomRotation *wisdom,
         auto *sidebar = new SidebarView(m_vm);
         setSidebarContent(sidebar);
         connect(this, &WorkspaceSceneView::commandReceived, sidebar, &SidebarView::handleCommand);
+        setPaneContent(ContentTab::structure, new TableStructureView(m_vm));
         connect(m_vm, &AppViewModel::connectionChanged, this, &WorkspaceSceneView::updateConnection);
         connect(m_vm, &AppViewModel::selectionChanged, this, &WorkspaceSceneView::updateSelection);
     }

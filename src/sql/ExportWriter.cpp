@@ -1,0 +1,303 @@
+#include "sql/ExportWriter.h"
+
+#include "database/SqlLiteral.h"
+#include "database/SqlText.h"
+#include "models/CSVTextDecoding.h"
+#include "sql/Orderings.h"
+
+#include <algorithm>
+
+namespace {
+
+void appendCSVField(QByteArray &out, QByteArrayView text)
+{
+    SqlLiteral::appendQuoted(out, text, '"');
+}
+
+// The escapes the platform's JSON writer uses: the slash included, control characters by name
+// where JSON has one, else as \u00xx; everything else, non-ASCII too, stays as it is.
+void appendJSONStringBody(QByteArray &out, QByteArrayView text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    const qsizetype size = text.size();
+    qsizetype plain = 0; // start of the run not yet copied
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char c = bytes[i];
+        if (c >= 0x20 && c != '"' && c != '\\' && c != '/')
+            continue;
+        out.append(text.data() + plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+        case '"': out.append("\\\"", 2); break;
+        case '\\': out.append("\\\\", 2); break;
+        case '/': out.append("\\/", 2); break;
+        case '\b': out.append("\\b", 2); break;
+        case '\f': out.append("\\f", 2); break;
+        case '\n': out.append("\\n", 2); break;
+        case '\r': out.append("\\r", 2); break;
+        case '\t': out.append("\\t", 2); break;
+        default: {
+            const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0x0F]};
+            out.append(escaped, sizeof escaped);
+        }
+        }
+    }
+    out.append(text.data() + plain, size - plain);
+}
+
+void appendIndent(QByteArray &out, int level)
+{
+    out.append(qsizetype(2 * level), ' ');
+}
+
+// 'text' with apostrophes doubled; the exact text NULL is the keyword.
+void appendValueLiteral(QByteArray &out, QByteArrayView text)
+{
+    if (text == QByteArrayView("NULL")) {
+        out.append("NULL", 4);
+        return;
+    }
+    SqlLiteral::appendQuoted(out, text, '\'');
+}
+
+QByteArrayView cellAt(std::span<const QByteArrayView> cells, qsizetype index)
+{
+    return index < qsizetype(cells.size()) ? cells[size_t(index)] : QByteArrayView();
+}
+
+} // namespace
+
+// ---- Errors ----
+
+TindleError ExportWriter::noTableDataError()
+{
+    return TindleError(noTableDataCode, QStringLiteral("There is no table data to export."));
+}
+
+TindleError ExportWriter::insertTargetError()
+{
+    return TindleError(insertTargetCode, QStringLiteral("Select a table target before exporting INSERT statements."));
+}
+
+TindleError ExportWriter::noColumnsError()
+{
+    return TindleError(noColumnsCode, QStringLiteral("There are no columns available to export."));
+}
+
+TindleError ExportWriter::jsonEncodingError()
+{
+    return TindleError(jsonEncodingCode, QStringLiteral("Could not encode JSON export."));
+}
+
+TindleError ExportWriter::blobPlaceholderError(const QString &column, qint64 row, const QString &cell)
+{
+    return TindleError(blobPlaceholderCode,
+                       QStringLiteral("Row %1 shows only the size of a BLOB in column %2 (%3). INSERT statements "
+                                      "would store that text instead of the data; export the whole table to "
+                                      "write BLOB values.")
+                           .arg(row)
+                           .arg(column, cell));
+}
+
+bool ExportWriter::isBlobPlaceholder(QByteArrayView cell)
+{
+    static constexpr QByteArrayView head("<BLOB ");
+    static constexpr QByteArrayView tail(" bytes>");
+    if (cell.size() <= head.size() + tail.size() || !cell.startsWith(head) || !cell.endsWith(tail))
+        return false;
+    const QByteArrayView digits = cell.sliced(head.size(), cell.size() - head.size() - tail.size());
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// ---- Writer ----
+
+void ExportWriter::checkInsertTarget(QueryExportFormat format, const std::optional<SidebarItem> &insertTarget)
+{
+    if (format == QueryExportFormat::insertStatements
+        && (!insertTarget || insertTarget->kind != SidebarItem::Kind::table))
+        throw insertTargetError();
+}
+
+ExportWriter::ExportWriter(QueryExportFormat format, QStringList columns, std::optional<SidebarItem> insertTarget)
+    : m_format(format), m_columns(std::move(columns)), m_insertTarget(std::move(insertTarget))
+{
+    switch (m_format) {
+    case QueryExportFormat::csv:
+        break;
+    case QueryExportFormat::json:
+        m_jsonKeys = jsonKeys(m_columns, 2);
+        break;
+    case QueryExportFormat::insertStatements: {
+        checkInsertTarget(m_format, m_insertTarget);
+        if (m_columns.isEmpty())
+            throw noColumnsError();
+        QStringList quoted;
+        quoted.reserve(m_columns.size());
+        for (const QString &column : std::as_const(m_columns))
+            quoted.append(SqlText::quoteIdentifier(column));
+        m_insertPrefix = (QStringLiteral("INSERT INTO ") + SqlText::quoteIdentifier(m_insertTarget->database)
+                          + QLatin1Char('.') + SqlText::quoteIdentifier(m_insertTarget->name) + QStringLiteral(" (")
+                          + quoted.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ("))
+                             .toUtf8();
+        break;
+    }
+    }
+}
+
+std::vector<ExportWriter::JSONKey> ExportWriter::jsonKeys(const QStringList &columns, int indentLevel)
+{
+    // The row-object rule maps keys to cells; fed the column positions as cells, it tells which
+    // column each key takes, later columns replacing earlier ones under the same key.
+    QStringList positions;
+    positions.reserve(columns.size());
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        positions.append(QString::number(i));
+    const QMap<QString, QString> keys = Orderings::uniqueColumnNames(columns, positions);
+
+    std::vector<JSONKey> result;
+    result.reserve(size_t(keys.size()));
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+        JSONKey key;
+        appendIndent(key.prefix, indentLevel);
+        key.prefix.append('"');
+        appendJSONStringBody(key.prefix, it.key().toUtf8());
+        key.prefix.append("\" : \"", 5);
+        key.column = it.value().toInt();
+        result.push_back(std::move(key));
+    }
+    return result;
+}
+
+void ExportWriter::appendJSONObject(QByteArray &out, const std::vector<JSONKey> &keys, int indentLevel,
+                                    std::span<const QByteArrayView> cells)
+{
+    appendIndent(out, indentLevel);
+    out.append('{');
+    if (keys.empty()) {
+        // The platform writer leaves an empty line inside an empty container.
+        out.append('\n');
+    }
+    bool first = true;
+    for (const JSONKey &key : keys) {
+        out.append(first ? "\n" : ",\n");
+        first = false;
+        out.append(key.prefix);
+        appendJSONStringBody(out, cellAt(cells, key.column));
+        out.append('"');
+    }
+    out.append('\n');
+    appendIndent(out, indentLevel);
+    out.append('}');
+}
+
+void ExportWriter::begin(QByteArray &out)
+{
+    switch (m_format) {
+    case QueryExportFormat::csv:
+        for (qsizetype i = 0; i < m_columns.size(); ++i) {
+            if (i > 0)
+                out.append(',');
+            appendCSVField(out, m_columns.at(i).toUtf8());
+        }
+        break;
+    case QueryExportFormat::json:
+        out.append('[');
+        break;
+    case QueryExportFormat::insertStatements:
+        break;
+    }
+}
+
+void ExportWriter::appendRow(QByteArray &out, std::span<const QByteArrayView> cells)
+{
+    switch (m_format) {
+    case QueryExportFormat::csv:
+        out.append('\n');
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0)
+                out.append(',');
+            appendCSVField(out, cells[i]);
+        }
+        break;
+    case QueryExportFormat::json:
+        out.append(m_rowCount == 0 ? "\n" : ",\n");
+        appendJSONObject(out, m_jsonKeys, 1, cells);
+        break;
+    case QueryExportFormat::insertStatements:
+        for (qsizetype i = 0; i < m_columns.size(); ++i) {
+            if (isBlobPlaceholder(cellAt(cells, i))) {
+                const QString column = m_columns.at(i).isEmpty() ? QStringLiteral("column_%1").arg(i + 1)
+                                                                 : m_columns.at(i);
+                throw blobPlaceholderError(column, m_rowCount + 1, QString::fromUtf8(cellAt(cells, i)));
+            }
+        }
+        beginLiteralRow(out);
+        for (qsizetype i = 0; i < m_columns.size(); ++i) {
+            if (i > 0)
+                out.append(literalSeparator());
+            appendValueLiteral(out, cellAt(cells, i));
+        }
+        endLiteralRow(out);
+        return; // endLiteralRow counted the row
+    }
+    ++m_rowCount;
+}
+
+void ExportWriter::appendRow(QByteArray &out, const QStringList &cells)
+{
+    const size_t count = size_t(cells.size());
+    if (m_scratch.size() < count)
+        m_scratch.resize(count);
+    m_views.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        m_scratch[i] = cells.at(qsizetype(i)).toUtf8();
+        m_views[i] = m_scratch[i];
+    }
+    appendRow(out, std::span<const QByteArrayView>(m_views));
+}
+
+void ExportWriter::beginLiteralRow(QByteArray &out)
+{
+    if (m_rowCount > 0)
+        out.append('\n');
+    out.append(m_insertPrefix);
+}
+
+void ExportWriter::endLiteralRow(QByteArray &out)
+{
+    out.append(");", 2);
+    ++m_rowCount;
+}
+
+void ExportWriter::finish(QByteArray &out)
+{
+    if (m_format == QueryExportFormat::json)
+        out.append(m_rowCount == 0 ? "\n\n]" : "\n]");
+}
+
+QByteArray ExportWriter::jsonObject(const QStringList &columns, const QStringList &row)
+{
+    std::vector<QByteArray> utf8;
+    utf8.reserve(size_t(row.size()));
+    for (const QString &cell : row)
+        utf8.push_back(cell.toUtf8());
+    const std::vector<QByteArrayView> views(utf8.begin(), utf8.end());
+    QByteArray out;
+    appendJSONObject(out, jsonKeys(columns, 1), 0, views);
+    return out;
+}
+
+QString renderExport(const QStringList &columns, const QList<QStringList> &rows, QueryExportFormat format,
+                     const std::optional<SidebarItem> &insertTarget)
+{
+    ExportWriter writer(format, columns, insertTarget);
+    QByteArray out;
+    writer.begin(out);
+    for (const QStringList &row : rows)
+        writer.appendRow(out, row);
+    writer.finish(out);
+    if (format == QueryExportFormat::json && !isValidUtf8(out.constData(), out.size()))
+        throw ExportWriter::jsonEncodingError();
+    return QString::fromUtf8(out);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "sql/RowLocator.h"
+
+class DatabaseService;
+
+// The run of a single-row UPDATE or DELETE that RowLocator describes: the count before it and the
+// statement itself, in one job on the service's worker.
+struct GuardedRowWrite {
+    // Executor only. Counts the rows the conditions match and runs the statement only when that
+    // is exactly one row (or several whole-row duplicates, equal in every value and storage
+    // class, that a LIMIT form can narrow to one);
+    // count and statement run in the same job, so nothing of this tab runs between them. On a
+    // read-only connection the statement goes straight to the service, which refuses it.
+    // Throws what the service throws when no database is open.
+    static RowLocator::SingleRowOutcome runSingleRowWrite(DatabaseService &service,
+                                                          const RowLocator::SingleRowWrite &write);
+    // Executor only. Whether the open engine was built with ENABLE_UPDATE_DELETE_LIMIT.
+    static bool supportsUpdateDeleteLimit(DatabaseService &service);
+};

@@ -1,0 +1,63 @@
+#include "views/content/EditingSheet.h"
+
+#include "viewmodel/AppViewModel.h"
+#include "views/content/EditorText.h"
+
+#include <QKeyEvent>
+
+EditingSheet::EditingSheet(AppViewModel *vm, QWidget *parent) : QDialog(parent), m_vm(vm) {}
+
+void EditingSheet::submitsFrom(QWidget *field)
+{
+    field->installEventFilter(this);
+}
+
+Task<> EditingSheet::runSubmission(Task<bool> submission)
+{
+    m_isSubmitting = true;
+    updateControls();
+    bool saved = false;
+    try {
+        saved = co_await submission;
+    } catch (...) {
+        // The workspace went away while the write ran: nothing to report here.
+    }
+    m_isSubmitting = false;
+    updateControls();
+    if (saved)
+        accept();
+}
+
+void EditingSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    if (m_vm)
+        m_vm->setErrorMessage(std::nullopt);
+}
+
+void EditingSheet::keyPressEvent(QKeyEvent *event)
+{
+    if (EditorText::isSubmitKey(event)) {
+        event->accept();
+        submit();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool EditingSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (EditorText::isSubmitKey(key)) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                submit();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "models/ColumnInfo.h"
+#include "viewmodel/Task.h"
+#include "views/content/EditingSheet.h"
+
+#include <functional>
+
+class AppViewModel;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+
+// The single-value editor: one cell's text in a large monospaced editor with the "Format" menu
+// of value tools. It stores nothing itself; "Save Changes" hands the text to the submit
+// callback and closes when that answers true. A save of text the user left as it was (also
+// after undoing every change) writes nothing and just closes, so a value is never rewritten by
+// the round trip through the editor. Tool failures go to the view model's error text, which
+// the banner shows.
+class FocusedCellEditorSheet : public EditingSheet {
+    Q_OBJECT
+
+public:
+    // Resolves to true when the value was stored.
+    using SubmitCallback = std::function<Task<bool>(QString value)>;
+
+    FocusedCellEditorSheet(AppViewModel *vm, const QString &title, const QString &subtitle, ColumnInfo column,
+                           QString initialValue, SubmitCallback onSubmit, QWidget *parent = nullptr);
+
+    // The text as a save would hand it over: the initial value exactly while the user changed
+    // nothing, else the editor's text with line separators and no-break spaces kept and its
+    // line breaks written as the initial value wrote them (CRLF, CR), else as line feeds.
+    QString value() const;
+    // Whether the text differs from the loaded value by an edit that was not undone.
+    bool isTouched() const;
+    // What "Save Changes" does: nothing while a save runs; closes without a write when untouched.
+    Task<> submit() override;
+    // Runs one entry of the "Format" menu by its title ("Format JSON", …, "Format TSV").
+    void runTool(const QString &title);
+
+    QPlainTextEdit *editor() const { return m_editor; }
+    QToolButton *formatButton() const { return m_formatButton; }
+    QMenu *formatMenu() const { return m_formatMenu; }
+    QPushButton *saveButton() const { return m_saveButton; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
+    // The error banner; visible while the view model holds an error text.
+    QWidget *errorBanner() const { return m_banner; }
+    QLabel *errorText() const { return m_bannerText; }
+
+protected:
+    void updateControls() override;
+
+private:
+    ColumnInfo m_column;
+    QString m_initialValue;
+    SubmitCallback m_onSubmit;
+
+    QPlainTextEdit *m_editor = nullptr;
+    QToolButton *m_formatButton = nullptr;
+    QMenu *m_formatMenu = nullptr;
+    QPushButton *m_saveButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QWidget *m_banner = nullptr;
+    QLabel *m_bannerText = nullptr;
+};

@@ -1,0 +1,182 @@
+#include "sql/ExportWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const SidebarItem ordersTable{QStringLiteral("main"), QStringLiteral("orders"), SidebarItem::Kind::table};
+const SidebarItem ordersView{QStringLiteral("main"), QStringLiteral("recent_orders"), SidebarItem::Kind::view};
+
+std::optional<TindleError> errorOf(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const TindleError &error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+struct RenderCase {
+    const char *name;
+    QStringList columns;
+    QList<QStringList> rows;
+    QueryExportFormat format;
+    std::optional<SidebarItem> target;
+    QString expected;
+};
+
+void expectRendered(const RenderCase &c)
+{
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(renderExport(c.columns, c.rows, c.format, c.target).toStdString(), c.expected.toStdString());
+}
+
+} // namespace
+
+TEST(ExportWriterTest, WritesCSVWithEveryFieldQuoted)
+{
+    const RenderCase cases[] = {
+        {"quotes, commas and line breaks stay inside one field",
+         {"id", "note"},
+         {{"1", "say \"hi\", then go"}, {"2", "line one\nline two"}},
+         QueryExportFormat::csv,
+         std::nullopt,
+         "\"id\",\"note\"\n\"1\",\"say \"\"hi\"\", then go\"\n\"2\",\"line one\nline two\""},
+        {"rows keep their own length and NULL is quoted text",
+         {"a", "b"},
+         {{"NULL"}, {"1", "2", "3"}, {}},
+         QueryExportFormat::csv,
+         std::nullopt,
+         "\"a\",\"b\"\n\"NULL\"\n\"1\",\"2\",\"3\"\n"},
+        {"no rows give the header alone", {"a", "b"}, {}, QueryExportFormat::csv, std::nullopt, "\"a\",\"b\""},
+        {"no columns give an empty header", {}, {{"x"}}, QueryExportFormat::csv, std::nullopt, "\n\"x\""},
+        {"non-ASCII text passes unchanged", {"名前"}, {{"Zoë 🙂"}}, QueryExportFormat::csv, std::nullopt,
+         "\"名前\"\n\"Zoë 🙂\""},
+    };
+    for (const RenderCase &c : cases)
+        expectRendered(c);
+}
+
+TEST(ExportWriterTest, WritesJSONAsPrettyPrintedObjectsWithSortedUniqueKeys)
+{
+    const RenderCase cases[] = {
+        {"repeated and empty names get suffixes and keys are sorted",
+         {"id", "id", "", "Name"},
+         {{"1", "2", "3", "NULL"}},
+         QueryExportFormat::json,
+         std::nullopt,
+         "[\n  {\n    \"Name\" : \"NULL\",\n    \"column_3\" : \"3\",\n    \"id\" : \"1\",\n    \"id_2\" : \"2\"\n  }\n]"},
+        {"a real column named like a suffixed key replaces it",
+         {"id", "id", "id_2"},
+         {{"1", "2", "3"}},
+         QueryExportFormat::json,
+         std::nullopt,
+         "[\n  {\n    \"id\" : \"1\",\n    \"id_2\" : \"3\"\n  }\n]"},
+        {"short rows give empty strings, long rows lose the extra cells",
+         {"a", "b"},
+         {{"1"}, {"1", "2", "3"}},
+         QueryExportFormat::json,
+         std::nullopt,
+         "[\n  {\n    \"a\" : \"1\",\n    \"b\" : \"\"\n  },\n  {\n    \"a\" : \"1\",\n    \"b\" : \"2\"\n  }\n]"},
+        {"escapes follow the platform writer",
+         {"v"},
+         {{"a/b \"c\" \\ \t\n\r\b\f\x01 é"}},
+         QueryExportFormat::json,
+         std::nullopt,
+         "[\n  {\n    \"v\" : \"a\\/b \\\"c\\\" \\\\ \\t\\n\\r\\b\\f\\u0001 é\"\n  }\n]"},
+        {"no rows give an empty array", {"a"}, {}, QueryExportFormat::json, std::nullopt, "[\n\n]"},
+        {"no columns give empty objects", {}, {{"x"}}, QueryExportFormat::json, std::nullopt, "[\n  {\n\n  }\n]"},
+    };
+    for (const RenderCase &c : cases)
+        expectRendered(c);
+}
+
+TEST(ExportWriterTest, WritesOneInsertStatementPerRow)
+{
+    const RenderCase cases[] = {
+        {"text literals, NULL keyword, doubled quotes",
+         {"id", "name"},
+         {{"1", "O'Brien"}, {"NULL", "null"}, {"2", "back\\slash"}},
+         QueryExportFormat::insertStatements,
+         ordersTable,
+         "INSERT INTO `main`.`orders` (`id`, `name`) VALUES ('1', 'O''Brien');\n"
+         "INSERT INTO `main`.`orders` (`id`, `name`) VALUES (NULL, 'null');\n"
+         "INSERT INTO `main`.`orders` (`id`, `name`) VALUES ('2', 'back\\slash');"},
+        {"one value per column: missing cells are empty text, extra cells are left out",
+         {"a", "b"},
+         {{"1"}, {"1", "2", "3"}},
+         QueryExportFormat::insertStatements,
+         ordersTable,
+         "INSERT INTO `main`.`orders` (`a`, `b`) VALUES ('1', '');\n"
+         "INSERT INTO `main`.`orders` (`a`, `b`) VALUES ('1', '2');"},
+        {"names are quoted with backticks doubled and the schema is used as it stands",
+         {"odd`name"},
+         {{"x"}},
+         QueryExportFormat::insertStatements,
+         SidebarItem{QString(), QStringLiteral("t`1"), SidebarItem::Kind::table},
+         "INSERT INTO ``.`t``1` (`odd``name`) VALUES ('x');"},
+        {"no rows give the empty text", {"a"}, {}, QueryExportFormat::insertStatements, ordersTable, ""},
+        {"texts that only resemble a BLOB's size are data",
+         {"a"},
+         {{"<BLOB many bytes>"}, {"<BLOB 3 bytes> "}, {"<BLOB  bytes>"}},
+         QueryExportFormat::insertStatements,
+         ordersTable,
+         "INSERT INTO `main`.`orders` (`a`) VALUES ('<BLOB many bytes>');\n"
+         "INSERT INTO `main`.`orders` (`a`) VALUES ('<BLOB 3 bytes> ');\n"
+         "INSERT INTO `main`.`orders` (`a`) VALUES ('<BLOB  bytes>');"},
+    };
+    for (const RenderCase &c : cases)
+        expectRendered(c);
+}
+
+TEST(ExportWriterTest, RefusesInsertStatementsItCannotWriteFaithfully)
+{
+    const struct {
+        const char *name;
+        QStringList columns;
+        QList<QStringList> rows;
+        std::optional<SidebarItem> target;
+        TindleError expected;
+    } cases[] = {
+        {"no target", {"a"}, {{"1"}}, std::nullopt,
+         TindleError(4, "Select a table target before exporting INSERT statements.")},
+        {"a view, even without columns", {}, {{"1"}}, ordersView,
+         TindleError(4, "Select a table target before exporting INSERT statements.")},
+        {"a table without columns", {}, {{"1"}}, ordersTable,
+         TindleError(5, "There are no columns available to export.")},
+        {"a BLOB shown as its size", {"id", "photo"}, {{"1", "x"}, {"2", "<BLOB 12 bytes>"}}, ordersTable,
+         TindleError(7, "Row 2 shows only the size of a BLOB in column photo (<BLOB 12 bytes>). INSERT statements "
+                        "would store that text instead of the data; export the whole table to write BLOB values.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto error = errorOf([&] { renderExport(c.columns, c.rows, QueryExportFormat::insertStatements, c.target); });
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(*error, c.expected);
+        EXPECT_EQ(error->domain(), QStringLiteral("SQLiteTindle"));
+    }
+    // The other formats never look at the target.
+    EXPECT_EQ(renderExport({}, {}, QueryExportFormat::json, ordersView), QStringLiteral("[\n\n]"));
+    EXPECT_FALSE(errorOf([] { renderExport({"a"}, {{"<BLOB 1 bytes>"}}, QueryExportFormat::csv, std::nullopt); }));
+}
+
+TEST(ExportWriterTest, StreamedRowsGiveTheRenderedText)
+{
+    const QStringList columns{"id", "id", "note"};
+    const QList<QStringList> rows{{"1", "a", "x\"y"}, {"2"}, {"NULL", "b", "line\nbreak", "extra"}};
+    for (const QueryExportFormat format : allCases<QueryExportFormat>()) {
+        SCOPED_TRACE(rawValue(format).toStdString());
+        ExportWriter writer(format, columns, ordersTable);
+        QByteArray streamed;
+        writer.begin(streamed);
+        for (const QStringList &row : rows)
+            writer.appendRow(streamed, row);
+        writer.finish(streamed);
+        EXPECT_EQ(writer.rowCount(), rows.size());
+        EXPECT_EQ(QString::fromUtf8(streamed), renderExport(columns, rows, format, ordersTable));
+    }
+}
+

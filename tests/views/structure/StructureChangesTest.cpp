@@ -1,0 +1,438 @@
+#include "StructureFixture.h"
+
+#include "views/structure/AddColumnSheet.h"
+#include "views/structure/AddIndexSheet.h"
+#include "views/structure/CreateStatementSheet.h"
+#include "views/structure/IndexManagerSheet.h"
+#include "views/structure/ReadOnlyCodeView.h"
+#include "views/structure/TrashRowDelegate.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QToolButton>
+
+#include <functional>
+
+using namespace StructureTesting;
+
+namespace {
+
+const QString changesSchema =
+    shopSchema
+    + QStringLiteral("CREATE TABLE tags(code TEXT PRIMARY KEY, label TEXT);"
+                     "CREATE TABLE people(id INTEGER PRIMARY KEY, first_name TEXT, last_name TEXT);"
+                     "CREATE INDEX idx_city ON customers(city);");
+
+class StructureChangesTest : public StructureTest {
+public:
+    AddColumnSheet *openAddColumn()
+    {
+        QTest::mouseClick(structureView->addColumnButton(), Qt::LeftButton);
+        return prompter.lastSheet<AddColumnSheet>();
+    }
+
+    IndexManagerSheet *openIndexes()
+    {
+        QTest::mouseClick(structureView->indexesButton(), Qt::LeftButton);
+        return prompter.lastSheet<IndexManagerSheet>();
+    }
+
+    AddIndexSheet *openAddIndex()
+    {
+        IndexManagerSheet *manager = openIndexes();
+        if (!manager)
+            return nullptr;
+        QTest::mouseClick(manager->addIndexButton(), Qt::LeftButton);
+        return prompter.lastSheet<AddIndexSheet>();
+    }
+
+    // Presses the trash button of the index row titled `title`.
+    void clickIndexTrash(IndexManagerSheet *manager, const QString &title)
+    {
+        QListView *list = manager->indexList();
+        list->doItemsLayout();
+        for (int row = 0; row < manager->indexModel()->rowCount(); ++row) {
+            const QModelIndex index = manager->indexModel()->index(row, 0);
+            if (index.data().toString() == title) {
+                const QRect rect = TrashRowDelegate::trashRect(list->visualRect(index));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no index row " << title.toStdString();
+    }
+
+    void createIndex(const QString &name, bool unique, const QStringList &ticks)
+    {
+        AddIndexSheet *sheet = openAddIndex();
+        ASSERT_NE(sheet, nullptr);
+        QTest::keyClicks(sheet->nameField(), name);
+        if (unique)
+            QTest::mouseClick(sheet->uniqueKindButton(), Qt::LeftButton);
+        for (const QString &column : ticks)
+            QTest::mouseClick(sheet->columnBox(column), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+        QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(prompter.lastSheet<AddIndexSheet>(), nullptr) << "the add index sheet stayed open";
+    }
+
+    QString indexSQL(const QString &name) const
+    {
+        const Rows found = rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = '") + name
+                                + QStringLiteral("'"));
+        return found.isEmpty() ? QString() : found.first().first();
+    }
+};
+
+TEST_F(StructureChangesTest, ChangesMadeThroughTheSheets)
+{
+    open(changesSchema);
+    struct Case {
+        const char *label;
+        SidebarItem item;
+        std::function<void(StructureChangesTest &)> act;
+        QString backupAction; // empty: refused, no backup
+        QString status;
+        std::function<void(StructureChangesTest &)> check;
+    };
+    const QList<Case> cases = {
+        {"add column", table(QStringLiteral("customers")),
+         [](StructureChangesTest &t) {
+             AddColumnSheet *sheet = t.openAddColumn();
+             ASSERT_NE(sheet, nullptr);
+             EXPECT_EQ(sheet->subtitleLabel()->text(), QStringLiteral("main.customers"));
+             QTest::keyClicks(sheet->nameField(), QStringLiteral("  qty "));
+             sheet->typeField()->clear();
+             QTest::keyClicks(sheet->typeField(), QStringLiteral("INTEGER"));
+             QTest::mouseClick(sheet->allowNullBox(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+             EXPECT_FALSE(sheet->addButton()->isEnabled());
+             QTest::keyClicks(sheet->defaultField(), QStringLiteral(" 0 "));
+             QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
+             t.settle();
+             EXPECT_EQ(t.prompter.lastSheet<AddColumnSheet>(), nullptr);
+         },
+         QStringLiteral("schema-change"), QStringLiteral("Added column qty"),
+         [](StructureChangesTest &t) {
+             EXPECT_EQ(t.rows(QStringLiteral("SELECT type, \"notnull\", dflt_value FROM pragma_table_info('customers') "
+                                             "WHERE name = 'qty'")),
+                       (Rows{{"INTEGER", "1", "0"}}));
+         }},
+        {"plain index", table(QStringLiteral("customers")),
+         [](StructureChangesTest &t) { t.createIndex(QStringLiteral("idx_name"), false, {QStringLiteral("name")}); },
+         QStringLiteral("schema-change"), QStringLiteral("Index created"),
+         [](StructureChangesTest &t) {
+             EXPECT_TRUE(t.indexSQL(QStringLiteral("idx_name")).startsWith(QStringLiteral("CREATE INDEX")))
+                 << t.indexSQL(QStringLiteral("idx_name")).toStdString();
+             // The open index manager follows the reloaded list.
+             IndexManagerSheet *manager = t.prompter.lastSheet<IndexManagerSheet>();
+             ASSERT_NE(manager, nullptr);
+             EXPECT_FALSE(manager->indexModel()->findItems(QStringLiteral("idx_name")).isEmpty());
+         }},
+        {"unique index", table(QStringLiteral("customers")),
+         [](StructureChangesTest &t) { t.createIndex(QStringLiteral("idx_uname"), true, {QStringLiteral("name")}); },
+         QStringLiteral("schema-change"), QStringLiteral("Index created"),
+         [](StructureChangesTest &t) {
+             EXPECT_TRUE(t.indexSQL(QStringLiteral("idx_uname")).startsWith(QStringLiteral("CREATE UNIQUE INDEX")))
+                 << t.indexSQL(QStringLiteral("idx_uname")).toStdString();
+         }},
+        {"drop index", table(QStringLiteral("customers")),
+         [](StructureChangesTest &t) {
+             IndexManagerSheet *manager = t.openIndexes();
+             ASSERT_NE(manager, nullptr);
+             t.prompter.questionAnswers.push_back(QStringLiteral("Delete Index"));
+             t.clickIndexTrash(manager, QStringLiteral("idx_city"));
+             t.settle();
+             ASSERT_FALSE(t.prompter.questions.isEmpty());
+             EXPECT_EQ(t.prompter.questions.last().message, QStringLiteral("Delete idx_city on city?"));
+         },
+         QStringLiteral("schema-change"), QStringLiteral("Index dropped"),
+         [](StructureChangesTest &t) { EXPECT_TRUE(t.indexSQL(QStringLiteral("idx_city")).isEmpty()); }},
+        {"drop column", table(QStringLiteral("customers")),
+         [](StructureChangesTest &t) {
+             t.clickColumn(QStringLiteral("city"));
+             t.prompter.questionAnswers.push_back(QStringLiteral("Delete Column"));
+             QTest::mouseClick(t.structureView->removeColumnButton(), Qt::LeftButton);
+             t.settle();
+             ASSERT_FALSE(t.prompter.questions.isEmpty());
+             EXPECT_EQ(t.prompter.questions.last().message,
+                       QStringLiteral("Delete city? SQLite may reject this if the column is part of a key, index, "
+                                      "constraint, or trigger."));
+         },
+         QStringLiteral("schema-change"), QStringLiteral("Dropped column city"),
+         [](StructureChangesTest &t) {
+             EXPECT_FALSE(t.columnsOf(QStringLiteral("customers")).contains(QStringLiteral("city")));
+         }},
+        {"primary key refused", table(QStringLiteral("tags")),
+         [](StructureChangesTest &t) {
+             IndexManagerSheet *manager = t.openIndexes();
+             ASSERT_NE(manager, nullptr);
+             t.prompter.questionAnswers.push_back(QStringLiteral("Delete Index"));
+             t.clickIndexTrash(manager, QStringLiteral("PRIMARY"));
+             t.settle();
+             ASSERT_FALSE(t.prompter.questions.isEmpty());
+             EXPECT_EQ(t.prompter.questions.last().message, QStringLiteral("Delete PRIMARY on code?"));
+             // The refusal reaches the sheet from the operation itself.
+             EXPECT_EQ(manager->bannerText()->text(),
+                       QStringLiteral("SQLite Tindle does not rebuild tables to drop primary keys."));
+         },
+         QString(), QStringLiteral("Index skipped"),
+         [](StructureChangesTest &t) {
+             EXPECT_EQ(t.vm->errorMessage(),
+                       QStringLiteral("SQLite Tindle does not rebuild tables to drop primary keys."));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        removeBackups();
+        select(c.item);
+        c.act(*this);
+        settle();
+        if (c.backupAction.isEmpty()) {
+            EXPECT_TRUE(backups().isEmpty());
+            EXPECT_EQ(vm->statusMessage(), c.status);
+        } else {
+            EXPECT_EQ(vm->errorMessage(), std::nullopt);
+            expectStatusWithBackup(c.backupAction, c.status);
+        }
+        c.check(*this);
+        for (const QPointer<QDialog> &sheet : prompter.sheets) {
+            if (sheet)
+                sheet->reject();
+        }
+        settle();
+    }
+}
+
+// An index on (last_name, first_name) is another index than one on (first_name, last_name):
+// the ticks keep their order, and each shows its place.
+TEST_F(StructureChangesTest, IndexColumnsKeepTheOrderTheyWereTicked)
+{
+    open(changesSchema);
+    select(table(QStringLiteral("people")));
+    AddIndexSheet *sheet = openAddIndex();
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClicks(sheet->nameField(), QStringLiteral("idx_names"));
+    const QList<std::pair<QString, QStringList>> steps = {
+        {QStringLiteral("last_name"), {QStringLiteral("last_name")}},
+        {QStringLiteral("id"), {QStringLiteral("last_name"), QStringLiteral("id")}},
+        {QStringLiteral("first_name"), {QStringLiteral("last_name"), QStringLiteral("id"), QStringLiteral("first_name")}},
+        {QStringLiteral("id"), {QStringLiteral("last_name"), QStringLiteral("first_name")}},
+    };
+    for (const auto &[column, ticked] : steps) {
+        QTest::mouseClick(sheet->columnBox(column), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+        EXPECT_EQ(sheet->tickedColumns(), ticked);
+    }
+    EXPECT_EQ(sheet->positionText(QStringLiteral("last_name")), QStringLiteral("1"));
+    EXPECT_EQ(sheet->positionText(QStringLiteral("first_name")), QStringLiteral("2"));
+    EXPECT_EQ(sheet->positionText(QStringLiteral("id")), QString());
+    QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(rows(QStringLiteral("SELECT name FROM pragma_index_info('idx_names') ORDER BY seqno")),
+              (Rows{{"last_name"}, {"first_name"}}));
+}
+
+TEST_F(StructureChangesTest, FailedAddKeepsTheSheetAndShowsWhy)
+{
+    open(changesSchema);
+    select(table(QStringLiteral("customers")));
+    vm->setErrorMessage(QStringLiteral("left over"));
+    AddColumnSheet *sheet = openAddColumn();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->banner()->isVisibleTo(sheet));
+    EXPECT_EQ(sheet->height(), 360);
+    QTest::keyClicks(sheet->nameField(), QStringLiteral("EMAIL"));
+    QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(prompter.lastSheet<AddColumnSheet>(), sheet);
+    EXPECT_TRUE(sheet->banner()->isVisibleTo(sheet));
+    EXPECT_EQ(sheet->bannerText()->text(), QStringLiteral("A column named EMAIL already exists."));
+    EXPECT_EQ(sheet->height(), 440);
+    EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("EMAIL"));
+    EXPECT_EQ(sheet->typeField()->text(), QStringLiteral("TEXT"));
+    EXPECT_TRUE(backups().isEmpty());
+}
+
+// One press, one change: while a change runs its sheet's acting and closing buttons wait, and
+// Escape and the close button leave the sheet where it is.
+TEST_F(StructureChangesTest, SheetsWaitForTheirRunningChange)
+{
+    open(changesSchema);
+    struct Case {
+        const char *label;
+        std::function<QDialog *(StructureChangesTest &)> start; // presses the acting button
+        std::function<QList<QWidget *>(QDialog *)> buttons;     // what must wait
+        bool closesAfter;
+    };
+    const QList<Case> cases = {
+        {"add column",
+         [](StructureChangesTest &t) -> QDialog * {
+             AddColumnSheet *sheet = t.openAddColumn();
+             QTest::keyClicks(sheet->nameField(), QStringLiteral("note"));
+             QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
+             return sheet;
+         },
+         [](QDialog *d) {
+             auto *sheet = static_cast<AddColumnSheet *>(d);
+             return QList<QWidget *>{sheet->addButton(), sheet->cancelButton()};
+         },
+         true},
+        {"add index",
+         [](StructureChangesTest &t) -> QDialog * {
+             AddIndexSheet *sheet = t.openAddIndex();
+             QTest::keyClicks(sheet->nameField(), QStringLiteral("idx_label"));
+             QTest::mouseClick(sheet->columnBox(QStringLiteral("name")), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+             QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
+             return sheet;
+         },
+         [](QDialog *d) {
+             auto *sheet = static_cast<AddIndexSheet *>(d);
+             return QList<QWidget *>{sheet->createButton(), sheet->cancelButton()};
+         },
+         true},
+        {"drop index",
+         [](StructureChangesTest &t) -> QDialog * {
+             IndexManagerSheet *manager = t.openIndexes();
+             t.prompter.questionAnswers.push_back(QStringLiteral("Delete Index"));
+             t.clickIndexTrash(manager, QStringLiteral("idx_city"));
+             return manager;
+         },
+         [](QDialog *d) {
+             auto *sheet = static_cast<IndexManagerSheet *>(d);
+             return QList<QWidget *>{sheet->addIndexButton(), sheet->indexList(), sheet->doneButton()};
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        select(table(QStringLiteral("customers")));
+        QPointer<QDialog> sheet;
+        {
+            WorkerGate gate(vm->db());
+            sheet = c.start(*this);
+            ASSERT_TRUE(sheet);
+            QCoreApplication::processEvents();
+            for (QWidget *button : c.buttons(sheet))
+                EXPECT_FALSE(button->isEnabled()) << button->metaObject()->className();
+            QTest::keyClick(sheet, Qt::Key_Escape);
+            sheet->close();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(sheet && sheet->isVisible());
+        }
+        settle();
+        EXPECT_EQ(vm->errorMessage(), std::nullopt);
+        if (c.closesAfter) {
+            EXPECT_TRUE(!sheet || !sheet->isVisible());
+        } else {
+            ASSERT_TRUE(sheet);
+            for (QWidget *button : c.buttons(sheet))
+                EXPECT_TRUE(button->isEnabled()) << button->metaObject()->className();
+        }
+        for (const QPointer<QDialog> &open : prompter.sheets) {
+            if (open)
+                open->reject();
+        }
+        settle();
+    }
+}
+
+// The sheet closes on the change's own outcome: one dropped because its file closed meanwhile
+// leaves no error behind in the view model, yet it was not made.
+TEST_F(StructureChangesTest, ChangeDroppedWithItsFileKeepsTheSheetOpen)
+{
+    open(changesSchema);
+    select(table(QStringLiteral("customers")));
+    AddColumnSheet *sheet = openAddColumn();
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClicks(sheet->nameField(), QStringLiteral("orphan"));
+    Task<> closing;
+    {
+        WorkerGate gate(vm->db());
+        QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
+        closing = vm->disconnect();
+    }
+    await(closing.future());
+    settle();
+    EXPECT_EQ(vm->errorMessage(), std::nullopt);
+    ASSERT_EQ(prompter.lastSheet<AddColumnSheet>(), sheet);
+    EXPECT_TRUE(sheet->banner()->isVisibleTo(sheet));
+    EXPECT_FALSE(sheet->bannerText()->text().isEmpty());
+    EXPECT_FALSE(columnsOf(QStringLiteral("customers")).contains(QStringLiteral("orphan")));
+}
+
+TEST_F(StructureChangesTest, DeleteColumnWaitsForItsRunningDrop)
+{
+    open(changesSchema);
+    select(table(QStringLiteral("customers")));
+    clickColumn(QStringLiteral("name"));
+    {
+        WorkerGate gate(vm->db());
+        prompter.questionAnswers.push_back(QStringLiteral("Delete Column"));
+        QTest::mouseClick(structureView->removeColumnButton(), Qt::LeftButton);
+        EXPECT_FALSE(structureView->removeColumnButton()->isEnabled());
+        structureView->confirmDropColumn();
+        EXPECT_EQ(prompter.questions.size(), 1);
+    }
+    settle();
+    EXPECT_FALSE(columnsOf(QStringLiteral("customers")).contains(QStringLiteral("name")));
+    expectStatusWithBackup(QStringLiteral("schema-change"), QStringLiteral("Dropped column name"));
+}
+
+// A change that outlives its sheet ends without touching it.
+TEST_F(StructureChangesTest, ChangeFinishingAfterItsSheetWentIsHarmless)
+{
+    open(changesSchema);
+    select(table(QStringLiteral("customers")));
+    AddColumnSheet *sheet = openAddColumn();
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClicks(sheet->nameField(), QStringLiteral("late"));
+    {
+        WorkerGate gate(vm->db());
+        QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
+        delete sheet;
+    }
+    settle();
+    EXPECT_TRUE(columnsOf(QStringLiteral("customers")).contains(QStringLiteral("late")));
+}
+
+TEST_F(StructureChangesTest, CreateStatementSheetCopiesWhatItShows)
+{
+    open(changesSchema);
+    select(table(QStringLiteral("customers")));
+    QTest::mouseClick(structureView->createSQLButton(), Qt::LeftButton);
+    CreateStatementSheet *shown = prompter.lastSheet<CreateStatementSheet>();
+    ASSERT_NE(shown, nullptr);
+    shown->reject();
+
+    const QString stored = rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'customers'")).first().first();
+    struct Case {
+        QString statement;
+        QString copied;
+        SidebarItem::Kind kind;
+        QString title;
+    };
+    const QList<Case> cases = {
+        {stored, stored, SidebarItem::Kind::table, QStringLiteral("Create Table")},
+        {QString(), QStringLiteral("No create statement available."), SidebarItem::Kind::table,
+         QStringLiteral("Create Table")},
+        {QStringLiteral("   "), QStringLiteral("   "), SidebarItem::Kind::view, QStringLiteral("Create View")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.copied.toStdString());
+        TableDetails details;
+        details.createStatement = c.statement;
+        CreateStatementSheet sheet(vm.get(), details, {QStringLiteral("main"), QStringLiteral("customers"), c.kind});
+        sheet.show();
+        EXPECT_EQ(sheet.windowTitle(), c.title);
+        EXPECT_EQ(sheet.codeView()->toPlainText(), c.copied);
+        clipboard.texts.clear();
+        QTest::mouseClick(sheet.copyButton(), Qt::LeftButton);
+        EXPECT_EQ(clipboard.texts, QStringList{c.copied});
+        EXPECT_EQ(sheet.copyButton()->text(), QStringLiteral("Copied"));
+    }
+}
+
+} // namespace
