@@ -1,4 +1,5 @@
 #include "database/CellText.h"
+#include "support/StdText.h"
 
 #include <QRandomGenerator>
 #include <QStringList>
@@ -13,7 +14,6 @@
 
 namespace {
 
-std::string s(const QString &text) { return text.toStdString(); }
 
 } // namespace
 

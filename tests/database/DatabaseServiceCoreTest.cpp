@@ -2,6 +2,7 @@
 
 #include "support/Await.h"
 #include "support/SqliteFile.h"
+#include "support/StdText.h"
 #include "support/TempFolder.h"
 
 #include <QDeadlineTimer>
@@ -15,7 +16,6 @@
 
 namespace {
 
-std::string s(const QString &text) { return text.toStdString(); }
 
 // Switches the process's working folder (or HOME) for one test and puts it back afterwards.
 class WorkingFolder {

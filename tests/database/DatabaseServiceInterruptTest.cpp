@@ -1,3 +1,4 @@
+#include "CountingQueries.h"
 #include "database/DatabaseService.h"
 #include "support/Await.h"
 #include "support/SqliteFile.h"
@@ -14,14 +15,6 @@
 #include <memory>
 
 namespace {
-
-// Counts without end: only an interrupt (or the test's clean-up) stops it.
-const QString endlessCount = QStringLiteral(
-    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c");
-
-// Long enough for the test to act while it runs, short enough to finish on its own.
-const QString longCount = QStringLiteral(
-    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000000) SELECT count(*) FROM c");
 
 void waitUntil(const std::function<bool()> &condition)
 {

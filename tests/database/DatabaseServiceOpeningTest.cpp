@@ -1,6 +1,7 @@
 #include "database/DatabaseService.h"
 #include "database/RemoteSQLiteSession.h"
 #include "support/Await.h"
+#include "support/FileBytes.h"
 #include "support/SqliteFile.h"
 #include "support/SshServerSuite.h"
 #include "support/TempFolder.h"
@@ -21,19 +22,6 @@ namespace {
 // A 1x1 PNG image.
 const QByteArray pngImage = QByteArray::fromBase64(
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==");
-
-QByteArray readAll(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &file, const QByteArray &bytes)
-{
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 struct NotADatabase {
     const char *what;

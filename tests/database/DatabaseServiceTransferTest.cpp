@@ -4,6 +4,7 @@
 #include "database/SqlScriptReader.h"
 
 #include "support/Await.h"
+#include "support/FileBytes.h"
 #include "support/SqliteFile.h"
 #include "support/SshServerSuite.h"
 #include "support/TempFolder.h"
@@ -27,21 +28,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 mode_t permissionsOf(const QString &path)
 {
@@ -474,8 +460,9 @@ TEST_F(TransferTest, BackupNeverWritesThroughALinkAtItsName)
             EXPECT_EQ(error.description().toStdString(), "output file already exists");
         }
         EXPECT_EQ(QFileInfo::exists(c.target), existed);
-        if (existed)
+        if (existed) {
             EXPECT_EQ(readAll(c.target), QByteArray());
+        }
         EXPECT_EQ(QFileInfo(link).symLinkTarget(), c.target);
     }
 }

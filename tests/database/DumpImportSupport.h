@@ -3,6 +3,7 @@
 #include "database/DatabaseService.h"
 #include "database/RemoteSQLiteSession.h"
 #include "support/Await.h"
+#include "support/FileBytes.h"
 #include "support/SqliteFile.h"
 #include "support/SshServerSuite.h"
 #include "support/TempFolder.h"
@@ -17,19 +18,6 @@
 // What the dump and script-import tests share: files, a second writer on the same database
 // file, and the same scenarios run against a local and a remote connection.
 namespace DumpImport {
-
-inline QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 // Runs a script with the engine's own sqlite3_exec into `path`, as the sqlite3 shell would
 // read it; the engine's message on failure, empty on success.

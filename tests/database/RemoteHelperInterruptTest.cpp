@@ -1,3 +1,4 @@
+#include "CountingQueries.h"
 #include "database/RemoteHelperProgram.h"
 #include "support/SqliteFile.h"
 #include "support/TempFolder.h"
@@ -11,12 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString endlessCount = QStringLiteral(
-    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c");
-// Runs long enough for the lines written after it to arrive while it runs, and ends on its own.
-const QString longCount = QStringLiteral(
-    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000000) SELECT count(*) FROM c");
 
 // The helper program run here as ssh would run it on the host, spoken to line by line, so the
 // order in which requests and interrupt lines reach it is exactly the order written.

@@ -3,13 +3,13 @@
 
 #include "support/Await.h"
 #include "support/SqliteFile.h"
+#include "support/StdText.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::string s(const QString &text) { return text.toStdString(); }
 
 std::string s(const std::optional<QString> &text) { return text ? "<" + text->toStdString() + ">" : "<none>"; }
 

@@ -1,3 +1,4 @@
+#include "ParseJson.h"
 #include "models/QueryHistoryEntry.h"
 
 #include <QJsonDocument>
@@ -5,11 +6,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QJsonObject parse(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
 
 const QUuid entryID = QUuid::fromString(QStringLiteral("6FA459EA-EE8A-3CA4-894E-DB77E160355E"));
 const QDateTime ranAt = QDateTime::fromMSecsSinceEpoch(978307200000LL + 1500, Qt::UTC);

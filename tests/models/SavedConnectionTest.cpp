@@ -1,3 +1,4 @@
+#include "ParseJson.h"
 #include "models/SavedConnection.h"
 
 #include <QJsonDocument>
@@ -5,11 +6,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QJsonObject parse(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
 
 SavedConnection remoteConnection()
 {

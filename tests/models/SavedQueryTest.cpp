@@ -1,3 +1,4 @@
+#include "ParseJson.h"
 #include "models/SavedQuery.h"
 
 #include <QJsonDocument>
@@ -5,11 +6,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QJsonObject parse(const QByteArray &json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
 
 SavedQuery sampleQuery()
 {

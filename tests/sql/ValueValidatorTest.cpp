@@ -4,7 +4,7 @@
 
 namespace {
 
-ColumnInfo column(const QString &field, const QString &type, bool nullable = false, const QString &extra = {})
+ColumnInfo validatedColumn(const QString &field, const QString &type, bool nullable = false, const QString &extra = {})
 {
     ColumnInfo info;
     info.field = field;
@@ -14,18 +14,18 @@ ColumnInfo column(const QString &field, const QString &type, bool nullable = fal
     return info;
 }
 
-struct Case {
+struct ValueCase {
     const char *type;
     const char *value;
     const char *message; // after the column name; nullptr when accepted
     bool nullable = false;
 };
 
-void expectMessages(const std::initializer_list<Case> &cases)
+void expectMessages(const std::initializer_list<ValueCase> &cases)
 {
-    for (const Case &c : cases) {
+    for (const ValueCase &c : cases) {
         SCOPED_TRACE(std::string(c.type) + " <- [" + c.value + "]" + (c.nullable ? " nullable" : ""));
-        const ColumnInfo info = column(QStringLiteral("col"), QString::fromUtf8(c.type), c.nullable);
+        const ColumnInfo info = validatedColumn(QStringLiteral("col"), QString::fromUtf8(c.type), c.nullable);
         const std::optional<QString> message = ValueValidator::validationError(info, QString::fromUtf8(c.value));
         if (c.message)
             EXPECT_EQ(message, QStringLiteral("col") + QString::fromUtf8(c.message));
@@ -136,7 +136,7 @@ TEST(ValueValidator, PhrasesFollowTheirOwnFamilyOrder)
 {
     // JSON is the last phrase but the first format check.
     EXPECT_EQ(ValueValidator::expectedValueDescription(QStringLiteral("int json")), QStringLiteral("an integer value"));
-    EXPECT_EQ(ValueValidator::validationError(column(QStringLiteral("c"), QStringLiteral("int json")), QStringLiteral("7")),
+    EXPECT_EQ(ValueValidator::validationError(validatedColumn(QStringLiteral("c"), QStringLiteral("int json")), QStringLiteral("7")),
               QStringLiteral("c expects valid JSON."));
     EXPECT_EQ(ValueValidator::expectedValueDescription(QStringLiteral("smallint unsigned")),
               QStringLiteral("a positive integer value"));
@@ -145,11 +145,11 @@ TEST(ValueValidator, PhrasesFollowTheirOwnFamilyOrder)
 TEST(ValueValidator, WholeRowSkipsAutoincrementAndChecksMissingValuesAsEmpty)
 {
     const QList<ColumnInfo> structure{
-        column(QStringLiteral("id"), QStringLiteral("integer"), false, QStringLiteral("AUTOINCREMENT")),
-        column(QStringLiteral("Zeta"), QStringLiteral("integer")),
-        column(QStringLiteral("alpha"), QStringLiteral("date")),
-        column(QStringLiteral("note"), QStringLiteral("text")),
-        column(QStringLiteral("age"), QStringLiteral("integer"), true),
+        validatedColumn(QStringLiteral("id"), QStringLiteral("integer"), false, QStringLiteral("AUTOINCREMENT")),
+        validatedColumn(QStringLiteral("Zeta"), QStringLiteral("integer")),
+        validatedColumn(QStringLiteral("alpha"), QStringLiteral("date")),
+        validatedColumn(QStringLiteral("note"), QStringLiteral("text")),
+        validatedColumn(QStringLiteral("age"), QStringLiteral("integer"), true),
     };
     const QMap<QString, QString> values{{"Zeta", "x"}, {"alpha", "soon"}, {"age", "null"}};
     const QMap<QString, QString> messages = ValueValidator::validateRowValues(values, structure);
@@ -167,10 +167,10 @@ TEST(ValueValidator, WholeRowSkipsAutoincrementAndChecksMissingValuesAsEmpty)
 
 TEST(ValueValidator, InitialEditorValuesTakeShownCellsWithNullAsEmpty)
 {
-    const QList<ColumnInfo> structure{column(QStringLiteral("id"), QStringLiteral("integer")),
-                                      column(QStringLiteral("name"), QStringLiteral("text")),
-                                      column(QStringLiteral("note"), QStringLiteral("text")),
-                                      column(QStringLiteral("hidden"), QStringLiteral("text"))};
+    const QList<ColumnInfo> structure{validatedColumn(QStringLiteral("id"), QStringLiteral("integer")),
+                                      validatedColumn(QStringLiteral("name"), QStringLiteral("text")),
+                                      validatedColumn(QStringLiteral("note"), QStringLiteral("text")),
+                                      validatedColumn(QStringLiteral("hidden"), QStringLiteral("text"))};
     const QStringList columns{"id", "name", "note", "Hidden"};
     EXPECT_EQ(ValueValidator::initialRowValues(columns, {"1", "NULL", "null", "h"}, structure),
               (QMap<QString, QString>{{"id", "1"}, {"name", ""}, {"note", "null"}}));

@@ -1,3 +1,4 @@
+#include "RecordingClipboard.h"
 #include "models/TindleError.h"
 #include "models/UserDataStore.h"
 #include "viewmodel/AppViewModel.h"
@@ -12,14 +13,7 @@
 
 namespace {
 
-// Keeps every text put on it, so a test sees both what was copied and that nothing was.
-class RecordingClipboard : public Clipboard {
-public:
-    void setText(const QString &text) override { texts.append(text); }
-    QStringList texts;
-};
-
-const SidebarItem people{QStringLiteral("main"), QStringLiteral("people"), SidebarItem::Kind::table};
+const SidebarItem peopleTable{QStringLiteral("main"), QStringLiteral("people"), SidebarItem::Kind::table};
 const SidebarItem peopleView{QStringLiteral("main"), QStringLiteral("adults"), SidebarItem::Kind::view};
 
 class ClipboardCopiesTest : public ::testing::Test {
@@ -78,9 +72,9 @@ TEST_F(ClipboardCopiesTest, PutsOneTextOnTheClipboardAndReports)
          "Copied 2 rows as JSON"},
         {"no rows as an empty JSON array", [](AppViewModel &m) { m.copyRowsAsJSON(columns, {}); }, "[\n\n]",
          "Copied 0 rows as JSON"},
-        {"one INSERT statement", [](AppViewModel &m) { m.copyRowsAsInsert(columns, oneRow, people); },
+        {"one INSERT statement", [](AppViewModel &m) { m.copyRowsAsInsert(columns, oneRow, peopleTable); },
          "INSERT INTO `main`.`people` (`id`, `name`) VALUES ('1', 'Ann \"A\", Jr');", "Copied INSERT statement"},
-        {"INSERT statements with NULL", [](AppViewModel &m) { m.copyRowsAsInsert(columns, twoRows, people); },
+        {"INSERT statements with NULL", [](AppViewModel &m) { m.copyRowsAsInsert(columns, twoRows, peopleTable); },
          "INSERT INTO `main`.`people` (`id`, `name`) VALUES ('1', 'Ann');\n"
          "INSERT INTO `main`.`people` (`id`, `name`) VALUES ('2', NULL);",
          "Copied 2 INSERT statements"},
@@ -115,8 +109,8 @@ TEST_F(ClipboardCopiesTest, AFailedInsertCopyIsThrownAndLeavesClipboardAndStatus
     } cases[] = {
         {"a view", columns, twoRows, peopleView, 4},
         {"no target", columns, twoRows, std::nullopt, 4},
-        {"no columns", {}, twoRows, people, 5},
-        {"a BLOB shown as its size", {"id", "photo"}, {{"1", "<BLOB 20 bytes>"}}, people, 7},
+        {"no columns", {}, twoRows, peopleTable, 5},
+        {"a BLOB shown as its size", {"id", "photo"}, {{"1", "<BLOB 20 bytes>"}}, peopleTable, 7},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,4 +1,5 @@
 #include "RemoteViewModelFixture.h"
+#include "RecordingClipboard.h"
 #include "models/UserDataStore.h"
 #include "support/Await.h"
 #include "support/SqliteFile.h"
@@ -22,13 +23,7 @@ namespace {
 
 using Rows = QList<QStringList>;
 
-class RecordingClipboard : public Clipboard {
-public:
-    void setText(const QString &text) override { texts.append(text); }
-    QStringList texts;
-};
-
-SidebarItem table(const QString &name)
+SidebarItem cellsTable(const QString &name)
 {
     return {QStringLiteral("main"), name, SidebarItem::Kind::table};
 }
@@ -92,8 +87,8 @@ protected:
 
     void select(const QString &name)
     {
-        await(model->selectItem(table(name)).future());
-        await(model->ensureEditableMetadata(table(name)).future());
+        await(model->selectItem(cellsTable(name)).future());
+        await(model->ensureEditableMetadata(cellsTable(name)).future());
         await(model->db().submit([] {}));
         QCoreApplication::processEvents();
     }

@@ -31,14 +31,14 @@ public:
     }
 };
 
-ColumnInfo column(const QString &field)
+ColumnInfo preloadColumn(const QString &field)
 {
     ColumnInfo info;
     info.field = field;
     return info;
 }
 
-IndexInfo index(const QString &name)
+IndexInfo preloadIndex(const QString &name)
 {
     IndexInfo info;
     info.name = name;
@@ -291,7 +291,7 @@ TEST_F(PreloadsTest, StructureModeLoadsOnlyWhatIsNotShown)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         model->setSelectedItem(c.item);
-        model->setTableStructure({column(QStringLiteral("shown"))});
+        model->setTableStructure({preloadColumn(QStringLiteral("shown"))});
         model->setTableDetails(c.detailsShown ? std::optional<TableDetails>(TableDetails()) : std::nullopt);
         model->setQueryEditableIndexesByItemID(c.indexesCached ? QHash<QString, QList<IndexInfo>>{{c.item.id(), {}}}
                                                             : QHash<QString, QList<IndexInfo>>());
@@ -404,9 +404,9 @@ TEST_F(PreloadsTest, PreloadIsNotScheduledForAKnownStructure)
         SCOPED_TRACE(c.label);
         connectFresh();
         model->setSelectedItem(c.selected ? a : table(QStringLiteral("b")));
-        model->setTableStructure(c.liveColumns ? QList<ColumnInfo>{column(QStringLiteral("p"))} : QList<ColumnInfo>());
+        model->setTableStructure(c.liveColumns ? QList<ColumnInfo>{preloadColumn(QStringLiteral("p"))} : QList<ColumnInfo>());
         if (c.cachedColumns)
-            model->setQueryEditableStructuresByItemID({{a.id(), {column(QStringLiteral("x"))}}});
+            model->setQueryEditableStructuresByItemID({{a.id(), {preloadColumn(QStringLiteral("x"))}}});
 
         {
             WorkerGate gate(model->db());
@@ -449,7 +449,7 @@ TEST_F(PreloadsTest, PreloadOfAViewFillsColumnsAndNamesOnly)
 {
     const SidebarItem v = view(QStringLiteral("v"));
     model->setSelectedItem(v);
-    model->setTableIndexes({index(QStringLiteral("untouched"))});
+    model->setTableIndexes({preloadIndex(QStringLiteral("untouched"))});
 
     model->scheduleStructurePreload(v);
     ASSERT_TRUE(eventually([&] { return model->preloadKeys().isEmpty(); }));

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString dash = QStringLiteral(" \u2014 ");
+const QString emDash = QStringLiteral(" \u2014 ");
 
 class RemoteConnectTest : public RemoteServerTest<> {
 protected:
@@ -45,8 +45,8 @@ TEST_F(RemoteConnectTest, ReadOnlyOpenNamesTheHostAndTheWALCompanions)
     EXPECT_FALSE(viewModel.isLoading());
     EXPECT_EQ(viewModel.connectedFileName(), "shop.sqlite");
     EXPECT_EQ(viewModel.currentConnectionConfig(), connection);
-    EXPECT_EQ(viewModel.statusMessage(), "Opened shop.sqlite" + dash + "SSH " + s_server->user() + "@127.0.0.1" +
-                                             dash + "read-only" + dash + "WAL files detected");
+    EXPECT_EQ(viewModel.statusMessage(), "Opened shop.sqlite" + emDash + "SSH " + s_server->user() + "@127.0.0.1" +
+                                             emDash + "read-only" + emDash + "WAL files detected");
     QStringList tables = viewModel.tablesForDatabase().value("main");
     tables.sort();
     EXPECT_EQ(tables, (QStringList{"customers", "orders"}));

@@ -34,7 +34,7 @@ using Rows = QList<QStringList>;
 using Values = QMap<QString, QString>;
 
 const QString rowNotFound = QStringLiteral("Cannot edit: row not found; reloaded");
-const QString unproven = QStringLiteral("Cannot edit: query result does not come straight from one table");
+const QString notFromOneTable = QStringLiteral("Cannot edit: query result does not come straight from one table");
 
 // people as the engine quotes it back, so storage classes and exact bytes both count.
 const QString peopleCheck
@@ -274,8 +274,8 @@ TEST_F(RemoteRowEditTest, OnlyResultsOfOneTableAreWrittenBack)
         {"some columns, filtered, through an alias", "SELECT p.id, p.age FROM main.people AS p WHERE p.id > 1", 1,
          {{"age", ""}}, {}, withCell(peopleSeeded, 2, 2, "NULL"), {"3", "NULL"}},
         {"a join", "SELECT people.id, people.name, pets.pet FROM people JOIN pets ON pets.owner = people.id", 0,
-         {{"name", "Zed"}}, unproven, peopleSeeded, {}},
-        {"a column under another name", "SELECT id, note AS name FROM people", 0, {{"name", "Zed"}}, unproven,
+         {{"name", "Zed"}}, notFromOneTable, peopleSeeded, {}},
+        {"a column under another name", "SELECT id, note AS name FROM people", 0, {{"name", "Zed"}}, notFromOneTable,
          peopleSeeded, {}},
     };
     ASSERT_TRUE(connect());

@@ -39,7 +39,7 @@ QStringList names(const QList<SavedQuery> &queries)
 
 // Counts a signal of the store from now on: a save that should not have happened shows here.
 template <typename Signal>
-std::shared_ptr<int> countSaves(UserDataStore &store, Signal signal)
+std::shared_ptr<int> countQuerySaves(UserDataStore &store, Signal signal)
 {
     auto count = std::make_shared<int>(0);
     QObject::connect(&store, signal, &store, [count] { ++*count; });
@@ -113,7 +113,7 @@ TEST_F(SavedQueriesTest, BlankInputsAndUnknownIdsChangeNothing)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         vm->setStatusMessage(QStringLiteral("untouched"));
-        const auto saves = countSaves(store, &UserDataStore::savedQueriesChanged);
+        const auto saves = countQuerySaves(store, &UserDataStore::savedQueriesChanged);
         c.operation();
         EXPECT_EQ(vm->savedQueries(), before);
         EXPECT_EQ(vm->statusMessage(), QStringLiteral("untouched"));
@@ -237,7 +237,7 @@ TEST_F(SavedQueriesTest, DeletingAHistoryEntrySavesAndReportsEvenWhenNoneMatches
     EXPECT_EQ(vm->statusMessage(), QStringLiteral("Deleted history entry"));
 
     vm->setStatusMessage(QStringLiteral("something else"));
-    const auto saves = countSaves(store, &UserDataStore::queryHistoryChanged);
+    const auto saves = countQuerySaves(store, &UserDataStore::queryHistoryChanged);
     vm->deleteHistoryEntry(QUuid::createUuid());
     EXPECT_EQ(vm->queryHistory(), (QList<QueryHistoryEntry>{first, third}));
     EXPECT_EQ(*saves, 1);
@@ -251,7 +251,7 @@ TEST_F(SavedQueriesTest, TrimmingDropsTheOldestEntriesWithoutSaving)
         history.append(historyEntry(QStringLiteral("SELECT %1").arg(i)));
     store.saveQueryHistory(history);
     vm->setStatusMessage(QStringLiteral("untouched"));
-    const auto saves = countSaves(store, &UserDataStore::queryHistoryChanged);
+    const auto saves = countQuerySaves(store, &UserDataStore::queryHistoryChanged);
 
     vm->trimHistory(0);
     EXPECT_EQ(vm->queryHistory(), history);

@@ -9,7 +9,7 @@
 
 namespace {
 
-const QDateTime past = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC);
+const QDateTime earlier = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC);
 
 const SidebarItem orders{QStringLiteral("main"), QStringLiteral("orders"), SidebarItem::Kind::table};
 const SidebarItem customers{QStringLiteral("main"), QStringLiteral("customers"), SidebarItem::Kind::table};
@@ -24,14 +24,14 @@ TableFilterRule rule(const QString &column, const QString &value)
     return r;
 }
 
-SavedTableFilter savedFilter(const QString &name, const SidebarItem &item, const QDateTime &updatedAt = past)
+SavedTableFilter savedFilter(const QString &name, const SidebarItem &item, const QDateTime &updatedAt = earlier)
 {
     SavedTableFilter filter;
     filter.name = name;
     filter.database = item.database;
     filter.table = item.name;
     filter.rules = {rule(QStringLiteral("status"), QStringLiteral("open"))};
-    filter.createdAt = past;
+    filter.createdAt = earlier;
     filter.updatedAt = updatedAt;
     return filter;
 }
@@ -93,9 +93,9 @@ protected:
 
 TEST_F(StoredListsTest, ListsTheItemsFiltersNewestFirstThenByName)
 {
-    const QDateTime newest = past.addSecs(120);
+    const QDateTime newest = earlier.addSecs(120);
     store.saveSavedTableFilters({
-        savedFilter(QStringLiteral("zeta"), orders, past.addSecs(60)),
+        savedFilter(QStringLiteral("zeta"), orders, earlier.addSecs(60)),
         savedFilter(QStringLiteral("Banana"), orders),
         savedFilter(QStringLiteral("other schema"), archivedOrders, newest),
         savedFilter(QStringLiteral("apple"), orders),

@@ -8,22 +8,22 @@ using namespace ViewModelTesting;
 
 const QString notConnected = QStringLiteral("Not connected to a SQLite database.");
 
-ColumnInfo column(const QString &field)
+ColumnInfo structureColumn(const QString &field)
 {
     ColumnInfo info;
     info.field = field;
     return info;
 }
 
-QList<ColumnInfo> columns(const QStringList &fields)
+QList<ColumnInfo> structureColumns(const QStringList &fields)
 {
     QList<ColumnInfo> list;
     for (const QString &field : fields)
-        list.append(column(field));
+        list.append(structureColumn(field));
     return list;
 }
 
-IndexInfo index(const QString &name)
+IndexInfo structureIndex(const QString &name)
 {
     IndexInfo info;
     info.id = name;
@@ -98,7 +98,7 @@ TEST_F(StructureTest, LoadFillsStructureStatusAndTheCachesByKind)
         SCOPED_TRACE(c.label);
         select(c.item);
         // What a previous item left must not survive a load of a view.
-        model->setTableIndexes({index(QStringLiteral("stale_index"))});
+        model->setTableIndexes({structureIndex(QStringLiteral("stale_index"))});
         model->setTableForeignKeys({foreignKey(QStringLiteral("stale_key"))});
         model->setErrorMessage(QStringLiteral("old failure"));
 
@@ -159,7 +159,7 @@ TEST_F(StructureTest, FailedIndexReadKeepsNewColumnsAndDetailsButWritesNoCache)
 {
     const SidebarItem orders = table(QStringLiteral("orders"));
     select(orders);
-    model->setTableIndexes({index(QStringLiteral("previous_index"))});
+    model->setTableIndexes({structureIndex(QStringLiteral("previous_index"))});
     model->setTableForeignKeys({foreignKey(QStringLiteral("previous_key"))});
     model->setStatusMessage(QStringLiteral("previous status"));
 
@@ -317,8 +317,8 @@ TEST_F(StructureTest, EditableMetadataReadsOnlyWhatTheSelectedTableLacks)
         SCOPED_TRACE(c.label);
         freshViewModel();
         model->setSelectedItem(c.selected ? c.item : table(QStringLiteral("customers")));
-        model->setTableStructure(c.columnsShown ? columns({QStringLiteral("shown")}) : QList<ColumnInfo>());
-        model->setTableIndexes(c.indexesShown ? QList<IndexInfo>{index(QStringLiteral("shown_index"))}
+        model->setTableStructure(c.columnsShown ? structureColumns({QStringLiteral("shown")}) : QList<ColumnInfo>());
+        model->setTableIndexes(c.indexesShown ? QList<IndexInfo>{structureIndex(QStringLiteral("shown_index"))}
                                            : QList<IndexInfo>());
         model->setStatusMessage(QStringLiteral("status before"));
 
@@ -353,7 +353,7 @@ TEST_F(StructureTest, EditableMetadataReplacesStaleEntriesOfAnotherTable)
 {
     const SidebarItem orders = table(QStringLiteral("orders"));
     model->setSelectedItem(table(QStringLiteral("customers")));
-    model->setQueryEditableStructuresByItemID({{orders.id(), columns({QStringLiteral("old")})}});
+    model->setQueryEditableStructuresByItemID({{orders.id(), structureColumns({QStringLiteral("old")})}});
     model->setQueryEditableIndexesByItemID({{orders.id(), {}}});
 
     await(model->ensureEditableMetadata(orders).future());
@@ -365,7 +365,7 @@ TEST_F(StructureTest, EditableMetadataReplacesStaleEntriesOfAnotherTable)
 TEST_F(StructureTest, EditableMetadataFailureChangesNothingAndSaysNothing)
 {
     const SidebarItem orders = table(QStringLiteral("orders"));
-    model->setQueryEditableIndexesByItemID({{orders.id(), {index(QStringLiteral("kept"))}}});
+    model->setQueryEditableIndexesByItemID({{orders.id(), {structureIndex(QStringLiteral("kept"))}}});
     model->setStatusMessage(QStringLiteral("status before"));
     await(model->db().close());
 
@@ -427,7 +427,7 @@ TEST_F(StructureTest, CompletionColumnsFollowTheLookupRuleSortedByName)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         model->setSelectedItem(c.selected);
-        model->setTableStructure(columns(c.live));
+        model->setTableStructure(structureColumns(c.live));
         std::optional<TableData> page;
         if (c.pageColumns) {
             page = TableData();
@@ -444,7 +444,7 @@ TEST_F(StructureTest, CompletionColumnsFollowTheLookupRuleSortedByName)
 
     // Names that differ only in case are different names; both stay.
     model->setSelectedItem(orders);
-    model->setTableStructure(columns({QStringLiteral("Name"), QStringLiteral("id")}));
+    model->setTableStructure(structureColumns({QStringLiteral("Name"), QStringLiteral("id")}));
     TableData page;
     page.columns = QStringList{"name", "id"};
     model->setTableData(page);
@@ -457,7 +457,7 @@ TEST_F(StructureTest, CompletionColumnsFollowTheLookupRuleSortedByName)
 TEST_F(StructureTest, CachedStructureAndIndexesPreferTheSelectedItemsNonEmptyLiveLists)
 {
     const SidebarItem orders = table(QStringLiteral("orders"));
-    model->setQueryEditableStructuresByItemID({{orders.id(), columns({QStringLiteral("cached")})}});
+    model->setQueryEditableStructuresByItemID({{orders.id(), structureColumns({QStringLiteral("cached")})}});
     model->setQueryEditableIndexesByItemID({{orders.id(), {}}});
 
     struct Case {
@@ -478,10 +478,10 @@ TEST_F(StructureTest, CachedStructureAndIndexesPreferTheSelectedItemsNonEmptyLiv
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         model->setSelectedItem(c.selected);
-        model->setTableStructure(columns(c.live));
+        model->setTableStructure(structureColumns(c.live));
         QList<IndexInfo> liveIndexes;
         for (const QString &name : c.liveIndexes)
-            liveIndexes.append(index(name));
+            liveIndexes.append(structureIndex(name));
         model->setTableIndexes(liveIndexes);
 
         EXPECT_EQ(fields(model->cachedStructure(orders)), c.structure);

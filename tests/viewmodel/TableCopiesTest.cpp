@@ -370,7 +370,7 @@ TEST_F(TableCopiesTest, CopyDataIgnoresViewsAndUnchangedTargets)
 
 // ---- The frame the three share ----
 
-struct FrameCase {
+struct CopyFrameCase {
     const char *label;
     std::function<Task<ChangeOutcome>(AppViewModel &)> start;
     QString backupVerb;
@@ -379,7 +379,7 @@ struct FrameCase {
     QString succeeded;
 };
 
-const FrameCase frameCases[] = {
+const CopyFrameCase copyFrameCases[] = {
     {"duplicate",
      [](AppViewModel &model) { return model.duplicateTable(table(QStringLiteral("items")), QStringLiteral("c"), true); },
      "duplicating table", "Duplicate skipped", "Duplicate failed", "Duplicated table to c"},
@@ -395,7 +395,7 @@ TEST_F(TableCopiesTest, AFailedBackupRunsNothing)
 {
     // The backup's name would be too long for the file system.
     connect(false, QDir(folder()).filePath(QString(250, QLatin1Char('x')) + QStringLiteral(".sqlite")));
-    for (const FrameCase &c : frameCases) {
+    for (const CopyFrameCase &c : copyFrameCases) {
         SCOPED_TRACE(c.label);
         run(c.start(*model));
         const QString prefix = QStringLiteral("Could not create backup before ") + c.backupVerb + QStringLiteral(": ");
@@ -411,7 +411,7 @@ TEST_F(TableCopiesTest, AFailedBackupRunsNothing)
 TEST_F(TableCopiesTest, AReadOnlyFileGetsNoBackupAndChangesNothing)
 {
     connect(/*readOnly=*/true);
-    for (const FrameCase &c : frameCases) {
+    for (const CopyFrameCase &c : copyFrameCases) {
         SCOPED_TRACE(c.label);
         run(c.start(*model));
         EXPECT_EQ(model->errorMessage(), readOnlyText);
@@ -427,7 +427,7 @@ TEST_F(TableCopiesTest, WithoutABackupTheStatusIsBare)
 {
     await(model->db().open(file, false));
     model->setSelectedDatabase(QStringLiteral("main"));
-    for (const FrameCase &c : frameCases) {
+    for (const CopyFrameCase &c : copyFrameCases) {
         SCOPED_TRACE(c.label);
         run(c.start(*model));
         EXPECT_EQ(model->statusMessage(), c.succeeded);

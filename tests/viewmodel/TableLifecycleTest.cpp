@@ -18,7 +18,7 @@ namespace {
 
 using namespace TableChangeTesting;
 
-ColumnInfo column(const QString &field)
+ColumnInfo lifecycleColumn(const QString &field)
 {
     ColumnInfo info;
     info.field = field;
@@ -92,7 +92,7 @@ TEST_F(TableLifecycleTest, DroppingAnotherTableLeavesTheSelectionAlone)
     connect();
     select(table(QStringLiteral("other")));
     const Rows shown = model->tableData()->rows;
-    model->setTableStructure({column(QStringLiteral("shown"))});
+    model->setTableStructure({lifecycleColumn(QStringLiteral("shown"))});
 
     run(model->dropTable(table(QStringLiteral("items"))));
 
@@ -192,7 +192,7 @@ TEST_F(TableLifecycleTest, ABacktickInTheNameIsDoubledInTheStatementOnly)
 
 // ---- The frame both share ----
 
-struct FrameCase {
+struct LifecycleFrameCase {
     const char *label;
     std::function<Task<ChangeOutcome>(AppViewModel &, const SidebarItem &)> start;
     QString backupVerb;
@@ -200,7 +200,7 @@ struct FrameCase {
     QString failed;
 };
 
-const FrameCase frameCases[] = {
+const LifecycleFrameCase lifecycleFrameCases[] = {
     {"drop", [](AppViewModel &model, const SidebarItem &item) { return model.dropTable(item); }, "dropping table",
      "Drop skipped", "Drop failed"},
     {"clear", [](AppViewModel &model, const SidebarItem &item) { return model.clearTable(item); },
@@ -210,7 +210,7 @@ const FrameCase frameCases[] = {
 TEST_F(TableLifecycleTest, AViewIsLeftAlone)
 {
     connect();
-    for (const FrameCase &c : frameCases) {
+    for (const LifecycleFrameCase &c : lifecycleFrameCases) {
         SCOPED_TRACE(c.label);
         model->setErrorMessage(QStringLiteral("earlier"));
         model->setStatusMessage(QStringLiteral("before"));
@@ -227,7 +227,7 @@ TEST_F(TableLifecycleTest, AFailedBackupRunsNothing)
 {
     // The backup's name would be too long for the file system.
     connect(false, QDir(folder()).filePath(QString(250, QLatin1Char('x')) + QStringLiteral(".sqlite")));
-    for (const FrameCase &c : frameCases) {
+    for (const LifecycleFrameCase &c : lifecycleFrameCases) {
         SCOPED_TRACE(c.label);
         markLists();
         run(c.start(*model, table(QStringLiteral("items"))));
@@ -258,7 +258,7 @@ TEST_F(TableLifecycleTest, AFailedStatementReloadsNothing)
         SCOPED_TRACE(setup.label);
         if (setup.open)
             connect(setup.readOnly);
-        for (const FrameCase &c : frameCases) {
+        for (const LifecycleFrameCase &c : lifecycleFrameCases) {
             SCOPED_TRACE(c.label);
             select(table(QStringLiteral("items")));
             markLists();

@@ -12,7 +12,7 @@ using namespace ViewModelTesting;
 
 const QString oneTriggerOnly = QStringLiteral("A trigger definition must be exactly one CREATE TRIGGER statement.");
 
-DatabaseObjectInfo trigger(const QString &name)
+DatabaseObjectInfo triggerNamed(const QString &name)
 {
     DatabaseObjectInfo info;
     info.name = name;
@@ -95,7 +95,7 @@ TEST_F(TriggerChangesTest, DropsTheNamedTrigger)
     for (const QString &name : {QStringLiteral("trg_ins"), QStringLiteral("odd`trg")}) {
         SCOPED_TRACE(name.toStdString());
         removeBackups();
-        run(model->dropTrigger(trigger(name), QStringLiteral("main")));
+        run(model->dropTrigger(triggerNamed(name), QStringLiteral("main")));
         expectSuccessWithBackup(QStringLiteral("drop-trigger"), QStringLiteral("Dropped trigger ") + name);
         EXPECT_TRUE(rows(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = '%1'").arg(name)).isEmpty());
     }
@@ -105,7 +105,7 @@ TEST_F(TriggerChangesTest, ADropTheDatabaseRefusesKeepsTheBackup)
 {
     connect();
     const Rows before = triggers();
-    run(model->dropTrigger(trigger(QStringLiteral("nope")), QStringLiteral("main")));
+    run(model->dropTrigger(triggerNamed(QStringLiteral("nope")), QStringLiteral("main")));
     EXPECT_EQ(error(), QStringLiteral("no such trigger: main.nope"));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Drop failed"));
     EXPECT_FALSE(model->isLoading());
@@ -130,7 +130,7 @@ TEST_F(TriggerChangesTest, ReplacesTheTriggerAndNamesTheOneCreated)
         SCOPED_TRACE(c.label);
         SqliteFile::run(file, QStringLiteral("DROP TRIGGER IF EXISTS trg_renamed; DROP TRIGGER IF EXISTS trg_ins;")
                                   + insertTrigger(QStringLiteral("trg_ins"), QStringLiteral("old")));
-        run(model->replaceTrigger(trigger(QStringLiteral("trg_ins")), c.definition, QStringLiteral("main")));
+        run(model->replaceTrigger(triggerNamed(QStringLiteral("trg_ins")), c.definition, QStringLiteral("main")));
         expectSuccessWithBackup(QStringLiteral("update-trigger"), c.status);
         QStringList names;
         for (const QStringList &row : triggers())
@@ -161,7 +161,7 @@ TEST_F(TriggerChangesTest, AReplacementThatFailsLeavesTheOldTrigger)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         removeBackups();
-        run(model->replaceTrigger(trigger(QStringLiteral("trg_ins")), c.definition, QStringLiteral("main")));
+        run(model->replaceTrigger(triggerNamed(QStringLiteral("trg_ins")), c.definition, QStringLiteral("main")));
         if (c.error.isEmpty())
             EXPECT_FALSE(error().isEmpty());
         else
@@ -173,7 +173,7 @@ TEST_F(TriggerChangesTest, AReplacementThatFailsLeavesTheOldTrigger)
         EXPECT_EQ(logAfterInsert(), Rows{{"old"}});
     }
     // The connection is left outside any transaction: another change commits at once.
-    run(model->dropTrigger(trigger(QStringLiteral("odd`trg")), QStringLiteral("main")));
+    run(model->dropTrigger(triggerNamed(QStringLiteral("odd`trg")), QStringLiteral("main")));
     EXPECT_EQ(error(), QString());
     EXPECT_EQ(triggers().size(), 1);
 }
@@ -182,7 +182,7 @@ TEST_F(TriggerChangesTest, AReplacementWhoseOldTriggerIsGoneRunsNothing)
 {
     connect();
     const Rows before = triggers();
-    run(model->replaceTrigger(trigger(QStringLiteral("nope")), insertTrigger("fresh", "new"), QStringLiteral("main")));
+    run(model->replaceTrigger(triggerNamed(QStringLiteral("nope")), insertTrigger("fresh", "new"), QStringLiteral("main")));
     EXPECT_EQ(error(), QStringLiteral("no such trigger: main.nope"));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Update failed"));
     EXPECT_EQ(triggers(), before);
@@ -247,7 +247,7 @@ TEST_F(TriggerChangesTest, DefinitionsThatAreNotOneTriggerAreRefusedBeforeAnyBac
         run(model->createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("t2"), definition));
         EXPECT_EQ(error(), oneTriggerOnly);
         EXPECT_EQ(model->statusMessage(), QStringLiteral("Create failed"));
-        run(model->replaceTrigger(trigger(QStringLiteral("trg_ins")), definition, QStringLiteral("main")));
+        run(model->replaceTrigger(triggerNamed(QStringLiteral("trg_ins")), definition, QStringLiteral("main")));
         EXPECT_EQ(error(), oneTriggerOnly);
         EXPECT_EQ(model->statusMessage(), QStringLiteral("Update failed"));
         EXPECT_FALSE(model->isLoading());
@@ -270,14 +270,14 @@ QList<TriggerOperation> triggerOperations()
 {
     return {
         {"replace",
-         [](AppViewModel &m) { return m.replaceTrigger(trigger("trg_ins"), insertTrigger("trg_ins", "new"), "main"); },
+         [](AppViewModel &m) { return m.replaceTrigger(triggerNamed("trg_ins"), insertTrigger("trg_ins", "new"), "main"); },
          "updating trigger", "Update"},
         {"create",
          [](AppViewModel &m) {
              return m.createTrigger(DatabaseObjectInfo::Kind::trigger, "t2", insertTrigger("t2", "new"));
          },
          "creating trigger", "Create"},
-        {"drop", [](AppViewModel &m) { return m.dropTrigger(trigger("trg_ins"), "main"); }, "dropping trigger", "Drop"},
+        {"drop", [](AppViewModel &m) { return m.dropTrigger(triggerNamed("trg_ins"), "main"); }, "dropping trigger", "Drop"},
     };
 }
 
@@ -330,7 +330,7 @@ TEST_F(TriggerChangesTest, WithoutABackupTheStatusEndsWithTheName)
     run(model->createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("t2"),
                              insertTrigger(QStringLiteral("t2"), QStringLiteral("x"))));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Created trigger t2"));
-    run(model->dropTrigger(trigger(QStringLiteral("odd`trg")), QStringLiteral("main")));
+    run(model->dropTrigger(triggerNamed(QStringLiteral("odd`trg")), QStringLiteral("main")));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Dropped trigger odd`trg"));
     EXPECT_EQ(error(), QString());
     EXPECT_TRUE(backups().isEmpty());

@@ -1,0 +1,59 @@
+# Build speed, so that the three builds of `make test` (sanitizer, fuzz, release) fit the CI
+# budget of a two-core machine.
+#
+# Libraries: nearly every source includes the same Qt and standard library headers. One
+# precompiled header per kind of library (QtCore only, or with widgets) is built with the first
+# library of that kind and reused by the others; one header per library would cost more to build
+# than it saves in a small library.
+#
+# Test programs: a test file is mostly headers and fixtures, so each test program is compiled in
+# batches of files (unity build); a batch costs little more than one file. A helper in an
+# anonymous namespace of a test file shares its batch with the other files of that program, so
+# such helpers need names that are unique within the program (or live in a shared header).
+
+option(TINDLE_PCH "Precompile the common Qt and standard library headers of the libraries" ON)
+option(TINDLE_UNITY_TESTS "Compile each test program in batches of source files" ON)
+set(TINDLE_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one batch")
+
+set(TINDLE_PCH_CORE
+  <algorithm> <atomic> <cmath> <cstring> <exception> <functional> <limits> <memory> <mutex>
+  <optional> <utility>
+  <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QJsonArray> <QJsonDocument>
+  <QJsonObject> <QList> <QObject> <QRegularExpression> <QSet> <QString> <QStringList> <QTimer>
+  <QUuid> <QVariant>)
+set(TINDLE_PCH_WIDGETS ${TINDLE_PCH_CORE}
+  <QAbstractButton> <QApplication> <QColor> <QDialog> <QEvent> <QFrame> <QHBoxLayout> <QIcon>
+  <QLabel> <QLineEdit> <QMenu> <QPainter> <QPainterPath> <QPointer> <QPushButton>
+  <QToolButton> <QVBoxLayout> <QWidget>)
+
+# tindle_build_speed(<target> CORE|WIDGETS|TESTS): a library of QtCore only or with widgets, or
+# a test program.
+function(tindle_build_speed target kind)
+  if(kind STREQUAL "TESTS")
+    if(TINDLE_UNITY_TESTS)
+      set_target_properties(${target} PROPERTIES
+        UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TINDLE_UNITY_BATCH})
+      # A gtest case derives from its fixture, which the test file keeps in an anonymous
+      # namespace. GCC warns about that outside the main file, and in a batch every test file
+      # counts as included; there GCC also no longer sees that an assertion macro after an
+      # unbraced `if` guards its own `else`.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage -Wno-dangling-else)
+      endif()
+    endif()
+    return()
+  endif()
+  if(NOT TINDLE_PCH)
+    return()
+  endif()
+  # The first library of a kind builds the header. The others must be compiled with the same
+  # flags and at least its definitions; the compiler refuses the header otherwise
+  # (-Winvalid-pch, an error here), so a mismatch shows at once.
+  get_property(holder GLOBAL PROPERTY TINDLE_PCH_HOLDER_${kind})
+  if(holder)
+    target_precompile_headers(${target} REUSE_FROM ${holder})
+  else()
+    target_precompile_headers(${target} PRIVATE ${TINDLE_PCH_${kind}})
+    set_property(GLOBAL PROPERTY TINDLE_PCH_HOLDER_${kind} ${target})
+  endif()
+endfunction()
