@@ -176,7 +176,7 @@ std::optional<double> readNumber(QStringView cell)
     const char16_t first = text.front().unicode();
     if (!(isAsciiDigit(text.front()) || first == u'-' || first == u'+' || first == u'.'))
         return std::nullopt;
-    char buffer[401];
+    char buffer[401] = {};
     qsizetype length = 0;
     for (const QChar c : text) {
         const char16_t unit = c.unicode();

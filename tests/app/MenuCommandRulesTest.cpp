@@ -163,7 +163,7 @@ TEST_F(MenuCommandRulesTest, EnabledItemsFollowTheSelectedWorkspace)
         if (c.setUp)
             c.setUp(*vm);
         // As for a lone tab: it can be closed exactly when it is connected.
-        const MenuContext context{vm.get(), vm && vm->isConnected(), false};
+        const MenuContext context{vm.get(), vm && vm->isConnected(), false, std::nullopt};
 
         const QList<MenuCommand> enabled = enabledCommands(context);
         const QList<MenuCommand> &expected = c.enabled;
@@ -196,7 +196,7 @@ TEST_F(MenuCommandRulesTest, QueryItemsReadTheLiveEditorText)
         std::unique_ptr<AppViewModel> vm = viewModel(true);
         vm->setActiveTab(ContentTab::query);
         vm->setSelectedQueryText(c.committed);
-        MenuContext context{vm.get(), true, false};
+        MenuContext context{vm.get(), true, false, std::nullopt};
         context.liveQueryText = c.live;
         for (MenuCommand command : {M::runQuery, M::saveQuery, M::refreshCurrentView})
             EXPECT_EQ(isMenuCommandEnabled(command, context), c.enabled) << menuTitle(command).toStdString();
@@ -208,9 +208,9 @@ TEST_F(MenuCommandRulesTest, WorkspaceAndUpdateItemsFollowTheirFlags)
     const std::unique_ptr<AppViewModel> vm = viewModel(false);
     for (bool flag : {false, true}) {
         SCOPED_TRACE(flag);
-        EXPECT_EQ(isMenuCommandEnabled(M::closeCurrentFile, MenuContext{vm.get(), flag, false}), flag);
-        EXPECT_EQ(isMenuCommandEnabled(M::checkForUpdates, MenuContext{vm.get(), false, flag}), flag);
-        EXPECT_EQ(isMenuCommandEnabled(M::checkForUpdates, MenuContext{nullptr, false, flag}), flag);
+        EXPECT_EQ(isMenuCommandEnabled(M::closeCurrentFile, MenuContext{vm.get(), flag, false, std::nullopt}), flag);
+        EXPECT_EQ(isMenuCommandEnabled(M::checkForUpdates, MenuContext{vm.get(), false, flag, std::nullopt}), flag);
+        EXPECT_EQ(isMenuCommandEnabled(M::checkForUpdates, MenuContext{nullptr, false, flag, std::nullopt}), flag);
     }
 }
 

@@ -7,7 +7,7 @@ namespace {
 
 using namespace ContentViewTesting;
 
-const QString shopSchema = QStringLiteral(
+const QString statesSchema = QStringLiteral(
     "CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT);"
     "INSERT INTO items VALUES (1, 'one'), (2, 'two');"
     "CREATE TABLE empty_items(a TEXT, b TEXT);"
@@ -15,7 +15,7 @@ const QString shopSchema = QStringLiteral(
 
 class ContentStatesTest : public ContentViewTest {
 protected:
-    void SetUp() override { open(shopSchema); }
+    void SetUp() override { open(statesSchema); }
 };
 
 TableData pageOf(QStringList columns, QList<QStringList> rows)

@@ -15,7 +15,7 @@ namespace {
 using namespace EditorSheetTesting;
 
 // Rows of awkward values, each seeded with SQL so the bytes are exactly the ones named.
-const QString notesSchema = QStringLiteral(
+const QString editorNotesSchema = QStringLiteral(
     "CREATE TABLE notes(id INTEGER PRIMARY KEY, v VARCHAR(50000));"
     "INSERT INTO notes VALUES (1, 'a' || char(13, 10) || 'b'), (2, 'a' || char(13) || 'b'),"
     " (3, 'a' || char(8232) || 'b'), (4, 'a' || char(160) || 'b'),"
@@ -25,7 +25,7 @@ class FocusedCellEditorSheetTest : public EditorSheetTest {
 protected:
     void SetUp() override
     {
-        startWith(notesSchema);
+        startWith(editorNotesSchema);
         select(QStringLiteral("notes"));
         ASSERT_EQ(pageRows().size(), 8);
     }
