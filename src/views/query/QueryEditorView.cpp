@@ -503,7 +503,9 @@ QWidget *QueryEditorView::buildResultsPane()
 
 QWidget *QueryEditorView::buildFootBar()
 {
-    auto *bar = new QWidget;
+    // Owned here until the grid shows it under its rows (and for good when no result ever does).
+    auto *bar = new QWidget(this);
+    bar->hide();
     bar->setFixedHeight(footBarHeight);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 4, 12, 4);
