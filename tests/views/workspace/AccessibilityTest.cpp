@@ -178,6 +178,28 @@ TEST_F(AccessibilityTest, EveryScreenAnnouncesARoleAndANameForEachControl)
     }
 }
 
+// The modes with a table open, and a query result shown, as a user reaches them: every control
+// of the grid, footers, toolbars and panes has its name and true role.
+TEST_F(AccessibilityTest, EveryModeWithAnOpenTableAnnouncesItsControls)
+{
+    view.resize(1200, 760);
+    view.show();
+    AppViewModel *vm = workspaces.tabs().first()->vm();
+    connectToNewFile(vm, folder());
+    SqliteFile::run(path(QStringLiteral("shop.sqlite")), "INSERT INTO items(name) VALUES ('pen'), ('ink')");
+    await(vm->selectItem({QStringLiteral("main"), QStringLiteral("items"), SidebarItem::Kind::table}).future());
+    ASSERT_TRUE(spinUntil([&] { return vm->tableData().has_value() && !vm->isLoading(); }));
+    vm->setSelectedQueryText(QStringLiteral("SELECT * FROM items"));
+    await(vm->runQuery().future());
+    for (ContentTab mode : allCases<ContentTab>()) {
+        view.selectedScene()->modeButton(mode)->click();
+        ASSERT_TRUE(spinUntil([&] { return !vm->isLoading(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(accessibilityFaults(&view).toStdString(), "") << "mode " << int(mode);
+        EXPECT_EQ(unnamedControls(&view).toStdString(), "") << "mode " << int(mode);
+    }
+}
+
 // A screen reader listening for as long as this lives. Like a real one it gets every event
 // at once but reads what the event names only later, from its own queue.
 class ScreenReaderListening {
