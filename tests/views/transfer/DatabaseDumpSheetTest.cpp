@@ -114,8 +114,10 @@ TEST_F(DatabaseDumpSheetTest, CountsUseTheSingularForOneObjectAndReadEmptyListsP
     EXPECT_EQ(sheet->selectAllButton()->text(), QStringLiteral("Select All"));
 
     open(QStringLiteral("PRAGMA user_version = 1;"), false, QStringLiteral("empty.sqlite"));
-    auto empty = present(std::make_unique<DatabaseDumpSheet>(*vm));
-    QSignalSpy loaded(empty.get(), &DatabaseDumpSheet::objectsLoaded);
+    // Listening before the sheet is shown: an empty list can load within the first events.
+    auto created = std::make_unique<DatabaseDumpSheet>(*vm);
+    QSignalSpy loaded(created.get(), &DatabaseDumpSheet::objectsLoaded);
+    auto empty = present(std::move(created));
     ASSERT_TRUE(eventually([&] { return loaded.count() > 0; }));
     EXPECT_EQ(empty->selectionCountLabel()->text(), QStringLiteral("0 of 0 selected"));
     EXPECT_FALSE(empty->selectAllButton()->isEnabled());
