@@ -1,7 +1,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 #include "viewmodel/GuardedRowWrite.h"
-#include "viewmodel/StatementInspector.h"
+#include "viewmodel/StatementFactsReader.h"
 
 #include "database/DBError.h"
 #include "database/SqlText.h"
@@ -121,10 +121,10 @@ Task<AppViewModel::ResultSourceAttempt> AppViewModel::proveResultSource(QueryRes
                   if (!svc->isConnected())
                       throw DBError::notConnected();
                   StatementInspection found;
-                  found.byColumnMetadata = !textOnly && !svc->isRemote() && StatementInspector::engineHasColumnMetadata();
+                  found.byColumnMetadata = !textOnly && !svc->isRemote() && StatementFactsReader::engineHasColumnMetadata();
                   if (found.byColumnMetadata) {
                       for (const QString &statement : statements)
-                          found.facts.append(StatementInspector::inspect(*svc, statement));
+                          found.facts.append(StatementFactsReader::readFacts(*svc, statement));
                   }
                   return found;
               });
@@ -266,7 +266,7 @@ QFuture<AppViewModel::ResultRowWrite> AppViewModel::runResultRowWrite(RowLocator
             ResultRowWrite done;
             // The schema may have changed since the proof: what the engine says now decides.
             if (source.byColumnMetadata) {
-                const std::optional<ResultSource::StatementFacts> facts = StatementInspector::inspect(*svc, source.statement);
+                const std::optional<ResultSource::StatementFacts> facts = StatementFactsReader::readFacts(*svc, source.statement);
                 if (!facts || !facts->readOnly
                     || ResultSource::provenByMetadata(*facts, source.statement, source.item, columns)
                         != source.provenColumns) {

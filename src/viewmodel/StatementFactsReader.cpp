@@ -1,4 +1,4 @@
-#include "viewmodel/StatementInspector.h"
+#include "viewmodel/StatementFactsReader.h"
 
 #include "database/DatabaseService.h"
 
@@ -32,12 +32,12 @@ struct StatementGuard {
 
 } // namespace
 
-bool StatementInspector::engineHasColumnMetadata()
+bool StatementFactsReader::engineHasColumnMetadata()
 {
     return sqlite3_compileoption_used("ENABLE_COLUMN_METADATA") != 0;
 }
 
-std::optional<ResultSource::StatementFacts> StatementInspector::inspect(DatabaseService &service, const QString &statement)
+std::optional<ResultSource::StatementFacts> StatementFactsReader::readFacts(DatabaseService &service, const QString &statement)
 {
     sqlite3 *connection = service.connection();
     if (!connection)
