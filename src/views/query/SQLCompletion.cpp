@@ -9,11 +9,16 @@ namespace SQLCompletion {
 
 namespace {
 
+bool isNameQuote(QChar c)
+{
+    return c == QLatin1Char('`') || c == QLatin1Char('"');
+}
+
 bool isWordUnit(QChar c)
 {
     if (c.isSurrogate())
         return false;
-    return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_') || c == QLatin1Char('`');
+    return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_') || isNameQuote(c);
 }
 
 bool isAsciiLetter(QChar c)
@@ -39,13 +44,17 @@ std::optional<Word> wordAt(const QString &line, int caret)
     word.start = start;
     word.length = end - start;
     const QStringView text = QStringView(line).mid(start, end - start);
-    word.opensWithBacktick = text.startsWith(QLatin1Char('`'));
-    word.closesWithBacktick = text.size() > 1 && text.endsWith(QLatin1Char('`'));
+    word.opensWithQuote = isNameQuote(text.front());
+    word.closesWithQuote = text.size() > 1 && isNameQuote(text.back());
+    if (word.opensWithQuote)
+        word.quote = text.front();
+    else if (word.closesWithQuote)
+        word.quote = text.back();
     qsizetype from = 0;
     qsizetype to = text.size();
-    while (from < to && text.at(from) == QLatin1Char('`'))
+    while (from < to && isNameQuote(text.at(from)))
         ++from;
-    while (to > from && text.at(to - 1) == QLatin1Char('`'))
+    while (to > from && isNameQuote(text.at(to - 1)))
         --to;
     word.prefix = text.mid(from, to - from).toString();
     return word;
@@ -118,16 +127,23 @@ bool isPlainName(const QString &name)
     return !reserved.contains(name.toUpper());
 }
 
-QString backticked(const QString &name)
+QString quoted(const QString &name, QChar quote)
 {
     QString inner = name;
-    inner.replace(QLatin1Char('`'), QLatin1String("``"));
-    return QLatin1Char('`') + inner + QLatin1Char('`');
+    inner.replace(quote, QString(2, quote));
+    return quote + inner + quote;
+}
+
+QString backticked(const QString &name)
+{
+    return quoted(name, QLatin1Char('`'));
 }
 
 QString insertionFor(const QString &name, const Word &word)
 {
-    if (word.opensWithBacktick || word.closesWithBacktick || !isPlainName(name))
+    if (word.opensWithQuote || word.closesWithQuote)
+        return quoted(name, word.quote);
+    if (!isPlainName(name))
         return backticked(name);
     return name;
 }

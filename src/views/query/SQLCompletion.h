@@ -12,13 +12,16 @@ namespace SQLCompletion {
 struct Word {
     int start = 0;
     int length = 0;
-    bool opensWithBacktick = false;
-    bool closesWithBacktick = false;
-    // The word without its backticks: what is matched against the candidates.
+    bool opensWithQuote = false;
+    bool closesWithQuote = false;
+    // The quote the user named it with: a backtick or a double quote; a backtick when none.
+    QChar quote = QLatin1Char('`');
+    // The word without its quotes: what is matched against the candidates.
     QString prefix;
 };
 
-// The run of letters, digits, underscores and backticks around `caret`; none when it is empty.
+// The run of letters, digits, underscores, backticks and double quotes around `caret`; none
+// when it is empty.
 std::optional<Word> wordAt(const QString &line, int caret);
 
 // The distinct candidates that start with `prefix` (trimmed), ignoring case, sorted as the
@@ -42,9 +45,11 @@ const QStringList &sqliteKeywords();
 
 // `name` between backticks, inner backticks doubled.
 QString backticked(const QString &name);
+// `name` between two `quote` characters (a backtick or a double quote), inner ones doubled.
+QString quoted(const QString &name, QChar quote);
 
-// What replaces the word for a choice that is a whole name: in backticks when the user opened
-// one or SQLite would not read the bare name as it is.
+// What replaces the word for a choice that is a whole name: in the user's quotes when they
+// typed one, in backticks when SQLite would not read the bare name as it is.
 QString insertionFor(const QString &name, const Word &word);
 
 } // namespace SQLCompletion

@@ -159,14 +159,14 @@ void SQLEditor::complete()
             return insertChoice(candidate);
     }
     const QString shared = SQLCompletion::commonPrefix(candidates);
-    if (shared.size() > word->prefix.size() && (word->opensWithBacktick || SQLCompletion::startsBareName(shared))) {
-        // Part of a name: inside the user's backticks the caret stays before the closing one.
-        QString inserted = word->opensWithBacktick ? SQLCompletion::backticked(shared).chopped(1) : shared;
+    if (shared.size() > word->prefix.size() && (word->opensWithQuote || SQLCompletion::startsBareName(shared))) {
+        // Part of a name: inside the user's quotes the caret stays before the closing one.
+        QString inserted = word->opensWithQuote ? SQLCompletion::quoted(shared, word->quote).chopped(1) : shared;
         QTextCursor edit(document());
         edit.setPosition(block.position() + word->start);
         edit.setPosition(block.position() + word->start + word->length, QTextCursor::KeepAnchor);
-        edit.insertText(word->closesWithBacktick ? inserted + QLatin1Char('`') : inserted);
-        if (word->closesWithBacktick)
+        edit.insertText(word->closesWithQuote ? inserted + word->quote : inserted);
+        if (word->closesWithQuote)
             edit.movePosition(QTextCursor::PreviousCharacter);
         m_textView->setTextCursor(edit);
         return;
