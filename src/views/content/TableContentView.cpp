@@ -797,7 +797,6 @@ Task<> TableContentView::openRowEditor(std::optional<int> rowIndex, std::optiona
     session.structure = editable;
     session.initialValues = AppViewModel::initialRowValues(origin->columns, origin->row, editable);
     session.initialScrollField = m_preferredEditField;
-    const std::optional<TableData> page = vm->tableData();
     for (const ColumnInfo &column : editable) {
         const int position = int(origin->columns.indexOf(column.field));
         // The label of a BLOB is not its value: the editor shows it but never writes it.
