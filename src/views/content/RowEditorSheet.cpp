@@ -488,13 +488,8 @@ void RowEditorSheet::scrollToTarget()
     m_scroll->ensureWidgetVisible(target->card, 0, margin);
 }
 
-void RowEditorSheet::showEvent(QShowEvent *event)
+void RowEditorSheet::firstShown()
 {
-    const bool first = !m_shown;
-    EditingSheet::showEvent(event);
-    m_shown = true;
-    if (!first)
-        return;
     // The cards settle their heights over the first layouts, so the target is brought to the
     // middle again a few times.
     for (const int delay : {0, 120, 280, 520})
