@@ -36,6 +36,7 @@ void EditingSheet::showEvent(QShowEvent *event)
     m_shownOnce = true;
     if (m_vm)
         m_vm->setErrorMessage(std::nullopt);
+    firstShown();
 }
 
 void EditingSheet::keyPressEvent(QKeyEvent *event)

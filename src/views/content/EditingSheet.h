@@ -28,6 +28,8 @@ protected:
     Task<> runSubmission(Task<bool> submission);
     // The controls that follow isSubmitting.
     virtual void updateControls() = 0;
+    // Called once, on the first showing, after the error text was cleared.
+    virtual void firstShown() {}
 
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,5 +1,6 @@
 #include "views/content/RowEditorSheet.h"
 
+#include "sql/RowLocator.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/common/SheetParts.h"
 #include "views/content/EditorSheetFrame.h"
@@ -26,11 +27,6 @@ namespace {
 
 constexpr int sheetWidth = 420;
 constexpr int sheetHeight = 480;
-
-bool isNullable(const ColumnInfo &column)
-{
-    return column.null.toUpper() == QLatin1String("YES");
-}
 
 bool hasLineBreak(const QString &text)
 {
@@ -124,7 +120,7 @@ RowEditorSheet::RowEditorSheet(AppViewModel *vm, const QString &title, const QSt
         name->setFont(nameFont);
         heading->addWidget(name);
         heading->addWidget(SheetParts::caption(column.type, field->card));
-        if (isNullable(column))
+        if (RowLocator::isNullable(column))
             heading->addWidget(badge(QStringLiteral("nullable"), QPalette::PlaceholderText, field->card));
         if (column.key.toUpper() == QLatin1String("PRI"))
             heading->addWidget(badge(QStringLiteral("PK"), QPalette::Highlight, field->card));
@@ -212,7 +208,7 @@ QWidget *RowEditorSheet::buildInput(Field *field)
     field->line->setMaxLength(std::numeric_limits<int>::max());
     field->line->setText(field->loaded);
     field->line->setCursorPosition(0);
-    if (isNullable(column))
+    if (RowLocator::isNullable(column))
         field->line->setPlaceholderText(QStringLiteral("NULL"));
     else if (column.defaultValue)
         field->line->setPlaceholderText(*column.defaultValue);
@@ -259,7 +255,7 @@ QWidget *RowEditorSheet::buildDateInput(Field *field)
     field->line = new QLineEdit(row);
     field->line->setAccessibleName(column.field);
     field->line->setMaxLength(std::numeric_limits<int>::max());
-    if (isNullable(column))
+    if (RowLocator::isNullable(column))
         field->line->setPlaceholderText(QStringLiteral("NULL"));
     submitsFrom(field->line);
     layout->addWidget(field->line, 1);
@@ -273,7 +269,7 @@ QWidget *RowEditorSheet::buildDateInput(Field *field)
         changed(field);
     });
 
-    if (isNullable(column)) {
+    if (RowLocator::isNullable(column)) {
         auto *clear = SheetParts::button(QStringLiteral("Clear"), row);
         clear->setObjectName(QStringLiteral("clear"));
         connect(clear, &QPushButton::clicked, this, [this, field] { setFieldText(field, QString()); });
@@ -342,8 +338,7 @@ QList<ColumnInfo> RowEditorSheet::editableFields(const QList<ColumnInfo> &column
 {
     QList<ColumnInfo> editable;
     for (const ColumnInfo &column : columns) {
-        const QString extra = column.extra.toLower();
-        if (!extra.contains(QLatin1String("autoincrement")) && !extra.contains(QLatin1String("auto_increment")))
+        if (!RowLocator::isAutoincrement(column))
             editable.append(column);
     }
     return editable;
@@ -357,7 +352,7 @@ std::optional<QString> RowEditorSheet::initialScrollTarget(const QList<ColumnInf
     const QList<ColumnInfo> editable = editableFields(columns);
     if (editable.isEmpty())
         return std::nullopt;
-    const auto isEditable = [](const ColumnInfo &column) { return !editableFields({column}).isEmpty(); };
+    const auto isEditable = [](const ColumnInfo &column) { return !RowLocator::isAutoincrement(column); };
     qsizetype position = -1;
     for (qsizetype i = 0; i < columns.size(); ++i) {
         if (columns.at(i).field == *field) {
@@ -493,13 +488,8 @@ void RowEditorSheet::scrollToTarget()
     m_scroll->ensureWidgetVisible(target->card, 0, margin);
 }
 
-void RowEditorSheet::showEvent(QShowEvent *event)
+void RowEditorSheet::firstShown()
 {
-    const bool first = !m_shown;
-    EditingSheet::showEvent(event);
-    m_shown = true;
-    if (!first)
-        return;
     // The cards settle their heights over the first layouts, so the target is brought to the
     // middle again a few times.
     for (const int delay : {0, 120, 280, 520})

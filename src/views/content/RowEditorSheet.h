@@ -94,7 +94,7 @@ public:
     QLabel *errorText() const { return m_bannerText; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void firstShown() override;
     void updateControls() override;
 
 private:
@@ -113,7 +113,6 @@ private:
     QList<Field *> m_fields;
     Values m_validationErrors;
     std::optional<QString> m_scrollTarget;
-    bool m_shown = false;
 
     QScrollArea *m_scroll = nullptr;
     QPushButton *m_submitButton = nullptr;

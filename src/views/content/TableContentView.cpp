@@ -88,6 +88,12 @@ bool hasLineBreak(const QString &text)
 // The answer of a submission that had no view model left to write through.
 Task<bool> notWritten() { return Task<bool>(QtFuture::makeReadyFuture(false)); }
 
+// Whether the page has a cell at this row and column.
+bool holdsCell(const TableData &page, int row, int column)
+{
+    return row >= 0 && row < page.rows.size() && column >= 0 && column < page.rows.at(row).size();
+}
+
 QList<int> sortedInside(QList<int> rows, qsizetype count)
 {
     rows.removeIf([count](int row) { return row < 0 || row >= count; });
@@ -691,7 +697,7 @@ bool TableContentView::usesExternalCellEditor(int row, int column) const
     // A BLOB label is not the value: it must never open the inline editor.
     if (m_page->isBlob(row, column))
         return true;
-    if (row >= 0 && row < m_page->rows.size() && column >= 0 && column < m_page->rows.at(row).size()) {
+    if (holdsCell(*m_page, row, column)) {
         const QString &text = m_page->rows.at(row).at(column);
         if (m_page->isCut(row, column) || text.size() > inlineEditMaximumLength || hasLineBreak(text))
             return true;
@@ -710,7 +716,7 @@ void TableContentView::requestCellEdit(int row, int column)
         showAlert(QStringLiteral("Row Editing Unavailable"), editabilityMessage());
         return;
     }
-    if (row < 0 || row >= m_page->rows.size() || column < 0 || column >= m_page->rows.at(row).size()) {
+    if (!holdsCell(*m_page, row, column)) {
         m_editCellSession.reset();
         return;
     }
@@ -797,7 +803,6 @@ Task<> TableContentView::openRowEditor(std::optional<int> rowIndex, std::optiona
     session.structure = editable;
     session.initialValues = AppViewModel::initialRowValues(origin->columns, origin->row, editable);
     session.initialScrollField = m_preferredEditField;
-    const std::optional<TableData> page = vm->tableData();
     for (const ColumnInfo &column : editable) {
         const int position = int(origin->columns.indexOf(column.field));
         // The label of a BLOB is not its value: the editor shows it but never writes it.
@@ -818,8 +823,7 @@ void TableContentView::sortByColumn(const QString &column)
 
 void TableContentView::copyCell(int row, int column)
 {
-    if (!m_vm || !m_page || row < 0 || row >= m_page->rows.size() || column < 0
-        || column >= m_page->rows.at(row).size())
+    if (!m_vm || !m_page || !holdsCell(*m_page, row, column))
         return;
     m_vm->copyPageCells({{row, column}});
 }
@@ -830,7 +834,7 @@ void TableContentView::copyColumnCells(const QList<int> &rows, int column)
         return;
     QList<std::pair<int, int>> cells;
     for (int row : rows) {
-        if (row >= 0 && row < m_page->rows.size() && column >= 0 && column < m_page->rows.at(row).size())
+        if (holdsCell(*m_page, row, column))
             cells.append({row, column});
     }
     if (!cells.isEmpty())
@@ -844,8 +848,7 @@ Task<> TableContentView::copySelectedCells(QList<CellCoordinate> cells)
         co_return;
     QList<std::pair<int, int>> kept;
     for (const CellCoordinate &cell : cells) {
-        if (cell.row >= 0 && cell.row < m_page->rows.size() && cell.col >= 0
-            && cell.col < m_page->rows.at(cell.row).size())
+        if (holdsCell(*m_page, cell.row, cell.col))
             kept.append({cell.row, cell.col});
     }
     if (kept.isEmpty())

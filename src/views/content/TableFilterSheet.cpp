@@ -67,6 +67,20 @@ QPushButton *trashButton(const QString &accessibleName, QWidget *parent)
     return button;
 }
 
+// The first column of each name, in order.
+QList<ColumnInfo> firstOfEachName(const QList<ColumnInfo> &columns)
+{
+    QList<ColumnInfo> unique;
+    QSet<QString> seen;
+    for (const ColumnInfo &column : columns) {
+        if (seen.contains(column.field))
+            continue;
+        seen.insert(column.field);
+        unique.append(column);
+    }
+    return unique;
+}
+
 QString rulesSummary(const SavedTableFilter &filter)
 {
     const qsizetype count = filter.rules.size();
@@ -80,7 +94,7 @@ QString rulesSummary(const SavedTableFilter &filter)
 TableFilterSheet::TableFilterSheet(const SidebarItem &table, const QList<ColumnInfo> &columns,
                                    const QList<TableFilterRule> &initialFilters, TableFilterJoinMode initialJoinMode,
                                    const QList<SavedTableFilter> &savedFilters, Callbacks callbacks, QWidget *parent)
-    : QDialog(parent), m_table(table), m_columns(columns), m_savedFilters(savedFilters),
+    : QDialog(parent), m_table(table), m_columns(firstOfEachName(columns)), m_savedFilters(savedFilters),
       m_callbacks(std::move(callbacks))
 {
     setObjectName(QStringLiteral("tableFilterSheet"));
@@ -226,20 +240,12 @@ void TableFilterSheet::buildMatchingCard(QVBoxLayout *column)
 
 QList<ColumnInfo> TableFilterSheet::uniqueColumns() const
 {
-    QList<ColumnInfo> unique;
-    QSet<QString> seen;
-    for (const ColumnInfo &column : m_columns) {
-        if (seen.contains(column.field))
-            continue;
-        seen.insert(column.field);
-        unique.append(column);
-    }
-    return unique;
+    return m_columns;
 }
 
 std::optional<ColumnInfo> TableFilterSheet::column(const QString &name) const
 {
-    for (const ColumnInfo &column : uniqueColumns()) {
+    for (const ColumnInfo &column : m_columns) {
         if (column.field == name)
             return column;
     }

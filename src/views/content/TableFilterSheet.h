@@ -109,6 +109,7 @@ private:
     QString columnType(const TableFilterRule &rule) const;
 
     SidebarItem m_table;
+    // Deduplicated once: a repeated name offers its first column only.
     QList<ColumnInfo> m_columns;
     QList<SavedTableFilter> m_savedFilters;
     Callbacks m_callbacks;
