@@ -643,10 +643,8 @@ public:
     // A new table from the source's stored definition, with or without its rows (CREATE and
     // INSERT commit together or not at all); the new table is selected. Refuses virtual tables.
     Task<ChangeOutcome> duplicateTable(SidebarItem item, QString newName, bool includeData);
-    // The source's stored CREATE TABLE text under the new name. Throws the read's error, or
-    // DBError::queryFailed for a virtual table or a text without a column list.
-    Task<QString> renamedCreateStatement(SidebarItem item, QString newName);
-    // The same, run on the worker.
+    // Executor only: the source's stored CREATE TABLE text under the new name. Throws the
+    // read's error, or DBError::queryFailed for a virtual table or a text without a column list.
     static QString renamedCreateStatementNow(DatabaseService &service, const SidebarItem &item,
                                              const QString &newName);
     // Appends every row of the source to the target of the same schema, over the columns both
