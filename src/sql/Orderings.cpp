@@ -198,36 +198,8 @@ std::optional<double> readNumber(QStringView cell)
     return value;
 }
 
-struct RowKey {
-    int rank = 0;
-    double number = 0;
-    QString text;
-    qsizetype position = 0;
-};
-
-RowKey rowKey(QStringView cell, qsizetype position)
-{
-    if (cell.isEmpty())
-        return {0, 0, {}, position};
-    if (const std::optional<double> number = readNumber(cell))
-        return {1, *number, {}, position};
-    return {2, 0, naturalTextForm(cell), position};
-}
-
-int compareKeys(int rankA, double numberA, QStringView textA, int rankB, double numberB, QStringView textB)
-{
-    if (rankA != rankB)
-        return rankA < rankB ? -1 : 1;
-    if (rankA == 1)
-        return numberA < numberB ? -1 : (numberB < numberA ? 1 : 0);
-    if (rankA == 2)
-        return naturalTextCompare(textA, textB);
-    return 0;
-}
-
-} // namespace
-
-NaturalSortKey naturalSortKey(const QString &cell)
+// The key of a cell read once: what naturalSortKey answers, for a cell of a row in place.
+NaturalSortKey keyOf(QStringView cell)
 {
     NaturalSortKey key;
     if (cell.isEmpty())
@@ -242,9 +214,22 @@ NaturalSortKey naturalSortKey(const QString &cell)
     return key;
 }
 
+} // namespace
+
+NaturalSortKey naturalSortKey(const QString &cell)
+{
+    return keyOf(cell);
+}
+
 int naturalCompare(const NaturalSortKey &a, const NaturalSortKey &b)
 {
-    return compareKeys(a.rank, a.number, a.text, b.rank, b.number, b.text);
+    if (a.rank != b.rank)
+        return a.rank < b.rank ? -1 : 1;
+    if (a.rank == 1)
+        return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+    if (a.rank == 2)
+        return naturalTextCompare(a.text, b.text);
+    return 0;
 }
 
 int naturalCompare(const QString &a, const QString &b)
@@ -254,22 +239,25 @@ int naturalCompare(const QString &a, const QString &b)
 
 QList<qsizetype> naturalRowOrder(const QList<QStringList> &rows, qsizetype column, bool ascending)
 {
+    struct RowKey {
+        NaturalSortKey key;
+        qsizetype position = 0;
+    };
     std::vector<RowKey> keys;
     keys.reserve(rows.size());
     for (qsizetype position = 0; position < rows.size(); ++position) {
         const QStringList &row = rows.at(position);
-        keys.push_back(rowKey(column >= 0 && column < row.size() ? QStringView(row.at(column)) : QStringView(),
-                              position));
+        keys.push_back({keyOf(column >= 0 && column < row.size() ? QStringView(row.at(column)) : QStringView()),
+                        position});
     }
     std::stable_sort(keys.begin(), keys.end(), [ascending](const RowKey &left, const RowKey &right) {
-        const int compared =
-            compareKeys(left.rank, left.number, left.text, right.rank, right.number, right.text);
+        const int compared = naturalCompare(left.key, right.key);
         return ascending ? compared < 0 : compared > 0;
     });
     QList<qsizetype> order;
     order.reserve(rows.size());
-    for (const RowKey &key : keys)
-        order.append(key.position);
+    for (const RowKey &row : keys)
+        order.append(row.position);
     return order;
 }
 

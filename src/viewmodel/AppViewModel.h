@@ -231,7 +231,7 @@ public:
     void setQueryTabScrollPosition(const QUuid &id, const QPointF &position);
     void setQueryTabSafetyMode(const QUuid &id, const QuerySafetyMode &mode);
 
-    // The shared orderings (viewmodel/Orderings.h), as operations of the view model.
+    // The shared orderings (sql/Orderings.h), as operations of the view model.
     static bool indexDisplayOrder(const IndexInfo &a, const IndexInfo &b);
     static bool dumpObjectOrder(const DatabaseDumpObject &a, const DatabaseDumpObject &b);
     static bool savedQueryOrder(const SavedQuery &a, const SavedQuery &b);
@@ -491,7 +491,7 @@ protected:
 public:
 
     // ---- Exports and clipboard (AppViewModelExports.cpp) ----
-    // The export text of rows held in memory (viewmodel/ExportWriter.h); throws TindleError 4 to 7.
+    // The export text of rows held in memory (sql/ExportWriter.h); throws TindleError 4 to 7.
     static QString renderExport(const QStringList &columns, const QList<QStringList> &rows, QueryExportFormat format,
                                 const std::optional<SidebarItem> &insertTarget);
     // Rows of the selected table or view under the current filter. Throws TindleError 3
@@ -587,7 +587,7 @@ public:
     // every cut cell read whole; none when one could not be.
     Task<std::optional<QList<QStringList>>> wholePageRows(QList<int> rowIndexes);
 
-    // The row locator, literals and validator (viewmodel/RowLocator.h, ValueValidator.h) as
+    // The row locator, literals and validator (sql/RowLocator.h, ValueValidator.h) as
     // operations of the view model.
     static QString sqlValueLiteral(const QString &text);
     static QString sqlValueLiteral(const QString &text, const ColumnInfo &column);
@@ -643,10 +643,8 @@ public:
     // A new table from the source's stored definition, with or without its rows (CREATE and
     // INSERT commit together or not at all); the new table is selected. Refuses virtual tables.
     Task<ChangeOutcome> duplicateTable(SidebarItem item, QString newName, bool includeData);
-    // The source's stored CREATE TABLE text under the new name. Throws the read's error, or
-    // DBError::queryFailed for a virtual table or a text without a column list.
-    Task<QString> renamedCreateStatement(SidebarItem item, QString newName);
-    // The same, run on the worker.
+    // Executor only: the source's stored CREATE TABLE text under the new name. Throws the
+    // read's error, or DBError::queryFailed for a virtual table or a text without a column list.
     static QString renamedCreateStatementNow(DatabaseService &service, const SidebarItem &item,
                                              const QString &newName);
     // Appends every row of the source to the target of the same schema, over the columns both
@@ -746,7 +744,7 @@ protected:
 public:
 
     // ---- Query-result edits (AppViewModelResultEdits.cpp) ----
-    // A result row is written back only where its source is proven (viewmodel/ResultSource.h):
+    // A result row is written back only where its source is proven (sql/ResultSource.h):
     // every key column and every written column holds, unchanged and under its own name, a
     // column of one listed table. An edit is bound to the result it started on (its refreshID)
     // and to the query tab showing it, and touches exactly that row of the table or nothing.

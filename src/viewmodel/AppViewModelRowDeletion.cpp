@@ -20,10 +20,9 @@ Task<> AppViewModel::deleteTableRow(std::optional<int> rowIndex)
     co_await deleteTableRow(*origin);
 }
 
-Task<> AppViewModel::deleteTableRow(RowEditOrigin row)
+Task<> AppViewModel::deleteTableRow(RowEditOrigin origin)
 {
-    const std::optional<RowEditOrigin> origin = row;
-    const SidebarItem item = origin->item;
+    const SidebarItem item = origin.item;
     const quint64 epoch = m_connectionEpoch;
 
     co_await ensureEditableMetadata(item);
@@ -31,10 +30,10 @@ Task<> AppViewModel::deleteTableRow(RowEditOrigin row)
     const QList<ColumnInfo> structure = cachedStructure(item);
     bool lackedExactValue = false;
     const QList<IndexInfo> indexes = cachedIndexes(item).value_or(QList<IndexInfo>());
-    const std::optional<RowLocator::Location> location = origin->exact
-        ? RowLocator::locateRow(origin->columns, origin->row, indexes, structure, *origin->exact, true,
+    const std::optional<RowLocator::Location> location = origin.exact
+        ? RowLocator::locateRow(origin.columns, origin.row, indexes, structure, *origin.exact, true,
                                 &lackedExactValue)
-        : RowLocator::locateRow(origin->columns, origin->row, indexes, structure);
+        : RowLocator::locateRow(origin.columns, origin.row, indexes, structure);
     if (!location) {
         setErrorMessage(lackedExactValue
                             ? QStringLiteral("Cannot delete: this row cannot be located exactly; reload the table and "

@@ -335,7 +335,7 @@ Task<bool> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QString, QS
 
     // Only the columns the save changes are checked and written: a value handed back as it was
     // shown stays as stored, whatever its form.
-    QMap<QString, QString> changes;
+    QStringList assignments;
     QMap<QString, QString> messages;
     for (const ColumnInfo &column : structure) {
         if (RowLocator::isAutoincrement(column))
@@ -349,7 +349,8 @@ Task<bool> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QString, QS
         const QString newText = values.value(column.field, oldText);
         if (newText == oldText)
             continue;
-        changes.insert(column.field, newText);
+        assignments.append(RowLocator::quotedIdentifier(column.field) + QStringLiteral(" = ")
+                           + RowLocator::updateLiteral(newText, column));
         if (const std::optional<QString> message = ValueValidator::validationError(column, newText))
             messages.insert(column.field, *message);
     }
@@ -369,12 +370,6 @@ Task<bool> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QString, QS
         co_return false;
     }
 
-    QStringList assignments;
-    for (const ColumnInfo &column : structure) {
-        if (changes.contains(column.field))
-            assignments.append(RowLocator::quotedIdentifier(column.field) + QStringLiteral(" = ")
-                               + RowLocator::updateLiteral(changes.value(column.field), column));
-    }
     if (assignments.isEmpty()) {
         setStatusMessage(QStringLiteral("No row changes"));
         co_return true;

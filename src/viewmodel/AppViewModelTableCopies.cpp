@@ -160,13 +160,6 @@ QString AppViewModel::renamedCreateStatementNow(DatabaseService &service, const 
         + definition->body;
 }
 
-Task<QString> AppViewModel::renamedCreateStatement(SidebarItem item, QString newName)
-{
-    QFuture<QString> reading = db().submit(
-        [service = &db(), item, newName] { return renamedCreateStatementNow(*service, item, newName); });
-    co_return co_await reading;
-}
-
 Task<ChangeOutcome> AppViewModel::duplicateTable(SidebarItem item, QString newName, bool includeData)
 {
     if (item.kind == SidebarItem::Kind::view)

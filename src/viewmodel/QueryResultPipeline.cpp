@@ -168,13 +168,13 @@ Caches refresh(const std::optional<QueryResult> &result, const ViewState &view)
     caches.displayedRows = sortedRows(*result, view.sortColumn, view.sortAscending);
 
     const qsizetype n = caches.displayedRows.size();
-    const int lastPage = std::max(0, int((n + caches.pageSize - 1) / caches.pageSize) - 1);
-    if (lastPage < view.page) {
-        caches.movePageTo = lastPage;
+    const int pages = pageCount(n, caches.pageSize);
+    if (pages - 1 < view.page) {
+        caches.movePageTo = pages - 1;
         caches.displayedRows.clear();
         return caches;
     }
-    caches.page = std::max(0, std::min(lastPage, view.page));
+    caches.page = currentPage(view.page, pages);
     const qsizetype lower = std::min<qsizetype>(n, qsizetype(caches.page) * caches.pageSize);
     const qsizetype upper = std::min<qsizetype>(n, lower + caches.pageSize);
     if (lower < upper)

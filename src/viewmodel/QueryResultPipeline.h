@@ -46,7 +46,7 @@ Caches refresh(const std::optional<QueryResult> &result, const ViewState &view);
 
 // The result's rows in display order: the result's own order without a sort column (or with
 // one the result lacks), else stably sorted by the first column of that exact name in natural
-// order (viewmodel/Orderings.h).
+// order (sql/Orderings.h).
 QList<QStringList> sortedRows(const QueryResult &result, const std::optional<QString> &sortColumn, bool ascending);
 // At least 25 rows, at most the setting (raised to 25), and about 20000 cells.
 int effectivePageSize(int pageSizeSetting, int visibleColumnCount);
