@@ -16,8 +16,8 @@
 
 std::optional<QueryResult> QueryEditorView::selectedResult() const
 {
-    const std::optional<int> index = selectedIndex();
-    return index ? m_vm->queryTabs().at(*index).result : std::nullopt;
+    const std::optional<QueryTab> tab = selectedTab();
+    return tab ? tab->result : std::nullopt;
 }
 
 std::optional<int> QueryEditorView::resultColumn(int column) const
