@@ -17,21 +17,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <vector>
+
+using BenchSupport::threadCpuMs;
 
 namespace {
 
 constexpr double refreshBudgetMs = 100;
 constexpr double sortBudgetMs = 150;
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
 
 double medianMs(int runs, const std::function<void()> &work)
 {

@@ -200,7 +200,8 @@ QWidget *QueryEditorView::buildTabStrip()
 void QueryEditorView::syncTabs()
 {
     const QList<QueryTab> tabs = m_vm->queryTabs();
-    const std::optional<int> selected = selectedIndex();
+    const std::optional<QueryTab> selected = selectedTab();
+    int current = -1;
     m_syncingTabs = true;
     while (m_tabBar->count() > tabs.size())
         m_tabBar->removeTab(m_tabBar->count() - 1);
@@ -212,31 +213,26 @@ void QueryEditorView::syncTabs()
         m_tabBar->setTabText(i, escapedMenuText(tabs[i].title));
         m_tabBar->setTabToolTip(i, tabs[i].title.toHtmlEscaped());
         m_tabBar->setTabData(i, tabs[i].id);
+        if (selected && tabs[i].id == selected->id)
+            current = i;
     }
-    m_tabBar->setCurrentIndex(selected.value_or(-1));
+    m_tabBar->setCurrentIndex(current);
     m_syncingTabs = false;
 
     // Another tab selected, or the selected tab's text replaced (an open from the history or the
     // saved queries): the editor shows what the tab now holds.
-    const std::optional<QUuid> id = selected ? std::optional(tabs[*selected].id) : std::nullopt;
-    const QString text = selected ? tabs[*selected].text : QString();
+    const std::optional<QUuid> id = selected ? std::optional(selected->id) : std::nullopt;
+    const QString text = selected ? selected->text : QString();
     if (id != m_loadedTabID || text != m_loadedText)
         loadEditorBuffer();
     updateRowLimit();
     updateRunState();
 }
 
-std::optional<int> QueryEditorView::selectedIndex() const
+std::optional<QueryTab> QueryEditorView::selectedTab() const
 {
-    // Only the tab the selection names: an id that names no tab selects nothing here, so the
-    // editor never shows, commits or runs some other tab's text.
     const std::optional<QUuid> id = m_vm->selectedQueryTabID();
-    const QList<QueryTab> tabs = m_vm->queryTabs();
-    for (int i = 0; id && i < tabs.size(); ++i) {
-        if (tabs[i].id == *id)
-            return i;
-    }
-    return std::nullopt;
+    return id ? m_vm->queryTab(*id) : std::nullopt;
 }
 
 void QueryEditorView::updateRunState()
@@ -256,8 +252,8 @@ void QueryEditorView::updateRunState()
 void QueryEditorView::updateRowLimit()
 {
     std::optional<QuerySafetyMode> mode;
-    if (const std::optional<int> index = selectedIndex())
-        mode = m_vm->queryTabs().at(*index).safetyMode;
+    if (const std::optional<QueryTab> tab = selectedTab())
+        mode = tab->safetyMode;
     const QString description = QueryResultPipeline::rowLimitDescription(mode);
     m_rowLimitButton->setText(description);
     m_rowLimitButton->setToolTip(QStringLiteral("Query row limit: ") + description);
@@ -278,21 +274,20 @@ QString QueryEditorView::liveText() const { return m_editor->text(); }
 
 void QueryEditorView::commitEditorBuffer()
 {
-    const std::optional<int> index = selectedIndex();
-    if (!index)
+    const std::optional<QueryTab> tab = selectedTab();
+    if (!tab)
         return;
     const QString text = m_editor->text();
     m_loadedText = text;
-    if (m_vm->queryTabs().at(*index).text != text)
+    if (tab->text != text)
         m_vm->setSelectedQueryText(text);
 }
 
 void QueryEditorView::loadEditorBuffer()
 {
-    const std::optional<int> index = selectedIndex();
-    const QList<QueryTab> tabs = m_vm->queryTabs();
-    m_loadedTabID = index ? std::optional(tabs[*index].id) : std::nullopt;
-    m_loadedText = index ? tabs[*index].text : QString();
+    const std::optional<QueryTab> tab = selectedTab();
+    m_loadedTabID = tab ? std::optional(tab->id) : std::nullopt;
+    m_loadedText = tab ? tab->text : QString();
     if (m_editor->text() != m_loadedText)
         m_editor->setText(m_loadedText);
     updateRunState();
@@ -532,7 +527,7 @@ QWidget *QueryEditorView::buildFootBar()
     for (auto [button, step] : {std::pair{m_previousPage, -1}, std::pair{m_nextPage, 1}}) {
         button->setAutoRaise(true);
         connect(button, &QToolButton::clicked, this, [this, step] {
-            if (const std::optional<int> index = selectedIndex())
+            if (selectedTab())
                 m_vm->setSelectedTabResultPage(m_caches.page + step);
         });
     }
@@ -567,8 +562,8 @@ QueryResultPipeline::ViewState QueryEditorView::viewState() const
     QueryResultPipeline::ViewState view;
     view.sortColumn = m_sortColumn;
     view.sortAscending = m_sortAscending;
-    const std::optional<int> index = selectedIndex();
-    view.page = index ? m_vm->queryTabs().at(*index).resultPage : 0;
+    const std::optional<QueryTab> tab = selectedTab();
+    view.page = tab ? tab->resultPage : 0;
     view.pageSizeSetting = SettingsService::shared().tablePageSize();
     view.showAllColumns = m_showAllColumns;
     return view;
@@ -585,7 +580,7 @@ void QueryEditorView::sortResultsBy(const QString &column)
         m_sortColumn.reset();
         m_sortAscending = true;
     }
-    if (selectedIndex() && viewState().page != 0)
+    if (selectedTab() && viewState().page != 0)
         m_vm->setSelectedTabResultPage(0);
     else
         refreshResults();
@@ -593,10 +588,7 @@ void QueryEditorView::sortResultsBy(const QString &column)
 
 void QueryEditorView::refreshResults()
 {
-    const std::optional<int> index = selectedIndex();
-    std::optional<QueryResult> result;
-    if (index)
-        result = m_vm->queryTabs().at(*index).result;
+    const std::optional<QueryResult> result = selectedResult();
 
     // Another column list starts the pane's own choices afresh; another run keeps the sort.
     const QString columnsKey = result ? result->columns.join(QLatin1Char('|')) : QStringLiteral("none");
@@ -637,8 +629,7 @@ QueryEditorView::PaneState QueryEditorView::paneState() const
 void QueryEditorView::updateResultsPane()
 {
     const PaneState state = paneState();
-    const std::optional<int> index = selectedIndex();
-    const std::optional<QueryResult> result = index ? m_vm->queryTabs().at(*index).result : std::nullopt;
+    const std::optional<QueryResult> result = selectedResult();
     switch (state) {
     case PaneState::running: m_paneStack->setCurrentIndex(runningPage); break;
     case PaneState::empty: m_paneStack->setCurrentIndex(emptyPage); break;

@@ -2,6 +2,7 @@
 
 #include "models/QueryExportFormat.h"
 #include "models/QueryHistoryEntry.h"
+#include "models/QueryTab.h"
 #include "models/SavedQuery.h"
 #include "viewmodel/QueryResultPipeline.h"
 #include "sql/ResultSource.h"
@@ -164,7 +165,9 @@ private:
     void capEditorHeight();
     int editorHeightCap() const;
     static int storedEditorHeight();
-    std::optional<int> selectedIndex() const;
+    // Only the tab the selection names: an id that names no tab selects nothing here, so the
+    // editor never shows, commits or runs some other tab's text.
+    std::optional<QueryTab> selectedTab() const;
     QueryResultPipeline::ViewState viewState() const;
     std::optional<QueryResult> selectedResult() const;
     // The result column a grid column shows and the row's stored cells; none outside the page.

@@ -7,6 +7,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 #include "views/common/Prompter.h"
+#include "views/common/SharedPrompts.h"
 
 #include <QLocale>
 #include <QMenu>
@@ -141,7 +142,7 @@ Task<> QueryEditorView::writeExport(QueryExportFormat format, ExportScope scope,
         const QString title = QStringLiteral("Export ") + QLocale().toString(qlonglong(rows.size())) + QStringLiteral(" rows?");
         const std::optional<QString> answer = Prompter::current().ask(
             this, {title,
-                   QStringLiteral("This may take a while and create a large file."),
+                   SharedPrompts::largeExportConfirmationMessage(),
                    {{QStringLiteral("Export")}, {QStringLiteral("Cancel"), Prompter::Button::Role::cancel}}});
         if (answer != QStringLiteral("Export"))
             co_return;

@@ -16,8 +16,8 @@
 
 std::optional<QueryResult> QueryEditorView::selectedResult() const
 {
-    const std::optional<int> index = selectedIndex();
-    return index ? m_vm->queryTabs().at(*index).result : std::nullopt;
+    const std::optional<QueryTab> tab = selectedTab();
+    return tab ? tab->result : std::nullopt;
 }
 
 std::optional<int> QueryEditorView::resultColumn(int column) const
@@ -194,9 +194,7 @@ bool QueryEditorView::usesExternalCellEditor(int row, int column) const
         if (info.field != name)
             continue;
         const QString type = info.type.toLower();
-        return (type.contains(QLatin1String("text")) || type.contains(QLatin1String("json"))) &&
-               !type.contains(QLatin1String("blob")) && !type.contains(QLatin1String("binary")) &&
-               !type.contains(QLatin1String("bytea"));
+        return (type.contains(QLatin1String("text")) || type.contains(QLatin1String("json"))) && !info.isBinaryType();
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "views/query/QuerySheet.h"
 
 #include "views/common/Prompter.h"
+#include "views/common/SharedPrompts.h"
 #include "views/common/SheetParts.h"
 
 #include <QFontDatabase>
@@ -70,7 +71,7 @@ bool QuerySheet::confirmDeletion(QWidget *parent, const QString &title)
 {
     Prompter::Question question;
     question.title = title;
-    question.message = QStringLiteral("This cannot be undone.");
+    question.message = SharedPrompts::cannotBeUndoneMessage();
     question.buttons = {{QStringLiteral("Delete"), Prompter::Button::Role::destructive},
                         {QStringLiteral("Cancel"), Prompter::Button::Role::cancel}};
     return Prompter::current().ask(parent, question) == QStringLiteral("Delete");

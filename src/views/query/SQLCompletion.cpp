@@ -1,9 +1,8 @@
 #include "views/query/SQLCompletion.h"
 
-#include <QCollator>
-#include <QSet>
+#include "sql/Orderings.h"
 
-#include <algorithm>
+#include <QSet>
 
 namespace SQLCompletion {
 
@@ -73,10 +72,7 @@ QStringList matching(const QStringList &candidates, const QString &prefix)
             kept.append(candidate);
         }
     }
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(kept.begin(), kept.end(),
-                     [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    Orderings::sortNames(kept);
     return kept;
 }
 

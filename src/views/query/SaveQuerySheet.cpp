@@ -1,11 +1,11 @@
 #include "views/query/SaveQuerySheet.h"
 
+#include "sql/Orderings.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/common/Colors.h"
 #include "views/common/SheetParts.h"
 
 #include <QCheckBox>
-#include <QCollator>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +18,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 namespace {
 
@@ -131,10 +130,7 @@ QStringList SaveQuerySheet::existingFolderNames() const
         seen.insert(query.group);
         names.append(query.group);
     }
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(names.begin(), names.end(),
-                     [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    Orderings::sortNames(names);
     return names;
 }
 

@@ -1,11 +1,11 @@
 #include "views/query/SavedQueriesSheet.h"
 
+#include "sql/Orderings.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
 #include "views/query/SaveQuerySheet.h"
 
-#include <QCollator>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,13 +24,6 @@
 namespace {
 
 const QString ungrouped = QStringLiteral("Ungrouped");
-
-QCollator caseBlindCollator()
-{
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator;
-}
 
 bool isBlank(const QString &text)
 {
@@ -65,16 +58,14 @@ QList<SavedQueriesSheet::Group> SavedQueriesSheet::groupedQueries(const QList<Sa
         else
             found->queries.append(query);
     }
-    const QCollator collator = caseBlindCollator();
-    std::stable_sort(groups.begin(), groups.end(), [&collator](const Group &a, const Group &b) {
-        return a.title != ungrouped && (b.title == ungrouped || collator.compare(a.title, b.title) < 0);
+    std::stable_sort(groups.begin(), groups.end(), [](const Group &a, const Group &b) {
+        return a.title != ungrouped && (b.title == ungrouped || Orderings::nameOrder(a.title, b.title));
     });
     for (Group &group : groups) {
-        std::stable_sort(group.queries.begin(), group.queries.end(),
-                         [&collator](const SavedQuery &a, const SavedQuery &b) {
-                             const int order = collator.compare(a.name, b.name);
-                             return order < 0 || (order == 0 && a.updatedAt > b.updatedAt);
-                         });
+        std::stable_sort(group.queries.begin(), group.queries.end(), [](const SavedQuery &a, const SavedQuery &b) {
+            const int order = Orderings::localizedCaseInsensitiveCompare(a.name, b.name);
+            return order < 0 || (order == 0 && a.updatedAt > b.updatedAt);
+        });
     }
     return groups;
 }
