@@ -63,6 +63,11 @@ int StructureColumnsModel::rowOf(const QUuid &id) const
     return -1;
 }
 
+int StructureColumnsModel::columnWidth(int column)
+{
+    return widths[column] + 24;
+}
+
 int StructureColumnsModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_columns.size());
@@ -170,7 +175,7 @@ QVariant StructureColumnsModel::headerData(int section, Qt::Orientation orientat
                                        QString()};
     switch (role) {
     case Qt::DisplayRole: return titles.at(section);
-    case Qt::SizeHintRole: return QSize(widths[section] + 24, 30);
+    case Qt::SizeHintRole: return QSize(columnWidth(section), 30);
     case Qt::TextAlignmentRole:
         return int((section == spacer ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
