@@ -424,7 +424,8 @@ QList<ColumnInfo> TableCSVImportSheet::mappedColumns() const
 QStringList TableCSVImportSheet::importWarnings() const
 {
     QStringList warnings;
-    QStringList duplicates(duplicateTargets().cbegin(), duplicateTargets().cend());
+    const QSet<QString> duplicateSet = duplicateTargets();
+    QStringList duplicates(duplicateSet.cbegin(), duplicateSet.cend());
     if (!duplicates.isEmpty()) {
         std::sort(duplicates.begin(), duplicates.end());
         warnings.append(QStringLiteral("Each target column can only be mapped once. Duplicate mappings: ")
