@@ -1,5 +1,6 @@
 #include "views/structure/StructureColumnsModel.h"
 
+#include "sql/RowLocator.h"
 #include "views/common/Colors.h"
 #include "views/common/Icons.h"
 #include "views/structure/PlainTexts.h"
@@ -92,7 +93,7 @@ QVariant StructureColumnsModel::data(const QModelIndex &index, int role) const
         return {};
     const ColumnInfo &column = m_columns.at(index.row());
     const QString keyText = keyClass(column);
-    const bool isNullable = column.null.toUpper() == QLatin1String("YES");
+    const bool isNullable = RowLocator::isNullable(column);
     if (role == KeyClassRole)
         return keyText;
     switch (index.column()) {
