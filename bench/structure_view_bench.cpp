@@ -11,6 +11,8 @@
 // Prints one summary line per measure and exits 1 when any is over its budget. Times are the
 // GUI thread's CPU time, which other processes on a busy machine inflate far less than wall
 // time; each one-off measure is the median of five runs.
+#include "BenchSupport.h"
+
 #include "models/UserDataStore.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/structure/CreateStatementSheet.h"
@@ -24,12 +26,12 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
+
+using BenchSupport::threadCpuMs;
 
 namespace {
 
@@ -37,13 +39,6 @@ constexpr double keystrokeBudgetMs = 16.0;
 constexpr double statementBudgetMs = 100.0;
 constexpr double structureBudgetMs = 50.0;
 constexpr int runs = 5;
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 double median(std::vector<double> values)
 {

@@ -23,8 +23,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -33,17 +31,12 @@
 #include <string>
 #include <vector>
 
+using BenchSupport::threadCpuMs;
+
 namespace {
 
 constexpr int rounds = 9;
 constexpr int csvColumns = 50;
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 // Lets the sheet lay itself out, then paints it, as the next frame would.
 void settle(QWidget &sheet)

@@ -16,13 +16,6 @@ QString buttonText(const QString &text)
     return doubled;
 }
 
-QString fileNamePart(const QString &text)
-{
-    QString safe = text;
-    safe.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return safe;
-}
-
 } // namespace PlainTexts
 
 QIcon symbolIcon(const QString &freedesktopName)

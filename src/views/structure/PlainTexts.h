@@ -13,9 +13,6 @@ QString toolTip(const QString &text);
 // A button or checkbox text in which '&' is a character, not a mnemonic marker.
 QString buttonText(const QString &text);
 
-// A name made safe as a file name: '/' cannot be part of one.
-QString fileNamePart(const QString &text);
-
 } // namespace PlainTexts
 
 // The desktop theme's symbolic icon of that freedesktop name, else its full-colour one, else

@@ -1,5 +1,6 @@
 #include "views/structure/StructureColumnsModel.h"
 
+#include "sql/RowLocator.h"
 #include "views/common/Colors.h"
 #include "views/common/Icons.h"
 #include "views/structure/PlainTexts.h"
@@ -63,6 +64,11 @@ int StructureColumnsModel::rowOf(const QUuid &id) const
     return -1;
 }
 
+int StructureColumnsModel::columnWidth(int column)
+{
+    return widths[column] + 24;
+}
+
 int StructureColumnsModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_columns.size());
@@ -87,7 +93,7 @@ QVariant StructureColumnsModel::data(const QModelIndex &index, int role) const
         return {};
     const ColumnInfo &column = m_columns.at(index.row());
     const QString keyText = keyClass(column);
-    const bool isNullable = column.null.toUpper() == QLatin1String("YES");
+    const bool isNullable = RowLocator::isNullable(column);
     if (role == KeyClassRole)
         return keyText;
     switch (index.column()) {
@@ -170,7 +176,7 @@ QVariant StructureColumnsModel::headerData(int section, Qt::Orientation orientat
                                        QString()};
     switch (role) {
     case Qt::DisplayRole: return titles.at(section);
-    case Qt::SizeHintRole: return QSize(widths[section] + 24, 30);
+    case Qt::SizeHintRole: return QSize(columnWidth(section), 30);
     case Qt::TextAlignmentRole:
         return int((section == spacer ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }

@@ -26,6 +26,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     static QString keyClass(const ColumnInfo &column);
+    // The width a grid gives `column`, padding included; the header asks for the same.
+    static int columnWidth(int column);
 
 private:
     QList<ColumnInfo> m_columns;

@@ -31,7 +31,6 @@ enum Page { loadingPage, errorPage, contentPage, placeholderPage, emptyPage };
 
 const QStringList cardTitles = {QStringLiteral("Object"), QStringLiteral("Rows"), QStringLiteral("SQLite DB"),
                                 QStringLiteral("Name"), QStringLiteral("Mode")};
-const int gridWidths[] = {360, 200, 70, 82, 190, 170, 78};
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
@@ -229,7 +228,7 @@ QWidget *TableStructureView::buildContent()
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     for (int c = 0; c < StructureColumnsModel::columnCount_; ++c)
-        m_grid->setColumnWidth(c, gridWidths[c] + 24);
+        m_grid->setColumnWidth(c, StructureColumnsModel::columnWidth(c));
     // The selection, not the current index: focus alone moves the current index to the first
     // row, and that must not select a column for removal.
     connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {

@@ -2,6 +2,7 @@
 
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
+#include "views/common/DumpFileChoice.h"
 #include "views/common/ExportTargetCheck.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
@@ -352,17 +353,6 @@ void TriggersSheet::copyDefinition()
     flashCopied(m_copy);
 }
 
-std::optional<QString> TriggersSheet::openDatabasePath() const
-{
-    if (!m_vm || !m_vm->isConnected())
-        return std::nullopt;
-    const std::optional<SavedConnection> config = m_vm->currentConnectionConfig();
-    // A remote file lives on another computer; the export is written on this one.
-    if (!config || config->location != SavedConnection::Location::local || config->filePath.trimmed().isEmpty())
-        return std::nullopt;
-    return config->filePath.trimmed();
-}
-
 void TriggersSheet::showExportError(const QString &message)
 {
     const Prompter::Question question{QStringLiteral("Could Not Export Definition"),
@@ -379,10 +369,12 @@ void TriggersSheet::exportDefinition()
     const QString text = m_definition;
     Prompter::FilePanel panel;
     panel.title = QStringLiteral("Export Definition");
-    panel.suggestedName = PlainTexts::fileNamePart(object.name) + QStringLiteral(".sql");
+    panel.suggestedName = DumpFileChoice::safeFileNamePart(object.name) + QStringLiteral(".sql");
     panel.nameFilters = {QStringLiteral("SQL files (*.sql)"), QStringLiteral("All files (*)")};
     panel.defaultSuffix = QStringLiteral("sql");
-    const std::optional<QString> database = openDatabasePath();
+    // A remote file lives on another computer; the export is written on this one.
+    const std::optional<QString> database = DumpFileChoice::localDatabasePath(
+        m_vm->isConnected() ? m_vm->currentConnectionConfig() : std::nullopt);
     if (database)
         panel.directory = QFileInfo(*database).absolutePath();
     m_export->setEnabled(false);

@@ -68,7 +68,6 @@ private:
     Task<ChangeOutcome> saveFromEditor(std::optional<DatabaseObjectInfo> replaced, QString name, QString definition);
     void showObjects();
     void updateDetail();
-    std::optional<QString> openDatabasePath() const;
     void showExportError(const QString &message);
 
     QPointer<AppViewModel> m_vm;

@@ -1,5 +1,6 @@
 #include "views/transfer/TableCSVImportSheet.h"
 
+#include "sql/RowLocator.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 #include "views/common/Prompter.h"
@@ -40,19 +41,11 @@ namespace {
 const QString bullet = QStringLiteral(" \u2022 ");
 const QString ellipsis = QStringLiteral("\u2026");
 
-bool isNullable(const ColumnInfo &column)
-{
-    return column.null.toUpper() == QLatin1String("YES");
-}
-
 // The rowid under another name takes the next rowid when left out, as AUTOINCREMENT does, so
 // it is neither required nor worth a warning.
 bool isAutoIncrement(const ColumnInfo &column)
 {
-    if (column.isRowidAlias)
-        return true;
-    const QString extra = column.extra.toLower();
-    return extra.contains(QLatin1String("autoincrement")) || extra.contains(QLatin1String("auto_increment"));
+    return column.isRowidAlias || RowLocator::isAutoincrement(column);
 }
 
 // The first `limit` names joined by ", ", and "…" after them when there were more.
@@ -424,7 +417,8 @@ QList<ColumnInfo> TableCSVImportSheet::mappedColumns() const
 QStringList TableCSVImportSheet::importWarnings() const
 {
     QStringList warnings;
-    QStringList duplicates(duplicateTargets().cbegin(), duplicateTargets().cend());
+    const QSet<QString> duplicateSet = duplicateTargets();
+    QStringList duplicates(duplicateSet.cbegin(), duplicateSet.cend());
     if (!duplicates.isEmpty()) {
         std::sort(duplicates.begin(), duplicates.end());
         warnings.append(QStringLiteral("Each target column can only be mapped once. Duplicate mappings: ")
@@ -464,7 +458,8 @@ QStringList TableCSVImportSheet::importWarnings() const
     }
     QStringList required;
     for (const ColumnInfo &column : m_columns) {
-        if (!targets.contains(column.field) && !isNullable(column) && !isAutoIncrement(column) && !column.defaultValue)
+        if (!targets.contains(column.field) && !RowLocator::isNullable(column) && !isAutoIncrement(column)
+            && !column.defaultValue)
             required.append(column.field);
     }
     if (!required.isEmpty())
@@ -518,7 +513,7 @@ std::optional<QString> TableCSVImportSheet::targetBadges(int index) const
         parts.append(QStringLiteral("Unique"));
     if (isAutoIncrement(*column))
         parts.append(QStringLiteral("Auto Increment"));
-    else if (isNullable(*column))
+    else if (RowLocator::isNullable(*column))
         parts.append(QStringLiteral("Nullable"));
     else if (!column->defaultValue)
         parts.append(QStringLiteral("Required"));

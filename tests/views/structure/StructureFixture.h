@@ -6,6 +6,7 @@
 #include "support/TempFolder.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/ConnectedViewModelFixture.h"
+#include "viewmodel/RecordingClipboard.h"
 #include "views/ScriptedPrompter.h"
 #include "views/structure/StructureColumnsModel.h"
 #include "views/structure/TableStructureView.h"
@@ -24,23 +25,9 @@ namespace StructureTesting {
 
 using ViewModelTesting::eventually;
 using ViewModelTesting::Rows;
+using ViewModelTesting::table;
+using ViewModelTesting::view;
 using ViewModelTesting::WorkerGate;
-
-class RecordingClipboard : public Clipboard {
-public:
-    void setText(const QString &text) override { texts.append(text); }
-    QStringList texts;
-};
-
-inline SidebarItem table(const QString &name)
-{
-    return {QStringLiteral("main"), name, SidebarItem::Kind::table};
-}
-
-inline SidebarItem view(const QString &name)
-{
-    return {QStringLiteral("main"), name, SidebarItem::Kind::view};
-}
 
 inline const QString shopSchema = QStringLiteral(
     "CREATE TABLE customers(id INTEGER PRIMARY KEY, email TEXT UNIQUE, name TEXT DEFAULT 'anon', city TEXT);"
