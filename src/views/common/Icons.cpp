@@ -67,6 +67,12 @@ QIcon themeIcon(const QString &designName)
     return QIcon::fromTheme(name, fallback);
 }
 
+QIcon symbolIcon(const QString &freedesktopName)
+{
+    const QIcon symbolic = QIcon::fromTheme(freedesktopName + QStringLiteral("-symbolic"));
+    return symbolic.isNull() ? QIcon::fromTheme(freedesktopName) : symbolic;
+}
+
 QPixmap symbolPixmap(const QString &designName, QSize size, const QColor &color, qreal devicePixelRatio)
 {
     const qreal ratio = effectiveRatio(devicePixelRatio);

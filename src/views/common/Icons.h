@@ -17,6 +17,10 @@ class QRectF;
 // The desktop theme's icon for the name (its symbolic variant first), else our own drawing.
 QIcon themeIcon(const QString &designName);
 
+// The desktop theme's symbolic icon of that freedesktop name, else its full-colour one, else
+// none (the caller then shows its text or its own drawing).
+QIcon symbolIcon(const QString &freedesktopName);
+
 // A one-colour glyph for places that colour their symbol like text: the theme's symbolic
 // icon or our own drawing (never a full-colour theme icon), painted in `color`, sized in
 // device-independent pixels and rendered at `devicePixelRatio`.

@@ -1,17 +1,12 @@
 #include "views/common/Prompter.h"
 
+#include "views/common/PlainTexts.h"
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace {
-
-QString escapedForButton(const QString &title)
-{
-    QString text = title;
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 
 std::optional<QString> runFileDialog(QWidget *parent, const Prompter::FilePanel &panel,
                                      QFileDialog::AcceptMode mode)
@@ -57,7 +52,7 @@ public:
             const auto role = button.role == Button::Role::cancel ? QMessageBox::RejectRole
                             : button.role == Button::Role::destructive ? QMessageBox::DestructiveRole
                                                                          : QMessageBox::AcceptRole;
-            made.append({box.addButton(escapedForButton(button.title), role), button.title});
+            made.append({box.addButton(PlainTexts::buttonText(button.title), role), button.title});
         }
         box.exec();
         for (const auto &[widget, title] : made) {

@@ -1,5 +1,6 @@
 #include "views/connection/ConnectionView.h"
 
+#include "views/common/PlainTexts.h"
 #include "models/SettingsService.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/connection/ConnectionColors.h"
@@ -33,11 +34,6 @@ using namespace ConnectionStyle;
 
 namespace {
 
-QString escapedForButton(QString text)
-{
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 QString rgba(const QColor &color)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -51,13 +47,6 @@ void setTextIfDifferent(QLineEdit *field, const QString &text)
 {
     if (field->text() != text)
         field->setText(text);
-}
-
-QLabel *plainLabel(const QString &text, QWidget *parent = nullptr)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 // The form area: the window background with the card's soft shadow under it.
@@ -286,9 +275,9 @@ QWidget *ConnectionView::buildColumn()
     headerLayout->setContentsMargins(12, 10, 12, 10);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto *title = plainLabel(QStringLiteral("SQLite Connections"), header);
+    auto *title = PlainTexts::label(QStringLiteral("SQLite Connections"), header);
     title->setFont(headline(font()));
-    m_savedCountLabel = plainLabel(QString(), header);
+    m_savedCountLabel = PlainTexts::label(QString(), header);
     m_savedCountLabel->setObjectName(QStringLiteral("savedCountLabel"));
     m_savedCountLabel->setFont(footnote(font()));
     m_secondaryLabels.append(m_savedCountLabel);
@@ -378,9 +367,9 @@ QWidget *ConnectionView::buildHeader()
     layout->addWidget(m_headerIcon);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(3);
-    auto *title = plainLabel(QStringLiteral("SQLite Tindle"), header);
+    auto *title = PlainTexts::label(QStringLiteral("SQLite Tindle"), header);
     title->setFont(headline(font()));
-    m_headerSubtitle = plainLabel(QString(), header);
+    m_headerSubtitle = PlainTexts::label(QString(), header);
     m_headerSubtitle->setObjectName(QStringLiteral("formSubtitle"));
     m_headerSubtitle->setFont(subheadline(font()));
     m_secondaryLabels.append(m_headerSubtitle);
@@ -388,7 +377,7 @@ QWidget *ConnectionView::buildHeader()
     titles->addWidget(m_headerSubtitle);
     layout->addLayout(titles);
     layout->addStretch(1);
-    m_fileBadge = plainLabel(QString(), header);
+    m_fileBadge = PlainTexts::label(QString(), header);
     m_fileBadge->setObjectName(QStringLiteral("fileBadge"));
     m_fileBadge->setFont(caption(font(), QFont::Medium));
     m_fileBadge->setMaximumWidth(180);
@@ -402,7 +391,7 @@ QWidget *ConnectionView::fieldRow(const QString &title, QWidget *content, QWidge
     auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
-    auto *label = plainLabel(title, row);
+    auto *label = PlainTexts::label(title, row);
     label->setFont(caption(font(), QFont::Medium));
     label->setBuddy(buddy);
     m_secondaryLabels.append(label);
@@ -458,7 +447,7 @@ QWidget *ConnectionView::buildBody()
     groupButtonLayout->setContentsMargins(2, 0, 2, 0);
     groupButtonLayout->setSpacing(8);
     m_groupIcon = new QLabel(m_groupButton);
-    m_groupText = plainLabel(QString(), m_groupButton);
+    m_groupText = PlainTexts::label(QString(), m_groupButton);
     m_groupText->setObjectName(QStringLiteral("groupPickerText"));
     m_groupText->setFont(ConnectionStyle::font(font(), 12, QFont::Medium));
     m_groupChevron = new QLabel(m_groupButton);
@@ -553,7 +542,7 @@ QWidget *ConnectionView::buildBody()
     m_remotePathField = plainField(QStringLiteral("/var/lib/my-app/app.sqlite"), QStringLiteral("Remote SQLite File"),
                                    "remotePathField", nullptr);
     remoteLayout->addWidget(fieldRow(QStringLiteral("Remote SQLite File"), m_remotePathField, m_remotePathField));
-    m_remoteNote = plainLabel(QStringLiteral("Uses a persistent SSH session and Python 3 on the remote host. "
+    m_remoteNote = PlainTexts::label(QStringLiteral("Uses a persistent SSH session and Python 3 on the remote host. "
                                              "Authentication uses the selected identity, your SSH agent, or default "
                                              "SSH keys."),
                               m_remoteRows);
@@ -573,7 +562,7 @@ QWidget *ConnectionView::buildBody()
     outcomeLayout->setSpacing(6);
     m_outcomeIcon = new QLabel(m_outcomeRow);
     m_outcomeIcon->setFixedSize(14, 14);
-    m_outcomeText = plainLabel(QString(), m_outcomeRow);
+    m_outcomeText = PlainTexts::label(QString(), m_outcomeRow);
     m_outcomeText->setObjectName(QStringLiteral("outcomeText"));
     m_outcomeText->setWordWrap(true);
     m_outcomeText->setFont(callout(font()));
@@ -593,7 +582,7 @@ QWidget *ConnectionView::buildSafetySection()
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    m_safetyHeading = plainLabel(QStringLiteral("Safety"), section);
+    m_safetyHeading = PlainTexts::label(QStringLiteral("Safety"), section);
     m_safetyHeading->setFont(caption(font(), QFont::Medium));
     m_secondaryLabels.append(m_safetyHeading);
     layout->addWidget(m_safetyHeading);
@@ -772,7 +761,7 @@ void ConnectionView::showColorPicker()
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(10);
-    auto *title = plainLabel(QStringLiteral("File Color"), frame);
+    auto *title = PlainTexts::label(QStringLiteral("File Color"), frame);
     title->setFont(caption(font(), QFont::DemiBold));
     QPalette titlePalette = title->palette();
     titlePalette.setColor(QPalette::WindowText, secondaryText(palette()));
@@ -815,7 +804,7 @@ void ConnectionView::showGroupPicker()
     const QPalette pal = palette();
     const auto addRow = [&](const QString &title, const QString &group) {
         const bool selected = m_draft.group == group;
-        auto *row = new QPushButton(escapedForButton(title), frame);
+        auto *row = new QPushButton(PlainTexts::buttonText(title), frame);
         row->setObjectName(QStringLiteral("groupPickerRow"));
         row->setAccessibleName(title);
         row->setAutoDefault(false);
@@ -974,7 +963,7 @@ void ConnectionView::updateForm()
     m_fileBadge->setAccessibleName(fileName);
 
     const QString testTitle = remote ? QStringLiteral("Test SSH & File") : QStringLiteral("Test File");
-    m_testButton->setText(escapedForButton(testTitle));
+    m_testButton->setText(PlainTexts::buttonText(testTitle));
     m_testButton->setAccessibleName(testTitle);
 
     m_outcomeRow->setVisible(m_testResult.has_value());

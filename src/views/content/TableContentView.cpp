@@ -1,5 +1,6 @@
 #include "views/content/TableContentView.h"
 
+#include "views/common/PlainTexts.h"
 #include "app/CommandCenter.h"
 #include "viewmodel/FailureText.h"
 #include "views/common/ExportTargetCheck.h"
@@ -35,16 +36,9 @@
 
 namespace {
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QLabel *secondaryLabel(const QString &text, QWidget *parent)
 {
-    QLabel *label = plainLabel(text, parent);
+    QLabel *label = PlainTexts::label(text, parent);
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
@@ -195,7 +189,7 @@ void TableContentView::buildStateArea()
     m_stateIcon = new QLabel(m_messageState);
     m_stateIcon->setAlignment(Qt::AlignCenter);
     message->addWidget(m_stateIcon);
-    m_stateTitle = plainLabel(QString(), m_messageState);
+    m_stateTitle = PlainTexts::label(QString(), m_messageState);
     m_stateTitle->setObjectName(QStringLiteral("stateTitle"));
     QFont titleFont = m_stateTitle->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
@@ -251,7 +245,7 @@ void TableContentView::buildGridArea()
     auto *empty = new QVBoxLayout(m_emptyOverlay);
     empty->setSpacing(12);
     empty->addStretch(1);
-    QLabel *emptyTitle = plainLabel(QStringLiteral("No Rows Yet"), m_emptyOverlay);
+    QLabel *emptyTitle = PlainTexts::label(QStringLiteral("No Rows Yet"), m_emptyOverlay);
     QFont titleFont = emptyTitle->font();
     titleFont.setWeight(QFont::DemiBold);
     emptyTitle->setFont(titleFont);

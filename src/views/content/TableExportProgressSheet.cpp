@@ -1,5 +1,6 @@
 #include "views/content/TableExportProgressSheet.h"
 
+#include "views/common/PlainTexts.h"
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,13 +15,6 @@
 namespace {
 
 constexpr int barRange = 1000;
-
-QLabel *plainLabel(QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 } // namespace
 
@@ -45,13 +39,13 @@ TableExportProgressSheet::TableExportProgressSheet(const TableExportProgress &pr
     header->addWidget(spinner, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
-    auto *title = plainLabel(this);
+    auto *title = PlainTexts::label(QString(), this);
     title->setText(QStringLiteral("Exporting Rows"));
     QFont headline = title->font();
     headline.setBold(true);
     title->setFont(headline);
     titles->addWidget(title);
-    m_file = plainLabel(this);
+    m_file = PlainTexts::label(QString(), this);
     m_file->setForegroundRole(QPalette::PlaceholderText);
     // One line: a long name is cut, not wrapped.
     m_file->setWordWrap(false);
@@ -67,12 +61,12 @@ TableExportProgressSheet::TableExportProgressSheet(const TableExportProgress &pr
 
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(12);
-    m_status = plainLabel(this);
+    m_status = PlainTexts::label(QString(), this);
     m_status->setWordWrap(true);
     m_status->setForegroundRole(QPalette::PlaceholderText);
     m_status->setMaximumHeight(m_status->fontMetrics().lineSpacing() * 2 + 2);
     bottom->addWidget(m_status, 1, Qt::AlignTop);
-    m_counter = plainLabel(this);
+    m_counter = PlainTexts::label(QString(), this);
     m_counter->setForegroundRole(QPalette::PlaceholderText);
     bottom->addWidget(m_counter, 0, Qt::AlignTop);
     column->addLayout(bottom);

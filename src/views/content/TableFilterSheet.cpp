@@ -1,5 +1,6 @@
 #include "views/content/TableFilterSheet.h"
 
+#include "views/common/PlainTexts.h"
 #include "views/common/SheetParts.h"
 #include "views/content/TableColumnKind.h"
 
@@ -19,8 +20,6 @@
 
 namespace {
 
-QString menuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
-
 QFrame *card(QWidget *parent)
 {
     auto *frame = new QFrame(parent);
@@ -30,18 +29,11 @@ QFrame *card(QWidget *parent)
     return frame;
 }
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 // A menu button whose face shows the current choice.
 QToolButton *menuFace(const QString &face, const QString &accessibleName, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setText(menuText(face));
+    button->setText(PlainTexts::buttonText(face));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -128,12 +120,12 @@ TableFilterSheet::TableFilterSheet(const SidebarItem &table, const QList<ColumnI
     auto *empty = new QVBoxLayout(m_emptyState);
     empty->setContentsMargins(0, 28, 0, 28);
     empty->setSpacing(10);
-    auto *emptyTitle = plainLabel(QStringLiteral("No filters yet"), m_emptyState);
+    auto *emptyTitle = PlainTexts::label(QStringLiteral("No filters yet"), m_emptyState);
     QFont headline = emptyTitle->font();
     headline.setBold(true);
     emptyTitle->setFont(headline);
     emptyTitle->setAlignment(Qt::AlignCenter);
-    auto *emptyText = plainLabel(QStringLiteral("Add one or more rules to narrow the table results."), m_emptyState);
+    auto *emptyText = PlainTexts::label(QStringLiteral("Add one or more rules to narrow the table results."), m_emptyState);
     emptyText->setForegroundRole(QPalette::PlaceholderText);
     emptyText->setAlignment(Qt::AlignCenter);
     empty->addWidget(emptyTitle);
@@ -177,7 +169,7 @@ void TableFilterSheet::buildSavedFiltersCard(QVBoxLayout *column)
     stack->setContentsMargins(14, 14, 14, 14);
     stack->setSpacing(10);
     stack->addWidget(SheetParts::caption(QStringLiteral("Saved Filters"), frame, true));
-    m_noSavedFilters = plainLabel(QStringLiteral("No saved filters for this table yet."), frame);
+    m_noSavedFilters = PlainTexts::label(QStringLiteral("No saved filters for this table yet."), frame);
     m_noSavedFilters->setForegroundRole(QPalette::PlaceholderText);
     stack->addWidget(m_noSavedFilters);
     m_savedHost = new QWidget(frame);
@@ -437,7 +429,7 @@ void TableFilterSheet::rebuildSavedFilterRows()
         line->setSpacing(10);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(3);
-        auto *name = plainLabel(filter.name, row);
+        auto *name = PlainTexts::label(filter.name, row);
         QFont bold = name->font();
         bold.setWeight(QFont::DemiBold);
         name->setFont(bold);
@@ -509,14 +501,14 @@ QWidget *TableFilterSheet::ruleCard(int index)
     columnMenu->setObjectName(QStringLiteral("columnMenu"));
     for (const ColumnInfo &column : uniqueColumns()) {
         const QString field = column.field;
-        QAction *action = columnMenu->menu()->addAction(menuText(field));
+        QAction *action = columnMenu->menu()->addAction(PlainTexts::buttonText(field));
         connect(action, &QAction::triggered, this, [this, index, field] { chooseColumn(index, field); });
     }
     controls->addWidget(columnMenu, 1);
     QToolButton *operatorMenu = menuFace(title(rule.operator_), QStringLiteral("Operator"), frame);
     operatorMenu->setObjectName(QStringLiteral("operatorMenu"));
     for (TableFilterOperator op : operatorsForColumnType(columnType(rule))) {
-        QAction *action = operatorMenu->menu()->addAction(menuText(title(op)));
+        QAction *action = operatorMenu->menu()->addAction(PlainTexts::buttonText(title(op)));
         connect(action, &QAction::triggered, this, [this, index, op] { chooseOperator(index, op); });
     }
     controls->addWidget(operatorMenu, 1);

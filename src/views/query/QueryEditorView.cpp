@@ -1,5 +1,6 @@
 #include "views/query/QueryEditorView.h"
 
+#include "views/common/PlainTexts.h"
 #include "app/CommandCenter.h"
 #include "models/SettingsKeys.h"
 #include "models/SettingsService.h"
@@ -32,15 +33,6 @@ constexpr int minimumEditorHeight = 120;
 constexpr int footBarHeight = 42;
 
 enum PanePage { runningPage, errorPage, rowsPage, summaryPage, emptyPage };
-
-QString escapedMenuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
-
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 QWidget *centredPage(const QList<QWidget *> &items)
 {
@@ -210,7 +202,7 @@ void QueryEditorView::syncTabs()
     m_tabBar->setTabsClosable(tabs.size() >= 2);
     for (int i = 0; i < tabs.size(); ++i) {
         // Titles are data; a tab bar reads '&' as a mnemonic.
-        m_tabBar->setTabText(i, escapedMenuText(tabs[i].title));
+        m_tabBar->setTabText(i, PlainTexts::buttonText(tabs[i].title));
         m_tabBar->setTabToolTip(i, tabs[i].title.toHtmlEscaped());
         m_tabBar->setTabData(i, tabs[i].id);
         if (selected && tabs[i].id == selected->id)
@@ -447,11 +439,11 @@ QWidget *QueryEditorView::buildResultsPane()
     m_paneStack = new QStackedWidget(this);
     m_paneStack->setObjectName(QStringLiteral("queryResults"));
 
-    auto *running = plainLabel(QStringLiteral("Running query…"), nullptr);
+    auto *running = PlainTexts::label(QStringLiteral("Running query…"), nullptr);
     m_paneStack->insertWidget(runningPage, centredPage({running}));
 
     auto *errorScroll = new QScrollArea;
-    m_errorLabel = plainLabel(QString(), nullptr);
+    m_errorLabel = PlainTexts::label(QString(), nullptr);
     m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -478,16 +470,16 @@ QWidget *QueryEditorView::buildResultsPane()
     m_footBar = buildFootBar();
     m_paneStack->insertWidget(rowsPage, rows);
 
-    m_summaryLabel = plainLabel(QString(), nullptr);
+    m_summaryLabel = PlainTexts::label(QString(), nullptr);
     m_summaryLabel->setAccessibleName(QStringLiteral("Statement summary"));
     m_paneStack->insertWidget(summaryPage, centredPage({m_summaryLabel}));
 
-    auto *title = plainLabel(QStringLiteral("Run a Query"), nullptr);
+    auto *title = PlainTexts::label(QStringLiteral("Run a Query"), nullptr);
     QFont titleFont = title->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     title->setFont(titleFont);
-    auto *hint = plainLabel(
+    auto *hint = PlainTexts::label(
         QStringLiteral("Type some SQL above and run it. Results, errors, and row counts will show up here."), nullptr);
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
@@ -505,8 +497,8 @@ QWidget *QueryEditorView::buildFootBar()
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 4, 12, 4);
     row->setSpacing(8);
-    m_elapsedLabel = plainLabel(QString(), bar);
-    m_limitLabel = plainLabel(QString(), bar);
+    m_elapsedLabel = PlainTexts::label(QString(), bar);
+    m_limitLabel = PlainTexts::label(QString(), bar);
     m_runFullButton = new QPushButton(bar);
     m_runFullButton->setObjectName(QStringLiteral("runFullButton"));
     m_runFullButton->setFlat(true);
@@ -520,7 +512,7 @@ QWidget *QueryEditorView::buildFootBar()
     m_previousPage = new QToolButton(bar);
     m_previousPage->setIcon(themeIcon(QStringLiteral("chevron.left")));
     m_previousPage->setAccessibleName(QStringLiteral("Previous page"));
-    m_rangeLabel = plainLabel(QString(), bar);
+    m_rangeLabel = PlainTexts::label(QString(), bar);
     m_nextPage = new QToolButton(bar);
     m_nextPage->setIcon(themeIcon(QStringLiteral("chevron.right")));
     m_nextPage->setAccessibleName(QStringLiteral("Next page"));
@@ -650,7 +642,7 @@ void QueryEditorView::updateResultsPane()
         m_runFullButton->setVisible(notice && notice->offersRunFull);
         if (notice) {
             m_limitLabel->setText(notice->text);
-            m_runFullButton->setText(escapedMenuText(notice->text + QStringLiteral(" · Run Full")));
+            m_runFullButton->setText(PlainTexts::buttonText(notice->text + QStringLiteral(" · Run Full")));
             m_runFullButton->setAccessibleName(notice->text + QStringLiteral(" · Run Full"));
         }
         const int pages = QueryResultPipeline::pageCount(rowCount, m_caches.pageSize);

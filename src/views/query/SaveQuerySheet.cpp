@@ -1,5 +1,6 @@
 #include "views/query/SaveQuerySheet.h"
 
+#include "views/common/PlainTexts.h"
 #include "sql/Orderings.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/common/Colors.h"
@@ -20,12 +21,6 @@
 
 
 namespace {
-
-// Menu texts read '&' as a mnemonic mark; a folder name shows as typed.
-QString menuText(QString text)
-{
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 
 } // namespace
 
@@ -74,7 +69,7 @@ SaveQuerySheet::SaveQuerySheet(AppViewModel &vm, const QString &initialSQL,
     menu->addSeparator();
     const QStringList folders = existingFolderNames();
     for (const QString &folder : folders)
-        menu->addAction(menuText(folder), this, [this, folder] { m_folder->setText(folder); });
+        menu->addAction(PlainTexts::buttonText(folder), this, [this, folder] { m_folder->setText(folder); });
     m_folderMenu->setMenu(menu);
     m_folderMenu->setVisible(!folders.isEmpty());
     folderRow->addWidget(m_folderMenu);

@@ -1,5 +1,6 @@
 #include "views/sidebar/SidebarView.h"
 
+#include "views/common/PlainTexts.h"
 #include "models/SettingsService.h"
 #include "app/CommandCenter.h"
 #include "viewmodel/AppViewModel.h"
@@ -63,16 +64,9 @@ QColor secondaryText(const QPalette &palette)
     return withAlpha(palette.color(QPalette::WindowText), 0.6);
 }
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QLabel *badge(const QString &text, const QColor &color, const QString &help, QWidget *parent)
 {
-    auto *label = plainLabel(text, parent);
+    auto *label = PlainTexts::label(text, parent);
     QFont font = label->font();
     font.setPixelSize(9);
     font.setBold(true);
@@ -178,7 +172,7 @@ void SidebarView::buildHeader()
     texts->setSpacing(1);
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
-    m_title = plainLabel(QString(), m_header);
+    m_title = PlainTexts::label(QString(), m_header);
     m_title->setObjectName(QStringLiteral("sidebarTitle"));
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(14);
@@ -199,7 +193,7 @@ void SidebarView::buildHeader()
     titleLine->addStretch(1);
     texts->addLayout(titleLine);
 
-    m_subtitle = plainLabel(QString(), m_header);
+    m_subtitle = PlainTexts::label(QString(), m_header);
     m_subtitle->setObjectName(QStringLiteral("sidebarSubtitle"));
     QFont subtitleFont = m_subtitle->font();
     subtitleFont.setPixelSize(11);
@@ -268,14 +262,14 @@ void SidebarView::buildContent()
         icon->setAlignment(Qt::AlignCenter);
         m_panelIcons.append({icon, int(glyph)});
         column->addWidget(icon, 0, Qt::AlignHCenter);
-        auto *heading = plainLabel(title, page);
+        auto *heading = PlainTexts::label(title, page);
         QFont headingFont = heading->font();
         headingFont.setPixelSize(15);
         headingFont.setWeight(QFont::DemiBold);
         heading->setFont(headingFont);
         heading->setAlignment(Qt::AlignCenter);
         column->addWidget(heading, 0, Qt::AlignHCenter);
-        auto *text = plainLabel(message, page);
+        auto *text = PlainTexts::label(message, page);
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignCenter);
         text->setMaximumWidth(220);
@@ -309,7 +303,7 @@ void SidebarView::buildContent()
         spinner->setFixedSize(80, 6);
         spinner->setAccessibleName(QStringLiteral("Loading tables"));
         column->addWidget(spinner, 0, Qt::AlignHCenter);
-        auto *text = plainLabel(QStringLiteral("Loading tables") + ellipsis, m_loadingPanel);
+        auto *text = PlainTexts::label(QStringLiteral("Loading tables") + ellipsis, m_loadingPanel);
         QFont font = text->font();
         font.setPixelSize(12);
         text->setFont(font);
@@ -353,7 +347,7 @@ void SidebarView::buildDumpProgress()
     auto *inner = new QVBoxLayout;
     inner->setContentsMargins(12, 8, 12, 10);
     inner->setSpacing(5);
-    m_dumpLabel = plainLabel(QString(), m_dumpRow);
+    m_dumpLabel = PlainTexts::label(QString(), m_dumpRow);
     QFont font = m_dumpLabel->font();
     font.setPixelSize(11);
     m_dumpLabel->setFont(font);

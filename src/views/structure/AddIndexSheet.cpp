@@ -1,8 +1,8 @@
 #include "views/structure/AddIndexSheet.h"
 
 #include "views/common/SheetParts.h"
-#include "views/structure/PlainTexts.h"
 
+#include "views/common/PlainTexts.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>

@@ -3,8 +3,8 @@
 #include "sql/RowLocator.h"
 #include "views/common/Colors.h"
 #include "views/common/Icons.h"
-#include "views/structure/PlainTexts.h"
 
+#include "views/common/PlainTexts.h"
 #include <QBrush>
 #include <QFont>
 #include <QFontDatabase>

@@ -8,7 +8,8 @@
 #include "views/structure/CreateStatementSheet.h"
 #include "views/structure/IndexManagerSheet.h"
 #include "views/structure/StructureColumnsModel.h"
-#include "views/structure/PlainTexts.h"
+#include "views/common/Icons.h"
+#include "views/common/PlainTexts.h"
 #include "views/structure/TriggersSheet.h"
 
 #include <QFontDatabase>
@@ -32,13 +33,6 @@ enum Page { loadingPage, errorPage, contentPage, placeholderPage, emptyPage };
 const QStringList cardTitles = {QStringLiteral("Object"), QStringLiteral("Rows"), QStringLiteral("SQLite DB"),
                                 QStringLiteral("Name"), QStringLiteral("Mode")};
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QWidget *centredColumn(QWidget *parent, int spacing)
 {
     auto *page = new QWidget(parent);
@@ -53,7 +47,7 @@ void finishCentredColumn(QWidget *page) { static_cast<QVBoxLayout *>(page->layou
 
 QLabel *titleLabel(const QString &text, QWidget *parent)
 {
-    QLabel *label = plainLabel(text, parent);
+    QLabel *label = PlainTexts::label(text, parent);
     QFont font = label->font();
     font.setPixelSize(17);
     font.setWeight(QFont::DemiBold);
@@ -84,7 +78,7 @@ TableStructureView::TableStructureView(AppViewModel *vm, QWidget *parent) : QWid
         bar->setAccessibleName(QStringLiteral("Loading structure…"));
         loading->layout()->addWidget(bar);
         loading->layout()->setAlignment(bar, Qt::AlignCenter);
-        QLabel *text = plainLabel(QStringLiteral("Loading structure…"), loading);
+        QLabel *text = PlainTexts::label(QStringLiteral("Loading structure…"), loading);
         text->setAlignment(Qt::AlignCenter);
         loading->layout()->addWidget(text);
         finishCentredColumn(loading);
@@ -94,7 +88,7 @@ TableStructureView::TableStructureView(AppViewModel *vm, QWidget *parent) : QWid
     QWidget *error = centredColumn(this, 14);
     {
         error->layout()->addWidget(titleLabel(QStringLiteral("Unable to Load Structure"), error));
-        m_loadErrorText = plainLabel(QString(), error);
+        m_loadErrorText = PlainTexts::label(QString(), error);
         m_loadErrorText->setAlignment(Qt::AlignCenter);
         m_loadErrorText->setWordWrap(true);
         m_loadErrorText->setMaximumWidth(420);
@@ -116,7 +110,7 @@ TableStructureView::TableStructureView(AppViewModel *vm, QWidget *parent) : QWid
     {
         empty->layout()->addWidget(titleLabel(QStringLiteral("Choose a Table"), empty));
         QLabel *text =
-            plainLabel(QStringLiteral("Select a table from the sidebar to inspect columns, indexes, and keys."), empty);
+            PlainTexts::label(QStringLiteral("Select a table from the sidebar to inspect columns, indexes, and keys."), empty);
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
         text->setMaximumWidth(420);
@@ -190,7 +184,7 @@ QWidget *TableStructureView::buildContent()
             cardColumn->setContentsMargins(10, 7, 10, 7);
             cardColumn->setSpacing(4);
             QLabel *title = SheetParts::caption(cardTitles.at(i), card, true);
-            QLabel *value = plainLabel(QString(), card);
+            QLabel *value = PlainTexts::label(QString(), card);
             value->setFont(valueFont);
             value->setWordWrap(true);
             value->setMaximumHeight(QFontMetrics(valueFont).lineSpacing() * 2 + 2);
@@ -251,11 +245,11 @@ QWidget *TableStructureView::buildHeader(QWidget *parent)
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(14, 0, 14, 0);
     row->setSpacing(10);
-    QLabel *title = plainLabel(QStringLiteral("Structure"), header);
+    QLabel *title = PlainTexts::label(QStringLiteral("Structure"), header);
     QFont titleFont = title->font();
     titleFont.setBold(true);
     title->setFont(titleFont);
-    m_summary = plainLabel(QString(), header);
+    m_summary = PlainTexts::label(QString(), header);
     m_summary->setForegroundRole(QPalette::PlaceholderText);
     m_summary->setAccessibleName(QStringLiteral("Summary"));
     row->addWidget(title);
@@ -299,7 +293,7 @@ QWidget *TableStructureView::buildToolbar(QWidget *parent)
     m_add->setToolTip(QStringLiteral("Add column"));
     m_remove = toolButton(QStringLiteral("list-remove"), QStringLiteral("−"), QStringLiteral("Remove selected column"));
     row->addStretch();
-    m_columnCount = plainLabel(QString(), bar);
+    m_columnCount = PlainTexts::label(QString(), bar);
     m_columnCount->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(m_columnCount);
     m_refresh = toolButton(QStringLiteral("view-refresh"), QStringLiteral("↻"), QStringLiteral("Refresh"));

@@ -2,8 +2,9 @@
 
 #include "views/common/Colors.h"
 #include "views/common/Icons.h"
-#include "views/structure/PlainTexts.h"
+#include "views/common/Icons.h"
 
+#include "views/common/PlainTexts.h"
 #include <QApplication>
 #include <QFontDatabase>
 #include <QMouseEvent>

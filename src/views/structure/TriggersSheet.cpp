@@ -6,7 +6,8 @@
 #include "views/common/ExportTargetCheck.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
-#include "views/structure/PlainTexts.h"
+#include "views/common/Icons.h"
+#include "views/common/PlainTexts.h"
 #include "views/structure/ReadOnlyCodeView.h"
 #include "views/structure/TrashRowDelegate.h"
 

@@ -1,5 +1,6 @@
 #include "views/transfer/DatabaseDumpSheet.h"
 
+#include "views/common/PlainTexts.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 #include "views/common/Colors.h"
@@ -92,7 +93,7 @@ QLabel *statusRow(QVBoxLayout *column, const QString &name, QWidget *parent)
 
 QCheckBox *toggle(const QString &text, QWidget *parent)
 {
-    auto *box = new QCheckBox(TransferSheetParts::mnemonicSafe(text), parent);
+    auto *box = new QCheckBox(PlainTexts::buttonText(text), parent);
     box->setAccessibleName(text);
     box->setChecked(true);
     return box;

@@ -26,11 +26,6 @@ QLabel *label(const QString &text, QWidget *parent, int pixelSize, bool primary)
     return made;
 }
 
-QString mnemonicSafe(QString text)
-{
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 QProgressBar *progressBar(QWidget *parent, const QString &accessibleName)
 {
     auto *bar = new QProgressBar(parent);

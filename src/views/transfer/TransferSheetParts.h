@@ -16,8 +16,6 @@ namespace TransferSheetParts {
 
 // A plain-text label in the given pixel size, in the secondary colour unless `primary`.
 QLabel *label(const QString &text, QWidget *parent, int pixelSize = 12, bool primary = false);
-// '&' doubled, so a text from data shows literally on a button or check box.
-QString mnemonicSafe(QString text);
 
 QProgressBar *progressBar(QWidget *parent, const QString &accessibleName);
 // At done / total, never past full; indeterminate while there is no total (below 1).

@@ -1,5 +1,6 @@
 #include "views/workspace/WorkspaceSceneView.h"
 
+#include "views/common/PlainTexts.h"
 #include "models/SettingsService.h"
 #include "app/CommandCenter.h"
 #include "views/common/Colors.h"
@@ -45,8 +46,7 @@ QFont sizedFont(const QFont &base, int pixelSize, QFont::Weight weight)
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = PlainTexts::label(text, parent);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return label;
 }

@@ -1,6 +1,15 @@
-#include "views/structure/PlainTexts.h"
+#include "views/common/PlainTexts.h"
+
+#include <QLabel>
 
 namespace PlainTexts {
+
+QLabel *label(const QString &text, QWidget *parent)
+{
+    auto *shown = new QLabel(text, parent);
+    shown->setTextFormat(Qt::PlainText);
+    return shown;
+}
 
 QString toolTip(const QString &text)
 {
@@ -17,9 +26,3 @@ QString buttonText(const QString &text)
 }
 
 } // namespace PlainTexts
-
-QIcon symbolIcon(const QString &freedesktopName)
-{
-    const QIcon symbolic = QIcon::fromTheme(freedesktopName + QStringLiteral("-symbolic"));
-    return symbolic.isNull() ? QIcon::fromTheme(freedesktopName) : symbolic;
-}
