@@ -55,7 +55,7 @@ QPushButton *trashButton(const QString &accessibleName, QWidget *parent)
     button->setFlat(true);
     button->setAccessibleName(accessibleName);
     // The name may be a saved filter's: shown as the text it is.
-    button->setToolTip(accessibleName.toHtmlEscaped());
+    button->setToolTip(PlainTexts::toolTip(accessibleName));
     return button;
 }
 

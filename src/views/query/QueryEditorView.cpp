@@ -203,7 +203,7 @@ void QueryEditorView::syncTabs()
     for (int i = 0; i < tabs.size(); ++i) {
         // Titles are data; a tab bar reads '&' as a mnemonic.
         m_tabBar->setTabText(i, PlainTexts::buttonText(tabs[i].title));
-        m_tabBar->setTabToolTip(i, tabs[i].title.toHtmlEscaped());
+        m_tabBar->setTabToolTip(i, PlainTexts::toolTip(tabs[i].title));
         m_tabBar->setTabData(i, tabs[i].id);
         if (selected && tabs[i].id == selected->id)
             current = i;

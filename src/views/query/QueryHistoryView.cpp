@@ -1,5 +1,6 @@
 #include "views/query/QueryHistoryView.h"
 
+#include "views/common/PlainTexts.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/common/SheetParts.h"
 #include "views/query/RelativeDateText.h"
@@ -190,7 +191,7 @@ void QueryHistoryView::rebuildList()
             second = *entry.database + QStringLiteral("  ·  ") + second;
         auto *item = new QListWidgetItem(rowText(entry.sql) + QLatin1Char('\n') + second, m_list);
         item->setData(Qt::UserRole, entry.id);
-        item->setToolTip(entry.sql.toHtmlEscaped());
+        item->setToolTip(PlainTexts::toolTip(entry.sql));
         if (m_selectedID && entry.id == *m_selectedID)
             item->setSelected(true);
     }

@@ -1,5 +1,6 @@
 #include "views/query/SavedQueriesSheet.h"
 
+#include "views/common/PlainTexts.h"
 #include "sql/Orderings.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/common/Prompter.h"
@@ -260,7 +261,7 @@ void SavedQueriesSheet::rebuildTree()
                 second = *query.database + QStringLiteral("  ") + second;
             auto *row = new QTreeWidgetItem(section, {query.name + QLatin1Char('\n') + second});
             row->setData(0, Qt::UserRole, query.id);
-            row->setToolTip(0, query.sql.toHtmlEscaped());
+            row->setToolTip(0, PlainTexts::toolTip(query.sql));
             if (m_selectedID && query.id == *m_selectedID)
                 row->setSelected(true);
         }

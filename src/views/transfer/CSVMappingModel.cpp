@@ -1,6 +1,7 @@
 #include "views/transfer/CSVMappingModel.h"
 
 
+#include "views/common/PlainTexts.h"
 #include <QColor>
 
 void CSVMappingModel::setRows(QList<Row> rows)
@@ -65,7 +66,7 @@ QVariant CSVMappingModel::data(const QModelIndex &index, int role) const
     case Qt::EditRole:
         return index.column() == targetColumn ? QVariant(row.target) : QVariant();
     case Qt::ToolTipRole:
-        return index.column() == targetColumn ? QVariant() : QVariant(row.name.toHtmlEscaped());
+        return index.column() == targetColumn ? QVariant() : QVariant(PlainTexts::toolTip(row.name));
     default:
         return {};
     }

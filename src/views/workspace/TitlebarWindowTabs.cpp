@@ -1,5 +1,6 @@
 #include "views/workspace/TitlebarWindowTabs.h"
 
+#include "views/common/PlainTexts.h"
 #include "app/WorkspaceTab.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/common/Icons.h"
@@ -40,13 +41,6 @@ QString oneLine(QString text)
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     return text;
-}
-
-// Tooltips guess rich text from the content; a title that looks like markup must still show
-// as written.
-QString plainToolTip(const QString &text)
-{
-    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 const qreal cornerRadius = 11;
@@ -124,9 +118,9 @@ public:
         if (title != m_title) {
             m_title = title;
             setAccessibleName(title);
-            setToolTip(plainToolTip(title));
+            setToolTip(PlainTexts::toolTip(title));
             m_close->setAccessibleName(QStringLiteral("Close ") + title);
-            m_close->setToolTip(plainToolTip(QStringLiteral("Close ") + title));
+            m_close->setToolTip(PlainTexts::toolTip(QStringLiteral("Close ") + title));
         }
         m_close->setVisible(m_showsClose);
         const QSize size = sizeHint();

@@ -1,3 +1,4 @@
+#include "views/ShownToolTip.h"
 #include "ContentViewFixture.h"
 
 #include "views/content/TableFilterSheet.h"
@@ -234,7 +235,7 @@ TEST_F(TableFilterSheetTest, SavedFiltersLoadSaveUpdateAndDelete)
     EXPECT_TRUE(shown.contains(QStringLiteral("yesterday")));
     for (QPushButton *button : sheet->savedFiltersHost()->findChildren<QPushButton *>()) {
         if (button->accessibleName() == QStringLiteral("Delete <b>adults</b> & co")) {
-            EXPECT_EQ(button->toolTip(), QStringLiteral("Delete &lt;b&gt;adults&lt;/b&gt; &amp; co"));
+            EXPECT_EQ(shownToolTip(button->toolTip()), QStringLiteral("Delete <b>adults</b> & co"));
         }
     }
 

@@ -1,3 +1,4 @@
+#include "views/ShownToolTip.h"
 #include "QuerySheetFixture.h"
 #include "views/query/QueryHistoryView.h"
 #include "views/query/RelativeDateText.h"
@@ -187,7 +188,13 @@ TEST_F(QueryHistorySheetTest, followsTheHistoryWhileOpen)
     EXPECT_EQ(sheet.list()->count(), 4);
     EXPECT_EQ(sheet.selectedEntry()->id, history[2].id);
     EXPECT_TRUE(sheet.list()->item(0)->text().startsWith(markup.sql));
-    EXPECT_EQ(sheet.list()->item(0)->toolTip(), markup.sql.toHtmlEscaped());
+    EXPECT_EQ(shownToolTip(sheet.list()->item(0)->toolTip()), markup.sql);
+
+    // An ampersand alone does not make Qt read a tooltip as markup, so escaping alone shows "&amp;".
+    const QueryHistoryEntry ampersand = entry(QStringLiteral("SELECT 'R & D'"), QStringLiteral("main"), 0);
+    longer.prepend(ampersand);
+    model->setQueryHistory(longer);
+    EXPECT_EQ(shownToolTip(sheet.list()->item(0)->toolTip()), ampersand.sql);
 }
 
 TEST(RelativeDateTextTest, shortWording)

@@ -1,3 +1,4 @@
+#include "views/ShownToolTip.h"
 #include "StructureFixture.h"
 
 #include "views/structure/AddColumnSheet.h"
@@ -30,16 +31,6 @@ const QString plainSchema = QStringLiteral(
     "CREATE TRIGGER \"a/b\" AFTER DELETE ON \"<b>x</b>\" BEGIN SELECT 2; END;");
 
 class PlainTextTest : public StructureTest {};
-
-// What a tooltip shows once Qt has read it.
-QString shownToolTip(const QString &toolTip)
-{
-    if (!Qt::mightBeRichText(toolTip))
-        return toolTip;
-    QTextDocument document;
-    document.setHtml(toolTip);
-    return document.toPlainText();
-}
 
 TEST_F(PlainTextTest, NamesFromTheDatabaseReadLiterally)
 {

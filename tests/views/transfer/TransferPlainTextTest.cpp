@@ -1,3 +1,4 @@
+#include "views/ShownToolTip.h"
 #include "TransferFixture.h"
 
 #include "views/transfer/DatabaseDumpSheet.h"
@@ -68,7 +69,7 @@ TEST_F(TransferPlainTextTest, NamesFromTheDatabaseShowLiterally)
     EXPECT_EQ(mapping->index(0, 0).data().toString(), ampersand + QStringLiteral("\n<u>v</u>\nTEXT \u2022 Nullable"));
     EXPECT_EQ(mapping->index(1, 0).data(CSVMappingModel::nameRole).toString(), QStringLiteral("<i>y</i>"));
     EXPECT_EQ(mapping->index(0, CSVMappingModel::targetColumn).data().toString(), ampersand);
-    EXPECT_EQ(mapping->index(0, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("a&amp;b"));
+    EXPECT_EQ(shownToolTip(mapping->index(0, 0).data(Qt::ToolTipRole).toString()), QStringLiteral("a&b"));
     EXPECT_TRUE(shows(*csv, QStringLiteral("Import CSV")));
     expectPlainLabels(*csv);
 
