@@ -1,5 +1,6 @@
 #include "views/content/TableContentView.h"
 
+#include "views/common/WrappedLabel.h"
 #include "views/common/PlainTexts.h"
 #include "app/CommandCenter.h"
 #include "viewmodel/FailureText.h"
@@ -201,8 +202,6 @@ void TableContentView::buildStateArea()
     m_stateMessage->setObjectName(QStringLiteral("stateMessage"));
     m_stateMessage->setWordWrap(true);
     m_stateMessage->setAlignment(Qt::AlignCenter);
-    // A fixed width lets the wrapped lines get the height they need in the centred column.
-    m_stateMessage->setFixedWidth(420);
     m_stateMessage->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     message->addWidget(m_stateMessage, 0, Qt::AlignHCenter);
     m_tryAgain = new QPushButton(QStringLiteral("Try Again"), m_messageState);
@@ -256,8 +255,7 @@ void TableContentView::buildGridArea()
         m_emptyOverlay);
     emptyText->setWordWrap(true);
     emptyText->setAlignment(Qt::AlignCenter);
-    emptyText->setFixedWidth(420);
-    emptyText->setFixedHeight(emptyText->heightForWidth(420));
+    fitWrappedLabel(emptyText, 420);
     empty->addWidget(emptyText, 0, Qt::AlignHCenter);
     empty->addStretch(1);
 
@@ -502,8 +500,7 @@ void TableContentView::updateContent()
         default: break;
         }
         m_stateTitle->setVisible(!m_stateTitle->text().isEmpty());
-        // A centred label is given its one-line height; the wrapped lines need theirs.
-        m_stateMessage->setFixedHeight(m_stateMessage->heightForWidth(m_stateMessage->width()));
+        fitWrappedLabel(m_stateMessage, 420);
         const QIcon themed = QIcon::fromTheme(icon);
         m_stateIcon->setPixmap(themed.isNull() ? QPixmap() : themed.pixmap(40, 40));
     }

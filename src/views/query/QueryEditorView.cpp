@@ -1,5 +1,6 @@
 #include "views/query/QueryEditorView.h"
 
+#include "views/common/WrappedLabel.h"
 #include "views/common/PlainTexts.h"
 #include "app/CommandCenter.h"
 #include "models/SettingsKeys.h"
@@ -483,7 +484,7 @@ QWidget *QueryEditorView::buildResultsPane()
         QStringLiteral("Type some SQL above and run it. Results, errors, and row counts will show up here."), nullptr);
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
-    hint->setMaximumWidth(420);
+    fitWrappedLabel(hint, 420);
     m_paneStack->insertWidget(emptyPage, centredPage({title, hint}));
     return m_paneStack;
 }

@@ -1,5 +1,6 @@
 #include "views/structure/TableStructureView.h"
 
+#include "views/common/WrappedLabel.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 #include "views/common/Prompter.h"
@@ -91,7 +92,6 @@ TableStructureView::TableStructureView(AppViewModel *vm, QWidget *parent) : QWid
         m_loadErrorText = PlainTexts::label(QString(), error);
         m_loadErrorText->setAlignment(Qt::AlignCenter);
         m_loadErrorText->setWordWrap(true);
-        m_loadErrorText->setMaximumWidth(420);
         m_loadErrorText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         m_loadErrorText->setForegroundRole(QPalette::PlaceholderText);
         error->layout()->addWidget(m_loadErrorText);
@@ -113,7 +113,7 @@ TableStructureView::TableStructureView(AppViewModel *vm, QWidget *parent) : QWid
             PlainTexts::label(QStringLiteral("Select a table from the sidebar to inspect columns, indexes, and keys."), empty);
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
-        text->setMaximumWidth(420);
+        fitWrappedLabel(text, 420);
         text->setForegroundRole(QPalette::PlaceholderText);
         empty->layout()->addWidget(text);
         empty->layout()->setAlignment(text, Qt::AlignHCenter);
@@ -345,6 +345,7 @@ void TableStructureView::refresh()
     case State::empty: m_pages->setCurrentIndex(emptyPage); break;
     }
     m_loadErrorText->setText(m_vm->errorMessage().value_or(QString()));
+    fitWrappedLabel(m_loadErrorText, 420);
     refreshMessages();
     refreshControls();
 }

@@ -1,5 +1,6 @@
 #include "views/workspace/WorkspaceSceneView.h"
 
+#include "views/common/WrappedLabel.h"
 #include "views/common/PlainTexts.h"
 #include "models/SettingsService.h"
 #include "app/CommandCenter.h"
@@ -247,11 +248,7 @@ public:
                                this);
         m_message->setFont(sizedFont(font(), 12, QFont::Normal));
         m_message->setWordWrap(true);
-        // A wrapping label needs its width fixed to know its height: its own line, at most
-        // the limit.
-        const int widest = openFile ? 420 : 360;
-        const int width = std::min(widest, m_message->fontMetrics().horizontalAdvance(m_message->text()) + 2);
-        m_message->setFixedSize(width, m_message->heightForWidth(width));
+        fitWrappedLabel(m_message, openFile ? 420 : 360);
         texts->addWidget(m_title, 0, Qt::AlignHCenter);
         texts->addWidget(m_message, 0, Qt::AlignHCenter);
         column->addLayout(texts);

@@ -391,6 +391,21 @@ TEST_F(QueryEditorViewTest, ColumnWindowButtonTogglesAllColumns)
 }
 
 // Texts from the data are shown as they are, never read as markup.
+// A wrapped hint centred in the empty results pane gets the height of all its lines.
+TEST_F(QueryEditorViewTest, EmptyPaneHintShowsEveryLine)
+{
+    QLabel *hint = nullptr;
+    for (QLabel *label : view->findChildren<QLabel *>()) {
+        if (label->text().startsWith(QStringLiteral("Type some SQL above")))
+            hint = label;
+    }
+    ASSERT_NE(hint, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(hint->isVisible());
+    EXPECT_GT(hint->heightForWidth(hint->width()), hint->fontMetrics().height());
+    EXPECT_GE(hint->height(), hint->heightForWidth(hint->width()));
+}
+
 TEST_F(QueryEditorViewTest, ErrorTextIsPlain)
 {
     type(QStringLiteral("SELECT * FROM \"<b>nowhere</b>\""));
