@@ -1,3 +1,4 @@
+#include "viewmodel/RecordingClipboard.h"
 #include "views/ScriptedPrompter.h"
 
 #include "models/SettingsService.h"
@@ -26,12 +27,6 @@
 #include <memory>
 
 namespace {
-
-class RecordingClipboard : public Clipboard {
-public:
-    void setText(const QString &value) override { text = value; }
-    QString text;
-};
 
 // A workspace over a real file with a keyed table, its query view showing the result of one
 // statement.
@@ -132,18 +127,19 @@ TEST_F(QueryResultActionsTest, CopiesTakeStoredCells)
 {
     show(QStringLiteral("SELECT id, name, age FROM people"));
     view->copySelectedResultCells({{0, 0}, {2, 1}});
-    EXPECT_EQ(clipboard.text, QStringLiteral("1\t\n\t\n\tCy"));
+    ASSERT_EQ(clipboard.texts.size(), 1);
+    EXPECT_EQ(clipboard.texts.last(), QStringLiteral("1\t\n\t\n\tCy"));
     EXPECT_EQ(vm.statusMessage(), QStringLiteral("Copied 2 cells"));
     view->copyResultCell(2, 2);
-    EXPECT_EQ(clipboard.text, QStringLiteral("a  b"));
+    EXPECT_EQ(clipboard.texts.last(), QStringLiteral("a  b"));
     view->copyResultRowsAsInsert({0});
-    EXPECT_TRUE(clipboard.text.startsWith(QStringLiteral("INSERT INTO")));
+    EXPECT_TRUE(clipboard.texts.last().startsWith(QStringLiteral("INSERT INTO")));
     EXPECT_FALSE(view->exportErrorMessage().has_value());
 
     show(QStringLiteral("SELECT 1 AS a, 2 AS b"));
-    clipboard.text.clear();
+    clipboard.texts.clear();
     view->copyResultRowsAsInsert({0});
-    EXPECT_EQ(clipboard.text, QString());
+    EXPECT_TRUE(clipboard.texts.isEmpty());
     EXPECT_EQ(view->exportErrorMessage(), QStringLiteral("Select a table target before exporting INSERT statements."));
     ASSERT_FALSE(prompter.questions.isEmpty());
     EXPECT_EQ(prompter.questions.last().title, QStringLiteral("Export Failed"));
