@@ -86,14 +86,15 @@ QString TablePageFetch::sql(const QStringList &columns, const QString &rowidName
     // The values are left without names of their own, so the sort and the filter still name
     // the table's columns, never these bounded values. A BLOB comes as a BLOB either way: its
     // bytes after a 00 byte when small, else the digits of its length (typeof() and length() of
-    // a column read no content).
+    // a column read no content). substr() of an empty BLOB is NULL, so an empty text would read
+    // as NULL without the coalesce.
     const QString kept = QString::number(keptBlobBytes);
     QStringList values;
     for (const QString &column : columns) {
         const QString q = SqlText::quoteIdentifier(column);
-        values.append(QStringLiteral("CASE typeof(") + q + QStringLiteral(") WHEN 'text' THEN CAST(substr(CAST(") + q
+        values.append(QStringLiteral("CASE typeof(") + q + QStringLiteral(") WHEN 'text' THEN coalesce(CAST(substr(CAST(") + q
                       + QStringLiteral(" AS BLOB), 1, ") + QString::number(cellByteLimit)
-                      + QStringLiteral(") AS TEXT) WHEN 'blob' THEN CASE WHEN length(") + q + QStringLiteral(") > ")
+                      + QStringLiteral(") AS TEXT), '') WHEN 'blob' THEN CASE WHEN length(") + q + QStringLiteral(") > ")
                       + kept + QStringLiteral(" THEN CAST(length(") + q + QStringLiteral(") AS BLOB) ELSE CAST(X'00' || ")
                       + q + QStringLiteral(" AS BLOB) END ELSE ") + q + QStringLiteral(" END"));
     }

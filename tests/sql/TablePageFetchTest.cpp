@@ -45,10 +45,10 @@ TEST(TablePageFetchSQL, AsksForOneRowBeyondThePageWithFilterAndOrder)
          // Every cell bounded: text by its first bytes, a BLOB by its length unless it is small
          // (then its bytes after a 00 byte). No value is named after its column, so a sort or
          // filter still means the stored column.
-         QStringLiteral("SELECT CASE typeof(`name`) WHEN 'text' THEN CAST(substr(CAST(`name` AS BLOB), 1, 8004) AS TEXT) "
+         QStringLiteral("SELECT CASE typeof(`name`) WHEN 'text' THEN coalesce(CAST(substr(CAST(`name` AS BLOB), 1, 8004) AS TEXT), '') "
                         "WHEN 'blob' THEN CASE WHEN length(`name`) > 256 THEN CAST(length(`name`) AS BLOB) "
                         "ELSE CAST(X'00' || `name` AS BLOB) END ELSE `name` END, "
-                        "CASE typeof(`data`) WHEN 'text' THEN CAST(substr(CAST(`data` AS BLOB), 1, 8004) AS TEXT) "
+                        "CASE typeof(`data`) WHEN 'text' THEN coalesce(CAST(substr(CAST(`data` AS BLOB), 1, 8004) AS TEXT), '') "
                         "WHEN 'blob' THEN CASE WHEN length(`data`) > 256 THEN CAST(length(`data`) AS BLOB) "
                         "ELSE CAST(X'00' || `data` AS BLOB) END ELSE `data` END FROM `main`.`t` LIMIT 101 OFFSET 200")},
         {"quick filter and a rule",
@@ -83,7 +83,7 @@ TEST(TablePageFetchSQL, SortsRowidsAndBoundsOnlyThePagesRows)
     fetch.quickFilterColumns = {QStringLiteral("n")};
     fetch.filterText = QStringLiteral("4");
     const QString value = QStringLiteral(
-        "CASE typeof(`n`) WHEN 'text' THEN CAST(substr(CAST(`n` AS BLOB), 1, 8004) AS TEXT) WHEN 'blob' THEN CASE "
+        "CASE typeof(`n`) WHEN 'text' THEN coalesce(CAST(substr(CAST(`n` AS BLOB), 1, 8004) AS TEXT), '') WHEN 'blob' THEN CASE "
         "WHEN length(`n`) > 256 THEN CAST(length(`n`) AS BLOB) ELSE CAST(X'00' || `n` AS BLOB) END ELSE `n` END");
     EXPECT_EQ(fetch.sql({QStringLiteral("n")}, QStringLiteral("_rowid_")),
               QStringLiteral("SELECT _rowid_, ") + value

@@ -237,6 +237,83 @@ protected:
         }
     }
 
+    // An empty text is a value of its own: it must never read, copy, export or be located as
+    // NULL, the text 'NULL', or an empty BLOB, beside each of them and beside a cut cell.
+    void emptyTextStaysEmptyText()
+    {
+        SqliteFile::run(file, QStringLiteral(
+                                  "CREATE TABLE blanks(id INTEGER PRIMARY KEY, v, w TEXT);"
+                                  "INSERT INTO blanks VALUES (1, '', 'empty'), (2, NULL, 'null'), (3, 'NULL', 'word'),"
+                                  " (4, X'', 'zero blob'), (5, replace(hex(zeroblob(2001)), '00', 'y'), 'cut');"
+                                  "CREATE TABLE blankkey(k TEXT PRIMARY KEY, w TEXT);"
+                                  "INSERT INTO blankkey VALUES ('', 'first'), ('k', 'second');"
+                                  "CREATE TABLE loose(v TEXT, w TEXT);"
+                                  "INSERT INTO loose VALUES ('', ''), (NULL, NULL);"));
+        ASSERT_TRUE(connect());
+        select(QStringLiteral("blanks"));
+        const TableData page = *model->tableData();
+        ASSERT_EQ(page.rows.size(), 5);
+        const QString fifth(2000, QLatin1Char('y'));
+        const struct {
+            QString text;
+            std::optional<InexactCell> inexact;
+        } expected[] = {
+            {QString(), std::nullopt},
+            {QStringLiteral("NULL"), std::nullopt},
+            {QStringLiteral("NULL"), InexactCell{false, false, QStringLiteral("'NULL'")}},
+            {QStringLiteral("<BLOB 0 bytes>"), InexactCell{true, false, QStringLiteral("X''")}},
+            {fifth, InexactCell{false, true, {}}},
+        };
+        for (int row = 0; row < 5; ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(page.rows.at(row).at(1), expected[row].text);
+            EXPECT_FALSE(page.rows.at(row).at(1).isNull() && row == 0);
+            const InexactCell *cell = page.inexactCell(row, 1);
+            EXPECT_EQ(cell ? std::optional(*cell) : std::nullopt, expected[row].inexact);
+        }
+
+        // The page's exports and copies keep the empty text empty.
+        const QList<QStringList> first{page.rows.at(0)};
+        const auto rendered = [&](QueryExportFormat format, const std::optional<SidebarItem> &target) {
+            return AppViewModel::renderExport(page.columns, first, format, target).toStdString();
+        };
+        EXPECT_EQ(rendered(QueryExportFormat::insertStatements, cellsTable(QStringLiteral("blanks"))),
+                  "INSERT INTO `main`.`blanks` (`id`, `v`, `w`) VALUES ('1', '', 'empty');");
+        EXPECT_EQ(rendered(QueryExportFormat::csv, std::nullopt), "\"id\",\"v\",\"w\"\n\"1\",\"\",\"empty\"");
+        await(model->copyPageRows({0}, &AppViewModel::copyRowsAsCSV).future());
+        ASSERT_FALSE(clipboard.texts.isEmpty());
+        EXPECT_EQ(clipboard.texts.last().toStdString(), "\"id\",\"v\",\"w\"\n\"1\",\"\",\"empty\"");
+
+        // The row editor hands the empty text back as it is: an untouched save leaves it stored.
+        const QString content = QStringLiteral("SELECT id, typeof(v), quote(v), w FROM blanks ORDER BY id");
+        const Rows seeded = rows(content);
+        const AppViewModel::RowEditOrigin origin = *model->rowEditOrigin(0);
+        QMap<QString, QString> values = AppViewModel::initialRowValues(origin.columns, origin.row, model->tableStructure());
+        EXPECT_EQ(values.value(QStringLiteral("v")), QString());
+        values.insert(QStringLiteral("w"), QStringLiteral("saved"));
+        EXPECT_TRUE(await(model->updateTableRow(origin, values).future())) << error().toStdString();
+        Rows edited = seeded;
+        edited[0][3] = QStringLiteral("saved");
+        EXPECT_EQ(rows(content), edited);
+
+        // Rows located by an empty key, or (no key) by empty cells, are edited and deleted.
+        select(QStringLiteral("blankkey"));
+        ASSERT_EQ(pageRows().at(0), (QStringList{QString(), QStringLiteral("first")}));
+        EXPECT_TRUE(await(model->updateTableCell(0, 1, QStringLiteral("edited")).future())) << error().toStdString();
+        EXPECT_EQ(rows(QStringLiteral("SELECT quote(k), w FROM blankkey ORDER BY k")),
+                  (Rows{{"''", "edited"}, {"'k'", "second"}}));
+        select(QStringLiteral("blankkey"));
+        await(model->deleteTableRow(0).future());
+        EXPECT_EQ(model->errorMessage(), std::nullopt) << error().toStdString();
+        EXPECT_EQ(rows(QStringLiteral("SELECT k FROM blankkey")), Rows{{"k"}});
+
+        select(QStringLiteral("loose"));
+        ASSERT_EQ(pageRows(), (Rows{{QString(), QString()}, {"NULL", "NULL"}}));
+        await(model->deleteTableRow(0).future());
+        EXPECT_EQ(model->errorMessage(), std::nullopt) << error().toStdString();
+        EXPECT_EQ(rows(QStringLiteral("SELECT quote(v), quote(w) FROM loose")), (Rows{{"NULL", "NULL"}}));
+    }
+
     QString file;
     UserDataStore store;
     RecordingClipboard clipboard;
@@ -255,8 +332,10 @@ TEST_F(ExactCellsTest, RowsNothingExactNamesAreLeftAlone) { rowsNothingExactName
 TEST_F(ExactCellsTest, LongCellsAreCutAndReadWholeWhenNeeded) { longCellsAreCutAndReadWholeWhenNeeded(); }
 
 TEST_F(ExactCellsTest, CellsAreCutAtTheCharacterLimit) { cellsAreCutAtTheCharacterLimit(); }
+TEST_F(ExactCellsTest, EmptyTextStaysEmptyText) { emptyTextStaysEmptyText(); }
 
 TEST_F(RemoteExactCellsTest, CellsAreCutAtTheCharacterLimit) { cellsAreCutAtTheCharacterLimit(); }
+TEST_F(RemoteExactCellsTest, EmptyTextStaysEmptyText) { emptyTextStaysEmptyText(); }
 TEST_F(RemoteExactCellsTest, WritesReachTheRowTheUserSaw) { writesReachTheRowTheUserSaw(); }
 TEST_F(RemoteExactCellsTest, RowsNothingExactNamesAreLeftAlone) { rowsNothingExactNamesAreLeftAlone(); }
 TEST_F(RemoteExactCellsTest, LongCellsAreCutAndReadWholeWhenNeeded) { longCellsAreCutAndReadWholeWhenNeeded(); }
