@@ -357,8 +357,8 @@ public:
     // The known indexes of the item; nothing when they were never read (an empty list means
     // the table was read and has none).
     std::optional<QList<IndexInfo>> cachedIndexes(const SidebarItem &item) const;
-    // Starts a background read of the item's columns and indexes unless they are known or a
-    // preload of the item runs already.
+    // Starts a background read of the item's columns and indexes unless a preload of the item
+    // runs already or they are known: shown, for the selected item; cached, for another.
     void scheduleStructurePreload(const SidebarItem &item);
     // The preload itself: stores its result only while the item is still selected, then
     // forgets its entry in the preload table, however it ended.

@@ -216,8 +216,7 @@ Task<> AppViewModel::loadTableContent(SidebarItem item, int page, bool preview)
     setContentNeedsRefresh(false);
     setIsLoading(false);
 
-    if (structure.isEmpty())
-        scheduleStructurePreload(item);
+    scheduleStructurePreload(item);
 
     if (shortenedPreview && m_latestTableContentRequestID == requestID && m_selectedItem
         && m_selectedItem->id() == item.id())
@@ -269,8 +268,7 @@ Task<> AppViewModel::loadFullFirstPage(SidebarItem item, QUuid requestID, int pa
         setStatusMessage(rowsInStatus(data.totalRows, item));
     setContentNeedsRefresh(false);
 
-    if (structure.isEmpty())
-        scheduleStructurePreload(item);
+    scheduleStructurePreload(item);
 }
 
 Task<> AppViewModel::sortTableContent(std::optional<QString> column)

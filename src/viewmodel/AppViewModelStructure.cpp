@@ -381,7 +381,10 @@ Task<> AppViewModel::warmAutocompleteColumns(QString database, QList<SidebarItem
 
 void AppViewModel::scheduleStructurePreload(const SidebarItem &item)
 {
-    if (!cachedStructure(item).isEmpty())
+    // The selected item needs its structure shown, not only known: selecting it again clears
+    // what was shown while the caches still hold it, and without it editing stays off.
+    const bool known = isSelectedItem(item) ? !m_tableStructure.isEmpty() : !cachedStructure(item).isEmpty();
+    if (known)
         return;
     const QString id = item.id();
     if (m_contentStructurePreloadTasks.contains(id))

@@ -396,7 +396,8 @@ TEST_F(PreloadsTest, PreloadIsNotScheduledForAKnownStructure)
     const Case cases[] = {
         {"selected with live columns", true, true, false, false},
         {"cached for another selection", false, false, true, false},
-        {"cached while selected with nothing shown", true, false, true, false},
+        // Selecting the item again cleared what was shown: the caches alone do not show it.
+        {"cached while selected with nothing shown", true, false, true, true},
         // Live columns belong to the selected item; they say nothing about this one.
         {"unknown, other item's columns shown", false, true, false, true},
     };

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -275,6 +276,28 @@ TEST_F(ContentEditingTest, AddRowLeavesDefaultsAndTheRowIdToTheEngine)
     ASSERT_EQ(added.size(), 1);
     EXPECT_EQ(added.first(), (QStringList{QStringLiteral("8"), QStringLiteral("new"), QStringLiteral("1"),
                                           QStringLiteral("second")}));
+}
+
+TEST_F(ContentEditingTest, ATableSelectedAgainIsEditableAgain)
+{
+    open(QStringLiteral("CREATE TABLE vals(id INTEGER PRIMARY KEY, note TEXT); INSERT INTO vals VALUES (1, 'a');"
+                        "CREATE TABLE other(x TEXT);"));
+    // Clicks in the sidebar, nothing more: vals, other, vals again.
+    for (const char *name : {"vals", "other", "vals"}) {
+        await(model->selectItem(table(name)).future());
+        waitIdle();
+        ASSERT_TRUE(eventually([&] { return !model->tableStructure().isEmpty(); })) << name;
+    }
+    ASSERT_EQ(screen->state(), TableContentView::State::grid);
+    EXPECT_TRUE(screen->addRowButton()->isEnabled());
+    EXPECT_TRUE(screen->filterButton()->isEnabled());
+    clickRowNumber(0);
+    EXPECT_TRUE(screen->editRowButton()->isEnabled());
+    // A text cell opens the value editor, not the "no key" alert.
+    screen->requestCellEdit(0, 1);
+    EXPECT_TRUE(prompter.questionTitles().isEmpty());
+    EXPECT_NE(cellSheet(), nullptr);
+    closeSheets();
 }
 
 TEST_F(ContentEditingTest, TablesWithoutAKeyOpenNoEditor)
