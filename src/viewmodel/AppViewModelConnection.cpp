@@ -286,6 +286,9 @@ Task<> AppViewModel::disconnect()
     resetQueryTabs();
     setActiveTab(ContentTab::content);
     setStatusMessage(QStringLiteral("Not connected"));
+    // A failure belongs to the file it happened on; shown later it would seem to be about the
+    // connection screen or the next file.
+    setErrorMessage(std::nullopt);
     setIsImportingCSV(false);
     setCsvImportProgress(std::nullopt);
     setCsvImportResult(std::nullopt);

@@ -251,7 +251,7 @@ TEST_F(ConnectionTest, DisconnectDuringTheOpenWins)
     }
 }
 
-TEST_F(ConnectionTest, DisconnectResetsTheTabAndKeepsWhatIsNotConnectionBound)
+TEST_F(ConnectionTest, DisconnectResetsTheTabAndItsErrorAndKeepsWhatIsNotConnectionBound)
 {
     InspectableViewModel viewModel(&store);
     await(viewModel.connectTo(local(database(QStringLiteral("a.sqlite")))).future());
@@ -328,7 +328,9 @@ TEST_F(ConnectionTest, DisconnectResetsTheTabAndKeepsWhatIsNotConnectionBound)
     EXPECT_FALSE(viewModel.csvImportProgress().has_value());
     EXPECT_FALSE(viewModel.csvImportResult().has_value());
 
-    EXPECT_EQ(viewModel.errorMessage(), "earlier failure");
+    // A failure belongs to the file it happened on: it must not come back over the connection
+    // screen or the next file.
+    EXPECT_EQ(viewModel.errorMessage(), std::nullopt);
     EXPECT_EQ(viewModel.selectedRowIndex(), 2);
 }
 
