@@ -191,30 +191,28 @@ bool isModifyingStatement(const QString &sql)
     return writeWords.contains(first);
 }
 
-// ---- looksLikeWrite ----
+// ---- Tokens ----
 
 namespace {
-
-struct Token {
-    enum class Kind { word, quoted, open, close, semicolon, punctuation };
-    Kind kind;
-    QString text; // words uppercased; punctuation as its character
-};
 
 bool isWordChar(QChar ch)
 {
     return ch.isLetterOrNumber() || ch == QLatin1Char('_') || ch == QLatin1Char('$') || ch.unicode() > 0x7f;
 }
 
-// Tokens of `sql` with comments dropped. Quoted strings and identifiers are single tokens,
-// so nothing inside them (semicolons, dashes, keywords) is seen as syntax.
-QList<Token> tokenize(const QString &sql)
+} // namespace
+
+QList<SqlToken> tokenize(const QString &sql)
 {
-    QList<Token> tokens;
+    QList<SqlToken> tokens;
+    const auto add = [&](SqlToken::Kind kind, QString text, qsizetype start, qsizetype end) {
+        tokens.append({kind, std::move(text), start, end - start});
+    };
     const qsizetype n = sql.size();
     qsizetype i = 0;
     while (i < n) {
         const QChar ch = sql.at(i);
+        const qsizetype start = i;
         if (ch.isSpace()) {
             ++i;
         } else if (ch == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
@@ -226,7 +224,7 @@ QList<Token> tokenize(const QString &sql)
         } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"') || ch == QLatin1Char('`')
                    || ch == QLatin1Char('[')) {
             const QChar close = ch == QLatin1Char('[') ? QLatin1Char(']') : ch;
-            const qsizetype start = i++;
+            ++i;
             while (i < n) {
                 if (sql.at(i) == close) {
                     // A doubled quote character stays inside; brackets have no escape.
@@ -239,46 +237,45 @@ QList<Token> tokenize(const QString &sql)
                 }
                 ++i;
             }
-            tokens.append({Token::Kind::quoted, sql.mid(start, i - start)});
+            add(SqlToken::Kind::quoted, sql.mid(start, i - start), start, i);
         } else if (ch == QLatin1Char('(')) {
-            tokens.append({Token::Kind::open, QString(ch)});
-            ++i;
+            add(SqlToken::Kind::open, QString(ch), start, ++i);
         } else if (ch == QLatin1Char(')')) {
-            tokens.append({Token::Kind::close, QString(ch)});
-            ++i;
+            add(SqlToken::Kind::close, QString(ch), start, ++i);
         } else if (ch == QLatin1Char(';')) {
-            tokens.append({Token::Kind::semicolon, QString(ch)});
-            ++i;
+            add(SqlToken::Kind::semicolon, QString(ch), start, ++i);
         } else if (isWordChar(ch)) {
-            const qsizetype start = i;
             while (i < n && isWordChar(sql.at(i)))
                 ++i;
-            tokens.append({Token::Kind::word, sql.mid(start, i - start).toUpper()});
+            add(SqlToken::Kind::word, sql.mid(start, i - start).toUpper(), start, i);
         } else {
-            tokens.append({Token::Kind::punctuation, QString(ch)});
-            ++i;
+            add(SqlToken::Kind::punctuation, QString(ch), start, ++i);
         }
     }
     return tokens;
 }
 
-bool isWord(const QList<Token> &tokens, qsizetype index)
+// ---- looksLikeWrite ----
+
+namespace {
+
+bool isWord(const QList<SqlToken> &tokens, qsizetype index)
 {
-    return index < tokens.size() && tokens.at(index).kind == Token::Kind::word;
+    return index < tokens.size() && tokens.at(index).kind == SqlToken::Kind::word;
 }
 
 // After WITH: the common table expressions are names, column lists and bodies in parentheses;
 // the first data verb outside every parenthesis is the statement's own.
-bool withStatementWrites(const QList<Token> &tokens, qsizetype from)
+bool withStatementWrites(const QList<SqlToken> &tokens, qsizetype from)
 {
     int depth = 0;
     for (qsizetype i = from; i < tokens.size(); ++i) {
-        const Token &token = tokens.at(i);
-        if (token.kind == Token::Kind::open) {
+        const SqlToken &token = tokens.at(i);
+        if (token.kind == SqlToken::Kind::open) {
             ++depth;
-        } else if (token.kind == Token::Kind::close) {
+        } else if (token.kind == SqlToken::Kind::close) {
             --depth;
-        } else if (depth == 0 && token.kind == Token::Kind::word) {
+        } else if (depth == 0 && token.kind == SqlToken::Kind::word) {
             if (token.text == QLatin1String("SELECT") || token.text == QLatin1String("VALUES"))
                 return false;
             if (token.text == QLatin1String("INSERT") || token.text == QLatin1String("REPLACE")
@@ -289,10 +286,10 @@ bool withStatementWrites(const QList<Token> &tokens, qsizetype from)
     return true; // no main verb found: unclear, so assume the worst
 }
 
-bool pragmaWrites(const QList<Token> &tokens, qsizetype from)
+bool pragmaWrites(const QList<SqlToken> &tokens, qsizetype from)
 {
     for (qsizetype i = from; i < tokens.size(); ++i) {
-        if (tokens.at(i).kind == Token::Kind::punctuation && tokens.at(i).text == QLatin1String("="))
+        if (tokens.at(i).kind == SqlToken::Kind::punctuation && tokens.at(i).text == QLatin1String("="))
             return true;
     }
     // PRAGMA [schema.]name
@@ -319,15 +316,15 @@ bool pragmaWrites(const QList<Token> &tokens, qsizetype from)
     const qsizetype next = nameAt + 1;
     if (next >= tokens.size())
         return actsWithoutArgument.contains(name);
-    if (tokens.at(next).kind == Token::Kind::open)
+    if (tokens.at(next).kind == SqlToken::Kind::open)
         return !readsWithArgument.contains(name);
     return true;
 }
 
-bool statementLooksLikeWrite(const QList<Token> &tokens)
+bool statementLooksLikeWrite(const QList<SqlToken> &tokens)
 {
     qsizetype first = 0;
-    while (first < tokens.size() && tokens.at(first).kind == Token::Kind::open)
+    while (first < tokens.size() && tokens.at(first).kind == SqlToken::Kind::open)
         ++first;
     if (first >= tokens.size())
         return false; // only parentheses: nothing runs
@@ -349,10 +346,10 @@ bool statementLooksLikeWrite(const QList<Token> &tokens)
 
 bool looksLikeWrite(const QString &sql)
 {
-    const QList<Token> tokens = tokenize(sql);
-    QList<Token> statement;
-    for (const Token &token : tokens) {
-        if (token.kind == Token::Kind::semicolon) {
+    const QList<SqlToken> tokens = tokenize(sql);
+    QList<SqlToken> statement;
+    for (const SqlToken &token : tokens) {
+        if (token.kind == SqlToken::Kind::semicolon) {
             if (!statement.isEmpty() && statementLooksLikeWrite(statement))
                 return true;
             statement.clear();

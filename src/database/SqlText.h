@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/SqlToken.h"
 #include "models/ColumnInfo.h"
 #include "models/TableFilterJoinMode.h"
 #include "models/TableFilterRule.h"
@@ -33,6 +34,12 @@ QString tableFilterWhereClause(const QString &filterText, const QStringList &col
 // The select list of a table page: "*" for no columns; binary-declared columns show BLOB
 // values as "<BLOB n bytes>" without fetching the bytes.
 QString displaySelectList(const QList<ColumnInfo> &columns);
+
+// The tokens of `sql` as the engine reads them, comments dropped: quotes of the four kinds with
+// a doubled quote inside (brackets have no escape), -- comments to the next line feed, /* */
+// comments to their end; a name runs on through any character beyond ASCII, a no-break space
+// included. An open quote or comment runs to the end of the text.
+QList<SqlToken> tokenize(const QString &sql);
 
 // The pieces between white space, "(" and ";", empty ones dropped.
 QStringList splitSQLWords(const QString &sql);

@@ -25,6 +25,7 @@
 #include "viewmodel/ChangeOutcome.h"
 #include "viewmodel/Clipboard.h"
 #include "viewmodel/ProductionQueryWarning.h"
+#include "sql/ProductionQueryPlan.h"
 #include "sql/ResultSource.h"
 #include "sql/RowLocator.h"
 #include "sql/SQLAnalysis.h"
@@ -274,19 +275,6 @@ protected:
 
 public:
     // ---- Production safeguards (AppViewModelSafeguards.cpp) ----
-    // What the preflight found out about one UPDATE, DELETE, DROP TABLE or DROP VIEW.
-    struct ProductionQueryPlan {
-        ProductionQueryWarning::Kind kind = ProductionQueryWarning::Kind::update;
-        bool hasWhereClause = false;
-        std::optional<QString> countSQL;   // counts the rows the statement would touch
-        std::optional<QString> previewSQL; // shows up to 100 of them
-        std::optional<qint64> statementLimit;
-        friend bool operator==(const ProductionQueryPlan &, const ProductionQueryPlan &) = default;
-    };
-    // Comments are ignored and a leading WITH clause is looked past; nothing for statements
-    // of other kinds.
-    static std::optional<ProductionQueryPlan> productionPlan(const QString &statement);
-    static ProductionQueryPlan whereAndLimitPlan(const QString &statement, ProductionQueryWarning::Kind kind);
     // On a production connection: the first risky writing statement as a warning, or nothing.
     Task<std::optional<ProductionQueryWarning>> preflightProductionWarning(QString sql, QStringList statements);
     Task<std::optional<qint64>> preflightCount(ProductionQueryPlan plan);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sql/ProductionQueryPlan.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -7,7 +9,7 @@
 
 // A risky statement of a production run, waiting for the user's decision.
 struct ProductionQueryWarning {
-    enum class Kind { update, delete_, dropTable, dropView };
+    using Kind = ProductionQueryPlan::Kind; // what the preflight tells apart
     enum class Reason { missingWhere, exceedsLimit, estimateUnavailable, destructiveDDL };
 
     QUuid id = QUuid::createUuid();

@@ -238,6 +238,40 @@ TEST(SqlTextWords, IsModifyingStatement)
     }
 }
 
+// ---- Tokens ----
+
+TEST(SqlTextTokens, FollowTheEnginesTokenizer)
+{
+    // Each token as the text it covers and where that starts; its own text is that text, with
+    // words upper-cased.
+    const auto shown = [](const QString &sql) {
+        QStringList tokens;
+        for (const SqlToken &token : SqlText::tokenize(sql)) {
+            const QString covered = sql.mid(token.position, token.length);
+            EXPECT_EQ(token.text, token.kind == SqlToken::Kind::word ? covered.toUpper() : covered);
+            tokens.append(covered + u'@' + QString::number(token.position));
+        }
+        return tokens.join(u' ').toStdString();
+    };
+    const struct {
+        QString sql;
+        const char *tokens;
+    } cases[] = {
+        {QStringLiteral("update t set a=1;"), "update@0 t@7 set@9 a@13 =@14 1@15 ;@16"},
+        {QStringLiteral("x -- WHERE y\nz"), "x@0 z@13"},
+        {QStringLiteral("x /* WHERE\n y */ z /* open"), "x@0 z@17"},
+        {QStringLiteral("'it''s WHERE' \"a\"\"b\" `c``d` [e]]"), "'it''s WHERE'@0 \"a\"\"b\"@14 `c``d`@21 [e]@28 ]@31"},
+        {QStringLiteral("'open -- WHERE"), "'open -- WHERE@0"},
+        {QStringLiteral("a.b(c)"), "a@0 .@1 b@2 (@3 c@4 )@5"},
+        // As in the engine, a no-break space inside a name belongs to it.
+        {QStringLiteral("m\u00a0WHERE\tid\r\n\fx"), "m\u00a0WHERE@0 id@8 x@13"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        EXPECT_EQ(shown(c.sql), QString::fromUtf8(c.tokens).toStdString());
+    }
+}
+
 // ---- The write test for backups ----
 
 namespace {

@@ -13,72 +13,10 @@ namespace {
 
 using Kind = ProductionQueryWarning::Kind;
 using Reason = ProductionQueryWarning::Reason;
-using Plan = AppViewModel::ProductionQueryPlan;
 
 std::string text(const std::optional<QString> &value)
 {
     return value ? value->toStdString() : std::string("<none>");
-}
-
-TEST(ProductionPlan, AnalysesTheStatementsItGuards)
-{
-    struct Case {
-        const char *sql;
-        std::optional<Plan> plan;
-    };
-    const auto plan = [](Kind kind, bool where, std::optional<QString> count, std::optional<QString> preview,
-                         std::optional<qint64> limit = std::nullopt) {
-        return std::optional<Plan>(Plan{kind, where, count, preview, limit});
-    };
-    const Case cases[] = {
-        {"SELECT * FROM orders", std::nullopt},
-        {"INSERT INTO orders VALUES (1)", std::nullopt},
-        {"   ", std::nullopt},
-        {"DROP TABLE IF EXISTS orders;", plan(Kind::dropTable, false, std::nullopt, std::nullopt)},
-        {"drop   view\nv", plan(Kind::dropView, false, std::nullopt, std::nullopt)},
-        {"DELETE FROM orders;",
-         plan(Kind::delete_, false, QStringLiteral("SELECT COUNT(*) AS n FROM orders;"),
-              QStringLiteral("SELECT * FROM orders LIMIT 100;"))},
-        {"update main.orders set paid = 1 where id = 1 order by id limit 3",
-         plan(Kind::update, true, QStringLiteral("SELECT COUNT(*) AS n FROM main.orders WHERE id = 1;"),
-              QStringLiteral("SELECT * FROM main.orders WHERE id = 1 LIMIT 100;"), 3)},
-        // A space in the name matches no pattern: the WHERE is seen, nothing can be counted.
-        {"DELETE FROM `order items` WHERE id > 2", plan(Kind::delete_, true, std::nullopt, std::nullopt)},
-        {"DELETE FROM \"orders\" WHERE id = 1", plan(Kind::delete_, true, std::nullopt, std::nullopt)},
-        // Comments never count: a commented-out WHERE or LIMIT is no WHERE or LIMIT.
-        {"UPDATE orders SET paid=1 -- WHERE id=5",
-         plan(Kind::update, false, QStringLiteral("SELECT COUNT(*) AS n FROM orders;"),
-              QStringLiteral("SELECT * FROM orders LIMIT 100;"))},
-        {"DELETE FROM orders /* WHERE id = 5 */",
-         plan(Kind::delete_, false, QStringLiteral("SELECT COUNT(*) AS n FROM orders;"),
-              QStringLiteral("SELECT * FROM orders LIMIT 100;"))},
-        {"DELETE FROM orders WHERE note = '-- kept' -- dropped",
-         plan(Kind::delete_, true, QStringLiteral("SELECT COUNT(*) AS n FROM orders WHERE note = '-- kept';"),
-              QStringLiteral("SELECT * FROM orders WHERE note = '-- kept' LIMIT 100;"))},
-        {"-- tidy up\nDELETE FROM orders WHERE id > 3 LIMIT 2",
-         plan(Kind::delete_, true, QStringLiteral("SELECT COUNT(*) AS n FROM orders WHERE id > 3;"),
-              QStringLiteral("SELECT * FROM orders WHERE id > 3 LIMIT 100;"), 2)},
-        // The statement proper behind a WITH clause, which the count and preview keep.
-        {"WITH old AS (SELECT id FROM orders WHERE id < 5) DELETE FROM orders WHERE id IN old",
-         plan(Kind::delete_, true,
-              QStringLiteral("WITH old AS (SELECT id FROM orders WHERE id < 5) SELECT COUNT(*) AS n FROM orders "
-                             "WHERE id IN old;"),
-              QStringLiteral("WITH old AS (SELECT id FROM orders WHERE id < 5) SELECT * FROM orders WHERE id IN "
-                             "old LIMIT 100;"))},
-        {"WITH x(n) AS (SELECT 1) SELECT * FROM x", std::nullopt},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.sql);
-        const std::optional<Plan> actual = AppViewModel::productionPlan(QString::fromUtf8(c.sql));
-        ASSERT_EQ(actual.has_value(), c.plan.has_value());
-        if (!actual)
-            continue;
-        EXPECT_EQ(actual->kind, c.plan->kind);
-        EXPECT_EQ(actual->hasWhereClause, c.plan->hasWhereClause);
-        EXPECT_EQ(text(actual->countSQL), text(c.plan->countSQL));
-        EXPECT_EQ(text(actual->previewSQL), text(c.plan->previewSQL));
-        EXPECT_EQ(actual->statementLimit, c.plan->statementLimit);
-    }
 }
 
 class SafeguardsTest : public TempFolderTest {
@@ -165,10 +103,12 @@ TEST_F(SafeguardsTest, StopsAtTheFirstRiskyStatement)
         {"UPDATE orders SET paid = 1 WHERE id > 0", Kind::update, Reason::exceedsLimit, 250,
          QStringLiteral("SELECT * FROM orders WHERE id > 0 LIMIT 100;"), 1, 1,
          "Destructive Query Exceeds Safety Limit", "Query will affect 250 rows."},
-        {"DELETE FROM \"orders\" WHERE id = 1", Kind::delete_, Reason::estimateUnavailable, std::nullopt,
-         std::nullopt, 1, 1, "Unable to Verify Destructive Query", unknown},
-        {"DELETE FROM \"orders\"", Kind::delete_, Reason::missingWhere, std::nullopt, std::nullopt, 1, 1,
-         "DELETE Missing WHERE", unknown},
+        // UPDATE … FROM cannot be counted by its target alone.
+        {"UPDATE orders SET paid = 1 FROM u WHERE u.x = orders.id", Kind::update, Reason::estimateUnavailable,
+         std::nullopt, std::nullopt, 1, 1, "Unable to Verify Destructive Query", unknown},
+        {"DELETE FROM \"orders\"", Kind::delete_, Reason::missingWhere, 250,
+         QStringLiteral("SELECT * FROM \"orders\" LIMIT 100;"), 1, 1, "DELETE Missing WHERE",
+         "Query will affect 250 rows."},
         {"DELETE FROM orders WHERE nosuchcolumn = 1", Kind::delete_, Reason::estimateUnavailable, std::nullopt,
          QStringLiteral("SELECT * FROM orders WHERE nosuchcolumn = 1 LIMIT 100;"), 1, 1,
          "Unable to Verify Destructive Query", unknown},
@@ -335,6 +275,103 @@ TEST_F(SafeguardsTest, ConfirmRunsTheWholeTextWithoutASecondPreflight)
     statuses.clear();
     await(model->confirmProductionWarning().future());
     EXPECT_TRUE(statuses.isEmpty());
+}
+
+// A production file with a table of 500 rows: a statement reaching them all is far over the
+// limit, so every one that slips through the preflight shows.
+class ManyRowsSafeguardsTest : public SafeguardsTest {
+protected:
+    void SetUp() override
+    {
+        SafeguardsTest::SetUp();
+        SqliteFile::run(databasePath,
+                        QStringLiteral("CREATE TABLE many(id INTEGER PRIMARY KEY, h, \"where\");"
+                                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                                       "INSERT INTO many SELECT i, 'plain', 0 FROM n;"
+                                       "CREATE TABLE \"my table\"(id INTEGER PRIMARY KEY, h);"
+                                       "INSERT INTO \"my table\" SELECT id, h FROM many;"));
+        connect();
+    }
+
+    QString manyCell(const char *sql) const { return cell(QString::fromUtf8(sql)); }
+};
+
+TEST_F(ManyRowsSafeguardsTest, TextThatOnlyLooksLikeAClauseIsWarnedAbout)
+{
+    struct Case {
+        QString sql;
+        Kind kind;
+        Reason reason;
+        std::optional<qint64> estimate;
+    };
+    const Case cases[] = {
+        {QStringLiteral("UPDATE many SET h='plain'"), Kind::update, Reason::missingWhere, 500},
+        {QStringLiteral("UPDATE many SET h = 'tip: add WHERE id = 1 -- to narrow it'"), Kind::update,
+         Reason::missingWhere, 500},
+        {QStringLiteral("UPDATE many SET h = \"tip: add WHERE id = 1 --\""), Kind::update, Reason::missingWhere, 500},
+        {QStringLiteral("UPDATE many SET [where] = 'WHERE id = 1'"), Kind::update, Reason::missingWhere, 500},
+        {QStringLiteral("DELETE FROM many -- WHERE id=1"), Kind::delete_, Reason::missingWhere, 500},
+        {QStringLiteral("DELETE FROM many /* WHERE id = 1 */"), Kind::delete_, Reason::missingWhere, 500},
+        {QStringLiteral("DELETE FROM main.\"my table\" -- WHERE id = 1"), Kind::delete_, Reason::missingWhere, 500},
+        {QStringLiteral("DELETE FROM many AS m\u00a0WHERE\u00a0id\u00a0IS\u00a0NULL"), Kind::delete_,
+         Reason::missingWhere, 500},
+        {QStringLiteral("WITH replace AS (SELECT 1) DELETE FROM many"), Kind::delete_, Reason::missingWhere, 500},
+        {QStringLiteral("WITH x AS (SELECT 1) UPDATE many SET h = 'see WHERE id = 1 --'"), Kind::update,
+         Reason::missingWhere, 500},
+        {QStringLiteral("UPDATE OR REPLACE many SET h = 'x' WHERE id > 0 OR h = 'WHERE id = 1 --'"), Kind::update,
+         Reason::exceedsLimit, 500},
+        // Counting a common table of the target's name would count 1 row.
+        {QStringLiteral("WITH many AS (SELECT 1 AS id) DELETE FROM many WHERE id > 0"), Kind::delete_,
+         Reason::estimateUnavailable, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        model->setPendingProductionQueryWarning(std::nullopt);
+        run(c.sql);
+
+        const std::optional<ProductionQueryWarning> warning = model->pendingProductionQueryWarning();
+        ASSERT_TRUE(warning);
+        EXPECT_EQ(warning->kind, c.kind);
+        EXPECT_EQ(warning->reason, c.reason);
+        EXPECT_EQ(warning->estimatedAffectedRows, c.estimate);
+        EXPECT_EQ(model->statusMessage(), QStringLiteral("Review production safeguard warning"));
+        EXPECT_EQ(manyCell("SELECT count(*) FROM many WHERE h = 'plain' AND \"where\" = 0"), QStringLiteral("500"));
+        EXPECT_EQ(manyCell("SELECT count(*) FROM \"my table\""), QStringLiteral("500"));
+        EXPECT_EQ(backupCount(), 0);
+    }
+}
+
+TEST_F(ManyRowsSafeguardsTest, RealWhereClausesAreFoundAndCounted)
+{
+    struct Case {
+        QString sql;
+        const char *check;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("UPDATE many SET h = 'a WHERE b' WHERE id = 1"),
+         "SELECT count(*) FROM many WHERE h = 'a WHERE b'", "1"},
+        {QStringLiteral("UPDATE many SET \"where\" = 1 WHERE [where] = 0 AND id <= 3 -- WHERE 1"),
+         "SELECT count(*) FROM many WHERE \"where\" = 1", "3"},
+        {QStringLiteral("DELETE FROM main.\"my table\" WHERE id <= 3;"), "SELECT count(*) FROM \"my table\"", "497"},
+        {QStringLiteral("UPDATE OR REPLACE many SET h = 'replaced' WHERE id BETWEEN 10 AND 14"),
+         "SELECT count(*) FROM many WHERE h = 'replaced'", "5"},
+        {QStringLiteral("WITH few(id) AS (SELECT 20 UNION ALL SELECT 21) UPDATE many SET h = 'few' WHERE id IN few"),
+         "SELECT count(*) FROM many WHERE h = 'few'", "2"},
+        {QStringLiteral("WITH x AS (SELECT 1) DELETE FROM many WHERE h = 'WHERE' OR id > 490 /* WHERE 1 */"),
+         "SELECT count(*) FROM many", "490"},
+        // Its own LIMIT caps the count, though all 500 rows match.
+        {QStringLiteral("UPDATE many SET h = 'capped' WHERE h <> '-- WHERE' ORDER BY id LIMIT 7 OFFSET 1"),
+         "SELECT count(*) FROM many WHERE h = 'capped'", "7"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        run(c.sql);
+        EXPECT_FALSE(model->pendingProductionQueryWarning());
+        ASSERT_TRUE(shownResult());
+        EXPECT_FALSE(shownResult()->error) << text(shownResult()->error);
+        EXPECT_EQ(manyCell(c.check).toStdString(), c.expected);
+    }
 }
 
 } // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// What the production safeguards' preflight knows about one UPDATE, DELETE, DROP TABLE or
+// DROP VIEW before it runs: the statements that count and show the rows it would touch.
+struct ProductionQueryPlan {
+    enum class Kind { update, delete_, dropTable, dropView };
+
+    Kind kind = Kind::update;
+    bool hasWhereClause = false;
+    // Counts the rows the statement would touch. None when the statement could not be read
+    // with confidence: such a statement is never taken as small enough to run unasked.
+    std::optional<QString> countSQL;
+    std::optional<QString> previewSQL; // shows up to 100 of them
+    std::optional<qint64> statementLimit;
+
+    friend bool operator==(const ProductionQueryPlan &, const ProductionQueryPlan &) = default;
+
+    // Reads the statement with the engine's tokens, so quoted text and comments never count
+    // as syntax, and looks past a leading WITH clause, which the count and the preview keep.
+    // Nothing for statements of other kinds.
+    static std::optional<ProductionQueryPlan> forStatement(const QString &statement);
+};
