@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -198,7 +199,17 @@ DatabaseDumpSheet::DatabaseDumpSheet(AppViewModel &vm, QWidget *parent) : Transf
     connect(&vm, &AppViewModel::connectionChanged, this, &DatabaseDumpSheet::schemaMaybeChanged);
 
     refresh();
-    loadObjects();
+    // The first load starts from the event loop. Started here, a listing that the worker
+    // answers before the coroutine first waits ends at once, and its objectsLoaded would go out
+    // before whoever builds the sheet could connect to it. A schema change seen meanwhile has
+    // loaded already.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_loadRun == 0 && m_vm)
+                loadObjects();
+        },
+        Qt::QueuedConnection);
 }
 
 DatabaseDumpSheet::~DatabaseDumpSheet() = default;

@@ -65,7 +65,8 @@ public:
     QLabel *progressCount() const { return m_progressCount; }
 
 signals:
-    // After every load of the object list, successful or not.
+    // After every load of the object list, successful or not. The first load starts once the
+    // event loop runs, so a listener connected right after construction hears it.
     void objectsLoaded();
 
 private:

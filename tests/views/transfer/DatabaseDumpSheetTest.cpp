@@ -126,6 +126,24 @@ TEST_F(DatabaseDumpSheetTest, CountsUseTheSingularForOneObjectAndReadEmptyListsP
     EXPECT_FALSE(empty->exportButton()->isEnabled());
 }
 
+// Building the sheet asks nothing of the service: a listing started in the constructor could
+// be answered before the constructor's first wait and report before anyone listens. Work queued
+// right after construction therefore runs before the sheet's listing, which reports once.
+TEST_F(DatabaseDumpSheetTest, TheFirstLoadStartsAfterConstructionAndReportsOnce)
+{
+    open(QStringLiteral("CREATE TABLE first(x);"));
+    auto created = std::make_unique<DatabaseDumpSheet>(*vm);
+    QSignalSpy loaded(created.get(), &DatabaseDumpSheet::objectsLoaded);
+    const QFuture<void> adding = vm->db().submit(
+        [service = &vm->db()] { service->execute(QStringLiteral("CREATE TABLE second(y)"), true); });
+    auto sheet = present(std::move(created));
+    ASSERT_TRUE(eventually([&] { return loaded.count() > 0; }));
+    settle();
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(names(sheet->availableObjects()), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_EQ(sheet->statusLine()->text(), QStringLiteral("Ready to export 2 objects."));
+}
+
 TEST_F(DatabaseDumpSheetTest, ClearAllWithViewsHiddenLeavesTheViewsChosen)
 {
     open();
