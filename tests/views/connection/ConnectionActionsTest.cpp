@@ -6,7 +6,9 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -190,13 +192,18 @@ TEST_F(ConnectionActionsTest, AHangingHostEndsTheTestAtTheTimeLimitAndKillsSsh)
     fillRemote("silent.example", 22, "me", "", "/srv/app.db");
 
     const auto running = screen().testConnection();
+    // The limit's timer runs on this thread and ssh starts on the worker: holding this thread
+    // until the host has started keeps a slow machine from ending the test before ssh ran.
+    QDeadlineTimer started(30000);
+    while (!QFile::exists(marker) && !started.hasExpired())
+        QThread::msleep(5);
+    ASSERT_TRUE(QFile::exists(marker));
     EXPECT_TRUE(screen().isTestingConnection());
     EXPECT_FALSE(button("testButton")->isEnabled());
     EXPECT_TRUE(find("busyIndicator")->isVisible());
     // The form's location changes while the test runs; the outcome is the started test's.
     button("localLocationButton")->click();
     await(running.future());
-    EXPECT_TRUE(QFile::exists(marker));
     EXPECT_EQ(screen().testResult(), cross + "Test file timed out after 1 seconds.");
     EXPECT_FALSE(screen().isTestingConnection());
     EXPECT_FALSE(find("busyIndicator")->isVisible());
