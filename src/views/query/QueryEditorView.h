@@ -108,7 +108,8 @@ public:
     void copySelectedResultCells(const QList<CellCoordinate> &cells);
     void copyResultRows(const QList<int> &rows,
                         void (AppViewModel::*copy)(const QStringList &, const QList<QStringList> &));
-    void copyResultRowsAsInsert(const QList<int> &rows);
+    // Once the result's source is settled; without a single source table the copy fails.
+    Task<> copyResultRowsAsInsert(QList<int> rows);
     // The row the inspector shows, its cells unchanged.
     std::optional<QStringList> inspectedResultRow() const { return m_inspectedRow; }
     std::optional<QString> exportErrorMessage() const { return m_exportError; }
@@ -122,9 +123,11 @@ public:
     // the page, or the selected rows of the page in ascending order.
     QList<QStringList> rowsForExportScope(ExportScope scope) const;
     // The tables an INSERT export may name, and the one it names without asking: only the
-    // result's own single source table, never the sidebar's selection.
+    // result's own single source table, the one every result column is proven to come from
+    // unchanged, never the sidebar's selection nor the table that edits of the result go to.
     QStringList insertExportTableNames() const;
     std::optional<QString> insertExportTarget() const;
+    std::optional<SidebarItem> insertTargetItem() const;
     Task<> exportResults(QueryExportFormat format, ExportScope scope);
     Task<> exportResultsAsInsert(ExportScope scope, QString table);
 
