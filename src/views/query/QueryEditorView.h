@@ -76,6 +76,9 @@ public:
     // Every way of running the editor's SQL: the selection when there is one, else the whole
     // text, committed first. Nothing while a query of this workspace runs.
     void runQueryAction(bool withoutLimit = false);
+    // A refresh runs the selected tab's whole text again, committed first, whatever part of it
+    // is selected; nothing while a query of this workspace runs or when the text is blank.
+    void rerunWholeTextAction();
     void cancelQueryAction();
     void addQueryTabAction();
     void selectQueryTab(const QUuid &id);
