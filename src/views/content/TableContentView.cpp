@@ -121,7 +121,8 @@ TableContentView::TableContentView(AppViewModel *vm, QWidget *parent) : QWidget(
         connect(m_vm, &AppViewModel::selectionChanged, this, &TableContentView::selectedItemChanged);
         connect(m_vm, &AppViewModel::structureChanged, this, &TableContentView::refreshAll);
         connect(m_vm, &AppViewModel::tableQueryChanged, this, &TableContentView::refreshAll);
-        connect(m_vm, &AppViewModel::activityChanged, this, &TableContentView::updateContent);
+        // The footer's spinner follows the loading state too, so it stops when a load ends.
+        connect(m_vm, &AppViewModel::activityChanged, this, &TableContentView::refreshAll);
         connect(m_vm, &AppViewModel::messagesChanged, this, [this] {
             // Only the state area shows a message; the grid ignores the status line.
             if (!m_vm->tableData())
