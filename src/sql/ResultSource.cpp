@@ -187,6 +187,12 @@ QList<qsizetype> ResultSource::positions(const QStringList &columns, const QStri
     return found;
 }
 
+bool ResultSource::provesEveryColumn(const QStringList &columns) const
+{
+    return !columns.isEmpty() && provenColumns.size() == columns.size()
+        && std::all_of(provenColumns.cbegin(), provenColumns.cend(), [](bool proven) { return proven; });
+}
+
 bool ResultSource::containsTable(const QList<TableName> &tables, const QString &database, const QString &table)
 {
     return std::any_of(tables.cbegin(), tables.cend(), [&](const TableName &name) {

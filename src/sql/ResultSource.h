@@ -31,6 +31,11 @@ struct ResultSource {
     QStringList provenCells(const QStringList &row) const;
     // The proven positions showing the column `name`.
     QList<qsizetype> positions(const QStringList &columns, const QString &name) const;
+    // Whether every result column is proven: each row is then made of the item's own columns
+    // under their own names, so INSERT statements of the rows can name the item and its
+    // columns. A source proven for a few columns only (a join, a computed or renamed column)
+    // still edits those, but its rows are no rows of the item.
+    bool provesEveryColumn(const QStringList &columns) const;
 
     // ---- What the engine says about a statement ----
 

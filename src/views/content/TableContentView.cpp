@@ -121,7 +121,8 @@ TableContentView::TableContentView(AppViewModel *vm, QWidget *parent) : QWidget(
         connect(m_vm, &AppViewModel::selectionChanged, this, &TableContentView::selectedItemChanged);
         connect(m_vm, &AppViewModel::structureChanged, this, &TableContentView::refreshAll);
         connect(m_vm, &AppViewModel::tableQueryChanged, this, &TableContentView::refreshAll);
-        connect(m_vm, &AppViewModel::activityChanged, this, &TableContentView::updateContent);
+        // The footer's spinner follows the loading state too, so it stops when a load ends.
+        connect(m_vm, &AppViewModel::activityChanged, this, &TableContentView::refreshAll);
         connect(m_vm, &AppViewModel::messagesChanged, this, [this] {
             // Only the state area shows a message; the grid ignores the status line.
             if (!m_vm->tableData())
@@ -647,16 +648,30 @@ void TableContentView::setSelectedRowIndexes(const QList<int> &rows)
 
 // ---- Grid callbacks ----
 
-void TableContentView::commitCellEdit(int row, int column, const QString &text)
+Task<> TableContentView::commitCellEdit(int row, int column, QString text)
 {
-    if (!m_vm)
-        return;
+    const QPointer<AppViewModel> vm = m_vm;
+    if (!vm)
+        co_return;
     // The row is taken as the edit ends: the grid drops an edit whose page was replaced.
-    const std::optional<AppViewModel::RowEditOrigin> origin = m_vm->rowEditOrigin(row);
-    if (origin)
-        m_vm->updateTableCell(*origin, column, text);
-    else
-        m_vm->updateTableCell(row, column, text);
+    const std::optional<AppViewModel::RowEditOrigin> origin = vm->rowEditOrigin(row);
+    if (!origin) {
+        vm->updateTableCell(row, column, text);
+        co_return;
+    }
+    // One rule for every editor of this view: a row without a key to find it by is not
+    // written, whatever the page could tell about it. An edit begun before the table's indexes
+    // were known waits for them.
+    if (origin->item.kind == SidebarItem::Kind::table && !structureLoaded()) {
+        co_await vm->ensureEditableMetadata(origin->item);
+        if (!vm)
+            co_return;
+    }
+    if (vm->selectedItem() == origin->item && !canEditRows()) {
+        showAlert(QStringLiteral("Row Editing Unavailable"), editabilityMessage());
+        co_return;
+    }
+    vm->updateTableCell(*origin, column, text);
 }
 
 std::optional<ColumnInfo> TableContentView::structureColumn(const QString &name) const
@@ -685,6 +700,11 @@ bool TableContentView::usesExternalCellEditor(int row, int column) const
 {
     if (!m_page)
         return false;
+    // A row this view cannot write opens no inline editor either: every cell of it is answered
+    // by requestCellEdit, with the one "can't be edited" alert. A table whose indexes are not
+    // known yet is decided when its edit commits.
+    if (!canEditRows() && (!tableSelected() || structureLoaded()))
+        return true;
     // A BLOB label is not the value: it must never open the inline editor.
     if (m_page->isBlob(row, column))
         return true;

@@ -100,7 +100,7 @@ public:
     std::optional<EditRowSession> editRowSession() const { return m_editRowSession; }
 
     // ---- Grid callbacks (row and column indexes into the page the grid shows) ----
-    void commitCellEdit(int row, int column, const QString &text);
+    Task<> commitCellEdit(int row, int column, QString text);
     std::optional<ColumnInfo> externalEditorColumn(int column) const;
     bool usesExternalCellEditor(int row, int column) const;
     void requestCellEdit(int row, int column);

@@ -307,6 +307,17 @@ void QueryEditorView::runQueryAction(bool withoutLimit)
         m_vm->runQuery(sql, false);
 }
 
+void QueryEditorView::rerunWholeTextAction()
+{
+    if (m_vm->isQueryRunInProgress())
+        return;
+    commitEditorBuffer();
+    if (!selectedTab() || m_editor->text().trimmed().isEmpty())
+        return;
+    // No SQL given: the view model reads the tab's text, which now is what the editor shows.
+    m_vm->runQuery(std::nullopt, false);
+}
+
 void QueryEditorView::cancelQueryAction() { m_vm->cancelQuery(); }
 
 void QueryEditorView::addQueryTabAction()

@@ -76,6 +76,9 @@ public:
     // Every way of running the editor's SQL: the selection when there is one, else the whole
     // text, committed first. Nothing while a query of this workspace runs.
     void runQueryAction(bool withoutLimit = false);
+    // A refresh runs the selected tab's whole text again, committed first, whatever part of it
+    // is selected; nothing while a query of this workspace runs or when the text is blank.
+    void rerunWholeTextAction();
     void cancelQueryAction();
     void addQueryTabAction();
     void selectQueryTab(const QUuid &id);
@@ -108,7 +111,8 @@ public:
     void copySelectedResultCells(const QList<CellCoordinate> &cells);
     void copyResultRows(const QList<int> &rows,
                         void (AppViewModel::*copy)(const QStringList &, const QList<QStringList> &));
-    void copyResultRowsAsInsert(const QList<int> &rows);
+    // Once the result's source is settled; without a single source table the copy fails.
+    Task<> copyResultRowsAsInsert(QList<int> rows);
     // The row the inspector shows, its cells unchanged.
     std::optional<QStringList> inspectedResultRow() const { return m_inspectedRow; }
     std::optional<QString> exportErrorMessage() const { return m_exportError; }
@@ -122,9 +126,11 @@ public:
     // the page, or the selected rows of the page in ascending order.
     QList<QStringList> rowsForExportScope(ExportScope scope) const;
     // The tables an INSERT export may name, and the one it names without asking: only the
-    // result's own single source table, never the sidebar's selection.
+    // result's own single source table, the one every result column is proven to come from
+    // unchanged, never the sidebar's selection nor the table that edits of the result go to.
     QStringList insertExportTableNames() const;
     std::optional<QString> insertExportTarget() const;
+    std::optional<SidebarItem> insertTargetItem() const;
     Task<> exportResults(QueryExportFormat format, ExportScope scope);
     Task<> exportResultsAsInsert(ExportScope scope, QString table);
 

@@ -39,6 +39,8 @@ QList<QStringList> QueryEditorView::rowsForExportScope(ExportScope scope) const
 
 std::optional<QString> QueryEditorView::exportDatabase() const
 {
+    if (const std::optional<SidebarItem> target = insertTargetItem())
+        return target->database;
     const std::optional<QueryResult> result = selectedResult();
     if (result && result->sourceItem)
         return result->sourceItem->database;
@@ -55,16 +57,22 @@ QStringList QueryEditorView::insertExportTableNames() const
     return database ? m_vm->tablesForDatabase().value(*database) : QStringList();
 }
 
+std::optional<SidebarItem> QueryEditorView::insertTargetItem() const
+{
+    // Naming a table is not enough (a join, a computed or a renamed column names one too): the
+    // rows must be made of that table's columns alone, else the statements name columns it
+    // does not have.
+    const std::optional<QueryResult> result = selectedResult();
+    if (!result || !m_source || m_source->item.kind != SidebarItem::Kind::table
+        || !m_source->provesEveryColumn(result->columns))
+        return std::nullopt;
+    return m_source->item;
+}
+
 std::optional<QString> QueryEditorView::insertExportTarget() const
 {
-    const std::optional<QueryResult> result = selectedResult();
-    if (!result)
-        return std::nullopt;
-    if (result->sourceItem && result->sourceItem->kind == SidebarItem::Kind::table)
-        return result->sourceItem->name;
-    if (m_source && m_source->item.kind == SidebarItem::Kind::table)
-        return m_source->item.name;
-    return std::nullopt;
+    const std::optional<SidebarItem> target = insertTargetItem();
+    return target ? std::optional<QString>(target->name) : std::nullopt;
 }
 
 void QueryEditorView::fillExportMenu(QMenu *menu)
@@ -111,6 +119,10 @@ Task<> QueryEditorView::exportResults(QueryExportFormat format, ExportScope scop
         co_return;
     }
     // Without a single source table the user names the target; the sidebar is never a guess.
+    const std::optional<QueryResult> result = selectedResult();
+    Task<bool> settling = sourceSettled(result->refreshID);
+    if (!co_await settling)
+        co_return;
     if (const std::optional<QString> table = insertExportTarget()) {
         Task<> writing = exportResultsAsInsert(scope, *table);
         co_await writing;

@@ -271,18 +271,18 @@ void QueryEditorView::copyResultRows(const QList<int> &rows,
         (m_vm->*copy)(result->columns, taken);
 }
 
-void QueryEditorView::copyResultRowsAsInsert(const QList<int> &rows)
+Task<> QueryEditorView::copyResultRowsAsInsert(QList<int> rows)
 {
     const std::optional<QueryResult> result = selectedResult();
     const QList<QStringList> taken = pagedRows(rows);
     if (!result || taken.isEmpty())
-        return;
+        co_return;
+    Task<bool> settling = sourceSettled(result->refreshID);
+    if (!co_await settling)
+        co_return;
     // The target is the result's own single source table, never a guess from the sidebar.
-    std::optional<SidebarItem> target = result->sourceItem;
-    if (m_source)
-        target = m_source->item;
     try {
-        m_vm->copyRowsAsInsert(result->columns, taken, target);
+        m_vm->copyRowsAsInsert(result->columns, taken, insertTargetItem());
     } catch (...) {
         showExportError(describe(std::current_exception()));
     }

@@ -225,10 +225,14 @@ QWidget *TableStructureView::buildContent()
         m_grid->setColumnWidth(c, StructureColumnsModel::columnWidth(c));
     // The selection, not the current index: focus alone moves the current index to the first
     // row, and that must not select a column for removal.
+    // No click deselects: a Ctrl+click (or Ctrl+Space) on the selected row would clear its
+    // highlight while "−" still targets that column, so the highlight comes back.
     connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndexList rows = m_grid->selectionModel()->selectedRows();
         if (!rows.isEmpty() && rows.first().row() < m_model->columns().size())
             m_selectedColumnID = m_model->columns().at(rows.first().row()).id;
+        else if (rows.isEmpty() && selectedColumn())
+            selectRow(m_model->rowOf(*m_selectedColumnID));
         refreshControls();
     });
     gridColumn->addWidget(m_grid);

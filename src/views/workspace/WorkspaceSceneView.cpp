@@ -559,10 +559,10 @@ void WorkspaceSceneView::handleCommand(const QString &name)
 void WorkspaceSceneView::refreshRule()
 {
     if (m_vm->activeTab() == ContentTab::query) {
-        // The editor's own run: committed first, the selection honoured, nothing while a run is
-        // in progress; a blank editor has nothing to run.
+        // The tab's whole text as the editor shows it, never only the selection; nothing while
+        // a run is in progress; a blank editor has nothing to run.
         if (m_queryView && !m_queryView->liveText().trimmed().isEmpty())
-            m_queryView->runQueryAction();
+            m_queryView->rerunWholeTextAction();
         return;
     }
     if (!m_vm->selectedItem())

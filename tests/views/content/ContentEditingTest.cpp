@@ -300,18 +300,45 @@ TEST_F(ContentEditingTest, ATableSelectedAgainIsEditableAgain)
     closeSheets();
 }
 
+// A table without a primary key or unique index gets one answer from every editor of the view,
+// even though the page read each row's rowid: "Row Editing Unavailable", and nothing is written.
+// A view answers the same way.
 TEST_F(ContentEditingTest, TablesWithoutAKeyOpenNoEditor)
 {
-    open(QStringLiteral("CREATE TABLE loose(a TEXT, b INTEGER); INSERT INTO loose VALUES ('x', 1);"));
-    select(table("loose"));
-    prompter.questionAnswers = {QStringLiteral("OK"), QStringLiteral("OK")};
-    screen->requestCellEdit(0, 0);
-    await(screen->openRowEditor(0).future());
-    EXPECT_EQ(prompter.questionTitles(),
-              (QStringList{QStringLiteral("Row Editing Unavailable"), QStringLiteral("Row Editing Unavailable")}));
-    EXPECT_EQ(prompter.questions.first().message, TableContentView::editabilityMessage());
-    EXPECT_EQ(cellSheet(), nullptr);
-    EXPECT_EQ(rowSheet(), nullptr);
+    open(QStringLiteral("CREATE TABLE loose(a TEXT, b INTEGER); INSERT INTO loose VALUES ('x', 1);"
+                        "CREATE VIEW loose_view AS SELECT a, b FROM loose;"));
+    struct Case {
+        const char *name;
+        SidebarItem item;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"double click on a TEXT cell", table("loose"), [this] { doubleClickCell(0, 0); }},
+        {"double click on an INTEGER cell", table("loose"), [this] { doubleClickCell(0, 1); }},
+        {"single-value editor", table("loose"), [this] { screen->requestCellEdit(0, 0); }},
+        {"inline edit committed", table("loose"), [this] { await(screen->commitCellEdit(0, 1, QStringLiteral("2")).future()); }},
+        {"row editor", table("loose"), [this] { await(screen->openRowEditor(0).future()); }},
+        {"double click on an INTEGER cell of a view", view("loose_view"), [this] { doubleClickCell(0, 1); }},
+        {"inline edit of a view committed", view("loose_view"),
+         [this] { await(screen->commitCellEdit(0, 1, QStringLiteral("2")).future()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        select(c.item);
+        prompter.questions.clear();
+        prompter.questionAnswers = {QStringLiteral("OK")};
+        c.act();
+        waitIdle();
+        EXPECT_EQ(prompter.questionTitles(), QStringList{QStringLiteral("Row Editing Unavailable")});
+        if (!prompter.questions.isEmpty())
+            EXPECT_EQ(prompter.questions.first().message, TableContentView::editabilityMessage());
+        EXPECT_FALSE(screen->grid()->activeInlineEdit().has_value());
+        EXPECT_EQ(cellSheet(), nullptr);
+        EXPECT_EQ(rowSheet(), nullptr);
+        EXPECT_EQ(rows(QStringLiteral("SELECT a, b FROM loose")), (Rows{{QStringLiteral("x"), QStringLiteral("1")}}));
+        if (const auto edit = screen->grid()->activeInlineEdit())
+            screen->grid()->commitInlineEdit(model->tableData()->rows.at(edit->row).at(edit->col));
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "views/content/TableFilterSheet.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -190,6 +191,48 @@ TEST_F(ContentFooterTest, TableCommandsActOnlyWhenTheirConditionsHold)
     screen->handleCommand(CommandNames::showTableFilters);
     EXPECT_EQ(prompter.lastSheet<RowEditorSheet>(), nullptr);
     EXPECT_EQ(prompter.lastSheet<TableFilterSheet>(), nullptr);
+}
+
+// The spinner beside the page label turns while a load runs and stops as soon as it ends, for
+// every action that loads the page again.
+TEST_F(ContentFooterTest, TheSpinnerStopsWhenTheLoadEnds)
+{
+    select(table("items"));
+    auto *spinner = screen->footer()->findChild<QProgressBar *>();
+    ASSERT_NE(spinner, nullptr);
+    const auto count = [this](const char *where) {
+        return column(QStringLiteral("SELECT count(*) FROM items WHERE ") + QLatin1String(where)).value(0).toInt();
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {"sort", [this] { screen->sortByColumn(QStringLiteral("name")); },
+         [this] { return model->tableData() && model->tableData()->sortColumn == QStringLiteral("name"); }},
+        {"inline edit",
+         [this] { screen->commitCellEdit(0, columnIndex(QStringLiteral("name")), QStringLiteral("renamed")); },
+         [&] { return count("name = 'renamed'") == 1; }},
+        {"insert", [this] { model->insertTableRow({{QStringLiteral("name"), QStringLiteral("added")}}); },
+         [&] { return count("name = 'added'") == 1; }},
+        {"delete",
+         [this] {
+             prompter.questionAnswers = {QStringLiteral("Delete")};
+             screen->deleteRowRequest(1);
+         },
+         [&] { return count("1") == 30; }},
+        {"refresh", [this] { screen->refreshButton()->click(); }, [] { return true; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        ASSERT_TRUE(eventually(c.done));
+        waitIdle();
+        EXPECT_TRUE(spinner->isHidden());
+        EXPECT_TRUE(screen->loadingPill()->isHidden());
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+    }
 }
 
 TEST_F(ContentFooterTest, AnotherTableClosesTheRowEditor)

@@ -10,6 +10,7 @@
 #include "views/grid/NativeDataGrid.h"
 #include "views/query/QueryEditorView.h"
 #include "views/query/QueryHistoryView.h"
+#include "views/query/QueryInsertExportTargetSheet.h"
 #include "views/query/SQLEditor.h"
 #include "views/workspace/ConnectedTab.h"
 
@@ -36,7 +37,9 @@ protected:
     {
         file = path(QStringLiteral("people.sqlite"));
         SqliteFile::run(file, QStringLiteral("CREATE TABLE people(id INTEGER PRIMARY KEY, name TEXT, age INTEGER);"
-                                             "INSERT INTO people VALUES (1, 'Ann', 30), (2, 'Bo', 41), (3, 'Cy', 'a  b');"));
+                                             "INSERT INTO people VALUES (1, 'Ann', 30), (2, 'Bo', 41), (3, 'Cy', 'a  b');"
+                                             "CREATE TABLE pets(id INTEGER PRIMARY KEY, owner INTEGER, kind TEXT);"
+                                             "INSERT INTO pets VALUES (1, 1, 'cat');"));
         SavedConnection connection;
         connection.filePath = file;
         await(vm.connectTo(connection).future());
@@ -272,25 +275,69 @@ TEST_F(QueryResultActionsTest, ExportRefusesTheOpenDatabase)
     EXPECT_EQ(after.readAll(), before);
 }
 
-// INSERT statements name the result's own table; without one the user is asked for a target.
-TEST_F(QueryResultActionsTest, InsertExportTargetIsNeverGuessed)
+// INSERT statements name the result's own table only when every column of the result is that
+// table's column, unchanged; otherwise an export asks for the target and a copy fails, even while
+// a table is selected in the sidebar or the result is editable through one of its tables.
+TEST_F(QueryResultActionsTest, InsertTargetIsTheSingleSourceTableOnly)
 {
     vm.setSelectedItem(SidebarItem{QStringLiteral("main"), QStringLiteral("people"), SidebarItem::Kind::table});
-    QSignalSpy asked(view.get(), &QueryEditorView::insertTargetRequested);
-    show(QStringLiteral("SELECT 7 AS id, 'Dee' AS name"));
-    await(view->exportResults(QueryExportFormat::insertStatements, QueryEditorView::ExportScope::allResults).future());
-    EXPECT_EQ(asked.size(), 1);
-    EXPECT_TRUE(prompter.savePanels.isEmpty());
+    const SidebarItem people{QStringLiteral("main"), QStringLiteral("people"), SidebarItem::Kind::table};
+    struct Case {
+        const char *name;
+        QString sql;
+        bool single;
+    } cases[] = {
+        {"values of no table", QStringLiteral("SELECT 7 AS id, 'Dee' AS name"), false},
+        {"join", QStringLiteral("SELECT p.name, t.kind FROM people p JOIN pets t ON t.owner = p.id"), false},
+        {"computed column", QStringLiteral("SELECT 1+1 AS two FROM people"), false},
+        {"aliased column", QStringLiteral("SELECT name AS label FROM people"), false},
+        {"columns of one table", QStringLiteral("SELECT id, name FROM people WHERE id = 1"), true},
+        {"one table's columns of a join", QStringLiteral("SELECT p.* FROM people p JOIN pets t ON t.owner = p.id"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        show(c.sql);
+        const QueryResult result = *vm.queryTabs().at(*vm.selectedQueryTabIndex()).result;
+        const QString expected = c.single
+            ? AppViewModel::renderExport(result.columns, result.rows, QueryExportFormat::insertStatements, people)
+            : QString();
 
-    show(QStringLiteral("SELECT id, name FROM people WHERE id = 1"));
-    const QString target = path(QStringLiteral("people.sql"));
-    prompter.saveAnswers.push_back(target);
-    await(view->exportResults(QueryExportFormat::insertStatements, QueryEditorView::ExportScope::allResults).future());
-    EXPECT_EQ(asked.size(), 1);
-    ASSERT_EQ(prompter.savePanels.size(), 1);
-    EXPECT_EQ(prompter.savePanels.first().suggestedName, QStringLiteral("people-results.sql"));
-    EXPECT_TRUE(fileText(target).contains(QStringLiteral("INSERT INTO")));
-    EXPECT_TRUE(fileText(target).contains(QStringLiteral("people")));
+        QSignalSpy asked(view.get(), &QueryEditorView::insertTargetRequested);
+        const qsizetype panels = prompter.savePanels.size();
+        const QString target = path(QStringLiteral("%1.sql").arg(QLatin1String(c.name)));
+        if (c.single)
+            prompter.saveAnswers.push_back(target);
+        await(view->exportResults(QueryExportFormat::insertStatements, QueryEditorView::ExportScope::allResults).future());
+        EXPECT_EQ(asked.size(), c.single ? 0 : 1);
+        EXPECT_EQ(prompter.savePanels.size() - panels, c.single ? 1 : 0);
+        if (c.single) {
+            EXPECT_EQ(prompter.savePanels.last().suggestedName, QStringLiteral("people-results.sql"));
+            EXPECT_EQ(fileText(target), expected);
+        } else if (auto *sheet = prompter.lastSheet<QueryInsertExportTargetSheet>()) {
+            sheet->reject();
+        } else {
+            ADD_FAILURE() << "no target sheet";
+        }
+
+        clipboard.texts.clear();
+        if (!c.single)
+            prompter.questionAnswers.push_back(QStringLiteral("OK"));
+        const qsizetype questions = prompter.questions.size();
+        QList<int> all;
+        for (int row = 0; row < result.rows.size(); ++row)
+            all.append(row);
+        await(view->copyResultRowsAsInsert(all).future());
+        if (c.single) {
+            EXPECT_EQ(clipboard.texts, QStringList{expected});
+            EXPECT_EQ(prompter.questions.size(), questions);
+        } else {
+            EXPECT_TRUE(clipboard.texts.isEmpty());
+            ASSERT_EQ(prompter.questions.size(), questions + 1);
+            EXPECT_EQ(prompter.questions.last().title, QStringLiteral("Export Failed"));
+            EXPECT_EQ(prompter.questions.last().message,
+                      QStringLiteral("Select a table target before exporting INSERT statements."));
+        }
+    }
 }
 
 // A whole result of 50,000 rows or more is exported only once the user confirms.

@@ -89,14 +89,14 @@ public:
     }
 
     // Clicks the row of the columns grid showing `field`.
-    void clickColumn(const QString &field)
+    void clickColumn(const QString &field, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTableView *grid = structureView->columnsGrid();
         const QList<ColumnInfo> &columns = structureView->columnsModel()->columns();
         for (int row = 0; row < columns.size(); ++row) {
             if (columns.at(row).field == field) {
                 const QRect rect = grid->visualRect(structureView->columnsModel()->index(row, 0));
-                QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, rect.center());
                 return;
             }
         }

@@ -2,6 +2,7 @@
 
 #include "views/structure/StructureColumnsModel.h"
 
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -199,6 +200,37 @@ TEST_F(StructureViewTest, LoadsOnlyWhileShown)
     settle();
     EXPECT_EQ(vm->tableStructure().size(), 4);
     EXPECT_EQ(structureView->state(), State::content);
+}
+
+// No click deselects a column: the highlighted row is always the one "−" removes.
+TEST_F(StructureViewTest, ClicksKeepOneColumnSelected)
+{
+    open();
+    select(table(QStringLiteral("customers")));
+    struct Case {
+        const char *label;
+        QString field;
+        Qt::KeyboardModifiers modifiers;
+        QString selected;
+    };
+    const Case cases[] = {
+        {"click", QStringLiteral("city"), Qt::NoModifier, QStringLiteral("city")},
+        {"click on the selected row", QStringLiteral("city"), Qt::NoModifier, QStringLiteral("city")},
+        {"Ctrl+click on the selected row", QStringLiteral("city"), Qt::ControlModifier, QStringLiteral("city")},
+        {"Ctrl+click on another row", QStringLiteral("name"), Qt::ControlModifier, QStringLiteral("name")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        clickColumn(c.field, c.modifiers);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(structureView->selectedColumn().has_value());
+        EXPECT_EQ(structureView->selectedColumn()->field, c.selected);
+        const QModelIndexList highlighted = structureView->columnsGrid()->selectionModel()->selectedRows();
+        ASSERT_EQ(highlighted.size(), 1);
+        EXPECT_EQ(structureView->columnsModel()->columns().at(highlighted.first().row()).field, c.selected);
+        EXPECT_TRUE(structureView->removeColumnButton()->isEnabled());
+        EXPECT_EQ(structureView->removeColumnButton()->toolTip(), QStringLiteral("Remove selected column"));
+    }
 }
 
 TEST_F(StructureViewTest, ReloadOrSuccessfulDropClearsTheSelection)

@@ -36,9 +36,9 @@ protected:
     QueryEditorView *query = nullptr;
 };
 
-// Ctrl+R in the Query mode runs what the editor shows, committed first, through the editor's own
-// run (the selection honoured); the menus read the same live text.
-TEST_F(QueryPaneTest, RefreshRunsTheLiveText)
+// Ctrl+R in the Query mode runs the whole text the editor shows, committed first, whatever part
+// of it is selected; the menus read the same live text.
+TEST_F(QueryPaneTest, RefreshRunsTheWholeLiveText)
 {
     EXPECT_EQ(scene->queryPane()->findChild<QueryEditorView *>(), query);
     query->editor()->textView()->insertPlainText(QStringLiteral("SELECT 'first';\nSELECT count(*) FROM items"));
@@ -50,8 +50,8 @@ TEST_F(QueryPaneTest, RefreshRunsTheLiveText)
         int start, end;
         const char *expected;
     } cases[] = {
-        {"whole text", 0, 0, "2"},
-        {"selection", 0, 14, "first"},
+        {"nothing selected", 0, 0, "2"},
+        {"the first statement selected", 0, 14, "2"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
