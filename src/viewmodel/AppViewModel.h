@@ -22,6 +22,7 @@
 #include "models/TableDetails.h"
 #include "models/TableFilterJoinMode.h"
 #include "models/TableFilterRule.h"
+#include "viewmodel/BackupOutcome.h"
 #include "viewmodel/ChangeOutcome.h"
 #include "viewmodel/Clipboard.h"
 #include "viewmodel/ProductionQueryWarning.h"
@@ -258,11 +259,13 @@ public:
     static int defaultQuerySafetyLimit();
 
     // Backups before changes (AppViewModelBackups.cpp). createBackup copies the open database
-    // beside itself and returns the copy's path; nothing without a connection, for a
-    // read-only one or an empty path. It fails with the service's backup error.
-    Task<std::optional<QString>> createBackup(QString action);
-    // " — backup: <file name>", or empty without a location.
-    static QString backupSuffix(const std::optional<QString> &location);
+    // beside itself and answers where; none is wanted without a connection, for a read-only
+    // one or an empty path, and none is made while a transaction is open (asked in the job
+    // that would copy). It fails with the service's error.
+    Task<BackupOutcome> createBackup(QString action);
+    // " — backup: <file name>", " — no backup: a transaction is open", or empty when none
+    // was wanted.
+    static QString backupSuffix(const BackupOutcome &backup);
     // "<stem>.before-<slug>-<yyyyMMdd-HHmmss>.<extension or db>" in the current locale.
     static QString backupFileName(const QString &filePath, const QString &action, const QDateTime &now);
     static QString backupSlug(const QString &action);
@@ -673,7 +676,7 @@ protected:
     // What a change's run leaves to the operation: its outcome so far and the backup it made.
     struct ChangeRun {
         ChangeOutcome outcome;
-        std::optional<QString> backup;
+        BackupOutcome backup;
     };
     // The frame every change shares: sets isLoading, makes the backup, runs the work and drops
     // the run when the file it started on was closed meanwhile. A failure is shown with its

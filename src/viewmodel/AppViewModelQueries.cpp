@@ -155,12 +155,12 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
     if (cancelled())
         co_return;
 
-    std::optional<QString> backupLocation;
+    BackupOutcome backup;
     if (writes) {
         setStatusMessage(QStringLiteral("Creating backup\u2026"));
         std::optional<QString> failure;
         try {
-            backupLocation = co_await createBackup(QStringLiteral("query"));
+            backup = co_await createBackup(QStringLiteral("query"));
         } catch (const std::exception &error) {
             failure = errorDescription(error);
         }
@@ -250,7 +250,7 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
     if (shown.error) {
         setStatusMessage(QStringLiteral("Query failed"));
     } else {
-        setStatusMessage(shown.statusText() + backupSuffix(backupLocation));
+        setStatusMessage(shown.statusText() + backupSuffix(backup));
         recordHistory(text, m_selectedDatabase);
     }
     finishRun();
