@@ -92,12 +92,12 @@ int edit(const QString &db, bool backup)
             return 1;
         }
 
-        std::optional<QString> copy;
+        BackupOutcome copy;
         const double backupMs = backup ? BenchSupport::timedMs([&] {
             copy = BenchSupport::await(vm.createBackup(QStringLiteral("row edit")).future());
         })
                                        : 0.0;
-        if (backup && !copy) {
+        if (backup && copy.kind != BackupOutcome::Kind::written) {
             std::fprintf(stderr, "no backup was made\n");
             return 1;
         }
@@ -112,7 +112,7 @@ int edit(const QString &db, bool backup)
             return 1;
         }
         std::printf("open and first page %.1f ms, backup %s, cell edit %.1f ms\n", openMs,
-                    backup ? qPrintable(QStringLiteral("%1 ms (%2)").arg(backupMs, 0, 'f', 1).arg(QFileInfo(*copy).fileName()))
+                    backup ? qPrintable(QStringLiteral("%1 ms (%2)").arg(backupMs, 0, 'f', 1).arg(QFileInfo(copy.location).fileName()))
                            : "none",
                     editMs);
         return 0;

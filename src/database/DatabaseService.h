@@ -107,6 +107,9 @@ public:
     void closeNow();
     bool hasActiveWALNow();
     QString backupNow(const QString &destinationPath);
+    // Whether a transaction is open on the connection (one the user began and has not ended):
+    // locally the engine's autocommit flag, remotely the helper's answer.
+    bool hasOpenTransactionNow();
     QList<DatabaseObjectInfo> listTriggersNow(const QString &database);
     QList<ColumnInfo> columnsNow(const QString &table, const QString &database);
     QList<IndexInfo> indexesNow(const QString &table, const QString &database);

@@ -516,6 +516,16 @@ bool DatabaseService::hasActiveWALNow()
     return exists(path + QStringLiteral("-wal")) || exists(path + QStringLiteral("-shm"));
 }
 
+bool DatabaseService::hasOpenTransactionNow()
+{
+    assertOnExecutor();
+    if (m_remoteSession)
+        return m_remoteSession->inTransaction();
+    if (!m_connection)
+        throw DBError::notConnected();
+    return !sqlite3_get_autocommit(m_connection);
+}
+
 QString DatabaseService::backupNow(const QString &destinationPath)
 {
     assertOnExecutor();

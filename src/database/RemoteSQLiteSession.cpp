@@ -274,12 +274,17 @@ std::optional<RemoteSQLiteSession::Response> decodeResponse(const QByteArray &li
             return std::nullopt;
         response.affectedRows = count;
     }
-    const QJsonValue wal = object.value(QLatin1String("hasActiveWAL"));
-    if (!isAbsent(wal)) {
-        if (!wal.isBool())
-            return std::nullopt;
-        response.hasActiveWAL = wal.toBool();
-    }
+    const auto flag = [&](const char *key, std::optional<bool> &into) {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (isAbsent(value))
+            return true;
+        if (!value.isBool())
+            return false;
+        into = value.toBool();
+        return true;
+    };
+    if (!flag("hasActiveWAL", response.hasActiveWAL) || !flag("inTransaction", response.inTransaction))
+        return std::nullopt;
     return response;
 }
 
@@ -628,6 +633,15 @@ QString RemoteSQLiteSession::backup(const QString &name)
     if (!reply.backupPath || reply.backupPath->isEmpty())
         throw RemoteSQLiteSessionError::protocolFailure(QStringLiteral("The remote backup path was not returned."));
     return *reply.backupPath;
+}
+
+bool RemoteSQLiteSession::inTransaction()
+{
+    const Response reply = request(QStringLiteral("transaction"));
+    if (!reply.inTransaction)
+        throw RemoteSQLiteSessionError::protocolFailure(
+            QStringLiteral("The remote transaction state was not returned."));
+    return *reply.inTransaction;
 }
 
 void RemoteSQLiteSession::close()

@@ -32,6 +32,7 @@ public:
         std::optional<QString> sqliteVersion;
         std::optional<bool> hasActiveWAL;
         std::optional<QString> backupPath;
+        std::optional<bool> inTransaction;
     };
 
     // Test seam, never shown to users: another ssh executable and extra options placed
@@ -71,6 +72,8 @@ public:
                      const std::optional<QString> &name = std::nullopt, bool allowClosed = false,
                      bool typedCells = false);
     QString backup(const QString &name);
+    // Whether the helper's connection is inside a transaction (one the user opened).
+    bool inTransaction();
     void close();
     // Worker only: closed by its owner, or its helper's output ended; no request can succeed.
     bool hasEnded() const { return m_isClosed || m_inputBroken || m_outputEndedMessage.has_value(); }

@@ -1,4 +1,4 @@
-import base64, codecs, json, os, queue, sqlite3, sys, threading
+import base64, codecs, json, os, queue, sqlite3, sys, threading, time
 from urllib.parse import quote
 
 # Carried to the remote host in base64 on the ssh command line: keep it small and stdlib-only.
@@ -7,11 +7,17 @@ from urllib.parse import quote
 # remote locale never matters.
 
 out = sys.stdout.buffer
+# Set once the application has gone (its input ended, or its end of our output closed): nothing
+# more is run, and whatever it left open is rolled back.
+ended = threading.Event()
 
 
 def send(reply):
-    out.write(json.dumps(reply, ensure_ascii=False, separators=(',', ':')).encode('utf-8', 'replace') + b'\n')
-    out.flush()
+    try:
+        out.write(json.dumps(reply, ensure_ascii=False, separators=(',', ':')).encode('utf-8', 'replace') + b'\n')
+        out.flush()
+    except OSError:
+        ended.set()
 
 
 # One U+FFFD per invalid byte and text cut at the first NUL, as the local cells read.
@@ -51,6 +57,8 @@ def typed(v):
 
 
 path = base64.b64decode(sys.argv[1]).decode('utf-8')
+# How long a statement, and the backup, wait for another program's lock.
+busy_seconds = 5
 try:
     if not os.path.isfile(path):
         raise Exception('Remote SQLite file does not exist: ' + path)
@@ -60,7 +68,7 @@ try:
         db = sqlite3.connect(path, isolation_level=None)
     db.text_factory = Text
     db.execute('PRAGMA foreign_keys = ON')
-    db.execute('PRAGMA busy_timeout = 5000')
+    db.execute('PRAGMA busy_timeout = %d' % (busy_seconds * 1000))
     # Nothing is read until the first statement: a file that is no database must fail here.
     db.execute('SELECT count(*) FROM sqlite_master').fetchall()
 except Exception as e:
@@ -148,7 +156,30 @@ def script(sql, whole=False):
     return {'affectedRows': db.total_changes - before}
 
 
+def read_lock(deadline):
+    # The engine's busy handler sleeps through interrupts; waiting here instead lets an
+    # interrupt or the end of input reach a copy that waits for another program's lock.
+    db.execute('PRAGMA busy_timeout = 0')
+    try:
+        while True:
+            try:
+                db.execute('SELECT count(*) FROM sqlite_master').fetchall()
+                return
+            except sqlite3.OperationalError as e:
+                if str(e) != 'database is locked' or time.monotonic() > deadline:
+                    raise
+            if stopped():
+                raise Exception('interrupted')
+            time.sleep(0.05)
+    finally:
+        db.execute('PRAGMA busy_timeout = %d' % (busy_seconds * 1000))
+
+
 def backup(name):
+    if db.in_transaction:
+        # A copy of the committed file could not hold the open transaction's changes, and the
+        # engine would wait for that transaction to end before copying anything.
+        raise Exception('cannot back up the database from within a transaction')
     folder = os.path.join(os.path.dirname(path), '.sqlite-tindle-backups')
     if os.path.islink(folder):
         raise Exception('The backup folder is a symbolic link: ' + folder)
@@ -173,11 +204,37 @@ def backup(name):
         os.fchmod(fd, os.stat(path).st_mode & 0o777)
     finally:
         os.close(fd)
-    copy = sqlite3.connect(target)
+    # The engine retries a locked copy step for ever; this gives up as a statement does when
+    # its busy time-out runs out, and stops between steps at an interrupt or the end of input.
+    deadline = time.monotonic() + busy_seconds
+
+    def step(status, remaining, total):
+        if stopped():
+            raise Exception('interrupted')
+        if status in (5, 6) and time.monotonic() > deadline:  # SQLITE_BUSY, SQLITE_LOCKED
+            raise Exception('database is locked')
+
+    copy = None
     try:
-        db.backup(copy)
+        copy = sqlite3.connect(target, timeout=busy_seconds)
+        # One read transaction for the whole copy: each step reads the same snapshot, and no
+        # writer elsewhere can make the copy start over.
+        db.execute('BEGIN')
+        try:
+            read_lock(deadline)
+            db.backup(copy, pages=1024, progress=step, sleep=0.05)
+        finally:
+            if db.in_transaction:
+                db.execute('ROLLBACK')
+    except BaseException:
+        try:
+            os.unlink(target)
+        except OSError:
+            pass
+        raise
     finally:
-        copy.close()
+        if copy is not None:
+            copy.close()
     return {'backupPath': target}
 
 
@@ -189,6 +246,9 @@ def backup(name):
 requests = queue.Queue()
 running = {'id': None, 'stop': None}
 running_lock = threading.Lock()
+# After the end of input, how long the request in hand may take to stop before the process
+# ends without it: longer than any lock wait, which the engine's interrupt does not cut short.
+ending_grace_seconds = busy_seconds * 2
 
 
 def read_requests():
@@ -208,7 +268,9 @@ def read_requests():
         else:
             requests.put(line)
     # The application has gone (its ssh ended): stop what still runs, so that no statement
-    # outlives the session and keeps the file and a processor busy.
+    # outlives the session and keeps the file and a processor busy; the main loop then rolls
+    # back what was left open and ends.
+    ended.set()
     with running_lock:
         running['stop'] = running['id']
         try:
@@ -216,17 +278,46 @@ def read_requests():
         except Exception:
             pass
     requests.put(None)
+    # Should the request in hand never come back, the process ends without it: the system drops
+    # its locks, and the engine rolls the unfinished transaction back at the next open.
+    time.sleep(ending_grace_seconds)
+    os._exit(1)
 
 
 def start_request(rid):
     with running_lock:
         running['id'] = rid
+        if ended.is_set():
+            running['stop'] = rid
 
 
-db.set_progress_handler(lambda: bool(running['id']) and running['id'] == running['stop'], 10000)
+def stopped():
+    return ended.is_set() or (bool(running['id']) and running['id'] == running['stop'])
+
+
+def finish():
+    # Nobody will commit what the application left open: roll it back, so the file is unlocked
+    # and unchanged, then end.
+    try:
+        db.set_progress_handler(None, 0)
+        if db.in_transaction:
+            db.execute('ROLLBACK')
+    except Exception:
+        pass
+    try:
+        db.close()
+    except Exception:
+        pass
+    os._exit(0)
+
+
+db.set_progress_handler(stopped, 10000)
 threading.Thread(target=read_requests, daemon=True).start()
 
 for line in iter(requests.get, None):
+    # Requests still queued at the end of input are not run: nobody waits for their answers.
+    if ended.is_set():
+        break
     rid = ''
     try:
         request = json.loads(line.decode('utf-8'))
@@ -242,6 +333,8 @@ for line in iter(requests.get, None):
             reply = script(request.get('sql') or '', True)
         elif action == 'wal':
             reply = {'hasActiveWAL': os.path.exists(path + '-wal') or os.path.exists(path + '-shm')}
+        elif action == 'transaction':
+            reply = {'inTransaction': db.in_transaction}
         elif action == 'backup':
             reply = backup(request.get('name'))
         elif action == 'close':
@@ -254,3 +347,6 @@ for line in iter(requests.get, None):
         send(reply)
     except Exception as e:
         send({'id': rid, 'ok': False, 'error': str(e)})
+    if ended.is_set():
+        break
+finish()

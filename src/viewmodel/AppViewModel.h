@@ -22,6 +22,7 @@
 #include "models/TableDetails.h"
 #include "models/TableFilterJoinMode.h"
 #include "models/TableFilterRule.h"
+#include "viewmodel/BackupOutcome.h"
 #include "viewmodel/ChangeOutcome.h"
 #include "viewmodel/Clipboard.h"
 #include "viewmodel/ProductionQueryWarning.h"
@@ -177,6 +178,13 @@ public:
     // result; the view model stays usable for the next connection.
     Task<> disconnect();
     using QObject::disconnect;
+    // Whether the open connection is a remote session that has ended (its helper or its link
+    // gone), so that nothing can run on it any more; asked on the worker after a step failed.
+    Task<bool> remoteSessionHasEnded();
+    // Disconnects a workspace whose remote session ended under an operation, so it shows the
+    // connection screen (whose alert shows the error the operation set) instead of a file
+    // that answers nothing; the status line then reads `status`.
+    Task<> closeEndedSession(QString status);
     // The local open or remote launch inside the service, failing with the open's error or
     // with OperationTimeoutError("Open file", 12 s); a time-out kills what the open waits on.
     QFuture<void> openConnection(const SavedConnection &connection);
@@ -253,16 +261,22 @@ public:
     // saves the history through the shared store.
     void recordHistory(const QString &sql, const std::optional<QString> &database);
     void finishRun();
+    // Ends a run whose remote session has ended under it: shows `error` (unless the run was
+    // cancelled, whose grace period told the user already) and closes the session. False, and
+    // nothing done, while the session lives or once the connection has moved on.
+    Task<bool> closeRunOnEndedSession(quint64 epoch, bool cancelled, QString error);
     // The automatic row limit from the query safety limit setting: 1000 when unset, else
     // clamped to 50 … 100000.
     static int defaultQuerySafetyLimit();
 
     // Backups before changes (AppViewModelBackups.cpp). createBackup copies the open database
-    // beside itself and returns the copy's path; nothing without a connection, for a
-    // read-only one or an empty path. It fails with the service's backup error.
-    Task<std::optional<QString>> createBackup(QString action);
-    // " — backup: <file name>", or empty without a location.
-    static QString backupSuffix(const std::optional<QString> &location);
+    // beside itself and answers where; none is wanted without a connection, for a read-only
+    // one or an empty path, and none is made while a transaction is open (asked in the job
+    // that would copy). It fails with the service's error.
+    Task<BackupOutcome> createBackup(QString action);
+    // " — backup: <file name>", " — no backup: a transaction is open", or empty when none
+    // was wanted.
+    static QString backupSuffix(const BackupOutcome &backup);
     // "<stem>.before-<slug>-<yyyyMMdd-HHmmss>.<extension or db>" in the current locale.
     static QString backupFileName(const QString &filePath, const QString &action, const QDateTime &now);
     static QString backupSlug(const QString &action);
@@ -673,12 +687,13 @@ protected:
     // What a change's run leaves to the operation: its outcome so far and the backup it made.
     struct ChangeRun {
         ChangeOutcome outcome;
-        std::optional<QString> backup;
+        BackupOutcome backup;
     };
     // The frame every change shares: sets isLoading, makes the backup, runs the work and drops
     // the run when the file it started on was closed meanwhile. A failure is shown with its
-    // status, and a failed or dropped run ends isLoading; a run that was done leaves isLoading
-    // set for the operation's reloads, which finishChange ends.
+    // status, and a failed or dropped run ends isLoading; a failure that found the remote
+    // session ended closes the workspace's connection too. A run that was done leaves
+    // isLoading set for the operation's reloads, which finishChange ends.
     Task<ChangeRun> runChange(ChangeTexts texts, ChangeWork work);
     // Shows `status` with the backup suffix, clears isLoading and answers the run's outcome.
     ChangeOutcome finishChange(const ChangeRun &run, const QString &status);

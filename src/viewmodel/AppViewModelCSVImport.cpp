@@ -352,7 +352,7 @@ Task<CSVImportResult> AppViewModel::importCSV(SidebarItem table, CSVImportDocume
     setStatusMessage(QStringLiteral("Importing CSV into ") + target.name + ellipsis);
     setCsvImportProgress(CSVImportProgress{0, total, QStringLiteral("Creating backup") + ellipsis});
 
-    std::optional<QString> backup;
+    BackupOutcome backup;
     std::exception_ptr failure;
     try {
         backup = co_await createBackup(QStringLiteral("csv-import"));

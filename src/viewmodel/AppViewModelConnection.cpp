@@ -238,6 +238,29 @@ Task<> AppViewModel::connectTo(SavedConnection connection)
     setIsLoading(false);
 }
 
+Task<bool> AppViewModel::remoteSessionHasEnded()
+{
+    QFuture<bool> asking = db().submit([service = &db()] {
+        return service->remoteSession() != nullptr && service->remoteSession()->hasEnded();
+    });
+    const bool ended = co_await asking;
+    co_return ended;
+}
+
+Task<> AppViewModel::closeEndedSession(QString status)
+{
+    // The operation's error says why the file closed: it outlives the disconnect, to be shown
+    // over the connection screen. The epoch is the one the disconnect takes; a connect started
+    // meanwhile owns the messages.
+    const std::optional<QString> reason = m_errorMessage;
+    const quint64 epoch = m_connectionEpoch + 1;
+    co_await disconnect();
+    if (m_connectionEpoch != epoch)
+        co_return;
+    setErrorMessage(reason);
+    setStatusMessage(status);
+}
+
 Task<> AppViewModel::disconnect()
 {
     const quint64 epoch = ++m_connectionEpoch;

@@ -62,6 +62,19 @@ void AppViewModel::finishRun()
     setIsRunningQuery(false);
 }
 
+Task<bool> AppViewModel::closeRunOnEndedSession(quint64 epoch, bool cancelled, QString error)
+{
+    const bool ended = co_await remoteSessionHasEnded();
+    if (!ended || m_connectionEpoch != epoch)
+        co_return false;
+    // After Cancel, its grace period has told the user already why the session ended.
+    if (!cancelled)
+        setErrorMessage(error);
+    finishRun();
+    co_await closeEndedSession(cancelled ? QStringLiteral("Query cancelled") : QStringLiteral("Query failed"));
+    co_return true;
+}
+
 void AppViewModel::recordHistory(const QString &sql, const std::optional<QString> &database)
 {
     const QString text = sql.trimmed();
@@ -155,14 +168,25 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
     if (cancelled())
         co_return;
 
-    std::optional<QString> backupLocation;
+    BackupOutcome backup;
     if (writes) {
         setStatusMessage(QStringLiteral("Creating backup\u2026"));
         std::optional<QString> failure;
         try {
-            backupLocation = co_await createBackup(QStringLiteral("query"));
+            backup = co_await createBackup(QStringLiteral("query"));
         } catch (const std::exception &error) {
-            failure = errorDescription(error);
+            failure = QStringLiteral("Could not create backup before running query: ") + errorDescription(error);
+        }
+        if (stale()) {
+            finishRun();
+            co_return;
+        }
+        if (failure || run->cancelled) {
+            // Awaited from a variable: GCC 12 mishandles a task made inside a co_await expression.
+            Task<bool> closing = closeRunOnEndedSession(epoch, run->cancelled, failure.value_or(QString()));
+            const bool closed = co_await closing;
+            if (closed)
+                co_return;
         }
         if (stale()) {
             finishRun();
@@ -171,7 +195,13 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         if (cancelled())
             co_return;
         if (failure) {
-            setErrorMessage(QStringLiteral("Could not create backup before running query: ") + *failure);
+            // The pane shows this run's failure, never the result of an earlier run as if it
+            // were this one's.
+            if (tabID) {
+                setQueryTabResultPage(*tabID, 0);
+                setQueryTabScrollPosition(*tabID, QPointF(0, 0));
+                setQueryTabResult(*tabID, QueryResult::failure(*failure, 0));
+            }
             setStatusMessage(QStringLiteral("Query skipped"));
             finishRun();
             co_return;
@@ -205,6 +235,16 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         } catch (const std::exception &error) {
             result = QueryResult::failure(errorDescription(error), 0);
             threw = true;
+        }
+        if (stale()) {
+            finishRun();
+            co_return;
+        }
+        if (result.error || run->cancelled) {
+            Task<bool> closing = closeRunOnEndedSession(epoch, run->cancelled, result.error.value_or(QString()));
+            const bool closed = co_await closing;
+            if (closed)
+                co_return;
         }
         if (stale()) {
             finishRun();
@@ -250,7 +290,7 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
     if (shown.error) {
         setStatusMessage(QStringLiteral("Query failed"));
     } else {
-        setStatusMessage(shown.statusText() + backupSuffix(backupLocation));
+        setStatusMessage(shown.statusText() + backupSuffix(backup));
         recordHistory(text, m_selectedDatabase);
     }
     finishRun();

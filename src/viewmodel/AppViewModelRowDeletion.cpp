@@ -49,7 +49,7 @@ Task<> AppViewModel::deleteTableRow(RowEditOrigin origin)
     }
 
     setIsLoading(true);
-    std::optional<QString> backup;
+    BackupOutcome backup;
     std::exception_ptr failure;
     try {
         backup = co_await createBackup(QStringLiteral("delete-row"));

@@ -68,8 +68,11 @@ Task<AppViewModel::ChangeRun> AppViewModel::runChange(ChangeTexts texts, ChangeW
         failure = std::current_exception();
     }
     if (ended(failure, QStringLiteral("Could not create backup before ") + texts.verbPhrase + QStringLiteral(": "),
-              texts.skippedStatus))
+              texts.skippedStatus)) {
+        if (RemoteSQLiteSessionError::isSessionEnded(failure) && m_connectionEpoch == epoch)
+            co_await closeEndedSession(texts.skippedStatus);
         co_return run;
+    }
 
     QFuture<QString> running = db().submit([service = &db(), work] { return work(*service); });
     QString created;
@@ -78,8 +81,11 @@ Task<AppViewModel::ChangeRun> AppViewModel::runChange(ChangeTexts texts, ChangeW
     } catch (...) {
         failure = std::current_exception();
     }
-    if (ended(failure, QString(), texts.failedStatus))
+    if (ended(failure, QString(), texts.failedStatus)) {
+        if (RemoteSQLiteSessionError::isSessionEnded(failure) && m_connectionEpoch == epoch)
+            co_await closeEndedSession(texts.failedStatus);
         co_return run;
+    }
     run.outcome = ChangeOutcome::done(created);
     co_return run;
 }

@@ -112,7 +112,7 @@ Task<> AppViewModel::importSQLFile(QString database, QString path,
     }
 
     setImportProgress(DatabaseImportProgress{QStringLiteral("Creating backup") + ellipsis, 0, 0});
-    std::optional<QString> backup;
+    BackupOutcome backup;
     std::exception_ptr failure;
     try {
         backup = co_await createBackup(QStringLiteral("import"));

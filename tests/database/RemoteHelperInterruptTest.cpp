@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,6 +39,12 @@ protected:
     void query(const QString &id, const QString &sql)
     {
         send({{QStringLiteral("id"), id}, {QStringLiteral("action"), QStringLiteral("query")}, {QStringLiteral("sql"), sql}});
+    }
+    void backup(const QString &id)
+    {
+        send({{QStringLiteral("id"), id},
+              {QStringLiteral("action"), QStringLiteral("backup")},
+              {QStringLiteral("name"), QStringLiteral("copy.sqlite")}});
     }
     void interrupt(const QString &id)
     {
@@ -72,7 +80,27 @@ protected:
             + object.value(QStringLiteral("rows")).toArray().at(0).toArray().at(0).toString();
     }
 
+    QString file() const { return path(QStringLiteral("helper.sqlite")); }
+
     QProcess m_helper;
+};
+
+// Another program's connection to the helper's file, holding what lock its statements take.
+class FileLockHolder {
+public:
+    explicit FileLockHolder(const QString &file) { sqlite3_open(file.toUtf8().constData(), &m_db); }
+    ~FileLockHolder()
+    {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    FileLockHolder(const FileLockHolder &) = delete;
+    FileLockHolder &operator=(const FileLockHolder &) = delete;
+
+    int run(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3 *m_db = nullptr;
 };
 
 TEST_F(RemoteHelperInterruptTest, StopsTheRunningRequestAndStaysUsable)
@@ -107,6 +135,64 @@ TEST_F(RemoteHelperInterruptTest, AnInterruptForAWaitingRequestStopsItWhenItStar
 
     query(QStringLiteral("C"), QStringLiteral("SELECT 42"));
     EXPECT_EQ(outcome(), QStringLiteral("C ok 42"));
+}
+
+// A copy from inside a transaction would wait for that transaction to end, which only the
+// waiting helper could end: the helper refuses at once, and the transaction goes on.
+TEST_F(RemoteHelperInterruptTest, ABackupInsideATransactionIsRefusedAtOnce)
+{
+    query(QStringLiteral("A"), QStringLiteral("BEGIN"));
+    EXPECT_EQ(outcome(), QStringLiteral("A ok "));
+    query(QStringLiteral("B"), QStringLiteral("INSERT INTO t VALUES (1)"));
+    EXPECT_EQ(outcome(), QStringLiteral("B ok "));
+    send({{QStringLiteral("id"), QStringLiteral("C")}, {QStringLiteral("action"), QStringLiteral("transaction")}});
+    EXPECT_EQ(reply().value(QStringLiteral("inTransaction")), QJsonValue(true));
+
+    backup(QStringLiteral("D"));
+    EXPECT_EQ(outcome(), QStringLiteral("D cannot back up the database from within a transaction"));
+
+    query(QStringLiteral("E"), QStringLiteral("COMMIT"));
+    EXPECT_EQ(outcome(), QStringLiteral("E ok "));
+    EXPECT_EQ(SqliteFile::rows(file(), QStringLiteral("SELECT x FROM t")), QList<QStringList>{{"1"}});
+    EXPECT_FALSE(QDir(path(QStringLiteral(".sqlite-tindle-backups"))).exists(QStringLiteral("copy.sqlite")));
+}
+
+// Another program holds the file: the copy waits no longer than a statement would, and an
+// interrupt stops it while it waits. No half-made copy is left behind either way.
+TEST_F(RemoteHelperInterruptTest, ABackupWaitingForALockEndsAtTheBusyTimeOutOrAnInterrupt)
+{
+    FileLockHolder holder(file());
+    ASSERT_EQ(holder.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+
+    backup(QStringLiteral("A"));
+    EXPECT_EQ(outcome(), QStringLiteral("A database is locked"));
+
+    backup(QStringLiteral("B"));
+    interrupt(QStringLiteral("B"));
+    EXPECT_EQ(outcome(), QStringLiteral("B interrupted"));
+
+    EXPECT_TRUE(QDir(path(QStringLiteral(".sqlite-tindle-backups"))).isEmpty());
+    ASSERT_EQ(holder.run("ROLLBACK"), SQLITE_OK);
+    backup(QStringLiteral("C"));
+    EXPECT_EQ(outcome(), QStringLiteral("C ok "));
+}
+
+// The application has gone: what it left open is rolled back and the helper ends, without
+// running the requests still queued (an endless one among them).
+TEST_F(RemoteHelperInterruptTest, TheEndOfInputRollsBackAndEndsTheHelper)
+{
+    query(QStringLiteral("A"), QStringLiteral("BEGIN"));
+    EXPECT_EQ(outcome(), QStringLiteral("A ok "));
+    query(QStringLiteral("B"), QStringLiteral("INSERT INTO t VALUES (1)"));
+    EXPECT_EQ(outcome(), QStringLiteral("B ok "));
+    query(QStringLiteral("C"), longCount);
+    query(QStringLiteral("D"), endlessCount);
+    m_helper.closeWriteChannel();
+
+    EXPECT_TRUE(m_helper.waitForFinished(60000)) << "the helper still runs";
+    EXPECT_EQ(m_helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(SqliteFile::rows(file(), QStringLiteral("SELECT count(*) FROM t")), QList<QStringList>{{"0"}});
+    EXPECT_NO_THROW(SqliteFile::run(file(), QStringLiteral("INSERT INTO t VALUES (2)")));
 }
 
 } // namespace

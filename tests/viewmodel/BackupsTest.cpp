@@ -51,11 +51,21 @@ TEST(BackupNaming, SlugKeepsCombiningMarksAndOtherScripts)
     EXPECT_EQ(AppViewModel::backupSlug(QStringLiteral("表 削除")), QStringLiteral("表-削除"));
 }
 
-TEST(BackupNaming, SuffixNamesOnlyTheFile)
+TEST(BackupNaming, SuffixNamesOnlyTheFileOrSaysWhyThereIsNone)
 {
-    EXPECT_EQ(AppViewModel::backupSuffix(std::nullopt), QString());
-    EXPECT_EQ(AppViewModel::backupSuffix(QStringLiteral("/data/shop.before-query-20240305-070809.db")),
-              QStringLiteral(" \u2014 backup: shop.before-query-20240305-070809.db"));
+    const struct {
+        BackupOutcome backup;
+        QString suffix;
+    } cases[] = {
+        {BackupOutcome::notWanted(), QString()},
+        {BackupOutcome::written(QStringLiteral("/data/shop.before-query-20240305-070809.db")),
+         QStringLiteral(" \u2014 backup: shop.before-query-20240305-070809.db")},
+        {BackupOutcome::transactionOpen(), QStringLiteral(" \u2014 no backup: a transaction is open")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.suffix.toStdString());
+        EXPECT_EQ(AppViewModel::backupSuffix(c.backup), c.suffix);
+    }
 }
 
 class BackupsTest : public TempFolderTest {
@@ -82,6 +92,22 @@ protected:
         return QDir(folder()).entryList({QStringLiteral("*.before-*")}, QDir::Files);
     }
 
+    // The path of a backup that was written; fails the test for any other outcome.
+    std::optional<QString> writtenBackup(const QString &action)
+    {
+        const BackupOutcome backup = await(model->createBackup(action).future());
+        EXPECT_EQ(int(backup.kind), int(BackupOutcome::Kind::written));
+        if (backup.kind != BackupOutcome::Kind::written)
+            return std::nullopt;
+        return backup.location;
+    }
+
+    void execute(const QString &sql)
+    {
+        const QueryResult result = await(model->db().executeQuery(sql));
+        ASSERT_FALSE(result.error) << result.error->toStdString();
+    }
+
     UserDataStore store;
     std::unique_ptr<AppViewModel> model;
     QString databasePath;
@@ -90,7 +116,7 @@ protected:
 TEST_F(BackupsTest, CopiesTheDatabaseBesideItself)
 {
     connect();
-    const std::optional<QString> location = await(model->createBackup(QStringLiteral("Drop Table!")).future());
+    const std::optional<QString> location = writtenBackup(QStringLiteral("Drop Table!"));
     ASSERT_TRUE(location);
     const QFileInfo info(*location);
     EXPECT_EQ(info.absolutePath(), QFileInfo(databasePath).absolutePath());
@@ -108,7 +134,7 @@ TEST_F(BackupsTest, BackupsOfOneSecondNeverReplaceEachOther)
     connect();
     QStringList locations;
     for (int i = 0; i < 3; ++i) {
-        const std::optional<QString> location = await(model->createBackup(QStringLiteral("query")).future());
+        const std::optional<QString> location = writtenBackup(QStringLiteral("query"));
         ASSERT_TRUE(location);
         locations.append(*location);
     }
@@ -120,18 +146,35 @@ TEST_F(BackupsTest, BackupsOfOneSecondNeverReplaceEachOther)
 TEST_F(BackupsTest, MakesNoBackupWithoutAWritableConnection)
 {
     // No connection at all.
-    EXPECT_EQ(await(model->createBackup(QStringLiteral("query")).future()), std::nullopt);
+    EXPECT_EQ(await(model->createBackup(QStringLiteral("query")).future()), BackupOutcome::notWanted());
 
     // Read-only: the copy would be allowed by the engine, but none is wanted.
     connect(/*readOnly=*/true);
-    EXPECT_EQ(await(model->createBackup(QStringLiteral("query")).future()), std::nullopt);
+    EXPECT_EQ(await(model->createBackup(QStringLiteral("query")).future()), BackupOutcome::notWanted());
 
     // An empty path names no folder to put the copy in.
     SavedConnection noPath;
     model->setCurrentConnectionConfig(noPath);
-    EXPECT_EQ(await(model->createBackup(QStringLiteral("query")).future()), std::nullopt);
+    EXPECT_EQ(await(model->createBackup(QStringLiteral("query")).future()), BackupOutcome::notWanted());
 
     EXPECT_TRUE(backupsInFolder().isEmpty());
+}
+
+// The engine cannot copy the file from inside a transaction, and a copy of the committed file
+// would not hold the transaction's changes: none is made, and the outcome says why.
+TEST_F(BackupsTest, MakesNoBackupWhileATransactionIsOpen)
+{
+    connect();
+    execute(QStringLiteral("BEGIN"));
+    execute(QStringLiteral("INSERT INTO t VALUES (3)"));
+    EXPECT_EQ(await(model->createBackup(QStringLiteral("query")).future()), BackupOutcome::transactionOpen());
+    EXPECT_TRUE(backupsInFolder().isEmpty());
+
+    execute(QStringLiteral("COMMIT"));
+    const std::optional<QString> location = writtenBackup(QStringLiteral("query"));
+    ASSERT_TRUE(location);
+    EXPECT_EQ(SqliteFile::rows(*location, QStringLiteral("SELECT a FROM t ORDER BY a")),
+              (QList<QStringList>{{"1"}, {"2"}, {"3"}}));
 }
 
 TEST_F(BackupsTest, PassesTheServiceFailureOn)
@@ -188,7 +231,7 @@ TEST_F(BackupsTest, ACopyNeverLandsWhereALinkAtItsNamePoints)
         ASSERT_TRUE(QFile::link(targets.last(), path(name)));
     }
 
-    const std::optional<QString> location = await(model->createBackup(QStringLiteral("query")).future());
+    const std::optional<QString> location = writtenBackup(QStringLiteral("query"));
     ASSERT_TRUE(location);
     EXPECT_FALSE(QFileInfo(*location).isSymLink());
     EXPECT_TRUE(location->endsWith(QStringLiteral("-2.sqlite"))) << location->toStdString();

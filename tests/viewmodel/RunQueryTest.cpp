@@ -194,6 +194,7 @@ TEST_F(RunQueryTest, ReadOnlyConnectionMakesNoBackupAndRefusesTheWrite)
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Query failed"));
 }
 
+// The failure is shown once, in the result pane where the run's outcome goes.
 TEST_F(RunQueryTest, AFailedBackupRunsNothing)
 {
     connect();
@@ -203,12 +204,13 @@ TEST_F(RunQueryTest, AFailedBackupRunsNothing)
     ASSERT_TRUE(QDir().rename(folder(), moved));
     run(QStringLiteral("UPDATE t SET b = 9"));
     ASSERT_TRUE(QDir().rename(moved, folder()));
-    ASSERT_TRUE(model->errorMessage());
-    EXPECT_TRUE(model->errorMessage()->startsWith(QStringLiteral("Could not create backup before running query: ")));
-    EXPECT_GT(model->errorMessage()->size(), QStringLiteral("Could not create backup before running query: ").size());
+    ASSERT_TRUE(shownResult());
+    ASSERT_TRUE(shownResult()->error);
+    EXPECT_TRUE(shownResult()->error->startsWith(QStringLiteral("Could not create backup before running query: ")));
+    EXPECT_GT(shownResult()->error->size(), QStringLiteral("Could not create backup before running query: ").size());
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Query skipped"));
     EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM t WHERE b = 9")), QStringLiteral("0"));
-    EXPECT_FALSE(shownResult());
     EXPECT_FALSE(model->isLoading());
     EXPECT_FALSE(model->isRunningQuery());
 }

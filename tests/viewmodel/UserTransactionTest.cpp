@@ -1,0 +1,268 @@
+#include "ConnectedViewModelFixture.h"
+#include "RemoteViewModelFixture.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace ViewModelTesting;
+
+// The pids of the helper programs opened on `file`: each runs with the file's path in base64
+// as an argument, under the test server's sshd.
+QStringList helperProcessesOn(const QString &file)
+{
+    const QByteArray argument = file.toUtf8().toBase64();
+    QStringList found;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cmdline(proc.filePath(pid + QStringLiteral("/cmdline")));
+        if (pid.toInt() > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(argument))
+            found.append(pid);
+    }
+    return found;
+}
+
+// The test's own connection to the file, beside the workspace's: it never waits for a lock.
+class OwnConnection {
+public:
+    explicit OwnConnection(const QString &file) { sqlite3_open(file.toUtf8().constData(), &m_db); }
+    ~OwnConnection()
+    {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    OwnConnection(const OwnConnection &) = delete;
+    OwnConnection &operator=(const OwnConnection &) = delete;
+
+    // The engine's message, or empty on success.
+    QString run(const char *sql)
+    {
+        char *message = nullptr;
+        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
+        const QString text = rc == SQLITE_OK ? QString() : QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+        sqlite3_free(message);
+        return text;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// Runs of the Query mode inside a transaction the user opened, on a local file and on one
+// opened through the helper program behind a real sshd.
+class UserTransactionTest : public RemoteServerTest<>, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        RemoteServerTest::SetUp();
+        file = path(QStringLiteral("txn.sqlite"));
+        SqliteFile::run(file, QStringLiteral("CREATE TABLE f(id INTEGER PRIMARY KEY, s TEXT);"
+                                             "INSERT INTO f(s) VALUES ('a'), ('b');"));
+        model = std::make_unique<AppViewModel>(&store);
+        QObject::connect(model.get(), &AppViewModel::messagesChanged, [this] {
+            const std::optional<QString> error = model->errorMessage();
+            if (error && (errors.isEmpty() || errors.last() != *error))
+                errors.append(*error);
+        });
+    }
+
+    void TearDown() override
+    {
+        QObject::disconnect(model.get(), nullptr, nullptr, nullptr);
+        model->db().abort();
+        try {
+            await(model->db().close());
+        } catch (const std::exception &) {
+        }
+        QCoreApplication::processEvents();
+        model.reset();
+        AppViewModel::setQueryCancelGraceMilliseconds(5000);
+    }
+
+    bool remote() const { return GetParam(); }
+
+    // Opens the file as the connection sheet does, lists and all.
+    void connectFully()
+    {
+        SavedConnection connection = remoteConnection(file);
+        if (!remote()) {
+            connection = SavedConnection();
+            connection.filePath = file;
+        }
+        await(model->connectTo(connection).future());
+        ASSERT_TRUE(model->isConnected()) << model->errorMessage().value_or(QString()).toStdString();
+    }
+
+    void run(const QString &sql) { await(model->runQuery(sql).future()); }
+
+    std::optional<QueryResult> shownResult() const
+    {
+        return model->queryTabs().at(*model->selectedQueryTabIndex()).result;
+    }
+
+    // Backups beside a local file, or in the helper's folder beside a remote one.
+    int backupCount() const
+    {
+        return int(QDir(folder()).entryList({QStringLiteral("*.before-*")}, QDir::Files).size()
+                   + QDir(path(QStringLiteral(".sqlite-tindle-backups"))).entryList(QDir::Files).size());
+    }
+
+    QString file;
+    UserDataStore store;
+    std::unique_ptr<AppViewModel> model;
+    QStringList errors; // every error the workspace showed, in order
+};
+
+// The backup of the committed file could not hold the open transaction's changes: the write
+// runs in the transaction without one, says so, and COMMIT keeps both changes.
+TEST_P(UserTransactionTest, AWriteInsideTheUsersTransactionRunsInItWithoutABackup)
+{
+    connectFully();
+    run(QStringLiteral("BEGIN; INSERT INTO f(s) VALUES ('t1');"));
+    ASSERT_TRUE(shownResult());
+    EXPECT_FALSE(shownResult()->error) << shownResult()->error->toStdString();
+    const int backupsBefore = backupCount();
+    EXPECT_EQ(backupsBefore, 1); // made before BEGIN, while nothing was open
+
+    run(QStringLiteral("UPDATE f SET s='updated' WHERE id=2;"));
+    ASSERT_TRUE(shownResult());
+    EXPECT_FALSE(shownResult()->error) << shownResult()->error->toStdString();
+    EXPECT_EQ(shownResult()->affectedRows, 1);
+    EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("1 row affected in ")))
+        << model->statusMessage().toStdString();
+    EXPECT_TRUE(model->statusMessage().endsWith(QStringLiteral(" \u2014 no backup: a transaction is open")))
+        << model->statusMessage().toStdString();
+    EXPECT_EQ(backupCount(), backupsBefore);
+
+    run(QStringLiteral("COMMIT;"));
+    ASSERT_TRUE(shownResult());
+    EXPECT_FALSE(shownResult()->error) << shownResult()->error->toStdString();
+    EXPECT_EQ(backupCount(), backupsBefore);
+    EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT id, s FROM f ORDER BY id")),
+              Rows({{"1", "a"}, {"2", "updated"}, {"3", "t1"}}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(model->isConnected());
+}
+
+// A run whose backup fails shows its own failure: the earlier run's result must not pass for
+// the outcome of the write that never ran.
+TEST_P(UserTransactionTest, ARunWhoseBackupFailsShowsItsFailureNotTheEarlierResult)
+{
+    connectFully();
+    run(QStringLiteral("SELECT s FROM f WHERE id = 1"));
+    ASSERT_TRUE(shownResult());
+    ASSERT_EQ(shownResult()->rows, Rows({{"a"}}));
+
+    // No copy can be written: remotely a file stands where the backup folder would be, and
+    // locally the folder beside the file is moved away (the open connection keeps working).
+    const QString moved = folder() + QStringLiteral("-moved");
+    if (remote()) {
+        QFile blocker(path(QStringLiteral(".sqlite-tindle-backups")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    } else {
+        ASSERT_TRUE(QDir().rename(folder(), moved));
+    }
+    run(QStringLiteral("UPDATE f SET s = 'x' WHERE id = 1"));
+    if (!remote())
+        ASSERT_TRUE(QDir().rename(moved, folder()));
+
+    ASSERT_TRUE(shownResult());
+    ASSERT_TRUE(shownResult()->error);
+    EXPECT_TRUE(shownResult()->error->startsWith(QStringLiteral("Could not create backup before running query: ")))
+        << shownResult()->error->toStdString();
+    EXPECT_TRUE(shownResult()->rows.isEmpty());
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Query skipped"));
+    EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT s FROM f WHERE id = 1")), Rows({{"a"}}));
+    EXPECT_FALSE(model->isRunningQuery());
+    EXPECT_TRUE(model->isConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Connections, UserTransactionTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? std::string("Remote") : std::string("Local");
+                         });
+
+// A session that ends while the user's transaction is open: the helper rolls it back and ends,
+// so other programs can write again, and the workspace shows the session as ended, with its
+// reason shown once.
+class RemoteTransactionEndTest : public UserTransactionTest {};
+
+TEST_P(RemoteTransactionEndTest, ADroppedLinkRollsBackTheTransactionAndEndsTheWorkspace)
+{
+    connectFully();
+    ASSERT_FALSE(helperProcessesOn(file).isEmpty());
+    run(QStringLiteral("BEGIN; INSERT INTO f(s) VALUES ('t1');"));
+    run(QStringLiteral("UPDATE f SET s='updated' WHERE id=2;"));
+    ASSERT_TRUE(shownResult());
+    ASSERT_FALSE(shownResult()->error) << shownResult()->error->toStdString();
+
+    model->db().abort(); // ends the ssh client, as a dropped link would
+    run(QStringLiteral("SELECT s FROM f"));
+
+    EXPECT_FALSE(model->isConnected());
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Query failed"));
+    EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(eventually([this] { return helperProcessesOn(file).isEmpty(); }))
+        << "the helper still runs on the host";
+    OwnConnection other(file);
+    EXPECT_EQ(other.run("INSERT INTO f(s) VALUES ('other')"), QString());
+    EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT id, s FROM f ORDER BY id")),
+              Rows({{"1", "a"}, {"2", "b"}, {"3", "other"}}));
+}
+
+// COMMIT waits for another program's read lock, where the interrupt does not reach it: Cancel's
+// grace period ends the session, and the workspace shows it ended instead of a file that
+// answers nothing.
+TEST_P(RemoteTransactionEndTest, CancelThatEndsTheSessionRollsBackAndEndsTheWorkspace)
+{
+    AppViewModel::setQueryCancelGraceMilliseconds(200);
+    connectFully();
+    run(QStringLiteral("BEGIN; INSERT INTO f(s) VALUES ('t1');"));
+
+    // A process of its own: locks of one process never keep its other connections out.
+    QProcess reader;
+    reader.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sqlite3, sys\n"
+                                 "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                 "db.execute('BEGIN')\n"
+                                 "db.execute('SELECT count(*) FROM f').fetchall()\n"
+                                 "print('reading', flush=True)\n"
+                                 "sys.stdin.read()\n"),
+                  file});
+    ASSERT_TRUE(eventually([&reader] { return reader.canReadLine(); })) << reader.readAllStandardError().toStdString();
+
+    QFuture<void> committing = model->runQuery(QStringLiteral("COMMIT")).future();
+    // A commit waiting for the reader holds the lock that keeps new readers out.
+    OwnConnection probe(file);
+    ASSERT_TRUE(eventually([&probe] { return !probe.run("SELECT count(*) FROM f").isEmpty(); }))
+        << "the commit never waited for the lock";
+    model->cancelQuery();
+    await(committing);
+
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Query cancelled"));
+    EXPECT_FALSE(model->isRunningQuery());
+    EXPECT_FALSE(model->isConnected());
+    ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("SSH session was ended"))) << errors.first().toStdString();
+
+    EXPECT_TRUE(eventually([this] { return helperProcessesOn(file).isEmpty(); }))
+        << "the helper still runs on the host";
+    reader.closeWriteChannel();
+    EXPECT_TRUE(reader.waitForFinished(30000));
+    OwnConnection other(file);
+    EXPECT_EQ(other.run("INSERT INTO f(s) VALUES ('other')"), QString());
+    EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT id, s FROM f ORDER BY id")),
+              Rows({{"1", "a"}, {"2", "b"}, {"3", "other"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Remote, RemoteTransactionEndTest, ::testing::Values(true));
+
+} // namespace
