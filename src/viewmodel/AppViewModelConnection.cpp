@@ -254,9 +254,22 @@ Task<> AppViewModel::closeEndedSession(QString status)
     // meanwhile owns the messages.
     const std::optional<QString> reason = m_errorMessage;
     const quint64 epoch = m_connectionEpoch + 1;
+    // What the user typed is theirs, not the session's: the tabs keep their texts for the
+    // reconnect; only the results, which belong to the ended session, go.
+    QList<QueryTab> typed = m_queryTabs;
+    const std::optional<QUuid> selectedTab = m_selectedQueryTabID;
     co_await disconnect();
     if (m_connectionEpoch != epoch)
         co_return;
+    for (QueryTab &tab : typed) {
+        tab.result.reset();
+        tab.resultPage = 0;
+        tab.resultScrollPosition = QPointF(0, 0);
+    }
+    if (!typed.isEmpty()) {
+        setQueryTabs(typed);
+        setSelectedQueryTabID(selectedTab);
+    }
     setErrorMessage(reason);
     setStatusMessage(status);
 }

@@ -203,10 +203,16 @@ TEST_P(RemoteTransactionEndTest, ADroppedLinkRollsBackTheTransactionAndEndsTheWo
     ASSERT_TRUE(shownResult());
     ASSERT_FALSE(shownResult()->error) << shownResult()->error->toStdString();
 
+    const QString typed = QStringLiteral("SELECT s FROM f -- typed, never saved");
+    model->setQueryTabText(*model->selectedQueryTabID(), typed);
     model->db().abort(); // ends the ssh client, as a dropped link would
     run(QStringLiteral("SELECT s FROM f"));
 
     EXPECT_FALSE(model->isConnected());
+    // What the user typed outlives the session; the results of the ended session do not.
+    ASSERT_EQ(model->queryTabs().size(), 1);
+    EXPECT_EQ(model->queryTabs().first().text, typed);
+    EXPECT_FALSE(model->queryTabs().first().result.has_value());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Query failed"));
     EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(eventually([this] { return helperProcessesOn(file).isEmpty(); }))
