@@ -64,8 +64,19 @@ void AppViewModel::finishRun()
 
 Task<bool> AppViewModel::closeRunOnEndedSession(quint64 epoch, bool cancelled, QString error)
 {
+    // A run whose file was closed meanwhile is over too; whatever owns the file now reports.
+    const auto moved = [this, epoch] {
+        if (m_connectionEpoch == epoch)
+            return false;
+        finishRun();
+        return true;
+    };
+    if (moved())
+        co_return true;
     const bool ended = co_await remoteSessionHasEnded();
-    if (!ended || m_connectionEpoch != epoch)
+    if (moved())
+        co_return true;
+    if (!ended)
         co_return false;
     // After Cancel, its grace period has told the user already why the session ended.
     if (!cancelled)
@@ -177,10 +188,6 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         } catch (const std::exception &error) {
             failure = QStringLiteral("Could not create backup before running query: ") + errorDescription(error);
         }
-        if (stale()) {
-            finishRun();
-            co_return;
-        }
         if (failure || run->cancelled) {
             // Awaited from a variable: GCC 12 mishandles a task made inside a co_await expression.
             Task<bool> closing = closeRunOnEndedSession(epoch, run->cancelled, failure.value_or(QString()));
@@ -235,10 +242,6 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         } catch (const std::exception &error) {
             result = QueryResult::failure(errorDescription(error), 0);
             threw = true;
-        }
-        if (stale()) {
-            finishRun();
-            co_return;
         }
         if (result.error || run->cancelled) {
             Task<bool> closing = closeRunOnEndedSession(epoch, run->cancelled, result.error.value_or(QString()));
