@@ -443,7 +443,7 @@ public:
     // ---- CSV import, dumps and SQL import (AppViewModelCSVImport.cpp, AppViewModelTransfer.cpp) ----
     // These throw their failures to the calling sheet or sidebar (through the Task's future),
     // which shows the description; only their successes write statusMessage, apart from the
-    // CSV import's failure line.
+    // CSV import's failure line, which names the backup made before it.
 
     // Writes the document's data rows into the selected table, all or nothing: the batches run
     // in one job on the worker inside one savepoint that is rolled back when anything fails.
@@ -574,7 +574,8 @@ public:
     // true when saved or nothing changed.
     Task<bool> updateTableRow(RowEditOrigin original, QMap<QString, QString> values);
     // Deletes the row at `rowIndex` of the shown page (the selected row when none) after a
-    // "delete-row" backup.
+    // "delete-row" backup. A delete refused after that reports "Delete failed" with the backup
+    // suffix beside its error.
     Task<> deleteTableRow(std::optional<int> rowIndex = std::nullopt);
     // Deletes the row an editor or confirmation was opened on, whatever the page shows now.
     Task<> deleteTableRow(RowEditOrigin origin);
@@ -628,7 +629,8 @@ public:
     // ---- Table operations (AppViewModelTableOperations.cpp, AppViewModelTableLifecycle.cpp, AppViewModelTableCopies.cpp) ----
     // Each makes a backup first (none on a read-only connection), runs its statement straight
     // on the service, reloads what it touched and reports "<outcome>[ — backup: <file>]"; a
-    // failure is left in errorMessage with a "… failed" or "… skipped" status. Views and blank
+    // failure is left in errorMessage with a "… skipped" status, or a "… failed" one that names
+    // the backup when the statement was refused after it. Views and blank
     // or unchanged names return silently. A rename or drop forgets what the workspace cached
     // under the table's identity and stops its structure preload. Each answers its outcome;
     // create and duplicate name the new table in it.
@@ -806,7 +808,9 @@ public:
     // in progress does nothing, so isRunningQuery always belongs to the one run that set it.
     bool isQueryRunInProgress() const;
     // Stops the running query: its own statement is interrupted, no later statement of the
-    // script runs, the status becomes "Query cancelled" and the history is not written. A
+    // script runs, the run's tab shows a result whose error is "Query cancelled" (not the rows of
+    // an earlier run), the status becomes "Query cancelled" with the suffix of any backup the
+    // run made, and the history is not written. A
     // remote run still going after the grace period has its session ended, and errorMessage
     // says so. Without a run the status becomes "No query was running".
     void cancelQuery();

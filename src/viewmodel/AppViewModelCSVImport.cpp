@@ -388,8 +388,10 @@ Task<CSVImportResult> AppViewModel::importCSV(SidebarItem table, CSVImportDocume
         failure = std::current_exception();
     }
     if (failure) {
-        setStatusMessage(*rolledBack ? failedStatus
-                                     : QStringLiteral("CSV import failed \u2014 the rollback failed too; check the table"));
+        // The sheet shows why; the status line names the copy made before the import.
+        setStatusMessage((*rolledBack ? failedStatus
+                                      : QStringLiteral("CSV import failed \u2014 the rollback failed too; check the table"))
+                         + backupSuffix(backup));
         finishCSVImport();
         std::rethrow_exception(failure);
     }

@@ -5,12 +5,14 @@
 #include "models/SettingsService.h"
 #include "models/UserDataStore.h"
 
+#include <QElapsedTimer>
 
 #include <algorithm>
 
 namespace {
 
 constexpr int maximumHistoryEntries = 100;
+const QString cancelledText = QStringLiteral("Query cancelled");
 
 QString errorDescription(const std::exception &error)
 {
@@ -121,19 +123,30 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         co_return;
     const std::shared_ptr<void> runEnd = beginQueryRun();
     const std::shared_ptr<QueryRun> run = m_queryRun;
-    const auto cancelled = [this, run] {
-        if (!run->cancelled)
-            return false;
-        setStatusMessage(QStringLiteral("Query cancelled"));
-        finishRun();
-        return true;
-    };
 
     // The run belongs to the tab selected now and to the connection open now.
     const std::optional<int> tabIndex = selectedQueryTabIndex();
     const std::optional<QUuid> tabID = tabIndex ? std::optional<QUuid>(m_queryTabs.at(*tabIndex).id) : std::nullopt;
     const quint64 epoch = m_connectionEpoch;
     const auto stale = [this, epoch] { return m_connectionEpoch != epoch; };
+
+    BackupOutcome backup;
+    QElapsedTimer clock;
+    clock.start();
+    // A cancelled run's outcome is its cancellation: the tab shows that rather than the rows of
+    // an earlier run under the SQL that was cancelled, and the status names any backup made.
+    const auto cancelled = [this, run, tabID, &backup, &clock] {
+        if (!run->cancelled)
+            return false;
+        if (tabID) {
+            setQueryTabResultPage(*tabID, 0);
+            setQueryTabScrollPosition(*tabID, QPointF(0, 0));
+            setQueryTabResult(*tabID, QueryResult::failure(cancelledText, double(clock.nsecsElapsed()) / 1e9));
+        }
+        setStatusMessage(cancelledText + backupSuffix(backup));
+        finishRun();
+        return true;
+    };
 
     const QString text = (sql ? *sql : (tabIndex ? m_queryTabs.at(*tabIndex).text : QString())).trimmed();
     const QStringList statements = SQLAnalysis::splitStatements(text);
@@ -179,7 +192,6 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
     if (cancelled())
         co_return;
 
-    BackupOutcome backup;
     if (writes) {
         setStatusMessage(QStringLiteral("Creating backup\u2026"));
         std::optional<QString> failure;
@@ -291,7 +303,8 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
     }
 
     if (shown.error) {
-        setStatusMessage(QStringLiteral("Query failed"));
+        // Statements before the failing one keep their effect: the copy made before them is named.
+        setStatusMessage(QStringLiteral("Query failed") + backupSuffix(backup));
     } else {
         setStatusMessage(shown.statusText() + backupSuffix(backup));
         recordHistory(text, m_selectedDatabase);

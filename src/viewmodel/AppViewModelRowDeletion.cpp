@@ -69,6 +69,11 @@ Task<> AppViewModel::deleteTableRow(RowEditOrigin origin)
     write.location = *location;
     write.tableColumns = fieldNames(structure);
 
+    // Every refusal from here on comes after the backup: the status names the copy it left.
+    const auto refused = [this, &backup](const QString &error) {
+        setErrorMessage(error);
+        setStatusMessage(QStringLiteral("Delete failed") + backupSuffix(backup));
+    };
     RowLocator::SingleRowOutcome outcome;
     try {
         outcome = co_await runSingleRowWrite(write);
@@ -76,12 +81,12 @@ Task<> AppViewModel::deleteTableRow(RowEditOrigin origin)
         failure = std::current_exception();
     }
     if (failure) {
-        setErrorMessage(describe(failure));
+        refused(describe(failure));
         setIsLoading(false);
         co_return;
     }
     if (outcome.result.error) {
-        setErrorMessage(*outcome.result.error);
+        refused(*outcome.result.error);
         setIsLoading(false);
         co_return;
     }
@@ -91,13 +96,12 @@ Task<> AppViewModel::deleteTableRow(RowEditOrigin origin)
     switch (outcome.status) {
     case RowLocator::SingleRowOutcome::Status::notFound: {
         const bool reloaded = co_await reloadIfStillSelected(item, page);
-        setErrorMessage(QStringLiteral("Cannot delete: row not found")
-                        + (reloaded ? QStringLiteral("; reloaded") : QString()));
+        refused(QStringLiteral("Cannot delete: row not found") + (reloaded ? QStringLiteral("; reloaded") : QString()));
         break;
     }
     case RowLocator::SingleRowOutcome::Status::ambiguous:
-        setErrorMessage(QStringLiteral("Cannot delete: ") + QString::number(outcome.matchingRows)
-                        + QStringLiteral(" rows match the shown values; nothing was deleted"));
+        refused(QStringLiteral("Cannot delete: ") + QString::number(outcome.matchingRows)
+                + QStringLiteral(" rows match the shown values; nothing was deleted"));
         break;
     case RowLocator::SingleRowOutcome::Status::ran:
         if (isSelectedItem(item))

@@ -52,7 +52,8 @@ Task<AppViewModel::ChangeRun> AppViewModel::runChange(ChangeTexts texts, ChangeW
             run.outcome = ChangeOutcome::sessionClosed();
         } else if (failure) {
             setErrorMessage(errorPrefix + describe(failure));
-            setStatusMessage(status);
+            // A change refused after its backup was made still names the copy it left.
+            setStatusMessage(status + backupSuffix(run.backup));
             run.outcome = changeFailure(failure);
         } else {
             return false;

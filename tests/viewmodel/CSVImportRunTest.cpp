@@ -384,6 +384,7 @@ TEST_F(CSVImportRunTest, AFailingBatchRollsBackEveryBatch)
             records.append({QString::number(100 + i), QStringLiteral("n"), QStringLiteral("1")});
         records[250] = c.badRecord;
         model->setCsvImportResult(CSVImportResult{});
+        const QStringList backupsBefore = backups();
 
         const std::optional<TindleError> error =
             importFailure(documentOf(records), peopleMapping, optionsWith(c.handling, 200));
@@ -392,12 +393,16 @@ TEST_F(CSVImportRunTest, AFailingBatchRollsBackEveryBatch)
         EXPECT_EQ(error->description(), QStringLiteral("Import failed near rows 201-400: ") + c.error);
 
         EXPECT_EQ(rows(QStringLiteral("SELECT count(*), max(id) FROM people")), (QList<QStringList>{{"3", "3"}}));
-        EXPECT_EQ(model->statusMessage(), failedStatus);
+        // The run made its backup before writing, and the status names it.
+        QStringList made = backups();
+        for (const QString &earlier : backupsBefore)
+            made.removeAll(earlier);
+        ASSERT_EQ(made.size(), 1);
+        EXPECT_EQ(model->statusMessage(), failedStatus + QStringLiteral(" \u2014 backup: ") + made.first());
         EXPECT_EQ(model->csvImportResult(), std::nullopt);
         EXPECT_EQ(model->errorMessage(), std::nullopt);
         expectRunEnded();
     }
-    // Each run made its backup before writing; the backups are not mentioned.
     EXPECT_EQ(backups().size(), 3);
 
     // The connection is usable afterwards and no transaction was left open.

@@ -86,10 +86,15 @@ TEST_P(QueryRunsTest, CancelStopsTheStatementAndTheRestOfTheScript)
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Canceling query\u2026"));
     await(running);
 
-    EXPECT_EQ(model->statusMessage(), QStringLiteral("Query cancelled"));
+    // The script writes, so a backup came first; the status names it.
+    EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("Query cancelled \u2014 backup: ")))
+        << model->statusMessage().toStdString();
+    EXPECT_TRUE(model->statusMessage().contains(QStringLiteral(".before-query-"))) << model->statusMessage().toStdString();
     EXPECT_FALSE(model->isRunningQuery());
     EXPECT_FALSE(model->isLoading());
-    EXPECT_EQ(shownResult(), std::nullopt);
+    // The tab shows the run as cancelled.
+    ASSERT_TRUE(shownResult());
+    EXPECT_EQ(shownResult()->error, QStringLiteral("Query cancelled"));
     EXPECT_TRUE(model->queryHistory().isEmpty());
     EXPECT_TRUE(store.loadQueryHistory().isEmpty());
     EXPECT_EQ(model->errorMessage(), std::nullopt);
@@ -122,7 +127,9 @@ TEST_P(QueryRunsTest, ARunRequestDuringARunDoesNothing)
     await(running);
     QCoreApplication::processEvents();
     EXPECT_FALSE(model->isRunningQuery());
-    EXPECT_EQ(shownResult(), std::nullopt);
+    // The cancelled run's own outcome, not one of the refused runs.
+    ASSERT_TRUE(shownResult());
+    EXPECT_EQ(shownResult()->error, QStringLiteral("Query cancelled"));
     EXPECT_TRUE(model->queryHistory().isEmpty());
 }
 
@@ -148,7 +155,8 @@ TEST_P(RemoteQueryCancelTest, AStatementThatIgnoresTheInterruptEndsTheSession)
     model->cancelQuery();
     await(running);
 
-    EXPECT_EQ(model->statusMessage(), QStringLiteral("Query cancelled"));
+    EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("Query cancelled \u2014 backup: ")))
+        << model->statusMessage().toStdString();
     EXPECT_FALSE(model->isRunningQuery());
     EXPECT_TRUE(model->errorMessage().value_or(QString()).contains(QStringLiteral("SSH session was ended")))
         << model->errorMessage().value_or(QString()).toStdString();

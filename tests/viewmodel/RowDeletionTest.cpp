@@ -185,7 +185,8 @@ TEST_F(RowDeletionTest, ReadOnlyFilesGetNoBackupAndKeepTheRow)
     model->setStatusMessage(QStringLiteral("before"));
     deleteRow(0);
     EXPECT_EQ(error(), DatabaseService::readOnlyWriteMessage);
-    EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
+    // No backup to name: the status only tells the outcome.
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Delete failed"));
     EXPECT_TRUE(backups().isEmpty());
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM items")), Rows{{"3"}});
 }

@@ -143,7 +143,9 @@ TEST_F(RunQueryTest, StopsAtTheFirstFailingStatement)
     ASSERT_TRUE(result);
     ASSERT_TRUE(result->error);
     EXPECT_TRUE(result->error->contains(QStringLiteral("syntax error")));
-    EXPECT_EQ(model->statusMessage(), QStringLiteral("Query failed"));
+    // The UPDATE before the failure stays: the copy made before it is named.
+    ASSERT_EQ(backups().size(), 1);
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Query failed \u2014 backup: ") + backups().first());
     EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM t WHERE b = 7")), QStringLiteral("20")); // kept
     EXPECT_EQ(model->queryHistory(), historyBefore);
     EXPECT_FALSE(model->isRunningQuery());
@@ -152,7 +154,8 @@ TEST_F(RunQueryTest, StopsAtTheFirstFailingStatement)
     removeBackups();
     run(QStringLiteral("UPDATE t SET b = 8; UPDATE nosuch SET b = 1"));
     ASSERT_TRUE(shownResult()->error);
-    EXPECT_EQ(model->statusMessage(), QStringLiteral("Query failed"));
+    ASSERT_EQ(backups().size(), 1);
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Query failed \u2014 backup: ") + backups().first());
 }
 
 TEST_F(RunQueryTest, ShowsTheLastResultWhenAnyStatementReturnedRows)

@@ -304,9 +304,9 @@ TEST_F(StructureChangesTest, AFailedStatementKeepsTheBackupAndReloadsNothing)
     run(model->dropColumn(columnNamed(QStringLiteral("note"))));
     EXPECT_TRUE(error().contains(QStringLiteral("note"))) << error().toStdString();
     EXPECT_TRUE(error().contains(QStringLiteral("orders_note"))) << error().toStdString();
-    EXPECT_EQ(model->statusMessage(), QStringLiteral("Structure change failed"));
     EXPECT_FALSE(model->isLoading());
-    EXPECT_EQ(backups().size(), 1);
+    ASSERT_EQ(backups().size(), 1);
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Structure change failed \u2014 backup: ") + backups().first());
     EXPECT_TRUE(columnsOf(QStringLiteral("orders")).contains(QStringLiteral("note")));
     EXPECT_EQ(shownPage(model->tableData()), page);
     EXPECT_FALSE(model->contentNeedsRefresh());

@@ -75,6 +75,15 @@ protected:
         return names.first();
     }
 
+    // A change the database refused after its backup was made: the status is `status` naming
+    // that one backup, which is taken away.
+    void expectRefusedAfterBackup(const QString &status)
+    {
+        const QStringList names = takeBackups();
+        ASSERT_EQ(names.size(), 1) << names.join(' ').toStdString();
+        EXPECT_EQ(model->statusMessage(), status + QStringLiteral(" \u2014 backup: ") + names.first());
+    }
+
     QStringList listedTables() const { return model->tablesForDatabase().value(QStringLiteral("main")); }
     // Marks the lists, so a test can tell whether they were read again.
     void markLists() { model->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("marker")}}}); }

@@ -170,10 +170,10 @@ TEST_F(TableCopiesTest, AFailedRowCopyTakesTheNewTableWithIt)
 
     EXPECT_TRUE(model->errorMessage().value_or(QString()).contains(QStringLiteral("FOREIGN KEY constraint failed")))
         << model->errorMessage().value_or(QString()).toStdString();
-    EXPECT_EQ(model->statusMessage(), QStringLiteral("Duplicate failed"));
     EXPECT_FALSE(exists(QStringLiteral("orphans2")));
     EXPECT_EQ(listedTables(), QStringList{QStringLiteral("marker")});
-    takeOnlyBackup(QStringLiteral("duplicate-table"));
+    const QString backup = takeOnlyBackup(QStringLiteral("duplicate-table"));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Duplicate failed \u2014 backup: ") + backup);
     EXPECT_FALSE(model->isLoading());
 
     // The connection is left outside any transaction: a later change commits on its own.
@@ -209,10 +209,9 @@ TEST_F(TableCopiesTest, RefusesWhatItCannotCopy)
         run(model->duplicateTable(table(c.source), c.newName, c.includeData));
         EXPECT_TRUE(model->errorMessage().value_or(QString()).contains(c.error))
             << model->errorMessage().value_or(QString()).toStdString();
-        EXPECT_EQ(model->statusMessage(), c.status);
         EXPECT_EQ(listedTables(), QStringList{QStringLiteral("marker")});
-        // The backup comes first and stays.
-        EXPECT_EQ(takeBackups().size(), 1);
+        // The backup comes first and stays, named in the status.
+        expectRefusedAfterBackup(c.status);
         EXPECT_FALSE(model->isLoading());
     }
     EXPECT_FALSE(exists(QStringLiteral("search2")));
@@ -333,10 +332,9 @@ TEST_F(TableCopiesTest, CopyDataFailuresNameTheCause)
         run(model->copyTableData(table(c.source), c.target));
         EXPECT_TRUE(model->errorMessage().value_or(QString()).contains(c.error))
             << model->errorMessage().value_or(QString()).toStdString();
-        EXPECT_EQ(model->statusMessage(), QStringLiteral("Copy data failed"));
         EXPECT_FALSE(model->isLoading());
-        // The backup is made before the columns are read, and it stays.
-        EXPECT_EQ(takeBackups().size(), 1);
+        // The backup is made before the columns are read, and it stays, named in the status.
+        expectRefusedAfterBackup(QStringLiteral("Copy data failed"));
     }
     // One statement: the row that passed the check is not kept either.
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM guarded")), Rows{{"0"}});

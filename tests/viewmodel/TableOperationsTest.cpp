@@ -169,11 +169,11 @@ TEST_F(TableOperationsTest, ACreateTheDatabaseRefusesReloadsNothing)
 
     EXPECT_TRUE(model->errorMessage().value_or(QString()).contains(QStringLiteral("already exists")))
         << model->errorMessage().value_or(QString()).toStdString();
-    EXPECT_EQ(model->statusMessage(), QStringLiteral("Create table failed"));
     EXPECT_EQ(listedTables(), QStringList{QStringLiteral("marker")});
     EXPECT_EQ(model->selectedItem(), table(QStringLiteral("other")));
-    // The copy made before the attempt is kept.
-    takeOnlyBackup(QStringLiteral("create-table"));
+    // The copy made before the attempt is kept, and the status names it.
+    const QString backup = takeOnlyBackup(QStringLiteral("create-table"));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Create table failed \u2014 backup: ") + backup);
     EXPECT_FALSE(model->isLoading());
 }
 
@@ -268,9 +268,9 @@ TEST_F(TableOperationsTest, ARenameTheDatabaseRefusesReloadsNothing)
         run(model->renameTable(table(QStringLiteral("items")), c.newName));
         EXPECT_TRUE(model->errorMessage().value_or(QString()).contains(QStringLiteral("already another table")))
             << model->errorMessage().value_or(QString()).toStdString();
-        EXPECT_EQ(model->statusMessage(), QStringLiteral("Rename failed"));
         EXPECT_EQ(listedTables(), QStringList{QStringLiteral("marker")});
-        takeOnlyBackup(QStringLiteral("rename-table"));
+        const QString backup = takeOnlyBackup(QStringLiteral("rename-table"));
+        EXPECT_EQ(model->statusMessage(), QStringLiteral("Rename failed \u2014 backup: ") + backup);
     }
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM items")), Rows{{"3"}});
 }

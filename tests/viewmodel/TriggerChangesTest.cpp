@@ -87,6 +87,13 @@ protected:
         for (const QString &made : backups())
             QFile::remove(QDir(folder()).filePath(made));
     }
+    // A change refused after its backup: the backup stays and the status names it.
+    void expectFailedKeepingTheBackup(const QString &status) const
+    {
+        const QStringList made = backups();
+        ASSERT_EQ(made.size(), 1);
+        EXPECT_EQ(model->statusMessage(), status + QStringLiteral(" \u2014 backup: ") + made.first());
+    }
 };
 
 TEST_F(TriggerChangesTest, DropsTheNamedTrigger)
@@ -107,9 +114,8 @@ TEST_F(TriggerChangesTest, ADropTheDatabaseRefusesKeepsTheBackup)
     const Rows before = triggers();
     run(model->dropTrigger(triggerNamed(QStringLiteral("nope")), QStringLiteral("main")));
     EXPECT_EQ(error(), QStringLiteral("no such trigger: main.nope"));
-    EXPECT_EQ(model->statusMessage(), QStringLiteral("Drop failed"));
     EXPECT_FALSE(model->isLoading());
-    EXPECT_EQ(backups().size(), 1);
+    expectFailedKeepingTheBackup(QStringLiteral("Drop failed"));
     EXPECT_EQ(triggers(), before);
 }
 
@@ -166,9 +172,8 @@ TEST_F(TriggerChangesTest, AReplacementThatFailsLeavesTheOldTrigger)
             EXPECT_FALSE(error().isEmpty());
         else
             EXPECT_EQ(error(), c.error);
-        EXPECT_EQ(model->statusMessage(), QStringLiteral("Update failed"));
         EXPECT_FALSE(model->isLoading());
-        EXPECT_EQ(backups().size(), 1);
+        expectFailedKeepingTheBackup(QStringLiteral("Update failed"));
         EXPECT_EQ(triggers(), before);
         EXPECT_EQ(logAfterInsert(), Rows{{"old"}});
     }
@@ -184,7 +189,7 @@ TEST_F(TriggerChangesTest, AReplacementWhoseOldTriggerIsGoneRunsNothing)
     const Rows before = triggers();
     run(model->replaceTrigger(triggerNamed(QStringLiteral("nope")), insertTrigger("fresh", "new"), QStringLiteral("main")));
     EXPECT_EQ(error(), QStringLiteral("no such trigger: main.nope"));
-    EXPECT_EQ(model->statusMessage(), QStringLiteral("Update failed"));
+    expectFailedKeepingTheBackup(QStringLiteral("Update failed"));
     EXPECT_EQ(triggers(), before);
 }
 
@@ -223,9 +228,10 @@ TEST_F(TriggerChangesTest, ACreateTheDatabaseRefusesAddsNothing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
+        removeBackups();
         run(model->createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("t2"), c.definition));
         EXPECT_EQ(error(), c.error);
-        EXPECT_EQ(model->statusMessage(), QStringLiteral("Create failed"));
+        expectFailedKeepingTheBackup(QStringLiteral("Create failed"));
         EXPECT_FALSE(model->isLoading());
         EXPECT_EQ(triggers(), before);
     }

@@ -1,5 +1,7 @@
 #include "views/common/SheetParts.h"
 
+#include "views/common/ErrorAlert.h"
+
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -108,6 +110,7 @@ Banner errorBanner(QWidget *parent)
     parts.text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     parts.text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     parts.text->setAccessibleName(QStringLiteral("Error"));
+    ErrorAlert::markPlace(parts.text);
     {
         QFont font = parts.text->font();
         font.setPixelSize(13);

@@ -3,6 +3,7 @@
 #include "models/SettingsService.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/ConnectionProbe.h"
+#include "views/common/ErrorAlert.h"
 #include "views/common/Prompter.h"
 #include "views/connection/ConnectionRules.h"
 #include "views/connection/NewGroupSheet.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QShowEvent>
 
 namespace {
 
@@ -42,7 +42,8 @@ ConnectionView::ConnectionView(AppViewModel *vm, QWidget *parent)
 
     connect(m_vm, &AppViewModel::savedConnectionsChanged, this, &ConnectionView::updateList);
     connect(m_vm, &AppViewModel::activityChanged, this, &ConnectionView::updateEnabledStates);
-    connect(m_vm, &AppViewModel::messagesChanged, this, &ConnectionView::scheduleErrorAlert);
+    // The tab's failures while it is not connected: the connected workspace has its own alert.
+    new ErrorAlert(m_vm, this);
     connect(&SettingsService::shared(), &SettingsService::changed, this, [this](const QString &key) {
         if (key == SettingsKeys::sidebarWidth)
             updateColumnWidth();
@@ -298,44 +299,6 @@ void ConnectionView::applyDroppedPayload(const ConnectionDrag::Payload &payload,
         refreshSelectionFromStore();
     }
     m_list->setHoveredDropTarget(std::nullopt);
-}
-
-// ---- The Error alert ----
-
-void ConnectionView::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    scheduleErrorAlert();
-}
-
-void ConnectionView::scheduleErrorAlert()
-{
-    // A tab in the background keeps its error until the user comes to it.
-    if (!m_vm || !m_vm->errorMessage() || !isVisible() || m_errorAlertScheduled || m_errorAlertShowing)
-        return;
-    m_errorAlertScheduled = true;
-    QMetaObject::invokeMethod(this, &ConnectionView::showErrorAlert, Qt::QueuedConnection);
-}
-
-void ConnectionView::showErrorAlert()
-{
-    m_errorAlertScheduled = false;
-    QPointer<ConnectionView> self(this);
-    while (m_vm && m_vm->errorMessage() && isVisible()) {
-        const QString text = *m_vm->errorMessage();
-        Prompter::Question question;
-        question.title = QStringLiteral("Error");
-        question.message = text;
-        question.buttons = {{QStringLiteral("OK"), Prompter::Button::Role::cancel}};
-        m_errorAlertShowing = true;
-        Prompter::current().ask(this, question);
-        if (!self)
-            return;
-        m_errorAlertShowing = false;
-        // Any dismissal clears the text; a different failure that came meanwhile is shown next.
-        if (m_vm && m_vm->errorMessage() == text)
-            m_vm->setErrorMessage(std::nullopt);
-    }
 }
 
 // ---- The form's actions ----

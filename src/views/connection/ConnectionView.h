@@ -103,7 +103,6 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     // Building (ConnectionViewForm.cpp)
@@ -129,8 +128,6 @@ private:
     void updateColumnWidth();
 
     // Dialogs (ConnectionView.cpp)
-    void scheduleErrorAlert();
-    void showErrorAlert();
     void showConnectionDeleteConfirmation();
     void showGroupDeleteConfirmation();
     void addNewGroup(const QString &name);
@@ -152,8 +149,6 @@ private:
     QPointer<NewGroupSheet> m_newGroupSheet;
     std::optional<SavedConnection> m_pendingConnectionDelete;
     std::optional<QString> m_pendingGroupDelete;
-    bool m_errorAlertScheduled = false;
-    bool m_errorAlertShowing = false;
     bool m_updatingForm = false;
 
     // Saved-connections column

@@ -5,6 +5,7 @@
 #include "app/CommandCenter.h"
 #include "viewmodel/FailureText.h"
 #include "views/common/ExportTargetCheck.h"
+#include "views/common/ErrorAlert.h"
 #include "views/common/Prompter.h"
 #include "views/common/SharedPrompts.h"
 #include "sql/ValueValidator.h"
@@ -201,6 +202,8 @@ void TableContentView::buildStateArea()
     message->addWidget(m_stateTitle);
     m_stateMessage = secondaryLabel(QString(), m_messageState);
     m_stateMessage->setObjectName(QStringLiteral("stateMessage"));
+    // The load-failure screen shows the error in this label, so the workspace alert leaves it.
+    ErrorAlert::markPlace(m_stateMessage);
     m_stateMessage->setWordWrap(true);
     m_stateMessage->setAlignment(Qt::AlignCenter);
     m_stateMessage->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -1128,8 +1131,8 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
                     // Shortened cells are read whole, from this same page, before anything is asked.
                     const std::optional<QList<QStringList>> whole = co_await vm->wholePageRows(wanted);
                     if (!whole) {
-                        failure = vm ? vm->errorMessage().value_or(QStringLiteral("The rows could not be read whole."))
-                                     : QString();
+                        // The read put its reason into the workspace's error, which the workspace
+                        // alert shows; an "Export Failed" alert would say it a second time.
                         proceed = false;
                     } else {
                         rows = *whole;

@@ -3,6 +3,7 @@
 #include "views/common/WrappedLabel.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
+#include "views/common/ErrorAlert.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
 #include "views/structure/AddColumnSheet.h"
@@ -93,6 +94,7 @@ TableStructureView::TableStructureView(AppViewModel *vm, QWidget *parent) : QWid
         m_loadErrorText->setAlignment(Qt::AlignCenter);
         m_loadErrorText->setWordWrap(true);
         m_loadErrorText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        ErrorAlert::markPlace(m_loadErrorText);
         m_loadErrorText->setForegroundRole(QPalette::PlaceholderText);
         error->layout()->addWidget(m_loadErrorText);
         error->layout()->setAlignment(m_loadErrorText, Qt::AlignHCenter);

@@ -13,10 +13,12 @@
 #include "views/structure/TableStructureView.h"
 #include "views/transfer/TableCSVImportSheet.h"
 #include "views/common/Icons.h"
+#include "views/common/ErrorAlert.h"
 #include "views/common/Prompter.h"
 #include "views/transfer/DatabaseDumpSheet.h"
 #include "views/transfer/DatabaseImportSheet.h"
 #include "views/workspace/WisdomHeader.h"
+#include "views/workspace/WorkspaceStatusBar.h"
 #include "viewmodel/AppViewModel.h"
 
 #include <QAbstractButton>
@@ -319,7 +321,7 @@ WorkspaceSceneView::WorkspaceSceneView(AppViewModel *vm, WisdomRotation *wisdom,
     m_sceneStack->addWidget(m_connectionPane);
 
     m_wisdomHeader = new WisdomHeader(wisdom, this);
-    m_sceneStack->addWidget(buildSplitView());
+    m_sceneStack->addWidget(buildConnectedPage());
 
     if (m_vm) {
         auto *sidebar = new SidebarView(m_vm);
@@ -339,6 +341,9 @@ WorkspaceSceneView::WorkspaceSceneView(AppViewModel *vm, WisdomRotation *wisdom,
         connect(m_vm, &AppViewModel::connectionChanged, this, &WorkspaceSceneView::updateConnection);
         connect(m_vm, &AppViewModel::selectionChanged, this, &WorkspaceSceneView::updateSelection);
         connect(this, &WorkspaceSceneView::sheetRequestsChanged, this, &WorkspaceSceneView::presentRequestedSheets);
+        // While connected every failure reaches the user here, unless the place it happened in
+        // shows it already; the connection screen has its own alert.
+        new ErrorAlert(m_vm, m_connectedPage);
     }
     updateConnection();
     updateSelection();
@@ -346,9 +351,23 @@ WorkspaceSceneView::WorkspaceSceneView(AppViewModel *vm, WisdomRotation *wisdom,
 
 AppViewModel *WorkspaceSceneView::viewModel() const { return m_vm; }
 
+QWidget *WorkspaceSceneView::buildConnectedPage()
+{
+    m_connectedPage = new QWidget(this);
+    m_connectedPage->setObjectName(QStringLiteral("connectedPage"));
+    auto *column = new QVBoxLayout(m_connectedPage);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildSplitView(), 1);
+    column->addWidget(new Divider(m_connectedPage));
+    m_statusBar = new WorkspaceStatusBar(m_vm, m_connectedPage);
+    column->addWidget(m_statusBar);
+    return m_connectedPage;
+}
+
 QWidget *WorkspaceSceneView::buildSplitView()
 {
-    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter = new QSplitter(Qt::Horizontal, m_connectedPage);
     m_splitter->setObjectName(QStringLiteral("splitView"));
     m_splitter->setChildrenCollapsible(false);
     m_splitter->setHandleWidth(1);

@@ -17,9 +17,11 @@ class QueryEditorView;
 class QStackedLayout;
 class WisdomHeader;
 class WisdomRotation;
+class WorkspaceStatusBar;
 
 // The scene of one workspace tab: its connection screen while the tab is disconnected,
-// otherwise the sidebar beside the detail pane (mode bar, divider, then the body). The body
+// otherwise the sidebar beside the detail pane (mode bar, divider, then the body), over the
+// status line that shows the outcome of the tab's last operation. The body
 // shows the open-file placeholder until a schema is selected; then the three mode panes,
 // which are all built once and kept alive, only the active one shown, so a pane keeps its
 // own state while another mode is in front.
@@ -27,6 +29,10 @@ class WisdomRotation;
 // Menu commands reach the scene of the selected tab through handleCommand(): the scene
 // answers the dump, import and refresh commands itself and passes every command on to the
 // views inside it through commandReceived().
+//
+// While connected, the scene's Error alert shows every failure of the tab that the place it
+// happened in (a sheet's banner, the Structure banner, the Content load-failure screen) does
+// not show already (ErrorAlert).
 //
 // The connection screen, the sidebar and the views of the three modes come from elsewhere
 // and are installed into their panes; until then the panes are empty.
@@ -60,6 +66,9 @@ public:
     QWidget *queryPane() const { return m_queryPane; }
     QWidget *pane(ContentTab tab) const;
     QSplitter *splitView() const { return m_splitter; }
+    // The split view over the status line: what the scene shows while connected.
+    QWidget *connectedPage() const { return m_connectedPage; }
+    WorkspaceStatusBar *statusBar() const { return m_statusBar; }
     QAbstractButton *modeButton(ContentTab tab) const;
     WisdomHeader *wisdomHeader() const { return m_wisdomHeader; }
 
@@ -91,6 +100,7 @@ private:
     class Picture;
     class Placeholder;
 
+    QWidget *buildConnectedPage();
     QWidget *buildSplitView();
     QWidget *buildDetailPane();
     QWidget *buildItemPane(const QString &objectName, QWidget **slot, QStackedLayout **stack);
@@ -113,7 +123,9 @@ private:
 
     QStackedLayout *m_sceneStack = nullptr;
     QWidget *m_connectionPane = nullptr;
+    QWidget *m_connectedPage = nullptr;
     QSplitter *m_splitter = nullptr;
+    WorkspaceStatusBar *m_statusBar = nullptr;
     QWidget *m_sidebarPane = nullptr;
     QStackedLayout *m_bodyStack = nullptr;
     QWidget *m_openFilePlaceholder = nullptr;

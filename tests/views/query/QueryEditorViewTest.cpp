@@ -213,11 +213,15 @@ TEST_F(QueryEditorViewTest, NothingElseRunsDuringARun)
     view->cancelButton()->click();
     ASSERT_TRUE(spinUntil([this] { return !vm.isRunningQuery(); }));
     EXPECT_EQ(vm.statusMessage(), QStringLiteral("Query cancelled"));
-    EXPECT_FALSE(selectedTab().result.has_value());
+    // The pane shows the cancelled run's own outcome.
+    ASSERT_TRUE(selectedTab().result.has_value());
+    EXPECT_EQ(selectedTab().result->error, QStringLiteral("Query cancelled"));
+    EXPECT_EQ(view->paneState(), QueryEditorView::PaneState::error);
     EXPECT_TRUE(view->runButton()->isVisibleTo(view.get()));
     // Nothing of the refused runs comes late.
     QTest::qWait(50);
-    EXPECT_FALSE(selectedTab().result.has_value());
+    ASSERT_TRUE(selectedTab().result.has_value());
+    EXPECT_EQ(selectedTab().result->error, QStringLiteral("Query cancelled"));
 }
 
 TEST_F(QueryEditorViewTest, ResultsPaneShowsOneStatePerResult)

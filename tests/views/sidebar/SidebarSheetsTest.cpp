@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -155,7 +156,10 @@ TEST_F(SidebarSheetsTest, AFailedCreateKeepsTheSheetOpenWithTheError)
         << sheet->errorText()->text().toStdString();
     EXPECT_EQ(sheet->size(), QSize(520, 380));
     EXPECT_TRUE(sheet->createButton()->isEnabled());
-    EXPECT_EQ(vm->statusMessage(), QStringLiteral("Create table failed"));
+    // The copy made before the refused create is named.
+    const QStringList made = QDir(folder()).entryList({QStringLiteral("*.before-create-table-*")}, QDir::Files);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(vm->statusMessage(), QStringLiteral("Create table failed \u2014 backup: ") + made.first());
 
     sheet->tableNameField()->setText(QStringLiteral("books"));
     QPointer<CreateTableSheet> watched(sheet);

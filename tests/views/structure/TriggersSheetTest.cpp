@@ -169,7 +169,8 @@ TEST_F(TriggersSheetTest, NewEditAndFailedSave)
             EXPECT_EQ(storedDefinition(c.selected), c.definition);
         } else {
             ASSERT_EQ(prompter.lastSheet<TriggerEditorSheet>(), editor);
-            EXPECT_EQ(vm->statusMessage(), c.status);
+            // Refused after its backup: the status names the copy.
+            expectStatusWithBackup(QStringLiteral("create-trigger"), c.status);
             EXPECT_FALSE(editor->bannerText()->text().isEmpty());
             EXPECT_EQ(editor->bannerText()->text(), vm->errorMessage().value_or(QString()));
             EXPECT_EQ(editor->height(), TriggerEditorSheet::bannerHeight);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class AppViewModel;
+class QLabel;
+class QWidget;
+
+// The "Error" alert of a workspace: the view model's errorMessage as its text, one "OK" button
+// that clears it. It shows while its host is on screen; an error that comes while the host is
+// hidden (another workspace tab is in front) waits until the host is shown. A different failure
+// that arrives while the alert is open is shown next, and a failure that comes again after OK
+// is alerted again.
+//
+// Some failures are on screen already where they happened: in the error banner of an open
+// sheet, the Structure banner or the Content mode's load-failure screen. The label that shows
+// such a text is an error place (markPlace). An error that a marked label inside the host shows,
+// on screen and word for word, when the alert would come up is left to that place: it is not
+// alerted, then or later; the place keeps it until the user or the next operation clears it.
+class ErrorAlert : public QObject {
+    Q_OBJECT
+
+public:
+    ErrorAlert(AppViewModel *vm, QWidget *host);
+
+    // Marks a label that shows the workspace's errorMessage (or a sheet's own failure) in place.
+    static void markPlace(QLabel *label);
+    // Whether a marked label inside `root` is on screen with exactly this text.
+    static bool isShownInPlace(const QWidget *root, const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void errorChanged();
+    void schedule();
+    void show();
+
+    QPointer<AppViewModel> m_vm;
+    QPointer<QWidget> m_host;
+    // The error a place showed when it came: it stays that place's.
+    std::optional<QString> m_leftToPlace;
+    bool m_scheduled = false;
+    bool m_showing = false;
+};

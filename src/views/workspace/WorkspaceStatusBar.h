@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPointer>
+#include <QStatusBar>
+#include <QString>
+
+class AppViewModel;
+class QLabel;
+
+// The status line at the foot of a connected workspace: the outcome of the workspace's last
+// operation (its statusMessage), backup name included. A text wider than the window is cut
+// with an ellipsis on screen; its tooltip and what screen readers get is always the whole text.
+class WorkspaceStatusBar : public QStatusBar {
+    Q_OBJECT
+
+public:
+    explicit WorkspaceStatusBar(AppViewModel *vm, QWidget *parent = nullptr);
+
+    // The whole status text, as the view model holds it.
+    QString text() const { return m_text; }
+    QLabel *textLabel() const { return m_label; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showStatus();
+    void showText(const QString &text);
+    void fitText();
+
+    QPointer<AppViewModel> m_vm;
+    QLabel *m_label = nullptr;
+    QString m_text;
+};
