@@ -262,10 +262,10 @@ public:
     void recordHistory(const QString &sql, const std::optional<QString> &database);
     void finishRun();
     // Ends a run whose remote session has ended under it: shows `error` (unless the run was
-    // cancelled, whose grace period told the user already) and closes the session. True too,
-    // the run finished, once the connection has moved on; false, and nothing done, while the
-    // session lives.
-    Task<bool> closeRunOnEndedSession(quint64 epoch, bool cancelled, QString error);
+    // cancelled, whose grace period told the user already) and closes the session, its status
+    // naming the backup the run made. True too, the run finished, once the connection has moved
+    // on; false, and nothing done, while the session lives.
+    Task<bool> closeRunOnEndedSession(quint64 epoch, bool cancelled, QString error, BackupOutcome backup);
     // The automatic row limit from the query safety limit setting: 1000 when unset, else
     // clamped to 50 … 100000.
     static int defaultQuerySafetyLimit();

@@ -64,7 +64,7 @@ void AppViewModel::finishRun()
     setIsRunningQuery(false);
 }
 
-Task<bool> AppViewModel::closeRunOnEndedSession(quint64 epoch, bool cancelled, QString error)
+Task<bool> AppViewModel::closeRunOnEndedSession(quint64 epoch, bool cancelled, QString error, BackupOutcome backup)
 {
     // A run whose file was closed meanwhile is over too; whatever owns the file now reports.
     const auto moved = [this, epoch] {
@@ -84,7 +84,7 @@ Task<bool> AppViewModel::closeRunOnEndedSession(quint64 epoch, bool cancelled, Q
     if (!cancelled)
         setErrorMessage(error);
     finishRun();
-    co_await closeEndedSession(cancelled ? QStringLiteral("Query cancelled") : QStringLiteral("Query failed"));
+    co_await closeEndedSession((cancelled ? cancelledText : QStringLiteral("Query failed")) + backupSuffix(backup));
     co_return true;
 }
 
@@ -202,7 +202,7 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         }
         if (failure || run->cancelled) {
             // Awaited from a variable: GCC 12 mishandles a task made inside a co_await expression.
-            Task<bool> closing = closeRunOnEndedSession(epoch, run->cancelled, failure.value_or(QString()));
+            Task<bool> closing = closeRunOnEndedSession(epoch, run->cancelled, failure.value_or(QString()), backup);
             const bool closed = co_await closing;
             if (closed)
                 co_return;
@@ -256,7 +256,7 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
             threw = true;
         }
         if (result.error || run->cancelled) {
-            Task<bool> closing = closeRunOnEndedSession(epoch, run->cancelled, result.error.value_or(QString()));
+            Task<bool> closing = closeRunOnEndedSession(epoch, run->cancelled, result.error.value_or(QString()), backup);
             const bool closed = co_await closing;
             if (closed)
                 co_return;

@@ -253,7 +253,7 @@ TEST_P(RemoteTransactionEndTest, CancelThatEndsTheSessionRollsBackAndEndsTheWork
     model->cancelQuery();
     await(committing);
 
-    EXPECT_EQ(model->statusMessage(), QStringLiteral("Query cancelled"));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Query cancelled \u2014 no backup: a transaction is open"));
     EXPECT_FALSE(model->isRunningQuery());
     EXPECT_FALSE(model->isConnected());
     ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();

@@ -643,7 +643,9 @@ void TableContentView::updateFooter()
 
 void TableContentView::setSelectedRowIndexes(const QList<int> &rows)
 {
-    if (m_selectedRowIndexes == rows)
+    // Not QList's ==: with Qt 6.4 two empty lists reach memcmp with a null pointer, which the
+    // undefined-behaviour checks stop at.
+    if (std::equal(rows.cbegin(), rows.cend(), m_selectedRowIndexes.cbegin(), m_selectedRowIndexes.cend()))
         return;
     m_selectedRowIndexes = rows;
     updateGrid();
