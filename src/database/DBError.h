@@ -15,9 +15,17 @@ public:
     static DBError notConnected() { return {Kind::notConnected, QString()}; }
     // A job stopped through its InterruptToken, while it ran or before it started.
     static DBError interrupted(const QString &message) { return {Kind::interrupted, message}; }
+    // A script that stopped at one of its statements: what it committed before stays in the file.
+    static DBError scriptStopped(const QString &message)
+    {
+        DBError error{Kind::queryFailed, message};
+        error.m_scriptStopped = true;
+        return error;
+    }
 
     Kind kind() const { return m_kind; }
     QString message() const { return m_message; }
+    bool isScriptStopped() const { return m_scriptStopped; }
 
     // Whether `failure` is a job stopped through its InterruptToken, not a failure of its own.
     static bool isInterruption(const std::exception_ptr &failure)
@@ -53,4 +61,5 @@ private:
 
     Kind m_kind;
     QString m_message;
+    bool m_scriptStopped = false;
 };

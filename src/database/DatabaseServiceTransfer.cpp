@@ -646,7 +646,7 @@ void DatabaseService::importSQLNow(const QString &sourcePath,
         } catch (const std::exception &) {
             // The script's failure is the one to report.
         }
-        throw DBError::queryFailed(message);
+        throw DBError::scriptStopped(message);
     };
     const auto engineMessage = [this] {
         const char *message = sqlite3_errmsg(m_connection);

@@ -1,5 +1,7 @@
 #include "viewmodel/AppViewModel.h"
 
+#include "database/DBError.h"
+#include "database/RemoteSQLiteSessionError.h"
 #include "sql/Orderings.h"
 
 #include <QFileInfo>
@@ -11,6 +13,41 @@
 namespace {
 
 const QString ellipsis = QStringLiteral("\u2026");
+
+// A script is run as the sqlite3 shell's .read runs it, without a transaction around it, so a
+// failure part-way leaves what ran before it. The user learns that, and which backup holds the
+// file as it was, from the error itself. Failures before the first statement are left as they are.
+std::exception_ptr withKeptStatementsNote(const std::exception_ptr &failure, const BackupOutcome &backup)
+{
+    const auto noted = [&backup](QString message) {
+        while (message.endsWith(QLatin1Char('.')))
+            message.chop(1);
+        message += QStringLiteral(". Statements committed before the failure stay applied");
+        switch (backup.kind) {
+        case BackupOutcome::Kind::notWanted:
+            break;
+        case BackupOutcome::Kind::written:
+            message += QStringLiteral("; the backup made before the import is ") + QFileInfo(backup.location).fileName();
+            break;
+        case BackupOutcome::Kind::transactionOpen:
+            message += QStringLiteral("; no backup was made, as a transaction is open");
+            break;
+        }
+        return message + QLatin1Char('.');
+    };
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DBError &error) {
+        if (error.isScriptStopped())
+            return std::make_exception_ptr(DBError::scriptStopped(noted(error.message())));
+    } catch (const RemoteSQLiteSessionError &error) {
+        // The helper answers a statement's failure this way; a session that ended is another story.
+        if (error.kind() == RemoteSQLiteSessionError::Kind::remoteFailure && !error.isSessionEnded())
+            return std::make_exception_ptr(RemoteSQLiteSessionError::remoteFailure(noted(error.message())));
+    } catch (...) {
+    }
+    return failure;
+}
 
 } // namespace
 
@@ -147,11 +184,15 @@ Task<> AppViewModel::importSQLFile(QString database, QString path,
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
+    const std::exception_ptr stopped = failure ? withKeptStatementsNote(failure, backup) : nullptr;
+    if (failure && stopped == failure) {
         finishDatabaseImport();
         std::rethrow_exception(failure);
     }
 
+    // A script stopped part-way has changed the file too: the lists and the page show what
+    // stays, while the status line keeps what it said (the sheet tells the failure).
+    const QString statusBefore = m_statusMessage;
     if (m_connectionEpoch == epoch && m_selectedDatabase == database) {
         co_await refreshObjects();
         if (m_connectionEpoch == epoch && m_selectedItem && m_selectedItem->database == database) {
@@ -169,6 +210,12 @@ Task<> AppViewModel::importSQLFile(QString database, QString path,
         }
     }
 
+    if (stopped) {
+        if (m_connectionEpoch == epoch)
+            setStatusMessage(statusBefore);
+        finishDatabaseImport();
+        std::rethrow_exception(stopped);
+    }
     if (m_connectionEpoch == epoch)
         setStatusMessage(QStringLiteral("Imported ") + QFileInfo(path).fileName() + QStringLiteral(" into ")
                          + database + backupSuffix(backup));

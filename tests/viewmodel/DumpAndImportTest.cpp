@@ -297,11 +297,14 @@ TEST_F(SQLImportTest, FailuresLeaveTheStatusAndEndTheImport)
         DBError::Kind kind;
         QString text;
         int backups; // made before the failure, in total so far
+        bool statementsRan; // the error then says what stays and names the backup
     };
     const Case cases[] = {
-        {"read-only saved connection", true, seed, DBError::Kind::readOnly, DatabaseService::readOnlyImportMessage, 0},
-        {"failing tenth statement", false, broken, DBError::Kind::queryFailed, "no such table: nowhere", 1},
-        {"not text", false, binary, DBError::Kind::queryFailed, "The selected SQL file could not be decoded as text.", 2},
+        {"read-only saved connection", true, seed, DBError::Kind::readOnly, DatabaseService::readOnlyImportMessage, 0,
+         false},
+        {"failing tenth statement", false, broken, DBError::Kind::queryFailed, "no such table: nowhere", 1, true},
+        {"not text", false, binary, DBError::Kind::queryFailed, "The selected SQL file could not be decoded as text.", 2,
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,12 +313,23 @@ TEST_F(SQLImportTest, FailuresLeaveTheStatusAndEndTheImport)
         connectFully(c.readOnly);
         model->setStatusMessage(QStringLiteral("before"));
         const QStringList listsBefore = model->tablesForDatabase().value(QStringLiteral("main"));
+        const QStringList backupsBefore = backups();
         try {
             await(model->importSQLFile(QStringLiteral("main"), c.script).future());
             ADD_FAILURE() << "the import succeeded";
         } catch (const DBError &error) {
             EXPECT_EQ(error.kind(), c.kind);
-            EXPECT_EQ(error.description(), c.text);
+            QString expected = c.text;
+            if (c.statementsRan) {
+                QStringList made = backups();
+                for (const QString &name : backupsBefore)
+                    made.removeAll(name);
+                ASSERT_EQ(made.size(), 1);
+                expected += QStringLiteral(". Statements committed before the failure stay applied; the backup made "
+                                           "before the import is ")
+                          + made.first() + QLatin1Char('.');
+            }
+            EXPECT_EQ(error.description(), expected);
         }
         EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
         EXPECT_EQ(model->errorMessage(), std::nullopt);
@@ -335,6 +349,18 @@ TEST_F(SQLImportTest, WithoutASavedConnectionThereIsNoBackup)
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Imported seed.sql into main"));
     EXPECT_TRUE(backups().isEmpty());
     EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT count(*) FROM orders")), (QList<QStringList>{{"3"}}));
+
+    // A failing script then names no backup, only what stays.
+    const QString broken = path(QStringLiteral("broken.sql"));
+    writeFile(broken, "INSERT INTO orders (item) VALUES ('kept');\nINSERT INTO nowhere VALUES (1);\n");
+    try {
+        await(model->importSQLFile(QStringLiteral("main"), broken).future());
+        ADD_FAILURE() << "the import succeeded";
+    } catch (const DBError &error) {
+        EXPECT_EQ(error.description(),
+                  QStringLiteral("no such table: nowhere. Statements committed before the failure stay applied."));
+    }
+    EXPECT_TRUE(backups().isEmpty());
 }
 
 // A script that begins a transaction and never commits it (a dump cut short) imports nothing and
@@ -349,8 +375,11 @@ TEST_F(SQLImportTest, AScriptLeavingItsTransactionOpenImportsNothing)
         await(model->importSQLFile(QStringLiteral("main"), cut).future());
         ADD_FAILURE() << "the import succeeded";
     } catch (const DBError &error) {
+        ASSERT_EQ(backups().size(), 1);
         EXPECT_EQ(error.description(), QStringLiteral("The SQL file ends without committing its transaction. The "
-                                                      "open transaction was rolled back."));
+                                                      "open transaction was rolled back. Statements committed before "
+                                                      "the failure stay applied; the backup made before the import is ")
+                                           + backups().first() + QLatin1Char('.'));
     }
     EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
     EXPECT_FALSE(model->isImportingDatabase());

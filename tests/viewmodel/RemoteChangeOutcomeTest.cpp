@@ -5,6 +5,11 @@
 
 #include "RemoteViewModelFixture.h"
 
+#include "database/RemoteSQLiteSessionError.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,6 +35,36 @@ TEST_F(RemoteChangeOutcomeTest, AChangeSentToAnEndedSessionSaysTheSessionClosed)
     EXPECT_EQ(outcome.kind, ChangeOutcome::Kind::sessionClosed) << outcome.error.toStdString();
     EXPECT_FALSE(outcome.error.isEmpty()) << outcome.error.toStdString();
     EXPECT_EQ(SqliteFile::rows(file, "SELECT name FROM sqlite_master WHERE name = 'orders'"), QList<QStringList>{});
+}
+
+// The helper runs a script as the local import does: a failing statement leaves what ran before
+// it, and the error says so and names the backup taken on the host first.
+TEST_F(RemoteChangeOutcomeTest, AFailedImportSaysWhatStaysAndNamesTheBackup)
+{
+    const QString file = path(QStringLiteral("shop.sqlite"));
+    SqliteFile::run(file, "CREATE TABLE items(id INTEGER)");
+    const QString script = path(QStringLiteral("broken.sql"));
+    QFile out(script);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("INSERT INTO items VALUES (1);\nINSERT INTO nowhere VALUES (1);\n");
+    out.close();
+    AppViewModel viewModel(&store);
+    await(viewModel.connectTo(remoteConnection(file)).future());
+    ASSERT_TRUE(viewModel.isConnected());
+
+    try {
+        await(viewModel.importSQLFile(QStringLiteral("main"), script).future());
+        ADD_FAILURE() << "the import succeeded";
+    } catch (const RemoteSQLiteSessionError &error) {
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^no such table: nowhere\\. Statements committed before the "
+                                                      "failure stay applied; the backup made before the import is "
+                                                      "shop\\.before-import-\\d{8}-\\d{6}\\.sqlite\\.$"))
+                        .match(error.description())
+                        .hasMatch())
+            << error.description().toStdString();
+    }
+    EXPECT_FALSE(viewModel.isImportingDatabase());
+    EXPECT_EQ(SqliteFile::rows(file, "SELECT id FROM items"), QList<QStringList>{{"1"}});
 }
 
 } // namespace

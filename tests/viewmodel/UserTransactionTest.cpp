@@ -184,6 +184,32 @@ TEST_P(UserTransactionTest, ARunWhoseBackupFailsShowsItsFailureNotTheEarlierResu
     EXPECT_TRUE(model->isConnected());
 }
 
+// A script imported inside the user's transaction runs in it without a backup; when one of its
+// statements fails, the error says that no backup was made and why.
+TEST_P(UserTransactionTest, AFailedImportInsideTheUsersTransactionSaysNoBackupWasMade)
+{
+    connectFully();
+    run(QStringLiteral("BEGIN; INSERT INTO f(s) VALUES ('t1');"));
+    const int backupsBefore = backupCount();
+    const QString script = path(QStringLiteral("broken.sql"));
+    QFile out(script);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("INSERT INTO f(s) VALUES ('s1');\nINSERT INTO nowhere VALUES (1);\n");
+    out.close();
+    try {
+        await(model->importSQLFile(QStringLiteral("main"), script).future());
+        ADD_FAILURE() << "the import succeeded";
+    } catch (const DescribedError &error) {
+        EXPECT_TRUE(error.description().startsWith(QStringLiteral("no such table: nowhere")))
+            << error.description().toStdString();
+        EXPECT_TRUE(error.description().endsWith(QStringLiteral(
+            ". Statements committed before the failure stay applied; no backup was made, as a transaction is open.")))
+            << error.description().toStdString();
+    }
+    EXPECT_EQ(backupCount(), backupsBefore);
+    EXPECT_FALSE(model->isImportingDatabase());
+}
+
 INSTANTIATE_TEST_SUITE_P(Connections, UserTransactionTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return info.param ? std::string("Remote") : std::string("Local");

@@ -65,6 +65,9 @@ DatabaseImportSheet::DatabaseImportSheet(AppViewModel &vm, QWidget *parent) : Tr
     connect(m_importButton, &QPushButton::clicked, this, &DatabaseImportSheet::startImport);
     connect(&vm, &AppViewModel::progressChanged, this, &DatabaseImportSheet::refresh);
     refresh();
+    // At the frame's first height the status card began under the footer: an import seemed to
+    // do nothing and a failure went unseen.
+    fitHeightToCards();
 }
 
 bool DatabaseImportSheet::canImport() const

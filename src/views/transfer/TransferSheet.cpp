@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TransferSheet::TransferSheet(QWidget *parent) : QDialog(parent) {}
 
 void TransferSheet::reject()
@@ -73,6 +75,16 @@ QVBoxLayout *TransferSheet::buildFrame(const QString &title, const QString &subt
     m_footer->addStretch(1);
     column->addWidget(footerBar);
     return cards;
+}
+
+void TransferSheet::fitHeightToCards()
+{
+    const auto heightAt = [this](const QWidget *part) {
+        return part->hasHeightForWidth() ? part->heightForWidth(width()) : part->sizeHint().height();
+    };
+    const int dividers = 2;
+    const int needed = heightAt(m_header) + dividers + heightAt(m_scroll->widget()) + heightAt(m_note->parentWidget());
+    setFixedSize(width(), std::max(height(), needed));
 }
 
 void TransferSheet::setFooterNote(const QString &text)

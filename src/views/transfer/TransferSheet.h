@@ -27,6 +27,9 @@ protected:
 
     // Lays the sheet out in a fixed frame; cards go into the returned column.
     QVBoxLayout *buildFrame(const QString &title, const QString &subtitle, int width, int height);
+    // Makes the fixed frame tall enough for the header, all the cards and the footer, so nothing
+    // the sheet says waits below the fold; never lower than the height it was built with.
+    void fitHeightToCards();
     // The footer row: a note, then the buttons the caller adds after the stretch.
     QHBoxLayout *footer() const { return m_footer; }
     QWidget *headerBar() const { return m_header; }

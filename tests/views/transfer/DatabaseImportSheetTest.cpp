@@ -5,10 +5,32 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+
+#include <functional>
 
 namespace {
 
 using namespace TransferTesting;
+
+// Why `part` of `sheet` cannot be seen where it is: outside the sheet, under its footer, or
+// scrolled out of the part of the scroll area that shows. Empty when it is seen whole.
+std::string unseenPart(const QWidget *part, const DatabaseImportSheet &sheet)
+{
+    if (!part->isVisibleTo(&sheet))
+        return "hidden";
+    const QRect where(part->mapTo(&sheet, QPoint(0, 0)), part->size());
+    if (!sheet.rect().contains(where))
+        return "outside the sheet";
+    const QWidget *footer = sheet.cancelButton()->parentWidget();
+    if (where.bottom() >= footer->mapTo(&sheet, QPoint(0, 0)).y())
+        return "under the footer";
+    const QWidget *viewport = sheet.findChild<QScrollArea *>()->viewport();
+    if (viewport->isAncestorOf(part) && !QRect(viewport->mapTo(&sheet, QPoint(0, 0)), viewport->size()).contains(where))
+        return "scrolled out of view";
+    return {};
+}
 
 class DatabaseImportSheetTest : public TransferTest {
 protected:
@@ -126,6 +148,65 @@ TEST_F(DatabaseImportSheetTest, ASheetGoneDuringItsImportIsNeverTouched)
     gate.release();
     ASSERT_TRUE(eventually([&] { return !vm->isImportingDatabase(); }));
     EXPECT_TRUE(vm->statusMessage().startsWith(QStringLiteral("Imported script.sql into main")));
+}
+
+// The status block is what tells a user that the import runs, failed or waits for a file: at the
+// sheet's own size every state of it shows without scrolling.
+TEST_F(DatabaseImportSheetTest, EveryStatusShowsInTheVisiblePartOfTheSheet)
+{
+    open();
+    auto sheet = openSheet();
+    struct Case {
+        const char *name;
+        std::function<void()> reach;
+        QList<const QWidget *> parts;
+    };
+    const QList<Case> cases{
+        {"idle hint", [] {}, {sheet->statusLine()}},
+        {"error",
+         [&] {
+             choose(*sheet, write(QStringLiteral("broken.sql"), "CREATE TABLE added(x); INSERT INTO nowhere VALUES (1);"));
+             importAndWait(*sheet);
+             ASSERT_TRUE(sheet->errorMessage().has_value());
+         },
+         {sheet->statusLine()}},
+        {"progress with byte counts",
+         [&] { vm->setImportProgress(DatabaseImportProgress{QStringLiteral("Reading broken.sql"), 512, 2048}); },
+         {sheet->progressBar(), sheet->progressDetail(), sheet->byteCounts()}},
+        {"progress without a total",
+         [&] { vm->setImportProgress(DatabaseImportProgress{QStringLiteral("Creating backup\u2026"), 0, 0}); },
+         {sheet->progressBar(), sheet->progressDetail()}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.reach();
+        QCoreApplication::processEvents();
+        for (const QWidget *part : c.parts)
+            EXPECT_EQ(unseenPart(part, *sheet), "") << part->metaObject()->className();
+    }
+    vm->setImportProgress(std::nullopt);
+}
+
+// The sqlite3 shell's .read keeps what ran before a failing statement; so does the import, and
+// its error says so and names the backup that holds the file as it was.
+TEST_F(DatabaseImportSheetTest, AFailedScriptTellsWhatStaysAndNamesTheBackup)
+{
+    open();
+    auto sheet = openSheet();
+    choose(*sheet, write(QStringLiteral("broken.sql"), "CREATE TABLE added(x); INSERT INTO nowhere VALUES (1);"));
+    importAndWait(*sheet);
+    ASSERT_TRUE(sheet->errorMessage().has_value());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^no such table: nowhere\\. Statements committed before the failure "
+                                                  "stay applied; the backup made before the import is "
+                                                  "shop\\.before-import-\\d{8}-\\d{6}\\.sqlite\\.$"))
+                    .match(*sheet->errorMessage())
+                    .hasMatch())
+        << sheet->errorMessage()->toStdString();
+    EXPECT_EQ(sheet->statusLine()->text(), *sheet->errorMessage());
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'added'")),
+              QList<QStringList>{{QStringLiteral("1")}});
+    // The sidebar's lists show the table the script made before it stopped.
+    EXPECT_TRUE(vm->tablesForDatabase().value(QStringLiteral("main")).contains(QStringLiteral("added")));
 }
 
 } // namespace
