@@ -1,5 +1,6 @@
 #include "views/common/SheetParts.h"
 
+#include "views/common/AccessibleValue.h"
 #include "views/common/ErrorAlert.h"
 
 #include <QDialog>
@@ -109,7 +110,7 @@ Banner errorBanner(QWidget *parent)
     parts.text->setWordWrap(true);
     parts.text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     parts.text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    parts.text->setAccessibleName(QStringLiteral("Error"));
+    AccessibleValue::titleLabel(parts.text, QStringLiteral("Error"));
     ErrorAlert::markPlace(parts.text);
     {
         QFont font = parts.text->font();

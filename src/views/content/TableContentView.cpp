@@ -1,5 +1,6 @@
 #include "views/content/TableContentView.h"
 
+#include "views/common/AccessibleValue.h"
 #include "views/common/WrappedLabel.h"
 #include "views/common/PlainTexts.h"
 #include "app/CommandCenter.h"
@@ -326,8 +327,8 @@ void TableContentView::buildFooter()
     m_pageSpinner->setFixedSize(14, 14);
     m_pageLabel = secondaryLabel(QString(), m_footer);
     m_pageLabel->setObjectName(QStringLiteral("pageLabel"));
-    m_pageLabel->setAccessibleName(QStringLiteral("Rows shown"));
     m_next = toolButton(QStringLiteral("go-next"), QStringLiteral("\u203A"), QStringLiteral("Next page"), m_footer);
+    AccessibleValue::titleLabel(m_pageLabel, QStringLiteral("Rows shown"));
     connect(m_next, &QToolButton::clicked, this, [this] { stepPage(1); });
     pager->addWidget(m_previous);
     pager->addWidget(m_pageSpinner);

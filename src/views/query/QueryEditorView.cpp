@@ -1,5 +1,6 @@
 #include "views/query/QueryEditorView.h"
 
+#include "views/common/AccessibleValue.h"
 #include "views/common/WrappedLabel.h"
 #include "views/common/PlainTexts.h"
 #include "app/CommandCenter.h"
@@ -461,7 +462,7 @@ QWidget *QueryEditorView::buildResultsPane()
     m_errorLabel->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_errorLabel->setContentsMargins(16, 16, 16, 16);
     m_errorLabel->setStyleSheet(QStringLiteral("color: #d70015; font-family: monospace;"));
-    m_errorLabel->setAccessibleName(QStringLiteral("Query error"));
+    AccessibleValue::titleLabel(m_errorLabel, QStringLiteral("Query error"));
     errorScroll->setWidget(m_errorLabel);
     errorScroll->setWidgetResizable(true);
     m_paneStack->insertWidget(errorPage, errorScroll);
@@ -483,7 +484,7 @@ QWidget *QueryEditorView::buildResultsPane()
     m_paneStack->insertWidget(rowsPage, rows);
 
     m_summaryLabel = PlainTexts::label(QString(), nullptr);
-    m_summaryLabel->setAccessibleName(QStringLiteral("Statement summary"));
+    AccessibleValue::titleLabel(m_summaryLabel, QStringLiteral("Statement summary"));
     m_paneStack->insertWidget(summaryPage, centredPage({m_summaryLabel}));
 
     auto *title = PlainTexts::label(QStringLiteral("Run a Query"), nullptr);

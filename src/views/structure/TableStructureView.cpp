@@ -1,5 +1,6 @@
 #include "views/structure/TableStructureView.h"
 
+#include "views/common/AccessibleValue.h"
 #include "views/common/WrappedLabel.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
@@ -191,7 +192,7 @@ QWidget *TableStructureView::buildContent()
             value->setWordWrap(true);
             value->setMaximumHeight(QFontMetrics(valueFont).lineSpacing() * 2 + 2);
             value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-            value->setAccessibleName(cardTitles.at(i));
+            AccessibleValue::titleLabel(value, cardTitles.at(i));
             cardColumn->addWidget(title);
             cardColumn->addWidget(value);
             grid->addWidget(card, i / 4, i % 4);
@@ -257,7 +258,7 @@ QWidget *TableStructureView::buildHeader(QWidget *parent)
     title->setFont(titleFont);
     m_summary = PlainTexts::label(QString(), header);
     m_summary->setForegroundRole(QPalette::PlaceholderText);
-    m_summary->setAccessibleName(QStringLiteral("Summary"));
+    AccessibleValue::titleLabel(m_summary, QStringLiteral("Summary"));
     row->addWidget(title);
     row->addWidget(m_summary);
     row->addStretch();

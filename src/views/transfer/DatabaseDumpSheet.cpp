@@ -1,5 +1,6 @@
 #include "views/transfer/DatabaseDumpSheet.h"
 
+#include "views/common/AccessibleValue.h"
 #include "views/common/PlainTexts.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
@@ -84,7 +85,7 @@ QLabel *statusRow(QVBoxLayout *column, const QString &name, QWidget *parent)
     title->setFont(font);
     title->setFixedWidth(60);
     QLabel *value = label(QString(), parent, 11, true);
-    value->setAccessibleName(name);
+    AccessibleValue::titleLabel(value, name);
     row->addWidget(title);
     row->addWidget(value);
     row->addStretch(1);

@@ -1,5 +1,7 @@
 #include "TransferFixture.h"
 
+#include "views/HiddenLabelValues.h"
+
 #include "views/transfer/DatabaseDumpSheet.h"
 #include "views/transfer/DumpObjectListModel.h"
 
@@ -99,6 +101,8 @@ TEST_F(DatabaseDumpSheetTest, OptionsDecideModeVisibilityAndStatus)
         EXPECT_TRUE(sheet->viewsToggle()->isChecked() == c.views || !c.create);
         EXPECT_EQ(sheet->exportButton()->isEnabled(), c.exportEnabled);
         EXPECT_EQ(sheet->statusLine()->text(), c.status);
+        // The Objects and Mode values are told, not only their titles.
+        EXPECT_EQ(hiddenLabelValues(sheet.get()).toStdString(), "");
     }
 }
 

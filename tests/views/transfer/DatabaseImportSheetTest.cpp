@@ -1,5 +1,6 @@
 #include "TransferFixture.h"
 
+#include "views/HiddenLabelValues.h"
 #include "views/transfer/DatabaseImportSheet.h"
 
 #include <QLabel>
@@ -183,6 +184,7 @@ TEST_F(DatabaseImportSheetTest, EveryStatusShowsInTheVisiblePartOfTheSheet)
         QCoreApplication::processEvents();
         for (const QWidget *part : c.parts)
             EXPECT_EQ(unseenPart(part, *sheet), "") << part->metaObject()->className();
+        EXPECT_EQ(hiddenLabelValues(sheet.get()).toStdString(), "");
     }
     vm->setImportProgress(std::nullopt);
 }

@@ -2,6 +2,7 @@
 
 #include "app/WorkspaceManager.h"
 #include "support/TempFolder.h"
+#include "views/HiddenLabelValues.h"
 #include "views/ScriptedPrompter.h"
 #include "views/workspace/ContentView.h"
 #include "views/workspace/MainWindow.h"
@@ -197,6 +198,44 @@ TEST_F(AccessibilityTest, EveryModeWithAnOpenTableAnnouncesItsControls)
         QCoreApplication::processEvents();
         EXPECT_EQ(accessibilityFaults(&view).toStdString(), "") << "mode " << int(mode);
         EXPECT_EQ(unnamedControls(&view).toStdString(), "") << "mode " << int(mode);
+    }
+}
+
+// A label named after its title ("Rows shown", a Structure card, the summary) still tells a
+// screen reader the text it shows, in every screen a user reaches with a table open.
+TEST_F(AccessibilityTest, EveryLabelThatShowsAValueTellsIt)
+{
+    view.resize(1200, 760);
+    view.show();
+    saveSampleConnections();
+    EXPECT_EQ(hiddenLabelValues(&view).toStdString(), "") << "connection screen";
+
+    AppViewModel *vm = workspaces.tabs().first()->vm();
+    connectToNewFile(vm, folder());
+    SqliteFile::run(path(QStringLiteral("shop.sqlite")), "INSERT INTO items(name) VALUES ('pen'), ('ink')");
+    await(vm->selectItem({QStringLiteral("main"), QStringLiteral("items"), SidebarItem::Kind::table}).future());
+    ASSERT_TRUE(spinUntil([&] { return vm->tableData().has_value() && !vm->isLoading(); }));
+    struct Case {
+        const char *name;
+        ContentTab mode;
+        const char *sql; // run first in the Query mode
+    };
+    const Case cases[] = {
+        {"content", ContentTab::content, nullptr},
+        {"structure", ContentTab::structure, nullptr},
+        {"query result", ContentTab::query, "SELECT * FROM items"},
+        {"query error", ContentTab::query, "SELECT * FROM nowhere"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.sql) {
+            vm->setSelectedQueryText(QString::fromUtf8(c.sql));
+            await(vm->runQuery().future());
+        }
+        view.selectedScene()->modeButton(c.mode)->click();
+        ASSERT_TRUE(spinUntil([&] { return !vm->isLoading(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(hiddenLabelValues(&view).toStdString(), "");
     }
 }
 
