@@ -176,6 +176,10 @@ QWidget *QueryEditorView::buildTabStrip()
         if (m_syncingTabs || index < 0)
             return;
         selectQueryTab(m_tabBar->tabData(index).toUuid());
+        // A chosen tab is for typing into; a keyboard user walking the strip with the arrow
+        // keys keeps the strip.
+        if (!m_tabBar->hasFocus())
+            m_editor->focusAtEnd();
     });
     connect(m_tabBar, &QTabBar::tabCloseRequested, this, [this](int index) {
         closeQueryTab(m_tabBar->tabData(index).toUuid());
@@ -436,6 +440,17 @@ void QueryEditorView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     syncTabs();
     applyEditorHeight();
+    // Keys typed right after switching to the Query mode belong to the editor. Queued, so the
+    // press that switched has ended first; a window merely restored keeps its own focus.
+    if (!event->spontaneous()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible())
+                    m_editor->focusAtEnd();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void QueryEditorView::hideEvent(QHideEvent *event)
