@@ -10,26 +10,58 @@
 
 namespace {
 
-// The freedesktop names standing in for the design's symbols.
-QString themeName(const QString &designName)
+// Every symbol the screens show, by the design's name, with the freedesktop names standing in
+// for it in a desktop theme (the first one the theme has wins). Each has a drawing of our own
+// in resources/icons, used without a theme.
+const QHash<QString, QStringList> &themeNames()
 {
-    static const QHash<QString, QString> names = {
-        {QStringLiteral("plus"), QStringLiteral("list-add")},
-        {QStringLiteral("tablecells"), QStringLiteral("x-office-spreadsheet")},
-        {QStringLiteral("terminal"), QStringLiteral("utilities-terminal")},
-        {QStringLiteral("square.grid.3x2"), QStringLiteral("view-grid")},
-        {QStringLiteral("xmark"), QStringLiteral("window-close")},
-        {QStringLiteral("gearshape"), QStringLiteral("preferences-system")},
-        {QStringLiteral("play.fill"), QStringLiteral("media-playback-start")},
-        {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop")},
-        {QStringLiteral("chevron.left"), QStringLiteral("go-previous")},
-        {QStringLiteral("chevron.right"), QStringLiteral("go-next")},
-        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
-        {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send")},
-        {QStringLiteral("bookmark"), QStringLiteral("bookmark-new")},
-        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent")},
+    static const QHash<QString, QStringList> names = {
+        {QStringLiteral("plus"), {QStringLiteral("list-add")}},
+        {QStringLiteral("minus"), {QStringLiteral("list-remove")}},
+        {QStringLiteral("tablecells"), {QStringLiteral("x-office-spreadsheet")}},
+        {QStringLiteral("terminal"), {QStringLiteral("utilities-terminal")}},
+        {QStringLiteral("square.grid.3x2"), {QStringLiteral("view-grid")}},
+        {QStringLiteral("xmark"), {QStringLiteral("window-close")}},
+        {QStringLiteral("gearshape"), {QStringLiteral("preferences-system")}},
+        {QStringLiteral("play.fill"), {QStringLiteral("media-playback-start")}},
+        {QStringLiteral("stop.fill"), {QStringLiteral("media-playback-stop")}},
+        {QStringLiteral("chevron.left"), {QStringLiteral("go-previous")}},
+        {QStringLiteral("chevron.right"), {QStringLiteral("go-next")}},
+        {QStringLiteral("arrow.clockwise"), {QStringLiteral("view-refresh")}},
+        {QStringLiteral("square.and.arrow.up"), {QStringLiteral("document-export"), QStringLiteral("document-send")}},
+        {QStringLiteral("square.and.arrow.down"), {QStringLiteral("document-import")}},
+        {QStringLiteral("bookmark"), {QStringLiteral("bookmark-new")}},
+        {QStringLiteral("books.vertical"), {}},
+        {QStringLiteral("clock.arrow.circlepath"), {QStringLiteral("document-open-recent")}},
+        {QStringLiteral("slider.horizontal.3"), {}},
+        {QStringLiteral("line.3.horizontal.decrease.circle"), {QStringLiteral("view-filter")}},
+        {QStringLiteral("trash"), {QStringLiteral("user-trash"), QStringLiteral("edit-delete")}},
+        {QStringLiteral("bolt"), {QStringLiteral("system-run")}},
+        {QStringLiteral("doc.text.magnifyingglass"), {QStringLiteral("document-preview")}},
+        {QStringLiteral("point.3.connected.trianglepath.dotted"), {QStringLiteral("view-list-details")}},
+        {QStringLiteral("exclamationmark.triangle"), {QStringLiteral("dialog-warning")}},
+        {QStringLiteral("exclamationmark.triangle.fill"), {QStringLiteral("dialog-warning")}},
+        {QStringLiteral("folder"), {QStringLiteral("folder")}},
     };
-    return names.value(designName);
+    return names;
+}
+
+QStringList themeNamesOf(const QString &designName)
+{
+    const auto found = themeNames().constFind(designName);
+    Q_ASSERT_X(found != themeNames().constEnd(), "themeIcon", "a symbol without a drawing of its own");
+    return found == themeNames().constEnd() ? QStringList() : *found;
+}
+
+// The theme's symbolic icon of the first name it has one for.
+QIcon symbolicThemeIcon(const QStringList &names)
+{
+    for (const QString &name : names) {
+        const QIcon symbolic = QIcon::fromTheme(name + QStringLiteral("-symbolic"));
+        if (!symbolic.isNull())
+            return symbolic;
+    }
+    return QIcon();
 }
 
 QString fallbackPath(const QString &designName)
@@ -55,30 +87,32 @@ qreal effectiveRatio(qreal devicePixelRatio)
 
 } // namespace
 
-QIcon themeIcon(const QString &designName)
+QStringList themeIconNames()
 {
-    const QIcon fallback(fallbackPath(designName));
-    const QString name = themeName(designName);
-    if (name.isEmpty())
-        return fallback;
-    const QIcon symbolic = QIcon::fromTheme(name + QStringLiteral("-symbolic"));
-    if (!symbolic.isNull())
-        return symbolic;
-    return QIcon::fromTheme(name, fallback);
+    QStringList names = themeNames().keys();
+    names.sort();
+    return names;
 }
 
-QIcon symbolIcon(const QString &freedesktopName)
+QIcon themeIcon(const QString &designName)
 {
-    const QIcon symbolic = QIcon::fromTheme(freedesktopName + QStringLiteral("-symbolic"));
-    return symbolic.isNull() ? QIcon::fromTheme(freedesktopName) : symbolic;
+    const QStringList names = themeNamesOf(designName);
+    const QIcon symbolic = symbolicThemeIcon(names);
+    if (!symbolic.isNull())
+        return symbolic;
+    for (const QString &name : names) {
+        const QIcon full = QIcon::fromTheme(name);
+        if (!full.isNull())
+            return full;
+    }
+    return QIcon(fallbackPath(designName));
 }
 
 QPixmap symbolPixmap(const QString &designName, QSize size, const QColor &color, qreal devicePixelRatio)
 {
     const qreal ratio = effectiveRatio(devicePixelRatio);
     // Only a symbolic glyph keeps its shape when every pixel takes one colour.
-    const QString name = themeName(designName);
-    QIcon icon = name.isEmpty() ? QIcon() : QIcon::fromTheme(name + QStringLiteral("-symbolic"));
+    QIcon icon = symbolicThemeIcon(themeNamesOf(designName));
     if (icon.isNull())
         icon = QIcon(fallbackPath(designName));
 

@@ -5,21 +5,22 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class QPainter;
 class QRectF;
 
-// Icons and pictures by the names the design uses ("plus", "tablecells", "terminal",
-// "square.grid.3x2", "xmark", "gearshape"; the images "Orrick" and "OrrickHead").
+// Icons and pictures by the names the design uses ("plus", "tablecells", "terminal", …; the
+// images "Orrick" and "OrrickHead").
 
-// The desktop theme's icon for the name (its symbolic variant first), else our own drawing.
+// The desktop theme's icon for the name (its symbolic variant first), else our own drawing, so
+// a desktop without an icon theme shows every symbol too.
 QIcon themeIcon(const QString &designName);
 
-// The desktop theme's symbolic icon of that freedesktop name, else its full-colour one, else
-// none (the caller then shows its text or its own drawing).
-QIcon symbolIcon(const QString &freedesktopName);
+// The design names themeIcon and symbolPixmap know, each with a drawing of its own.
+QStringList themeIconNames();
 
 // A one-colour glyph for places that colour their symbol like text: the theme's symbolic
 // icon or our own drawing (never a full-colour theme icon), painted in `color`, sized in

@@ -1,5 +1,7 @@
 #include "views/common/SharedPrompts.h"
 
+#include "views/common/Icons.h"
+
 #include <QIcon>
 #include <QToolButton>
 
@@ -16,12 +18,7 @@ QToolButton *exportMenuButton(QWidget *parent)
     button->setAutoRaise(true);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    const QIcon icon = QIcon::fromTheme(QStringLiteral("document-export"),
-                                        QIcon::fromTheme(QStringLiteral("document-save-as")));
-    if (icon.isNull())
-        button->setText(QStringLiteral("\u21E7"));
-    else
-        button->setIcon(icon);
+    button->setIcon(themeIcon(QStringLiteral("square.and.arrow.up")));
     button->setToolTip(QStringLiteral("Export results"));
     button->setAccessibleName(QStringLiteral("Export results"));
     // The arrow Qt draws for a menu button would crowd the 28-point square.

@@ -2,13 +2,13 @@
 
 #include "views/common/AccessibleValue.h"
 #include "views/common/ErrorAlert.h"
+#include "views/common/Icons.h"
 
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace SheetParts {
@@ -102,7 +102,8 @@ Banner errorBanner(QWidget *parent)
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(10);
     auto *warning = new QLabel(parts.bar);
-    warning->setPixmap(parent->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+    warning->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), QSize(16, 16), QColor(255, 59, 48),
+                                    parent->devicePixelRatioF()));
     warning->setAlignment(Qt::AlignTop);
     row->addWidget(warning, 0, Qt::AlignTop);
     parts.text = new QLabel(parts.bar);

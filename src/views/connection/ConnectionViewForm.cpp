@@ -1,5 +1,6 @@
 #include "views/connection/ConnectionView.h"
 
+#include "views/common/BusyIndicator.h"
 #include "views/common/PlainTexts.h"
 #include "models/SettingsService.h"
 #include "viewmodel/AppViewModel.h"
@@ -124,38 +125,6 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), separator(palette()));
     }
-};
-
-// An indeterminate progress indicator: a turning arc.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setFixedSize(16, 16);
-        m_timer.setInterval(60);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_timer.start(); }
-    void hideEvent(QHideEvent *) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle = QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5);
-        painter.setPen(QPen(secondaryText(palette(), 0.3), 2));
-        painter.drawEllipse(circle);
-        painter.setPen(QPen(secondaryText(palette()), 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(circle, -m_angle * 16, 100 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
 };
 
 // The colour dot that labels the form's colour button.
@@ -645,7 +614,7 @@ QWidget *ConnectionView::buildFooter()
     layout->setContentsMargins(14, 10, 14, 10);
     m_testButton = new QPushButton(footer);
     m_testButton->setObjectName(QStringLiteral("testButton"));
-    m_spinner = new Spinner(footer);
+    m_spinner = new BusyIndicator(16, footer);
     m_spinner->setObjectName(QStringLiteral("busyIndicator"));
     m_spinner->setAccessibleName(QStringLiteral("Working"));
     m_saveButton = new QPushButton(QStringLiteral("Save"), footer);

@@ -1,12 +1,14 @@
 #include "views/content/TableContentView.h"
 
 #include "views/common/AccessibleValue.h"
+#include "views/common/BusyIndicator.h"
 #include "views/common/WrappedLabel.h"
 #include "views/common/PlainTexts.h"
 #include "app/CommandCenter.h"
 #include "viewmodel/FailureText.h"
 #include "views/common/ExportTargetCheck.h"
 #include "views/common/ErrorAlert.h"
+#include "views/common/Icons.h"
 #include "views/common/Prompter.h"
 #include "views/common/SharedPrompts.h"
 #include "sql/ValueValidator.h"
@@ -25,7 +27,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSet>
@@ -46,14 +47,10 @@ QLabel *secondaryLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-QToolButton *toolButton(const QString &themeName, const QString &fallbackText, const QString &name, QWidget *parent)
+QToolButton *toolButton(const QString &symbol, const QString &name, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    const QIcon icon = QIcon::fromTheme(themeName);
-    if (icon.isNull())
-        button->setText(fallbackText);
-    else
-        button->setIcon(icon);
+    button->setIcon(themeIcon(symbol));
     button->setAutoRaise(true);
     button->setToolTip(name);
     button->setAccessibleName(name);
@@ -176,10 +173,7 @@ void TableContentView::buildStateArea()
 
     m_loadingState = new QWidget(area);
     auto *loading = new QVBoxLayout(m_loadingState);
-    auto *spinner = new QProgressBar(m_loadingState);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(120);
+    auto *spinner = new BusyIndicator(24, m_loadingState);
     spinner->setAccessibleName(QStringLiteral("Loading…"));
     loading->addWidget(spinner, 0, Qt::AlignHCenter);
     QLabel *loadingText = secondaryLabel(QStringLiteral("Loading…"), m_loadingState);
@@ -191,6 +185,7 @@ void TableContentView::buildStateArea()
     auto *message = new QVBoxLayout(m_messageState);
     message->setSpacing(12);
     m_stateIcon = new QLabel(m_messageState);
+    m_stateIcon->setObjectName(QStringLiteral("stateIcon"));
     m_stateIcon->setAlignment(Qt::AlignCenter);
     message->addWidget(m_stateIcon);
     m_stateTitle = PlainTexts::label(QString(), m_messageState);
@@ -271,10 +266,8 @@ void TableContentView::buildGridArea()
     auto *pill = new QHBoxLayout(m_loadingPill);
     pill->setContentsMargins(12, 8, 12, 8);
     pill->setSpacing(8);
-    auto *pillSpinner = new QProgressBar(m_loadingPill);
-    pillSpinner->setRange(0, 0);
-    pillSpinner->setTextVisible(false);
-    pillSpinner->setFixedSize(16, 16);
+    auto *pillSpinner = new BusyIndicator(16, m_loadingPill);
+    pillSpinner->setAccessibleName(QStringLiteral("Loading page…"));
     pill->addWidget(pillSpinner);
     pill->addWidget(secondaryLabel(QStringLiteral("Loading page…"), m_loadingPill));
     m_stack->addWidget(m_gridPage);
@@ -298,12 +291,12 @@ void TableContentView::buildFooter()
     connect(m_editRow, &QPushButton::clicked, this, [this] { openRowEditor(); });
     m_deleteRow = rowActionButton(QStringLiteral("\u2212"), QStringLiteral("Delete selected row"), m_footer);
     connect(m_deleteRow, &QPushButton::clicked, this, &TableContentView::confirmDeleteSelectedRow);
-    m_filterButton = toolButton(QStringLiteral("view-filter"), QStringLiteral("\u2261"), QStringLiteral("Filter rows"),
+    m_filterButton = toolButton(QStringLiteral("line.3.horizontal.decrease.circle"), QStringLiteral("Filter rows"),
                                 m_footer);
     connect(m_filterButton, &QToolButton::clicked, this, &TableContentView::showFilterSheet);
     m_filterChip = secondaryLabel(QString(), m_footer);
     m_filterChip->setObjectName(QStringLiteral("filterChip"));
-    m_refresh = toolButton(QStringLiteral("view-refresh"), QStringLiteral("\u21BB"), QStringLiteral("Refresh"), m_footer);
+    m_refresh = toolButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"), m_footer);
     m_refresh->setFixedSize(28, 28);
     connect(m_refresh, &QToolButton::clicked, this, [this] {
         if (m_vm)
@@ -318,17 +311,14 @@ void TableContentView::buildFooter()
 
     auto *pager = new QHBoxLayout;
     pager->setSpacing(10);
-    m_previous = toolButton(QStringLiteral("go-previous"), QStringLiteral("\u2039"), QStringLiteral("Previous page"),
-                            m_footer);
+    m_previous = toolButton(QStringLiteral("chevron.left"), QStringLiteral("Previous page"), m_footer);
     connect(m_previous, &QToolButton::clicked, this, [this] { stepPage(-1); });
-    m_pageSpinner = new QProgressBar(m_footer);
-    m_pageSpinner->setRange(0, 0);
-    m_pageSpinner->setTextVisible(false);
-    m_pageSpinner->setFixedSize(14, 14);
+    m_pageSpinner = new BusyIndicator(14, m_footer);
+    m_pageSpinner->setAccessibleName(QStringLiteral("Loading page…"));
     m_pageLabel = secondaryLabel(QString(), m_footer);
     m_pageLabel->setObjectName(QStringLiteral("pageLabel"));
-    m_next = toolButton(QStringLiteral("go-next"), QStringLiteral("\u203A"), QStringLiteral("Next page"), m_footer);
     AccessibleValue::titleLabel(m_pageLabel, QStringLiteral("Rows shown"));
+    m_next = toolButton(QStringLiteral("chevron.right"), QStringLiteral("Next page"), m_footer);
     connect(m_next, &QToolButton::clicked, this, [this] { stepPage(1); });
     pager->addWidget(m_previous);
     pager->addWidget(m_pageSpinner);
@@ -339,8 +329,7 @@ void TableContentView::buildFooter()
     auto *right = new QHBoxLayout;
     right->setSpacing(10);
     right->addStretch(1);
-    m_import = toolButton(QStringLiteral("document-import"), QStringLiteral("\u21E9"), QStringLiteral("Import CSV"),
-                          m_footer);
+    m_import = toolButton(QStringLiteral("square.and.arrow.down"), QStringLiteral("Import CSV"), m_footer);
     m_import->setFixedSize(24, 24);
     connect(m_import, &QToolButton::clicked, this, &TableContentView::showCSVImportSheet);
     right->addWidget(m_import);
@@ -486,14 +475,14 @@ void TableContentView::updateContent()
         m_messageState->setVisible(shown != State::loading);
         m_tryAgain->setVisible(shown == State::loadFailure);
         m_failedItem = shown == State::loadFailure ? m_vm->selectedItem() : std::nullopt;
-        QString icon = QStringLiteral("x-office-spreadsheet");
+        QString icon = QStringLiteral("tablecells");
         switch (shown) {
         case State::noSelection:
             m_stateTitle->setText(QString());
             m_stateMessage->setText(QStringLiteral("Select a table from the sidebar"));
             break;
         case State::loadFailure:
-            icon = QStringLiteral("dialog-warning");
+            icon = QStringLiteral("exclamationmark.triangle");
             m_stateTitle->setText(isView ? QStringLiteral("Unable to Open View") : QStringLiteral("Unable to Load Data"));
             m_stateMessage->setText(m_vm->errorMessage().value_or(QString()));
             break;
@@ -506,8 +495,8 @@ void TableContentView::updateContent()
         }
         m_stateTitle->setVisible(!m_stateTitle->text().isEmpty());
         fitWrappedLabel(m_stateMessage, 420);
-        const QIcon themed = QIcon::fromTheme(icon);
-        m_stateIcon->setPixmap(themed.isNull() ? QPixmap() : themed.pixmap(40, 40));
+        m_stateIcon->setPixmap(symbolPixmap(icon, QSize(40, 40), palette().color(QPalette::PlaceholderText),
+                                            devicePixelRatioF()));
     }
     updateGrid();
     m_emptyOverlay->setVisible(shown == State::emptyGrid);

@@ -19,10 +19,10 @@
 #include <memory>
 #include <optional>
 
+class BusyIndicator;
 class NativeDataGrid;
 class QLabel;
 class QMenu;
-class QProgressBar;
 class QPushButton;
 class QStackedLayout;
 class QToolButton;
@@ -238,7 +238,7 @@ private:
     QToolButton *m_refresh = nullptr;
     QToolButton *m_previous = nullptr;
     QToolButton *m_next = nullptr;
-    QProgressBar *m_pageSpinner = nullptr;
+    BusyIndicator *m_pageSpinner = nullptr;
     QLabel *m_pageLabel = nullptr;
     QToolButton *m_import = nullptr;
     QToolButton *m_export = nullptr;

@@ -1,6 +1,8 @@
 #include "views/content/TableExportProgressSheet.h"
 
+#include "views/common/BusyIndicator.h"
 #include "views/common/PlainTexts.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -31,10 +33,7 @@ TableExportProgressSheet::TableExportProgressSheet(const TableExportProgress &pr
 
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
-    auto *spinner = new QProgressBar(this);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(18, 18);
+    auto *spinner = new BusyIndicator(18, this);
     spinner->setAccessibleName(QStringLiteral("Working"));
     header->addWidget(spinner, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;

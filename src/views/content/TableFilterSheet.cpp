@@ -1,5 +1,6 @@
 #include "views/content/TableFilterSheet.h"
 
+#include "views/common/Icons.h"
 #include "views/common/PlainTexts.h"
 #include "views/common/SheetParts.h"
 #include "views/content/TableColumnKind.h"
@@ -45,11 +46,7 @@ QToolButton *menuFace(const QString &face, const QString &accessibleName, QWidge
 QPushButton *trashButton(const QString &accessibleName, QWidget *parent)
 {
     auto *button = SheetParts::button(QString(), parent);
-    const QIcon icon = QIcon::fromTheme(QStringLiteral("user-trash"), QIcon::fromTheme(QStringLiteral("edit-delete")));
-    if (icon.isNull())
-        button->setText(QStringLiteral("\u2715"));
-    else
-        button->setIcon(icon);
+    button->setIcon(themeIcon(QStringLiteral("trash")));
     button->setFixedSize(28, 28);
     button->setMinimumWidth(28);
     button->setFlat(true);

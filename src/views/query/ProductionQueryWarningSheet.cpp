@@ -1,13 +1,13 @@
 #include "views/query/ProductionQueryWarningSheet.h"
 
 #include "viewmodel/AppViewModel.h"
+#include "views/common/Icons.h"
 #include "views/common/SheetParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 QString ProductionQueryWarningSheet::reasonText(ProductionQueryWarning::Reason reason)
@@ -42,7 +42,8 @@ ProductionQueryWarningSheet::ProductionQueryWarningSheet(AppViewModel &vm, const
     header->setContentsMargins(20, 20, 20, 20);
     header->setSpacing(12);
     auto *icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    icon->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), QSize(28, 28), QColor(255, 149, 0),
+                                 devicePixelRatioF()));
     icon->setAccessibleName(QStringLiteral("Warning"));
     header->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;

@@ -4,6 +4,7 @@
 #include "sql/Orderings.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/common/Colors.h"
+#include "views/common/Icons.h"
 #include "views/common/SheetParts.h"
 
 #include <QCheckBox>
@@ -15,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,7 +59,7 @@ SaveQuerySheet::SaveQuerySheet(AppViewModel &vm, const QString &initialSQL,
     folderRow->addWidget(m_folder, 1);
     m_folderMenu = new QToolButton(this);
     m_folderMenu->setText(QStringLiteral("Folder"));
-    m_folderMenu->setIcon(style()->standardIcon(QStyle::SP_DirIcon));
+    m_folderMenu->setIcon(themeIcon(QStringLiteral("folder")));
     m_folderMenu->setToolTip(QStringLiteral("Choose an existing folder"));
     m_folderMenu->setAccessibleName(QStringLiteral("Choose an existing folder"));
     m_folderMenu->setPopupMode(QToolButton::InstantPopup);

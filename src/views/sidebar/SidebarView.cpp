@@ -5,6 +5,7 @@
 #include "app/CommandCenter.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
+#include "views/common/BusyIndicator.h"
 #include "views/common/Colors.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
@@ -297,10 +298,7 @@ void SidebarView::buildContent()
         auto *column = new QVBoxLayout(m_loadingPanel);
         column->setSpacing(10);
         column->addStretch(1);
-        auto *spinner = new QProgressBar(m_loadingPanel);
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setFixedSize(80, 6);
+        auto *spinner = new BusyIndicator(20, m_loadingPanel);
         spinner->setAccessibleName(QStringLiteral("Loading tables"));
         column->addWidget(spinner, 0, Qt::AlignHCenter);
         auto *text = PlainTexts::label(QStringLiteral("Loading tables") + ellipsis, m_loadingPanel);

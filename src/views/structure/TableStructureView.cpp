@@ -1,6 +1,7 @@
 #include "views/structure/TableStructureView.h"
 
 #include "views/common/AccessibleValue.h"
+#include "views/common/BusyIndicator.h"
 #include "views/common/WrappedLabel.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
@@ -22,7 +23,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTableView>
@@ -74,10 +74,7 @@ TableStructureView::TableStructureView(AppViewModel *vm, QWidget *parent) : QWid
 
     QWidget *loading = centredColumn(this, 10);
     {
-        auto *bar = new QProgressBar(loading);
-        bar->setRange(0, 0);
-        bar->setTextVisible(false);
-        bar->setMaximumWidth(160);
+        auto *bar = new BusyIndicator(24, loading);
         bar->setAccessibleName(QStringLiteral("Loading structure…"));
         loading->layout()->addWidget(bar);
         loading->layout()->setAlignment(bar, Qt::AlignCenter);
@@ -264,14 +261,14 @@ QWidget *TableStructureView::buildHeader(QWidget *parent)
     row->addStretch();
     const auto headerButton = [header, row](const QString &text, const QString &icon) {
         QPushButton *button = SheetParts::button(text, header);
-        button->setIcon(symbolIcon(icon));
+        button->setIcon(themeIcon(icon));
         button->setFixedHeight(28);
         row->addWidget(button);
         return button;
     };
-    m_triggers = headerButton(QStringLiteral("Triggers"), QStringLiteral("system-run"));
-    m_createSQL = headerButton(QStringLiteral("Create SQL"), QStringLiteral("document-preview"));
-    m_indexes = headerButton(QStringLiteral("Indexes"), QStringLiteral("view-list-details"));
+    m_triggers = headerButton(QStringLiteral("Triggers"), QStringLiteral("bolt"));
+    m_createSQL = headerButton(QStringLiteral("Create SQL"), QStringLiteral("doc.text.magnifyingglass"));
+    m_indexes = headerButton(QStringLiteral("Indexes"), QStringLiteral("point.3.connected.trianglepath.dotted"));
     connect(m_triggers, &QPushButton::clicked, this, &TableStructureView::showTriggers);
     connect(m_createSQL, &QPushButton::clicked, this, &TableStructureView::showCreateStatement);
     connect(m_indexes, &QPushButton::clicked, this, &TableStructureView::showIndexManager);
@@ -284,26 +281,22 @@ QWidget *TableStructureView::buildToolbar(QWidget *parent)
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 9, 12, 9);
     row->setSpacing(8);
-    const auto toolButton = [bar, row](const QString &icon, const QString &fallback, const QString &name) {
+    const auto toolButton = [bar, row](const QString &icon, const QString &name) {
         auto *button = new QToolButton(bar);
-        const QIcon symbol = symbolIcon(icon);
-        if (symbol.isNull())
-            button->setText(fallback);
-        else
-            button->setIcon(symbol);
+        button->setIcon(themeIcon(icon));
         button->setAccessibleName(name);
         button->setFixedSize(28, 28);
         row->addWidget(button);
         return button;
     };
-    m_add = toolButton(QStringLiteral("list-add"), QStringLiteral("+"), QStringLiteral("Add column"));
+    m_add = toolButton(QStringLiteral("plus"), QStringLiteral("Add column"));
     m_add->setToolTip(QStringLiteral("Add column"));
-    m_remove = toolButton(QStringLiteral("list-remove"), QStringLiteral("−"), QStringLiteral("Remove selected column"));
+    m_remove = toolButton(QStringLiteral("minus"), QStringLiteral("Remove selected column"));
     row->addStretch();
     m_columnCount = PlainTexts::label(QString(), bar);
     m_columnCount->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(m_columnCount);
-    m_refresh = toolButton(QStringLiteral("view-refresh"), QStringLiteral("↻"), QStringLiteral("Refresh"));
+    m_refresh = toolButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"));
     m_refresh->setAutoRaise(true);
     m_refresh->setToolTip(QStringLiteral("Refresh"));
     connect(m_add, &QToolButton::clicked, this, &TableStructureView::showAddColumn);

@@ -2,7 +2,6 @@
 
 #include "views/common/Colors.h"
 #include "views/common/Icons.h"
-#include "views/common/Icons.h"
 
 #include "views/common/PlainTexts.h"
 #include <QApplication>
@@ -114,26 +113,8 @@ void TrashRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const bool enabled = option.state & QStyle::State_Enabled;
     const QColor red = enabled ? QColor(255, 59, 48) : withAlpha(textColor, 0.3);
     const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
-    QPixmap glyph = symbolIcon(QStringLiteral("user-trash")).pixmap(QSize(14, 14), ratio);
-    if (!glyph.isNull()) {
-        QPainter tint(&glyph);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(QRect(QPoint(0, 0), glyph.deviceIndependentSize().toSize()), red);
-    }
-    if (!glyph.isNull()) {
-        painter->drawPixmap(trash.center().x() - 7, trash.center().y() - 7, glyph);
-    } else {
-        // Without a theme glyph: a can with its lid, drawn on the 16-point grid.
-        paintGlyph(painter, QRectF(trash.center().x() - 7, trash.center().y() - 7, 14, 14), [red](QPainter &p) {
-            p.setPen(QPen(red, 1.4));
-            p.setBrush(Qt::NoBrush);
-            p.drawLine(QPointF(2.5, 4), QPointF(13.5, 4));
-            p.drawLine(QPointF(6, 4), QPointF(6.5, 2));
-            p.drawLine(QPointF(6.5, 2), QPointF(9.5, 2));
-            p.drawLine(QPointF(9.5, 2), QPointF(10, 4));
-            p.drawRoundedRect(QRectF(4, 5, 8, 9.5), 1.5, 1.5);
-        });
-    }
+    const QPixmap glyph = symbolPixmap(QStringLiteral("trash"), QSize(14, 14), red, ratio);
+    painter->drawPixmap(trash.center().x() - 7, trash.center().y() - 7, glyph);
     painter->restore();
 }
 

@@ -2,6 +2,7 @@
 
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
+#include "views/common/BusyIndicator.h"
 #include "views/common/DumpFileChoice.h"
 #include "views/common/ExportTargetCheck.h"
 #include "views/common/Prompter.h"
@@ -17,7 +18,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSplitter>
@@ -72,10 +72,7 @@ TriggersSheet::TriggersSheet(AppViewModel *vm, const QString &database, QWidget 
     auto *listPane = new QWidget(split);
     listPane->setMinimumWidth(280);
     m_listStack = new QStackedLayout(listPane);
-    auto *spinner = new QProgressBar(listPane);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setMaximumWidth(120);
+    auto *spinner = new BusyIndicator(24, listPane);
     spinner->setAccessibleName(QStringLiteral("Loading triggers"));
     m_emptyList = secondaryText(QStringLiteral("No triggers found."), listPane);
     m_model = new QStandardItemModel(this);
@@ -138,11 +135,7 @@ TriggersSheet::TriggersSheet(AppViewModel *vm, const QString &database, QWidget 
         actionBar->addWidget(button);
     m_refresh = new QToolButton(detailPane);
     m_refresh->setAutoRaise(true);
-    const QIcon refreshIcon = symbolIcon(QStringLiteral("view-refresh"));
-    if (refreshIcon.isNull())
-        m_refresh->setText(QStringLiteral("↻"));
-    else
-        m_refresh->setIcon(refreshIcon);
+    m_refresh->setIcon(themeIcon(QStringLiteral("arrow.clockwise")));
     m_refresh->setToolTip(QStringLiteral("Refresh objects"));
     m_refresh->setAccessibleName(QStringLiteral("Refresh objects"));
     m_refresh->setFixedSize(28, 28);
@@ -162,10 +155,7 @@ TriggersSheet::TriggersSheet(AppViewModel *vm, const QString &database, QWidget 
     auto *loading = new QWidget(detailBody);
     {
         auto *loadingColumn = new QVBoxLayout(loading);
-        auto *bar = new QProgressBar(loading);
-        bar->setRange(0, 0);
-        bar->setTextVisible(false);
-        bar->setMaximumWidth(160);
+        auto *bar = new BusyIndicator(24, loading);
         bar->setAccessibleName(QStringLiteral("Loading definition…"));
         loadingColumn->addStretch();
         loadingColumn->addWidget(bar, 0, Qt::AlignCenter);

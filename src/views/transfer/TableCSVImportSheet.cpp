@@ -3,6 +3,7 @@
 #include "sql/RowLocator.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
+#include "views/common/BusyIndicator.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
 #include "views/transfer/TransferCard.h"
@@ -149,9 +150,8 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     m_fileName = fileRow.name;
     m_filePath = fileRow.path;
     m_fileButton = fileRow.button;
-    QProgressBar *parsing = TransferSheetParts::progressBar(fileCard, QStringLiteral("Parsing"));
-    parsing->setRange(0, 0);
-    parsing->setFixedWidth(60);
+    auto *parsing = new BusyIndicator(16, fileCard);
+    parsing->setAccessibleName(QStringLiteral("Parsing"));
     m_parsingIndicator = parsing;
     fileRow.row->insertWidget(1, parsing);
     cards->addWidget(fileCard);

@@ -1,11 +1,11 @@
 #include "ContentViewFixture.h"
 
 #include "app/CommandCenter.h"
+#include "views/common/BusyIndicator.h"
 #include "views/content/RowEditorSheet.h"
 #include "views/content/TableFilterSheet.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -198,7 +198,7 @@ TEST_F(ContentFooterTest, TableCommandsActOnlyWhenTheirConditionsHold)
 TEST_F(ContentFooterTest, TheSpinnerStopsWhenTheLoadEnds)
 {
     select(table("items"));
-    auto *spinner = screen->footer()->findChild<QProgressBar *>();
+    auto *spinner = screen->footer()->findChild<BusyIndicator *>();
     ASSERT_NE(spinner, nullptr);
     const auto count = [this](const char *where) {
         return column(QStringLiteral("SELECT count(*) FROM items WHERE ") + QLatin1String(where)).value(0).toInt();
@@ -230,6 +230,7 @@ TEST_F(ContentFooterTest, TheSpinnerStopsWhenTheLoadEnds)
         ASSERT_TRUE(eventually(c.done));
         waitIdle();
         EXPECT_TRUE(spinner->isHidden());
+        EXPECT_FALSE(spinner->isTurning());
         EXPECT_TRUE(screen->loadingPill()->isHidden());
         EXPECT_EQ(model->errorMessage(), std::nullopt);
     }

@@ -1,7 +1,11 @@
 #include "ContentViewFixture.h"
 
+#include "views/WithoutIconTheme.h"
+#include "views/common/BusyIndicator.h"
+
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -83,6 +87,47 @@ TEST_F(ContentStatesTest, ShowsOneStatePerSituation)
     model->setIsLoading(false);
 }
 
+// On a desktop without an icon theme the states and the footer's icon buttons still show their
+// symbols, and the busy indicators turn.
+class ContentWithoutIconThemeTest : public ContentStatesTest {
+protected:
+    WithoutIconTheme bare; // made before the screen, whose icons are looked up as it is built
+};
+
+TEST_F(ContentWithoutIconThemeTest, StatesAndIconButtonsShowTheirSymbols)
+{
+    const auto *stateIcon = screen->findChild<QLabel *>(QStringLiteral("stateIcon"));
+    ASSERT_NE(stateIcon, nullptr);
+    struct Case {
+        const char *name;
+        std::optional<SidebarItem> item;
+        std::optional<QString> error;
+    };
+    const Case cases[] = {
+        {"nothing selected", std::nullopt, std::nullopt},
+        {"failed table", table("items"), QStringLiteral("disk I/O error")},
+        {"table not loaded", table("items"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setSelectedItem(c.item);
+        model->setTableData(std::nullopt);
+        model->setErrorMessage(c.error);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(stateIcon->isVisibleTo(screen.get()));
+        EXPECT_TRUE(hasInk(stateIcon->pixmap()));
+    }
+    model->setErrorMessage(std::nullopt);
+
+    select(table("items"));
+    for (const QToolButton *button : screen->footer()->findChildren<QToolButton *>()) {
+        if (!button->isVisibleTo(screen.get()) || !button->text().isEmpty())
+            continue;
+        SCOPED_TRACE(button->accessibleName().toStdString());
+        EXPECT_TRUE(hasInk(button->icon().pixmap(QSize(16, 16), 1.0)));
+    }
+}
+
 TEST_F(ContentStatesTest, TryAgainLoadsTheFailedItemAndTheGridTakesOver)
 {
     model->setSelectedItem(table("items"));
@@ -115,6 +160,10 @@ TEST_F(ContentStatesTest, PagingShowsThePillOverTheRows)
         EXPECT_TRUE(screen->showsLoadingOverlay());
         EXPECT_TRUE(screen->loadingPill()->isVisibleTo(screen.get()));
         EXPECT_TRUE(screen->loadingPill()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        // The pill's indicator turns whatever the style draws for a busy bar.
+        const auto *turning = screen->loadingPill()->findChild<BusyIndicator *>();
+        ASSERT_NE(turning, nullptr);
+        EXPECT_TRUE(turning->isTurning());
     }
     waitIdle();
     ASSERT_TRUE(eventually([this] { return !screen->isPaging(); }));
