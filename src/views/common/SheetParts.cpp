@@ -50,6 +50,8 @@ Header header(QDialog *dialog, const QString &title, const QString &subtitle, co
     parts.title->setFont(titleFont);
     parts.subtitle = new QLabel(subtitle, parts.bar);
     parts.subtitle->setTextFormat(Qt::PlainText);
+    // A long subtitle (a table name in it) wraps under the title rather than being cut.
+    parts.subtitle->setWordWrap(true);
     QFont subtitleFont = parts.subtitle->font();
     subtitleFont.setPixelSize(11);
     parts.subtitle->setFont(subtitleFont);

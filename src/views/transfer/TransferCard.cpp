@@ -21,7 +21,9 @@ TransferCard::TransferCard(const QString &title, const QString &subtitle, QWidge
     font.setWeight(QFont::DemiBold);
     titleLabel->setFont(font);
     heading->addWidget(titleLabel);
-    heading->addWidget(TransferSheetParts::label(subtitle, this, 11));
+    QLabel *subtitleLabel = TransferSheetParts::label(subtitle, this, 11);
+    subtitleLabel->setWordWrap(true);
+    heading->addWidget(subtitleLabel);
     column->addLayout(heading);
     m_body = new QVBoxLayout;
     m_body->setSpacing(10);

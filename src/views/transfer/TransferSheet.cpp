@@ -48,7 +48,10 @@ QVBoxLayout *TransferSheet::buildFrame(const QString &title, const QString &subt
     titleFont.setWeight(QFont::DemiBold);
     titleLabel->setFont(titleFont);
     texts->addWidget(titleLabel);
-    texts->addWidget(TransferSheetParts::label(subtitle, m_header, 13));
+    QLabel *subtitleLabel = TransferSheetParts::label(subtitle, m_header, 13);
+    // A subtitle that names a long table wraps rather than being cut.
+    subtitleLabel->setWordWrap(true);
+    texts->addWidget(subtitleLabel);
     headerRow->addLayout(texts, 1);
     headerRow->addSpacing(20);
     column->addWidget(m_header);

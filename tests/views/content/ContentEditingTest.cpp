@@ -1,5 +1,6 @@
 #include "ContentViewFixture.h"
 
+#include "views/ClippedTexts.h"
 #include "views/content/FocusedCellEditorSheet.h"
 #include "views/content/RowEditorSheet.h"
 
@@ -8,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -177,6 +180,34 @@ TEST_F(ContentEditingTest, ValueEditorWritesTheRowItWasOpenedOn)
     waitIdle();
     EXPECT_EQ(column(QStringLiteral("SELECT title FROM notes ORDER BY id")),
               (QStringList{QStringLiteral("edited"), QStringLiteral("three"), QStringLiteral("four")}));
+}
+
+// Every sheet of the Content mode shows its texts whole at the size it opens with: a subtitle
+// longer than the header has room for wraps instead of being cut.
+TEST_F(ContentEditingTest, EverySheetShowsItsTextsWhole)
+{
+    openNotes();
+    struct Case {
+        const char *name;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"Edit Row", [this] { await(screen->openRowEditor(0).future()); }},
+        {"Add Row", [this] { screen->showAddRowSheet(); }},
+        {"value editor", [this] { doubleClickCell(0, columnIndex(QStringLiteral("body"))); }},
+        {"filter", [this] { screen->showFilterSheet(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype sheetsBefore = prompter.sheets.size();
+        c.open();
+        ASSERT_TRUE(eventually([&] { return prompter.sheets.size() > sheetsBefore; }));
+        QDialog *sheet = prompter.sheets.last();
+        ASSERT_NE(sheet, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(clippedTexts(sheet).toStdString(), "");
+        closeSheets();
+    }
 }
 
 TEST_F(ContentEditingTest, RowEditorWritesTheRowItWasOpenedOn)

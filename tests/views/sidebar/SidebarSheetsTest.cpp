@@ -1,5 +1,7 @@
 #include "SidebarFixture.h"
 
+#include "views/ClippedTexts.h"
+
 #include "views/sidebar/CopyTableDataSidebarSheet.h"
 #include "views/sidebar/CreateTableSheet.h"
 #include "views/sidebar/DuplicateTableSidebarSheet.h"
@@ -299,6 +301,35 @@ TEST_F(SidebarSheetsTest, NameSheetsEnableOnlyForANewNonBlankName)
     }
     settle();
     EXPECT_FALSE(tablesInFile().contains(QStringLiteral("invoices")));
+}
+
+// Every sheet of the sidebar shows its texts whole at the size it opens with, a long table name
+// in a subtitle included.
+TEST_F(SidebarSheetsTest, EverySheetShowsItsTextsWhole)
+{
+    using Kind = SidebarView::TableUtilitySheet::Kind;
+    const SidebarItem named = table("customers_archive");
+    struct Case {
+        const char *label;
+        std::function<void()> present;
+    };
+    const Case cases[] = {
+        {"new table", [this] { sidebar->showCreateTableSheet(); }},
+        {"rename", [&] { sidebar->showRenameSheet(named); }},
+        {"duplicate", [&] { sidebar->showTableUtilitySheet({Kind::duplicate, named}); }},
+        {"copy schema", [&] { sidebar->showTableUtilitySheet({Kind::copySchema, named}); }},
+        {"copy data", [&] { sidebar->showTableUtilitySheet({Kind::copyData, named}); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        c.present();
+        QDialog *sheet = prompter.sheets.last();
+        ASSERT_NE(sheet, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(clippedTexts(sheet).toStdString(), "");
+        sheet->reject();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(SidebarSheetsTest, EachUtilitySheetRunsItsOperation)

@@ -5,6 +5,7 @@
 #include "app/CommandCenter.h"
 #include "app/WorkspaceManager.h"
 #include "support/TempFolder.h"
+#include "views/ClippedTexts.h"
 #include "views/workspace/ContentView.h"
 #include "views/workspace/MainWindow.h"
 #include "views/workspace/SQLiteTindleApp.h"
@@ -314,6 +315,26 @@ TEST_F(MainWindowTest, QueryKeysPostToTheSelectedTab)
         names.append(signal.at(0).toString());
     EXPECT_EQ(names, (QStringList{CommandNames::runQuery, CommandNames::runQuery, CommandNames::newQueryTab,
                                   CommandNames::replaceInQuery}));
+}
+
+// At the size the window opens with, no text of a screen is cut: the connection screen, and
+// each mode with a table open.
+TEST_F(MainWindowTest, EveryScreenShowsItsTextsWholeAtTheDefaultSize)
+{
+    showActive();
+    ASSERT_EQ(window().size(), MainWindow::defaultSize);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clippedTexts(&window()).toStdString(), "") << "connection screen";
+
+    AppViewModel *vm = selectedVM();
+    connectToNewFile(vm, folder());
+    await(vm->selectItem({QStringLiteral("main"), QStringLiteral("items"), SidebarItem::Kind::table}).future());
+    for (ContentTab mode : allCases<ContentTab>()) {
+        vm->setActiveTab(mode);
+        ASSERT_TRUE(spinUntil([vm] { return !vm->isLoading(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(clippedTexts(&window()).toStdString(), "") << "mode " << int(mode);
+    }
 }
 
 TEST_F(MainWindowTest, HelpItemsOpenTheirPages)
