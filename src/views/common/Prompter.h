@@ -20,6 +20,8 @@ public:
         QString suggestedName;
         QStringList nameFilters;   // "SQLite Database (*.sqlite *.db)", …
         QString defaultSuffix;     // without the dot; added when the user types none
+        QString message;           // a line above the files saying what to choose; plain text
+        bool showsHiddenFiles = false;
     };
 
     struct Button

@@ -345,6 +345,7 @@ void ConnectionView::chooseDatabaseFile()
 {
     Prompter::FilePanel panel;
     panel.title = QStringLiteral("Choose SQLite File");
+    panel.message = QStringLiteral("Choose an existing SQLite file.");
     const std::optional<QString> chosen = Prompter::current().chooseFileToOpen(this, panel);
     if (!chosen || chosen->isEmpty())
         return;
@@ -358,6 +359,9 @@ void ConnectionView::chooseIdentityFile()
 {
     Prompter::FilePanel panel;
     panel.title = QStringLiteral("Choose SSH Identity File");
+    panel.message = QStringLiteral("Choose a private key used to authenticate with the remote host.");
+    // Keys often live in dot folders and under dot names.
+    panel.showsHiddenFiles = true;
     panel.directory = QDir::homePath() + QStringLiteral("/.ssh");
     const std::optional<QString> chosen = Prompter::current().chooseFileToOpen(this, panel);
     if (!chosen || chosen->isEmpty())
@@ -372,6 +376,7 @@ void ConnectionView::chooseCreateLocation()
         return;
     Prompter::FilePanel panel;
     panel.title = QStringLiteral("Create SQLite Database");
+    panel.message = QStringLiteral("Choose where SQLite Tindle should create the new database file.");
     panel.suggestedName = ConnectionRules::proposedDatabaseFileName(m_draft.name);
     panel.nameFilters = databaseNameFilters();
     panel.defaultSuffix = QStringLiteral("sqlite");

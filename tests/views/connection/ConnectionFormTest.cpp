@@ -170,6 +170,37 @@ TEST_F(ConnectionFormTest, IdentityClearButtonShowsOnlyWithAnIdentity)
     EXPECT_EQ(prompter.openPanels.last().title, "Choose SSH Identity File");
 }
 
+// Each of the form's three file panels says what to choose; the identity panel shows dot files,
+// where keys live.
+TEST_F(ConnectionFormTest, FilePanelsSayWhatToChoose)
+{
+    struct Case {
+        Location location;
+        const char *button;
+        bool savePanel;
+        const char *title;
+        const char *message;
+        bool showsHiddenFiles;
+    };
+    const Case cases[] = {
+        {Location::local, "chooseFileButton", false, "Choose SQLite File", "Choose an existing SQLite file.", false},
+        {Location::local, "createDatabaseButton", true, "Create SQLite Database",
+         "Choose where SQLite Tindle should create the new database file.", false},
+        {Location::remoteSSH, "chooseIdentityButton", false, "Choose SSH Identity File",
+         "Choose a private key used to authenticate with the remote host.", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        setLocation(c.location);
+        button(c.button)->click();
+        const QList<Prompter::FilePanel> &panels = c.savePanel ? prompter.savePanels : prompter.openPanels;
+        ASSERT_FALSE(panels.isEmpty());
+        EXPECT_EQ(panels.last().title, c.title);
+        EXPECT_EQ(panels.last().message, c.message);
+        EXPECT_EQ(panels.last().showsHiddenFiles, c.showsHiddenFiles);
+    }
+}
+
 TEST_F(ConnectionFormTest, ChoosingAFileNamesOnlyAnUnnamedRecord)
 {
     struct Case {

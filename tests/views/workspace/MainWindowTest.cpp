@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -334,6 +335,25 @@ TEST_F(MainWindowTest, EveryScreenShowsItsTextsWholeAtTheDefaultSize)
         ASSERT_TRUE(spinUntil([vm] { return !vm->isLoading(); }));
         QCoreApplication::processEvents();
         EXPECT_EQ(clippedTexts(&window()).toStdString(), "") << "mode " << int(mode);
+    }
+}
+
+// Return on the sidebar's focused row opens it in the window, as Space does.
+TEST_F(MainWindowTest, ReturnOnAFocusedSidebarRowOpensIt)
+{
+    AppViewModel *vm = selectedVM();
+    connectToNewFile(vm, folder());
+    showActive();
+    auto *list = window().findChild<QListView *>(QStringLiteral("objectList"));
+    ASSERT_NE(list, nullptr);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        vm->setSelectedItem(std::nullopt);
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(1, 0));
+        QTest::keyClick(list, key);
+        ASSERT_TRUE(spinUntil([vm] { return vm->selectedItem().has_value() && !vm->isLoading(); }));
+        EXPECT_EQ(vm->selectedItem()->name, QStringLiteral("items"));
     }
 }
 
