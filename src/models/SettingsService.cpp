@@ -3,7 +3,6 @@
 #include <QGlobalStatic>
 #include <QSettings>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -54,7 +53,7 @@ SettingsService &SettingsService::shared()
 
 SettingsService::SettingsService(QObject *parent) : QObject(parent) {}
 
-int SettingsService::intValue(const QString &key, int defaultValue)
+std::optional<int> SettingsService::storedInt(const QString &key)
 {
     const QVariant value = QSettings().value(key);
     // Whole numbers are read exactly; a fractional one is cut toward zero.
@@ -66,20 +65,20 @@ int SettingsService::intValue(const QString &key, int defaultValue)
     }
     const std::optional<double> number = storedNumber(value);
     if (!number || !std::isfinite(*number))
-        return defaultValue;
+        return std::nullopt;
     const double truncated = std::trunc(*number);
     if (truncated < std::numeric_limits<int>::min() || truncated > std::numeric_limits<int>::max())
-        return defaultValue;
+        return std::nullopt;
     return static_cast<int>(truncated);
 }
 
-double SettingsService::doubleValue(const QString &key, double defaultValue)
+std::optional<double> SettingsService::storedDouble(const QString &key)
 {
     const std::optional<double> number = storedNumber(QSettings().value(key));
     // "inf" and "nan" read as numbers from the settings file, but no setting can use them.
     if (!number || !std::isfinite(*number))
-        return defaultValue;
-    return *number;
+        return std::nullopt;
+    return number;
 }
 
 bool SettingsService::boolValue(const QString &key, bool defaultValue)
@@ -97,16 +96,15 @@ bool SettingsService::boolValue(const QString &key, bool defaultValue)
     return defaultValue;
 }
 
-int SettingsService::tablePageSize() const { return intValue(SettingsKeys::tablePageSize, defaultTablePageSize); }
-int SettingsService::selectSnippetLimit() const { return intValue(SettingsKeys::selectSnippetLimit, defaultSelectSnippetLimit); }
-int SettingsService::querySafetyLimit() const { return intValue(SettingsKeys::querySafetyLimit, defaultQuerySafetyLimit); }
-double SettingsService::queryEditorHeight() const { return doubleValue(SettingsKeys::queryEditorHeight, defaultQueryEditorHeight); }
+int SettingsService::read(const SettingValue<int> &setting) { return setting.read(storedInt(setting.key)); }
+double SettingsService::read(const SettingValue<double> &setting) { return setting.read(storedDouble(setting.key)); }
+
+int SettingsService::tablePageSize() const { return read(tablePageSizeSetting); }
+int SettingsService::selectSnippetLimit() const { return read(selectSnippetLimitSetting); }
+int SettingsService::querySafetyLimit() const { return read(querySafetyLimitSetting); }
+double SettingsService::queryEditorHeight() const { return read(queryEditorHeightSetting); }
 bool SettingsService::showTindleWisdom() const { return boolValue(SettingsKeys::showTindleWisdom, defaultShowTindleWisdom); }
-double SettingsService::sidebarWidth() const
-{
-    return std::clamp(doubleValue(SettingsKeys::sidebarWidth, defaultSidebarWidth), minimumSidebarWidth,
-                      maximumSidebarWidth);
-}
+double SettingsService::sidebarWidth() const { return read(sidebarWidthSetting); }
 
 void SettingsService::setTablePageSize(int value) { setValue(SettingsKeys::tablePageSize, value); }
 void SettingsService::setSelectSnippetLimit(int value) { setValue(SettingsKeys::selectSnippetLimit, value); }
@@ -128,7 +126,7 @@ void SettingsService::migrateTablePageSizeIfNeeded()
     QSettings settings;
     // 500 was once the default page size and proved too slow; users who never chose it
     // themselves get the new default.
-    if (intValue(SettingsKeys::tablePageSize, 0) == 500)
+    if (storedInt(SettingsKeys::tablePageSize) == 500)
         settings.setValue(SettingsKeys::tablePageSize, defaultTablePageSize);
     settings.setValue(SettingsKeys::tablePageSizeMigrated, true);
     settings.sync();

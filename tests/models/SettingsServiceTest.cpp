@@ -116,6 +116,28 @@ TEST_F(SettingsServiceTest, ReadsWhatOtherCodeWroteAndIgnoresWhatIsNotANumber)
         {"sidebar width below its limits", SettingsKeys::sidebarWidth, 100.0, 220.0},
         {"sidebar width above its limits", SettingsKeys::sidebarWidth, QStringLiteral("900"), 340.0},
         {"sidebar width within its limits", SettingsKeys::sidebarWidth, 260.4, 260.4},
+        // Every reader gets a number within its setting's bounds, and an integer setting reads
+        // a stored 0 as never chosen.
+        {"page size zero", SettingsKeys::tablePageSize, 0, 100},
+        {"page size zero as text", SettingsKeys::tablePageSize, QStringLiteral("0"), 100},
+        {"page size negative", SettingsKeys::tablePageSize, -3, 25},
+        {"page size below its limits", SettingsKeys::tablePageSize, 10, 25},
+        {"page size at its lower limit", SettingsKeys::tablePageSize, 25, 25},
+        {"page size at its upper limit", SettingsKeys::tablePageSize, 5000, 5000},
+        {"page size above its limits", SettingsKeys::tablePageSize, 6000, 5000},
+        {"page size as words", SettingsKeys::tablePageSize, QStringLiteral("many"), 100},
+        {"safety limit zero", SettingsKeys::querySafetyLimit, 0, 1000},
+        {"safety limit below its limits", SettingsKeys::querySafetyLimit, 20, 50},
+        {"safety limit negative", SettingsKeys::querySafetyLimit, -5, 50},
+        {"safety limit above its limits", SettingsKeys::querySafetyLimit, 200000, 100000},
+        {"snippet limit zero", SettingsKeys::selectSnippetLimit, 0, 100},
+        {"snippet limit negative", SettingsKeys::selectSnippetLimit, -1, 1},
+        {"snippet limit at its lower limit", SettingsKeys::selectSnippetLimit, 1, 1},
+        {"snippet limit above its limits", SettingsKeys::selectSnippetLimit, 20000, 10000},
+        {"sidebar width zero", SettingsKeys::sidebarWidth, 0.0, 220.0},
+        // A dragged editor height reads back as stored, whatever the settings window offers.
+        {"editor height below the settings window's range", SettingsKeys::queryEditorHeight, 40.0, 40.0},
+        {"editor height above the settings window's range", SettingsKeys::queryEditorHeight, 360.0, 360.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
