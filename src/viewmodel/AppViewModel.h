@@ -266,8 +266,8 @@ public:
     // naming the backup the run made. True too, the run finished, once the connection has moved
     // on; false, and nothing done, while the session lives.
     Task<bool> closeRunOnEndedSession(quint64 epoch, bool cancelled, QString error, BackupOutcome backup);
-    // The automatic row limit from the query safety limit setting: 1000 when unset, else
-    // clamped to 50 … 100000.
+    // The automatic row limit: the query safety limit as the settings bound it (1000 when
+    // unset).
     static int defaultQuerySafetyLimit();
 
     // Backups before changes (AppViewModelBackups.cpp). createBackup copies the open database
@@ -395,8 +395,8 @@ public:
     Task<> sortTableContent(std::optional<QString> column);
     // Reloads the object lists and then what the active mode shows; nothing without an item.
     Task<> refreshCurrentView();
-    // From the table page size setting: the page size, 100 when unset, else 25 … 5000, and
-    // the preview size, 50 when unset, else 25 … 50.
+    // The table page size as the settings bound it, and the preview size: the same, at most
+    // 50 rows.
     static std::pair<int, int> tablePageSizes();
 
 protected:
@@ -508,8 +508,8 @@ public:
     // file's error ("Could not write <file>: <reason>").
     Task<> exportTableContent(QString destinationPath, QueryExportFormat format,
                               std::optional<qint64> totalRows = std::nullopt);
-    // Rows between two progress reports of a table export: the table page size setting within
-    // 1000 … 5000.
+    // Rows between two progress reports of a table export: the table page size as the settings
+    // bound it, at least 1000.
     static int tableExportBatchSize();
     // The copies replace the clipboard's content with one plain text and report in the status
     // line. Without a clipboard nothing is copied and nothing reported.

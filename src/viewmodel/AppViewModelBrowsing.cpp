@@ -45,10 +45,8 @@ QString rowsInStatus(qint64 rows, const SidebarItem &item)
 
 std::pair<int, int> AppViewModel::tablePageSizes()
 {
-    const int stored = SettingsService::shared().tablePageSize();
-    if (stored == 0)
-        return {SettingsService::defaultTablePageSize, 50};
-    return {std::clamp(stored, 25, 5000), std::clamp(stored, 25, 50)};
+    const int pageSize = SettingsService::shared().tablePageSize();
+    return {pageSize, std::min(pageSize, 50)};
 }
 
 namespace {

@@ -449,7 +449,7 @@ QString AppViewModel::renderExport(const QStringList &columns, const QList<QStri
 
 int AppViewModel::tableExportBatchSize()
 {
-    return std::clamp(SettingsService::shared().tablePageSize(), 1000, 5000);
+    return std::max(SettingsService::shared().tablePageSize(), 1000);
 }
 
 namespace {

@@ -39,10 +39,7 @@ QString runningStatementText(int position, int count)
 
 int AppViewModel::defaultQuerySafetyLimit()
 {
-    const int stored = SettingsService::shared().querySafetyLimit();
-    if (stored == 0)
-        return SettingsService::defaultQuerySafetyLimit;
-    return std::clamp(stored, 50, SQLAnalysis::maximumCustomLimit);
+    return SettingsService::shared().querySafetyLimit();
 }
 
 LimitedStatement AppViewModel::applySafetyLimit(const QString &statement) const

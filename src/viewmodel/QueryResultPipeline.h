@@ -25,7 +25,7 @@ struct ViewState {
     std::optional<QString> sortColumn;
     bool sortAscending = true;
     int page = 0;              // the tab's stored page
-    int pageSizeSetting = 100; // the table page size setting as stored
+    int pageSizeSetting = 100; // the table page size as the settings bound it
     bool showAllColumns = false;
 };
 

@@ -1,5 +1,6 @@
 #include "ConnectedViewModelFixture.h"
 #include "models/SettingsService.h"
+#include "viewmodel/QueryResultPipeline.h"
 
 #include <QRegularExpression>
 
@@ -63,6 +64,8 @@ protected:
 
 // ---- Page sizes ----
 
+// Table pages, their previews, query result pages and export batches all follow one reading
+// of the setting; a query pane pages its result by the page size the settings give it.
 TEST_F(BrowsingTest, PageSizesFollowTheStoredSettingWithinItsBounds)
 {
     struct Case {
@@ -70,17 +73,23 @@ TEST_F(BrowsingTest, PageSizesFollowTheStoredSettingWithinItsBounds)
         QVariant stored; // invalid: key absent
         int pageSize;
         int previewSize;
+        int exportBatchSize;
     };
     const Case cases[] = {
-        {"absent", QVariant(), 100, 50},
-        {"zero", 0, 100, 50},
-        {"not a number", QStringLiteral("many"), 100, 50},
-        {"below the minimum", 10, 25, 25},
-        {"negative", -3, 25, 25},
-        {"between 25 and 50", 40, 40, 40},
-        {"ordinary", 200, 200, 50},
-        {"above the maximum", 6000, 5000, 50},
-        {"number as text", QStringLiteral("300"), 300, 50},
+        {"absent", QVariant(), 100, 50, 1000},
+        {"zero", 0, 100, 50, 1000},
+        {"zero as text", QStringLiteral("0"), 100, 50, 1000},
+        {"not a number", QStringLiteral("many"), 100, 50, 1000},
+        {"below the minimum", 10, 25, 25, 1000},
+        {"negative", -3, 25, 25, 1000},
+        {"the minimum", 25, 25, 25, 1000},
+        {"between 25 and 50", 40, 40, 40, 1000},
+        {"ordinary", 200, 200, 50, 1000},
+        {"between 1000 and 5000", 2500, 2500, 50, 2500},
+        {"the maximum", 5000, 5000, 50, 5000},
+        {"above the maximum", 6000, 5000, 50, 5000},
+        {"above the maximum as text", QStringLiteral("9000"), 5000, 50, 5000},
+        {"number as text", QStringLiteral("300"), 300, 50, 1000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +97,31 @@ TEST_F(BrowsingTest, PageSizesFollowTheStoredSettingWithinItsBounds)
         if (c.stored.isValid())
             storePageSize(c.stored);
         EXPECT_EQ(AppViewModel::tablePageSizes(), std::make_pair(c.pageSize, c.previewSize));
+        EXPECT_EQ(AppViewModel::tableExportBatchSize(), c.exportBatchSize);
+        // Three columns leave room for far more rows than the largest page.
+        EXPECT_EQ(QueryResultPipeline::effectivePageSize(SettingsService::shared().tablePageSize(), 3), c.pageSize);
     }
+}
+
+// A stored 0 means no choice was made: a table page and a query result page both hold the
+// default number of rows.
+TEST_F(BrowsingTest, AStoredZeroGivesTablePagesAndQueryPagesTheSameSize)
+{
+    storePageSize(0);
+    await(model->loadTableContent(table(QStringLiteral("t230")), 0, false).future());
+    ASSERT_TRUE(model->tableData());
+    EXPECT_EQ(model->tableData()->pageSize, 100);
+    EXPECT_EQ(model->tableData()->rows.size(), 100);
+
+    await(model->runQuery(QStringLiteral("SELECT n, label FROM t230")).future());
+    const std::optional<QueryResult> result = model->queryTabs().at(*model->selectedQueryTabIndex()).result;
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->rows.size(), 230);
+    QueryResultPipeline::ViewState pane;
+    pane.pageSizeSetting = SettingsService::shared().tablePageSize(); // as the query pane reads it
+    const QueryResultPipeline::Caches caches = QueryResultPipeline::refresh(result, pane);
+    EXPECT_EQ(caches.pageSize, model->tableData()->pageSize);
+    EXPECT_EQ(caches.pagedRows.size(), model->tableData()->rows.size());
 }
 
 TEST_F(BrowsingTest, TheOldDefaultOf500IsMigratedAtStartUpBeforeTheRead)
