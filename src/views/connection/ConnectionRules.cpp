@@ -1,5 +1,7 @@
 #include "views/connection/ConnectionRules.h"
 
+#include "models/SettingsService.h"
+
 #include <QCollator>
 #include <QSet>
 
@@ -102,9 +104,10 @@ int cardHeight(SavedConnection::Location location, bool hasResult, int areaHeigh
 
 int columnWidth(double sidebarWidth)
 {
+    constexpr SettingValue<double> width = SettingsService::sidebarWidthSetting;
     if (!std::isfinite(sidebarWidth))
-        return 240;
-    return int(std::lround(std::min(340.0, std::max(220.0, sidebarWidth))));
+        return int(width.defaultValue);
+    return int(std::lround(std::clamp(sidebarWidth, width.minimum, width.maximum)));
 }
 
 QStringList sortedGroupNames(QStringList groups)

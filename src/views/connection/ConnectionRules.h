@@ -37,7 +37,7 @@ QString proposedDatabaseFileName(const QString &name);
 int preferredCardHeight(SavedConnection::Location location, bool hasResult);
 int cardHeight(SavedConnection::Location location, bool hasResult, int areaHeight);
 
-// The saved-connections column follows the sidebar width setting within 220 … 340.
+// The saved-connections column follows the sidebar width setting within its bounds.
 int columnWidth(double sidebarWidth);
 
 // Group names sorted as a person reads them: by the locale, ignoring case.

@@ -2,6 +2,7 @@
 
 #include "models/DatabaseDumpObject.h"
 #include "models/DatabaseDumpProgress.h"
+#include "models/SettingsService.h"
 #include "models/SidebarItem.h"
 #include "viewmodel/Task.h"
 
@@ -60,8 +61,8 @@ public:
     // What the pane shows below the header and the filter row.
     enum class ContentState { noDatabase, loading, list, empty };
 
-    static constexpr double minimumPaneWidth = 220;
-    static constexpr double maximumPaneWidth = 340;
+    static constexpr double minimumPaneWidth = SettingsService::sidebarWidthSetting.minimum;
+    static constexpr double maximumPaneWidth = SettingsService::sidebarWidthSetting.maximum;
 
     explicit SidebarView(AppViewModel *vm, QWidget *parent = nullptr);
     ~SidebarView() override;

@@ -171,7 +171,9 @@ QWidget *SettingsView::buildGeneralForm()
     auto *browsing = new QGroupBox(QStringLiteral("Browsing"), form);
     auto *grid = new QGridLayout(browsing);
     grid->setColumnStretch(0, 1);
-    m_tablePageSize = new CountStepper(25, 5000, 25, QString(), QStringLiteral(" rows"), browsing);
+    constexpr SettingValue<int> pageSize = SettingsService::tablePageSizeSetting;
+    m_tablePageSize =
+        new CountStepper(pageSize.minimum, pageSize.maximum, 25, QString(), QStringLiteral(" rows"), browsing);
     addStepperRow(grid, 0, rowLabel(QStringLiteral("Table Page Size"), m_tablePageSize, browsing), m_tablePageSize);
     grid->addWidget(note(QStringLiteral("Controls how many rows load per page in the Content view."), browsing), 1, 0,
                     1, 2);
@@ -198,9 +200,12 @@ QWidget *SettingsView::buildQueryForm()
     auto *editor = new QGroupBox(QStringLiteral("Query Editor"), form);
     auto *grid = new QGridLayout(editor);
     grid->setColumnStretch(0, 1);
-    m_snippetLimit = new CountStepper(1, 10000, 10, QStringLiteral("LIMIT "), QString(), editor);
+    constexpr SettingValue<int> snippet = SettingsService::selectSnippetLimitSetting;
+    m_snippetLimit =
+        new CountStepper(snippet.minimum, snippet.maximum, 10, QStringLiteral("LIMIT "), QString(), editor);
     addStepperRow(grid, 0, rowLabel(QStringLiteral("Snippet Limit"), m_snippetLimit, editor), m_snippetLimit);
-    m_safetyLimit = new CountStepper(50, 100000, 50, QStringLiteral("LIMIT "), QString(), editor);
+    constexpr SettingValue<int> safety = SettingsService::querySafetyLimitSetting;
+    m_safetyLimit = new CountStepper(safety.minimum, safety.maximum, 50, QStringLiteral("LIMIT "), QString(), editor);
     addStepperRow(grid, 1, rowLabel(QStringLiteral("Safety Limit"), m_safetyLimit, editor), m_safetyLimit);
     m_editorHeight = new HeightStepper(editor);
     addStepperRow(grid, 2, rowLabel(QStringLiteral("Starting Height"), m_editorHeight, editor), m_editorHeight);
