@@ -5,9 +5,9 @@
 
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
+#include "views/common/FocusedCellEditorSheet.h"
 #include "views/common/Prompter.h"
-#include "views/content/FocusedCellEditorSheet.h"
-#include "views/content/RowEditorSheet.h"
+#include "views/common/RowEditorSheet.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #include "EditorSheetFixture.h"
 
-#include "views/content/FocusedCellEditorSheet.h"
+#include "views/common/FocusedCellEditorSheet.h"
 
 #include <QAction>
 #include <QLabel>
