@@ -2,6 +2,7 @@
 
 #include "views/common/AccessibleValue.h"
 #include "views/common/BusyIndicator.h"
+#include "views/common/CellRectangleText.h"
 #include "views/common/WrappedLabel.h"
 #include "views/common/PlainTexts.h"
 #include "app/CommandCenter.h"
@@ -863,22 +864,9 @@ Task<> TableContentView::copySelectedCells(QList<CellCoordinate> cells)
     if (!vm || !texts || texts->size() != kept.size())
         co_return;
     QHash<std::pair<int, int>, QString> byCell;
-    int top = kept.first().first, bottom = top, leftmost = kept.first().second, rightmost = leftmost;
-    for (qsizetype i = 0; i < kept.size(); ++i) {
+    for (qsizetype i = 0; i < kept.size(); ++i)
         byCell.insert(kept.at(i), texts->at(i));
-        top = std::min(top, kept.at(i).first);
-        bottom = std::max(bottom, kept.at(i).first);
-        leftmost = std::min(leftmost, kept.at(i).second);
-        rightmost = std::max(rightmost, kept.at(i).second);
-    }
-    QStringList lines;
-    for (int row = top; row <= bottom; ++row) {
-        QStringList line;
-        for (int column = leftmost; column <= rightmost; ++column)
-            line.append(byCell.value({row, column}));
-        lines.append(line.join(QLatin1Char('\t')));
-    }
-    vm->copyCellText(lines.join(QLatin1Char('\n')), int(byCell.size()));
+    vm->copyCellText(CellRectangleText::tabSeparated(byCell), int(byCell.size()));
 }
 
 Task<> TableContentView::copyPageRowsAsInsert(QList<int> rows)

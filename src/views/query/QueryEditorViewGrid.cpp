@@ -5,11 +5,12 @@
 
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
+#include "views/common/CellRectangleText.h"
 #include "views/common/FocusedCellEditorSheet.h"
 #include "views/common/Prompter.h"
 #include "views/common/RowEditorSheet.h"
 
-#include <QSet>
+#include <QHash>
 
 #include <algorithm>
 #include <exception>
@@ -233,33 +234,16 @@ void QueryEditorView::copyResultCells(const QList<int> &rows, int column)
 
 void QueryEditorView::copySelectedResultCells(const QList<CellCoordinate> &cells)
 {
-    QSet<std::pair<int, int>> kept;
-    int top = 0, bottom = -1, left = 0, right = -1;
+    QHash<std::pair<int, int>, QString> kept;
     for (const CellCoordinate &cell : cells) {
         const std::optional<QStringList> row = pagedRow(cell.row);
         const std::optional<int> position = resultColumn(cell.col);
-        if (!row || !position || *position >= row->size())
-            continue;
-        if (kept.isEmpty()) {
-            top = bottom = cell.row;
-            left = right = cell.col;
-        }
-        kept.insert({cell.row, cell.col});
-        top = std::min(top, cell.row);
-        bottom = std::max(bottom, cell.row);
-        left = std::min(left, cell.col);
-        right = std::max(right, cell.col);
+        if (row && position && *position < row->size())
+            kept.insert({cell.row, cell.col}, row->at(*position));
     }
     if (kept.isEmpty())
         return;
-    QStringList lines;
-    for (int row = top; row <= bottom; ++row) {
-        QStringList fields;
-        for (int column = left; column <= right; ++column)
-            fields.append(kept.contains({row, column}) ? m_caches.pagedRows.at(row).at(*resultColumn(column)) : QString());
-        lines.append(fields.join(QLatin1Char('\t')));
-    }
-    m_vm->copyCellText(lines.join(QLatin1Char('\n')), int(kept.size()));
+    m_vm->copyCellText(CellRectangleText::tabSeparated(kept), int(kept.size()));
 }
 
 void QueryEditorView::copyResultRows(const QList<int> &rows,
