@@ -2,6 +2,7 @@
 
 #include "views/common/AccessibleValue.h"
 #include "views/common/BusyIndicator.h"
+#include "views/common/CellEditorChoice.h"
 #include "views/common/CellRectangleText.h"
 #include "views/common/WrappedLabel.h"
 #include "views/common/PlainTexts.h"
@@ -682,14 +683,7 @@ std::optional<ColumnInfo> TableContentView::externalEditorColumn(int column) con
     if (!m_page || column < 0 || column >= m_page->columns.size())
         return std::nullopt;
     const std::optional<ColumnInfo> info = structureColumn(m_page->columns.at(column));
-    if (!info)
-        return std::nullopt;
-    const QString type = info->type.toLower();
-    if (!type.contains(QLatin1String("text")) && !type.contains(QLatin1String("json")))
-        return std::nullopt;
-    if (info->isBinaryType() || RowLocator::isAutoincrement(*info))
-        return std::nullopt;
-    return info;
+    return info && CellEditorChoice::isEditorColumn(*info) ? info : std::nullopt;
 }
 
 bool TableContentView::usesExternalCellEditor(int row, int column) const
@@ -704,12 +698,12 @@ bool TableContentView::usesExternalCellEditor(int row, int column) const
     // A BLOB label is not the value: it must never open the inline editor.
     if (m_page->isBlob(row, column))
         return true;
+    bool shownWhole = true;
     if (holdsCell(*m_page, row, column)) {
         const QString &text = m_page->rows.at(row).at(column);
-        if (m_page->isCut(row, column) || text.size() > inlineEditMaximumLength || hasLineBreak(text))
-            return true;
+        shownWhole = !m_page->isCut(row, column) && text.size() <= inlineEditMaximumLength && !hasLineBreak(text);
     }
-    return externalEditorColumn(column).has_value();
+    return CellEditorChoice::opensEditor(shownWhole, externalEditorColumn(column));
 }
 
 void TableContentView::requestCellEdit(int row, int column)

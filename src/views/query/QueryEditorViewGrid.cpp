@@ -5,6 +5,7 @@
 
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
+#include "views/common/CellEditorChoice.h"
 #include "views/common/CellRectangleText.h"
 #include "views/common/FocusedCellEditorSheet.h"
 #include "views/common/Prompter.h"
@@ -14,6 +15,18 @@
 
 #include <algorithm>
 #include <exception>
+
+namespace {
+
+// The entry of `editable` for the result column named `name`, where the result may write it.
+std::optional<ColumnInfo> editableNamed(const QList<ColumnInfo> &editable, const QString &name)
+{
+    const auto found
+        = std::find_if(editable.cbegin(), editable.cend(), [&](const ColumnInfo &c) { return c.field == name; });
+    return found == editable.cend() ? std::nullopt : std::optional<ColumnInfo>(*found);
+}
+
+} // namespace
 
 std::optional<QueryResult> QueryEditorView::selectedResult() const
 {
@@ -131,9 +144,8 @@ Task<> QueryEditorView::openResultCellEditor(int row, int column)
     if (!position || *position >= result.columns.size() || *position >= cells.size())
         co_return;
     const QList<ColumnInfo> editable = m_vm->editableResultColumns(result.columns, *m_source);
-    const auto found = std::find_if(editable.cbegin(), editable.cend(),
-                                    [&](const ColumnInfo &c) { return c.field == result.columns.at(*position); });
-    if (found == editable.cend() || !m_vm->canEditQueryResult(cells, result.columns, *m_source)) {
+    const std::optional<ColumnInfo> found = editableNamed(editable, result.columns.at(*position));
+    if (!found || !m_vm->canEditQueryResult(cells, result.columns, *m_source)) {
         inspectResultRow(row);
         co_return;
     }
@@ -184,20 +196,12 @@ bool QueryEditorView::usesExternalCellEditor(int row, int column) const
     if (!cells || !position || *position >= cells->size())
         return false;
     const QString raw = cells->at(*position);
-    const QString shown = m_caches.pagedDisplayRows.value(row).value(column, raw);
-    if (shown != raw)
-        return true;
+    const bool shownWhole = m_caches.pagedDisplayRows.value(row).value(column, raw) == raw;
     const std::optional<QueryResult> result = selectedResult();
-    if (!m_source || !result || *position >= result->columns.size())
-        return false;
-    const QString name = result->columns.at(*position);
-    for (const ColumnInfo &info : m_vm->editableResultColumns(result->columns, *m_source)) {
-        if (info.field != name)
-            continue;
-        const QString type = info.type.toLower();
-        return (type.contains(QLatin1String("text")) || type.contains(QLatin1String("json"))) && !info.isBinaryType();
-    }
-    return false;
+    std::optional<ColumnInfo> editable;
+    if (m_source && result && *position < result->columns.size())
+        editable = editableNamed(m_vm->editableResultColumns(result->columns, *m_source), result->columns.at(*position));
+    return CellEditorChoice::opensEditor(shownWhole, editable);
 }
 
 void QueryEditorView::inspectResultRow(int row)
