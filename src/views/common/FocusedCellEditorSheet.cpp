@@ -84,6 +84,11 @@ FocusedCellEditorSheet::FocusedCellEditorSheet(AppViewModel *vm, const QString &
     m_editor->setFocus();
 }
 
+QString FocusedCellEditorSheet::initialValueOf(const QString &cellText)
+{
+    return cellText == QLatin1String("NULL") ? QString() : cellText;
+}
+
 QString FocusedCellEditorSheet::value() const
 {
     if (!m_editor->document()->isModified())

@@ -735,8 +735,7 @@ void TableContentView::requestCellEdit(int row, int column)
     session.origin = *origin;
     session.columnIndex = column;
     session.column = *info;
-    const QString text = m_page->rows.at(row).at(column);
-    session.initialValue = text == QLatin1String("NULL") ? QString() : text;
+    session.initialValue = FocusedCellEditorSheet::initialValueOf(m_page->rows.at(row).at(column));
     openCellEditor(session, m_page->isCut(row, column));
 }
 

@@ -152,7 +152,7 @@ Task<> QueryEditorView::openResultCellEditor(int row, int column)
     const ColumnInfo info = *found;
     const QString cell = cells.at(*position);
     auto *sheet = new FocusedCellEditorSheet(
-        m_vm, QStringLiteral("Edit ") + info.field, info.type, info, cell == QLatin1String("NULL") ? QString() : cell,
+        m_vm, QStringLiteral("Edit ") + info.field, info.type, info, FocusedCellEditorSheet::initialValueOf(cell),
         [this, result = result, cells = cells, editable, field = info.field](QString value) {
             QMap<QString, QString> values = AppViewModel::initialRowValues(result.columns, cells, editable);
             values.insert(field, value);
