@@ -2,7 +2,7 @@
 // Beyond not crashing, neither may lose or change text: Format HTML only moves white space, and
 // Format SQL only moves white space and changes the letter case of code, while quoted strings,
 // quoted names and comments come out exactly as they went in, in the same order.
-#include "views/content/ValueTools.h"
+#include "views/common/ValueTools.h"
 
 #include <QString>
 #include <QStringList>

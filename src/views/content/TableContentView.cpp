@@ -2,6 +2,8 @@
 
 #include "views/common/AccessibleValue.h"
 #include "views/common/BusyIndicator.h"
+#include "views/common/CellEditorChoice.h"
+#include "views/common/CellRectangleText.h"
 #include "views/common/WrappedLabel.h"
 #include "views/common/PlainTexts.h"
 #include "app/CommandCenter.h"
@@ -12,8 +14,8 @@
 #include "views/common/Prompter.h"
 #include "views/common/SharedPrompts.h"
 #include "sql/ValueValidator.h"
-#include "views/content/FocusedCellEditorSheet.h"
-#include "views/content/RowEditorSheet.h"
+#include "views/common/FocusedCellEditorSheet.h"
+#include "views/common/RowEditorSheet.h"
 #include "views/content/TableExportProgressSheet.h"
 #include "views/content/TableFilterSheet.h"
 #include "views/grid/NativeDataGrid.h"
@@ -681,14 +683,7 @@ std::optional<ColumnInfo> TableContentView::externalEditorColumn(int column) con
     if (!m_page || column < 0 || column >= m_page->columns.size())
         return std::nullopt;
     const std::optional<ColumnInfo> info = structureColumn(m_page->columns.at(column));
-    if (!info)
-        return std::nullopt;
-    const QString type = info->type.toLower();
-    if (!type.contains(QLatin1String("text")) && !type.contains(QLatin1String("json")))
-        return std::nullopt;
-    if (info->isBinaryType() || RowLocator::isAutoincrement(*info))
-        return std::nullopt;
-    return info;
+    return info && CellEditorChoice::isEditorColumn(*info) ? info : std::nullopt;
 }
 
 bool TableContentView::usesExternalCellEditor(int row, int column) const
@@ -703,12 +698,12 @@ bool TableContentView::usesExternalCellEditor(int row, int column) const
     // A BLOB label is not the value: it must never open the inline editor.
     if (m_page->isBlob(row, column))
         return true;
+    bool shownWhole = true;
     if (holdsCell(*m_page, row, column)) {
         const QString &text = m_page->rows.at(row).at(column);
-        if (m_page->isCut(row, column) || text.size() > inlineEditMaximumLength || hasLineBreak(text))
-            return true;
+        shownWhole = !m_page->isCut(row, column) && text.size() <= inlineEditMaximumLength && !hasLineBreak(text);
     }
-    return externalEditorColumn(column).has_value();
+    return CellEditorChoice::opensEditor(shownWhole, externalEditorColumn(column));
 }
 
 void TableContentView::requestCellEdit(int row, int column)
@@ -740,8 +735,7 @@ void TableContentView::requestCellEdit(int row, int column)
     session.origin = *origin;
     session.columnIndex = column;
     session.column = *info;
-    const QString text = m_page->rows.at(row).at(column);
-    session.initialValue = text == QLatin1String("NULL") ? QString() : text;
+    session.initialValue = FocusedCellEditorSheet::initialValueOf(m_page->rows.at(row).at(column));
     openCellEditor(session, m_page->isCut(row, column));
 }
 
@@ -863,22 +857,9 @@ Task<> TableContentView::copySelectedCells(QList<CellCoordinate> cells)
     if (!vm || !texts || texts->size() != kept.size())
         co_return;
     QHash<std::pair<int, int>, QString> byCell;
-    int top = kept.first().first, bottom = top, leftmost = kept.first().second, rightmost = leftmost;
-    for (qsizetype i = 0; i < kept.size(); ++i) {
+    for (qsizetype i = 0; i < kept.size(); ++i)
         byCell.insert(kept.at(i), texts->at(i));
-        top = std::min(top, kept.at(i).first);
-        bottom = std::max(bottom, kept.at(i).first);
-        leftmost = std::min(leftmost, kept.at(i).second);
-        rightmost = std::max(rightmost, kept.at(i).second);
-    }
-    QStringList lines;
-    for (int row = top; row <= bottom; ++row) {
-        QStringList line;
-        for (int column = leftmost; column <= rightmost; ++column)
-            line.append(byCell.value({row, column}));
-        lines.append(line.join(QLatin1Char('\t')));
-    }
-    vm->copyCellText(lines.join(QLatin1Char('\n')), int(byCell.size()));
+    vm->copyCellText(CellRectangleText::tabSeparated(byCell), int(byCell.size()));
 }
 
 Task<> TableContentView::copyPageRowsAsInsert(QList<int> rows)

@@ -3,7 +3,7 @@
 #include "views/common/Icons.h"
 #include "views/common/PlainTexts.h"
 #include "views/common/SheetParts.h"
-#include "views/content/TableColumnKind.h"
+#include "views/common/TableColumnKind.h"
 
 #include <QButtonGroup>
 #include <QDateTimeEdit>

@@ -5,14 +5,28 @@
 
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
+#include "views/common/CellEditorChoice.h"
+#include "views/common/CellRectangleText.h"
+#include "views/common/FocusedCellEditorSheet.h"
 #include "views/common/Prompter.h"
-#include "views/content/FocusedCellEditorSheet.h"
-#include "views/content/RowEditorSheet.h"
+#include "views/common/RowEditorSheet.h"
 
-#include <QSet>
+#include <QHash>
 
 #include <algorithm>
 #include <exception>
+
+namespace {
+
+// The entry of `editable` for the result column named `name`, where the result may write it.
+std::optional<ColumnInfo> editableNamed(const QList<ColumnInfo> &editable, const QString &name)
+{
+    const auto found
+        = std::find_if(editable.cbegin(), editable.cend(), [&](const ColumnInfo &c) { return c.field == name; });
+    return found == editable.cend() ? std::nullopt : std::optional<ColumnInfo>(*found);
+}
+
+} // namespace
 
 std::optional<QueryResult> QueryEditorView::selectedResult() const
 {
@@ -130,16 +144,15 @@ Task<> QueryEditorView::openResultCellEditor(int row, int column)
     if (!position || *position >= result.columns.size() || *position >= cells.size())
         co_return;
     const QList<ColumnInfo> editable = m_vm->editableResultColumns(result.columns, *m_source);
-    const auto found = std::find_if(editable.cbegin(), editable.cend(),
-                                    [&](const ColumnInfo &c) { return c.field == result.columns.at(*position); });
-    if (found == editable.cend() || !m_vm->canEditQueryResult(cells, result.columns, *m_source)) {
+    const std::optional<ColumnInfo> found = editableNamed(editable, result.columns.at(*position));
+    if (!found || !m_vm->canEditQueryResult(cells, result.columns, *m_source)) {
         inspectResultRow(row);
         co_return;
     }
     const ColumnInfo info = *found;
     const QString cell = cells.at(*position);
     auto *sheet = new FocusedCellEditorSheet(
-        m_vm, QStringLiteral("Edit ") + info.field, info.type, info, cell == QLatin1String("NULL") ? QString() : cell,
+        m_vm, QStringLiteral("Edit ") + info.field, info.type, info, FocusedCellEditorSheet::initialValueOf(cell),
         [this, result = result, cells = cells, editable, field = info.field](QString value) {
             QMap<QString, QString> values = AppViewModel::initialRowValues(result.columns, cells, editable);
             values.insert(field, value);
@@ -183,20 +196,12 @@ bool QueryEditorView::usesExternalCellEditor(int row, int column) const
     if (!cells || !position || *position >= cells->size())
         return false;
     const QString raw = cells->at(*position);
-    const QString shown = m_caches.pagedDisplayRows.value(row).value(column, raw);
-    if (shown != raw)
-        return true;
+    const bool shownWhole = m_caches.pagedDisplayRows.value(row).value(column, raw) == raw;
     const std::optional<QueryResult> result = selectedResult();
-    if (!m_source || !result || *position >= result->columns.size())
-        return false;
-    const QString name = result->columns.at(*position);
-    for (const ColumnInfo &info : m_vm->editableResultColumns(result->columns, *m_source)) {
-        if (info.field != name)
-            continue;
-        const QString type = info.type.toLower();
-        return (type.contains(QLatin1String("text")) || type.contains(QLatin1String("json"))) && !info.isBinaryType();
-    }
-    return false;
+    std::optional<ColumnInfo> editable;
+    if (m_source && result && *position < result->columns.size())
+        editable = editableNamed(m_vm->editableResultColumns(result->columns, *m_source), result->columns.at(*position));
+    return CellEditorChoice::opensEditor(shownWhole, editable);
 }
 
 void QueryEditorView::inspectResultRow(int row)
@@ -233,33 +238,16 @@ void QueryEditorView::copyResultCells(const QList<int> &rows, int column)
 
 void QueryEditorView::copySelectedResultCells(const QList<CellCoordinate> &cells)
 {
-    QSet<std::pair<int, int>> kept;
-    int top = 0, bottom = -1, left = 0, right = -1;
+    QHash<std::pair<int, int>, QString> kept;
     for (const CellCoordinate &cell : cells) {
         const std::optional<QStringList> row = pagedRow(cell.row);
         const std::optional<int> position = resultColumn(cell.col);
-        if (!row || !position || *position >= row->size())
-            continue;
-        if (kept.isEmpty()) {
-            top = bottom = cell.row;
-            left = right = cell.col;
-        }
-        kept.insert({cell.row, cell.col});
-        top = std::min(top, cell.row);
-        bottom = std::max(bottom, cell.row);
-        left = std::min(left, cell.col);
-        right = std::max(right, cell.col);
+        if (row && position && *position < row->size())
+            kept.insert({cell.row, cell.col}, row->at(*position));
     }
     if (kept.isEmpty())
         return;
-    QStringList lines;
-    for (int row = top; row <= bottom; ++row) {
-        QStringList fields;
-        for (int column = left; column <= right; ++column)
-            fields.append(kept.contains({row, column}) ? m_caches.pagedRows.at(row).at(*resultColumn(column)) : QString());
-        lines.append(fields.join(QLatin1Char('\t')));
-    }
-    m_vm->copyCellText(lines.join(QLatin1Char('\n')), int(kept.size()));
+    m_vm->copyCellText(CellRectangleText::tabSeparated(kept), int(kept.size()));
 }
 
 void QueryEditorView::copyResultRows(const QList<int> &rows,

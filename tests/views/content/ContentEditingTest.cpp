@@ -1,8 +1,8 @@
 #include "ContentViewFixture.h"
 
 #include "views/ClippedTexts.h"
-#include "views/content/FocusedCellEditorSheet.h"
-#include "views/content/RowEditorSheet.h"
+#include "views/common/FocusedCellEditorSheet.h"
+#include "views/common/RowEditorSheet.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "app/CommandCenter.h"
 #include "views/common/BusyIndicator.h"
-#include "views/content/RowEditorSheet.h"
+#include "views/common/RowEditorSheet.h"
 #include "views/content/TableFilterSheet.h"
 
 #include <QLabel>

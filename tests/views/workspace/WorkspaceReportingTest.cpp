@@ -5,7 +5,7 @@
 #include "app/WisdomRotation.h"
 #include "database/DatabaseService.h"
 #include "views/ScriptedPrompter.h"
-#include "views/content/RowEditorSheet.h"
+#include "views/common/RowEditorSheet.h"
 #include "views/content/TableContentView.h"
 #include "views/query/QueryEditorView.h"
 #include "views/sidebar/CreateTableSheet.h"

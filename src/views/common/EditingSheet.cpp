@@ -1,7 +1,7 @@
-#include "views/content/EditingSheet.h"
+#include "views/common/EditingSheet.h"
 
 #include "viewmodel/AppViewModel.h"
-#include "views/content/EditorText.h"
+#include "views/common/EditorText.h"
 
 #include <QKeyEvent>
 

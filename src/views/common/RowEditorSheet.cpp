@@ -1,11 +1,11 @@
-#include "views/content/RowEditorSheet.h"
+#include "views/common/RowEditorSheet.h"
 
 #include "sql/RowLocator.h"
 #include "viewmodel/AppViewModel.h"
+#include "views/common/EditorSheetFrame.h"
+#include "views/common/EditorText.h"
 #include "views/common/SheetParts.h"
-#include "views/content/EditorSheetFrame.h"
-#include "views/content/EditorText.h"
-#include "views/content/TableColumnKind.h"
+#include "views/common/TableColumnKind.h"
 
 #include <QDateTimeEdit>
 #include <QFrame>

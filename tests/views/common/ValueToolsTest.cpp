@@ -1,4 +1,4 @@
-#include "views/content/ValueTools.h"
+#include "views/common/ValueTools.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "models/ColumnInfo.h"
 #include "viewmodel/Task.h"
-#include "views/content/EditingSheet.h"
+#include "views/common/EditingSheet.h"
 
 #include <functional>
 
@@ -28,6 +28,10 @@ public:
 
     FocusedCellEditorSheet(AppViewModel *vm, const QString &title, const QString &subtitle, ColumnInfo column,
                            QString initialValue, SubmitCallback onSubmit, QWidget *parent = nullptr);
+
+    // The text the editor starts from for a grid cell: the grid writes a NULL as "NULL", which
+    // the editor shows as an empty text.
+    static QString initialValueOf(const QString &cellText);
 
     // The text as a save would hand it over: the initial value exactly while the user changed
     // nothing, else the editor's text with line separators and no-break spaces kept and its

@@ -1,6 +1,6 @@
 #include "EditorSheetFixture.h"
 
-#include "views/content/FocusedCellEditorSheet.h"
+#include "views/common/FocusedCellEditorSheet.h"
 
 #include <QAction>
 #include <QLabel>
@@ -69,13 +69,30 @@ TEST_F(FocusedCellEditorSheetTest, AnUntouchedSaveWritesNothing)
         const QString before = storedHex(row + 1);
         const QString shown = pageRows().at(row).at(1);
         // The caller seeds the NULL text as empty, as it does for SQL NULL.
-        const QString initial = shown == QLatin1String("NULL") ? QString() : shown;
-        auto sheet = openOn(row, initial);
+        auto sheet = openOn(row, FocusedCellEditorSheet::initialValueOf(shown));
         pressCtrlReturn(sheet->editor());
         settle();
         EXPECT_EQ(submissions, 0);
         EXPECT_EQ(sheet->result(), QDialog::Accepted);
         EXPECT_EQ(storedHex(row + 1), before);
+    }
+}
+
+// Both grids write a NULL as "NULL"; only that exact text opens the editor empty.
+TEST(FocusedCellEditorStartTest, ANullCellStartsEmpty)
+{
+    const struct Case {
+        QString cell, initial;
+    } cases[] = {
+        {QStringLiteral("NULL"), QString()},
+        {QStringLiteral("null"), QStringLiteral("null")},
+        {QStringLiteral("NULL "), QStringLiteral("NULL ")},
+        {QString(), QString()},
+        {QStringLiteral("a\tb"), QStringLiteral("a\tb")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cell.toStdString());
+        EXPECT_EQ(FocusedCellEditorSheet::initialValueOf(c.cell), c.initial);
     }
 }
 

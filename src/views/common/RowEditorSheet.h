@@ -2,7 +2,7 @@
 
 #include "models/ColumnInfo.h"
 #include "viewmodel/Task.h"
-#include "views/content/EditingSheet.h"
+#include "views/common/EditingSheet.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "views/content/EditorSheetFrame.h"
+#include "views/common/EditorSheetFrame.h"
 
 #include "viewmodel/AppViewModel.h"
 

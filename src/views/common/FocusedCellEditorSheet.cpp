@@ -1,10 +1,10 @@
-#include "views/content/FocusedCellEditorSheet.h"
+#include "views/common/FocusedCellEditorSheet.h"
 
 #include "viewmodel/AppViewModel.h"
+#include "views/common/EditorSheetFrame.h"
+#include "views/common/EditorText.h"
 #include "views/common/SheetParts.h"
-#include "views/content/EditorSheetFrame.h"
-#include "views/content/EditorText.h"
-#include "views/content/ValueTools.h"
+#include "views/common/ValueTools.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -82,6 +82,11 @@ FocusedCellEditorSheet::FocusedCellEditorSheet(AppViewModel *vm, const QString &
 
     updateControls();
     m_editor->setFocus();
+}
+
+QString FocusedCellEditorSheet::initialValueOf(const QString &cellText)
+{
+    return cellText == QLatin1String("NULL") ? QString() : cellText;
 }
 
 QString FocusedCellEditorSheet::value() const

@@ -1,4 +1,4 @@
-#include "views/content/TableColumnKind.h"
+#include "views/common/TableColumnKind.h"
 
 #include <gtest/gtest.h>
 

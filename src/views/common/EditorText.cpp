@@ -1,4 +1,4 @@
-#include "views/content/EditorText.h"
+#include "views/common/EditorText.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
 #include "EditorSheetFixture.h"
 
 #include "sql/ValueValidator.h"
-#include "views/content/RowEditorSheet.h"
+#include "views/common/RowEditorSheet.h"
 
 #include <QDateTimeEdit>
 #include <QLabel>
