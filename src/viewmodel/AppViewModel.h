@@ -26,6 +26,7 @@
 #include "viewmodel/ChangeOutcome.h"
 #include "viewmodel/Clipboard.h"
 #include "viewmodel/ProductionQueryWarning.h"
+#include "viewmodel/ReadOutcome.h"
 #include "sql/ProductionQueryPlan.h"
 #include "sql/ResultSource.h"
 #include "sql/RowLocator.h"
@@ -70,6 +71,8 @@ public:
     explicit AppViewModel(UserDataStore *store = nullptr, QObject *parent = nullptr);
     ~AppViewModel() override;
 
+    // The workspace's service, for the view model's own operations and for tests that set up
+    // files through it. Views never use it: they ask the view model's operations.
     DatabaseService &db() { return *m_db; }
 
     // ---- Properties (read) ----
@@ -741,6 +744,10 @@ public:
     // Whether the text holds exactly one statement (comments aside), and it is a CREATE
     // [TEMP] TRIGGER.
     static bool isSingleTriggerDefinition(const QString &sql);
+    // The schema's triggers by name, and the stored text of one (empty when it is gone). They
+    // change no state and show nothing: a failed read answers its own description.
+    Task<ReadOutcome<QList<DatabaseObjectInfo>>> loadTriggers(const QString &database);
+    Task<ReadOutcome<QString>> loadTriggerDefinition(const DatabaseObjectInfo &trigger, const QString &database);
 
 protected:
     // The shared steps of replaceTrigger (with the trigger it replaces) and createTrigger.
