@@ -26,6 +26,7 @@
 #include "viewmodel/ChangeOutcome.h"
 #include "viewmodel/Clipboard.h"
 #include "viewmodel/ProductionQueryWarning.h"
+#include "viewmodel/ReadOutcome.h"
 #include "sql/ProductionQueryPlan.h"
 #include "sql/ResultSource.h"
 #include "sql/RowLocator.h"
@@ -70,6 +71,8 @@ public:
     explicit AppViewModel(UserDataStore *store = nullptr, QObject *parent = nullptr);
     ~AppViewModel() override;
 
+    // The workspace's service, for the view model's own operations and for tests that set up
+    // files through it. Views never use it: they ask the view model's operations.
     DatabaseService &db() { return *m_db; }
 
     // ---- Properties (read) ----
@@ -240,12 +243,6 @@ public:
     void setQueryTabScrollPosition(const QUuid &id, const QPointF &position);
     void setQueryTabSafetyMode(const QUuid &id, const QuerySafetyMode &mode);
 
-    // The shared orderings (sql/Orderings.h), as operations of the view model.
-    static bool indexDisplayOrder(const IndexInfo &a, const IndexInfo &b);
-    static bool dumpObjectOrder(const DatabaseDumpObject &a, const DatabaseDumpObject &b);
-    static bool savedQueryOrder(const SavedQuery &a, const SavedQuery &b);
-    static QMap<QString, QString> uniqueColumnNames(const QStringList &columns, const QStringList &row);
-
     // ---- Running queries, statement analysis, backups (AppViewModelQueries.cpp) ----
     // Runs the SQL (the selected tab's text when none is given) statement by statement, with
     // the production preflight unless skipped, one backup before the first write and the
@@ -320,7 +317,7 @@ public:
     // Keeps the name and group.
     void replaceSavedQuerySQL(const QUuid &id, const QString &sql, const std::optional<QString> &database);
     void deleteSavedQuery(const QUuid &id);
-    // Sorts savedQueries by savedQueryOrder (stable) and saves them.
+    // Sorts savedQueries by Orderings::savedQueryOrder (stable) and saves them.
     void sortAndSaveSavedQueries();
 
 protected:
@@ -494,9 +491,6 @@ protected:
 public:
 
     // ---- Exports and clipboard (AppViewModelExports.cpp) ----
-    // The export text of rows held in memory (sql/ExportWriter.h); throws TindleError 4 to 7.
-    static QString renderExport(const QStringList &columns, const QList<QStringList> &rows, QueryExportFormat format,
-                                const std::optional<SidebarItem> &insertTarget);
     // Rows of the selected table or view under the current filter. Throws TindleError 3
     // without a selection, else the query's error.
     Task<qint64> countTableRowsForExport();
@@ -591,20 +585,7 @@ public:
     // every cut cell read whole; none when one could not be.
     Task<std::optional<QList<QStringList>>> wholePageRows(QList<int> rowIndexes);
 
-    // The row locator, literals and validator (sql/RowLocator.h, ValueValidator.h) as
-    // operations of the view model.
-    static QString sqlValueLiteral(const QString &text);
-    static QString sqlValueLiteral(const QString &text, const ColumnInfo &column);
-    static QString quotedIdentifier(const QString &name);
-    static std::optional<QStringList> rowLocatorConditions(const QStringList &columns, const QStringList &row,
-                                                           const QList<IndexInfo> &indexes);
-    static std::optional<QStringList> rowLocatorConditionsUsingAllColumns(const QStringList &columns,
-                                                                          const QStringList &row,
-                                                                          const QList<ColumnInfo> &structure);
-    static std::optional<QString> validationError(const ColumnInfo &column, const QString &value);
-    static QString expectedValueDescription(const QString &lowercasedType);
-    static bool isValidDate(const QString &text);
-    static bool isValidDateTime(const QString &text);
+    // The validator's row rules (sql/ValueValidator.h), for the row editors of the views.
     static QMap<QString, QString> validateRowValues(const QMap<QString, QString> &values,
                                                     const QList<ColumnInfo> &structure);
     static QMap<QString, QString> initialRowValues(const QStringList &columns, const QStringList &row,
@@ -741,6 +722,10 @@ public:
     // Whether the text holds exactly one statement (comments aside), and it is a CREATE
     // [TEMP] TRIGGER.
     static bool isSingleTriggerDefinition(const QString &sql);
+    // The schema's triggers by name, and the stored text of one (empty when it is gone). They
+    // change no state and show nothing: a failed read answers its own description.
+    Task<ReadOutcome<QList<DatabaseObjectInfo>>> loadTriggers(const QString &database);
+    Task<ReadOutcome<QString>> loadTriggerDefinition(const DatabaseObjectInfo &trigger, const QString &database);
 
 protected:
     // The shared steps of replaceTrigger (with the trigger it replaces) and createTrigger.
@@ -827,7 +812,7 @@ public:
     void setQueryTabText(const QUuid &id, const QString &text);
     // Writes rows held in memory (of a query result, or a table page or selection), as the caller
     // took them at the click, to the file: rendered
-    // (renderExport) and written atomically on a thread of its own, so neither the window nor
+    // (sql/ExportWriter.h) and written atomically on a thread of its own, so neither the window nor
     // the database's queue waits for it. Refuses the open database file and its -wal, -shm and
     // -journal files (TindleError 8) before anything is written. Status "Exported results to
     // <file name>"; failures are thrown and leave the status and any earlier file alone.

@@ -437,14 +437,6 @@ qint64 exportTableRows(DatabaseService &service, const TableExportRequest &reque
 
 } // namespace
 
-// ---- Rendering ----
-
-QString AppViewModel::renderExport(const QStringList &columns, const QList<QStringList> &rows, QueryExportFormat format,
-                                   const std::optional<SidebarItem> &insertTarget)
-{
-    return ::renderExport(columns, rows, format, insertTarget);
-}
-
 // ---- Table export ----
 
 int AppViewModel::tableExportBatchSize()

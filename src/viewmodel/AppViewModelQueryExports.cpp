@@ -2,6 +2,7 @@
 
 #include "models/AtomicFileWriter.h"
 #include "models/TindleError.h"
+#include "sql/ExportWriter.h"
 #include "viewmodel/ExportTargetPath.h"
 
 #include <QFileInfo>

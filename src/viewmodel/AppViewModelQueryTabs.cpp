@@ -1,7 +1,5 @@
 #include "viewmodel/AppViewModel.h"
 
-#include "sql/Orderings.h"
-
 #include <algorithm>
 
 namespace {
@@ -187,24 +185,4 @@ void AppViewModel::setQueryTabSafetyMode(const QUuid &id, const QuerySafetyMode 
     QList<QueryTab> tabs = m_queryTabs;
     tabs[*index].safetyMode = mode;
     setQueryTabs(tabs);
-}
-
-bool AppViewModel::indexDisplayOrder(const IndexInfo &a, const IndexInfo &b)
-{
-    return Orderings::indexDisplayOrder(a, b);
-}
-
-bool AppViewModel::dumpObjectOrder(const DatabaseDumpObject &a, const DatabaseDumpObject &b)
-{
-    return Orderings::dumpObjectOrder(a, b);
-}
-
-bool AppViewModel::savedQueryOrder(const SavedQuery &a, const SavedQuery &b)
-{
-    return Orderings::savedQueryOrder(a, b);
-}
-
-QMap<QString, QString> AppViewModel::uniqueColumnNames(const QStringList &columns, const QStringList &row)
-{
-    return Orderings::uniqueColumnNames(columns, row);
 }

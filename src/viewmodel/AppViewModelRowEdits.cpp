@@ -31,55 +31,7 @@ QString ambiguousRowMessage(qint64 rows)
 
 } // namespace
 
-// ---- The locator, literals and validator as operations of the view model ----
-
-QString AppViewModel::sqlValueLiteral(const QString &text)
-{
-    return RowLocator::sqlValueLiteral(text);
-}
-
-QString AppViewModel::sqlValueLiteral(const QString &text, const ColumnInfo &column)
-{
-    return RowLocator::sqlValueLiteral(text, column);
-}
-
-QString AppViewModel::quotedIdentifier(const QString &name)
-{
-    return RowLocator::quotedIdentifier(name);
-}
-
-std::optional<QStringList> AppViewModel::rowLocatorConditions(const QStringList &columns, const QStringList &row,
-                                                              const QList<IndexInfo> &indexes)
-{
-    return RowLocator::rowLocatorConditions(columns, row, indexes);
-}
-
-std::optional<QStringList> AppViewModel::rowLocatorConditionsUsingAllColumns(const QStringList &columns,
-                                                                             const QStringList &row,
-                                                                             const QList<ColumnInfo> &structure)
-{
-    return RowLocator::rowLocatorConditionsUsingAllColumns(columns, row, structure);
-}
-
-std::optional<QString> AppViewModel::validationError(const ColumnInfo &column, const QString &value)
-{
-    return ValueValidator::validationError(column, value);
-}
-
-QString AppViewModel::expectedValueDescription(const QString &lowercasedType)
-{
-    return ValueValidator::expectedValueDescription(lowercasedType);
-}
-
-bool AppViewModel::isValidDate(const QString &text)
-{
-    return ValueValidator::isValidDate(text);
-}
-
-bool AppViewModel::isValidDateTime(const QString &text)
-{
-    return ValueValidator::isValidDateTime(text);
-}
+// ---- For the views: the validator's row rules and the text a run takes ----
 
 QMap<QString, QString> AppViewModel::validateRowValues(const QMap<QString, QString> &values,
                                                        const QList<ColumnInfo> &structure)

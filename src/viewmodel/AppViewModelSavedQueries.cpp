@@ -1,6 +1,7 @@
 #include "viewmodel/AppViewModel.h"
 
 #include "models/UserDataStore.h"
+#include "sql/Orderings.h"
 
 #include <QDateTime>
 
@@ -143,7 +144,7 @@ void AppViewModel::sortAndSaveSavedQueries()
 
 void AppViewModel::publishSavedQueries(QList<SavedQuery> queries)
 {
-    std::stable_sort(queries.begin(), queries.end(), &AppViewModel::savedQueryOrder);
+    std::stable_sort(queries.begin(), queries.end(), Orderings::savedQueryOrder);
     setSavedQueries(queries);
     store().saveSavedQueries(queries);
 }

@@ -146,7 +146,33 @@ QString applyTriggerDefinition(DatabaseService &service, const std::optional<Dat
     }
 }
 
+// Not a member: a read the sheet still awaits ends with an outcome even when the view model
+// goes first, and it touches no state of the view model.
+template <typename T>
+Task<ReadOutcome<T>> readOutcome(QFuture<T> reading)
+{
+    QString failure;
+    try {
+        T value = co_await reading;
+        co_return ReadOutcome<T>::read(std::move(value));
+    } catch (...) {
+        failure = describe(std::current_exception());
+    }
+    co_return ReadOutcome<T>::failed(failure);
+}
+
 } // namespace
+
+Task<ReadOutcome<QList<DatabaseObjectInfo>>> AppViewModel::loadTriggers(const QString &database)
+{
+    return readOutcome(db().listTriggers(database));
+}
+
+Task<ReadOutcome<QString>> AppViewModel::loadTriggerDefinition(const DatabaseObjectInfo &trigger,
+                                                               const QString &database)
+{
+    return readOutcome(db().triggerDefinition(trigger, database));
+}
 
 bool AppViewModel::isSingleTriggerDefinition(const QString &sql)
 {

@@ -1,6 +1,7 @@
 #include "RemoteViewModelFixture.h"
 #include "RecordingClipboard.h"
 #include "models/UserDataStore.h"
+#include "sql/ExportWriter.h"
 #include "support/Await.h"
 #include "support/SqliteFile.h"
 #include "support/TempFolder.h"
@@ -275,7 +276,7 @@ protected:
         // The page's exports and copies keep the empty text empty.
         const QList<QStringList> first{page.rows.at(0)};
         const auto rendered = [&](QueryExportFormat format, const std::optional<SidebarItem> &target) {
-            return AppViewModel::renderExport(page.columns, first, format, target).toStdString();
+            return renderExport(page.columns, first, format, target).toStdString();
         };
         EXPECT_EQ(rendered(QueryExportFormat::insertStatements, cellsTable(QStringLiteral("blanks"))),
                   "INSERT INTO `main`.`blanks` (`id`, `v`, `w`) VALUES ('1', '', 'empty');");

@@ -379,6 +379,50 @@ TEST_F(TriggerChangesTest, TheOutcomeNamesTheTriggerTheDefinitionCreated)
     EXPECT_TRUE(refused.created.isEmpty());
 }
 
+// What the triggers sheet shows: the schema's triggers and their stored texts, or the failure's
+// own text. The reads leave the workspace's error and status alone.
+TEST_F(TriggerChangesTest, TriggerReadsAnswerWhatTheyFoundOrTheirOwnFailure)
+{
+    struct Case {
+        const char *label;
+        bool connected;
+        QString database;
+        QString error; // empty when the reads succeed
+    } cases[] = {
+        {"not connected", false, "main", "Not connected to a SQLite database."},
+        {"main", true, "main", ""},
+        {"a schema the file lacks", true, "nowhere", "no such table: nowhere.sqlite_master"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.connected && model->currentConnectionConfig() == std::nullopt)
+            connect();
+        const QString status = model->statusMessage();
+        const ReadOutcome<QList<DatabaseObjectInfo>> listing = await(model->loadTriggers(c.database).future());
+        const ReadOutcome<QString> definition =
+            await(model->loadTriggerDefinition(triggerNamed(QStringLiteral("trg_ins")), c.database).future());
+        if (c.error.isEmpty()) {
+            ASSERT_TRUE(listing.ok()) << listing.error.toStdString();
+            QStringList names;
+            for (const DatabaseObjectInfo &trigger : *listing.value)
+                names.append(trigger.name + QLatin1Char('/') + trigger.detail.value_or(QString()));
+            EXPECT_EQ(names, (QStringList{QStringLiteral("odd`trg/items"), QStringLiteral("trg_ins/items")}));
+            EXPECT_EQ(definition, ReadOutcome<QString>::read(
+                                      rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'trg_ins'"))
+                                          .first()
+                                          .first()));
+        } else {
+            EXPECT_EQ(listing, ReadOutcome<QList<DatabaseObjectInfo>>::failed(c.error));
+            EXPECT_EQ(definition, ReadOutcome<QString>::failed(c.error));
+        }
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        EXPECT_EQ(model->statusMessage(), status);
+    }
+    // A trigger dropped since the list was read has no text, and that is no failure.
+    EXPECT_EQ(await(model->loadTriggerDefinition(triggerNamed(QStringLiteral("gone")), QStringLiteral("main")).future()),
+              ReadOutcome<QString>::read(QString()));
+}
+
 // Nothing may reach a file other than the one the change was made for.
 TEST_F(TriggerChangesTest, AChangeOutlivedByItsFileIsDroppedAndSaysSo)
 {

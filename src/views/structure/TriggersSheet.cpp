@@ -1,7 +1,6 @@
 #include "views/structure/TriggersSheet.h"
 
 #include "viewmodel/AppViewModel.h"
-#include "viewmodel/FailureText.h"
 #include "views/common/BusyIndicator.h"
 #include "views/common/DumpFileChoice.h"
 #include "views/common/ExportTargetCheck.h"
@@ -193,27 +192,21 @@ Task<> TriggersSheet::reloadObjects()
     m_loadError.reset();
     showObjects();
     updateDetail();
-    QList<DatabaseObjectInfo> objects;
-    std::optional<QString> failure;
-    try {
-        QFuture<QList<DatabaseObjectInfo>> listing = m_vm->db().listTriggers(m_database);
-        objects = co_await listing;
-    } catch (...) {
-        failure = describe(std::current_exception());
-    }
+    Task<ReadOutcome<QList<DatabaseObjectInfo>>> listing = m_vm->loadTriggers(m_database);
+    const ReadOutcome<QList<DatabaseObjectInfo>> listed = co_await listing;
     // Only the newest list counts; an older one coming back late would undo it.
     if (run != m_objectsRun)
         co_return;
     m_loadingObjects = false;
-    if (failure) {
-        m_loadError = failure;
+    if (!listed.ok()) {
+        m_loadError = listed.error;
         m_objects.clear();
         selectObject(std::nullopt);
         showObjects();
         updateDetail();
         co_return;
     }
-    m_objects = objects;
+    m_objects = *listed.value;
     std::optional<DatabaseObjectInfo> keep;
     for (const DatabaseObjectInfo &object : std::as_const(m_objects)) {
         if (m_selected && object.id() == m_selected->id()) {
@@ -281,22 +274,16 @@ Task<> TriggersSheet::loadDefinition(quint64 run, DatabaseObjectInfo object)
     m_loadingDefinition = true;
     m_loadError.reset();
     updateDetail();
-    QString text;
-    std::optional<QString> failure;
-    try {
-        QFuture<QString> reading = m_vm->db().triggerDefinition(object, m_database);
-        text = co_await reading;
-    } catch (...) {
-        failure = describe(std::current_exception());
-    }
+    Task<ReadOutcome<QString>> reading = m_vm->loadTriggerDefinition(object, m_database);
+    const ReadOutcome<QString> read = co_await reading;
     if (run != m_definitionRun)
         co_return;
     m_loadingDefinition = false;
-    if (failure) {
-        m_loadError = failure;
-    } else {
-        m_definition = text;
+    if (read.ok()) {
+        m_definition = *read.value;
         m_hasDefinition = true;
+    } else {
+        m_loadError = read.error;
     }
     updateDetail();
 }
@@ -482,6 +469,8 @@ Task<> TriggersSheet::drop(DatabaseObjectInfo object)
         Task<ChangeOutcome> dropping = m_vm->dropTrigger(object, m_database);
         co_await dropping;
     } catch (...) {
+        // The workspace went away while the drop waited. A drop the file refused is not
+        // caught here: the view model shows its error, and the list below shows what is left.
     }
     setHeld(false);
     Task<> reloading = reloadObjects();

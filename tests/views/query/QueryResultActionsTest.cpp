@@ -3,6 +3,7 @@
 
 #include "models/SettingsService.h"
 #include "models/UserDataStore.h"
+#include "sql/ExportWriter.h"
 #include "support/TempFolder.h"
 #include "views/common/FocusedCellEditorSheet.h"
 #include "views/common/RowEditorSheet.h"
@@ -252,7 +253,7 @@ TEST_F(QueryResultActionsTest, ExportScopesWriteTheirRows)
         const QString target = path(QStringLiteral("%1.csv").arg(QLatin1String(c.name)));
         prompter.saveAnswers.push_back(target);
         await(view->exportResults(QueryExportFormat::csv, c.scope).future());
-        EXPECT_EQ(fileText(target), AppViewModel::renderExport(columns, c.rows, QueryExportFormat::csv, std::nullopt));
+        EXPECT_EQ(fileText(target), renderExport(columns, c.rows, QueryExportFormat::csv, std::nullopt));
         EXPECT_EQ(prompter.savePanels.last().suggestedName, QStringLiteral("query-results.csv"));
     }
     SettingsService::shared().setTablePageSize(SettingsService::defaultTablePageSize);
@@ -299,7 +300,7 @@ TEST_F(QueryResultActionsTest, InsertTargetIsTheSingleSourceTableOnly)
         show(c.sql);
         const QueryResult result = *vm.queryTabs().at(*vm.selectedQueryTabIndex()).result;
         const QString expected = c.single
-            ? AppViewModel::renderExport(result.columns, result.rows, QueryExportFormat::insertStatements, people)
+            ? renderExport(result.columns, result.rows, QueryExportFormat::insertStatements, people)
             : QString();
 
         QSignalSpy asked(view.get(), &QueryEditorView::insertTargetRequested);

@@ -130,6 +130,52 @@ TEST_F(TriggersSheetTest, QuickSelectionsShowTheLastSelectedTrigger)
     EXPECT_TRUE(sheet->editButton()->isEnabled());
 }
 
+// A read that fails shows its own text where the definition goes, and leaves nothing to copy,
+// export or edit.
+TEST_F(TriggersSheetTest, AFailedReadShowsItsOwnMessage)
+{
+    open();
+    const QString attached = path(QStringLiteral("aux.sqlite"));
+    SqliteFile::run(attached, QStringLiteral("CREATE TABLE t(a);"
+                                             "CREATE TRIGGER x_one AFTER INSERT ON t BEGIN SELECT 1; END;"
+                                             "CREATE TRIGGER x_two AFTER DELETE ON t BEGIN SELECT 2; END;"));
+    const auto runOnFile = [this](const QString &sql) {
+        const QueryResult result = await(vm->db().executeQuery(sql));
+        ASSERT_FALSE(result.error.has_value()) << result.error->toStdString();
+    };
+    struct Case {
+        const char *label;
+        QString database;
+        QStringList listed;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"the list", QStringLiteral("nowhere"), {}, QStringLiteral("no such table: nowhere.sqlite_master")},
+        // The schema goes after its list was read: the next definition read fails.
+        {"a definition", QStringLiteral("aux"), {QStringLiteral("x_one"), QStringLiteral("x_two")},
+         QStringLiteral("no such table: aux.sqlite_master")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!c.listed.isEmpty())
+            runOnFile(QStringLiteral("ATTACH '") + attached + QStringLiteral("' AS aux"));
+        auto *sheet = new TriggersSheet(vm.get(), c.database, structureView.get());
+        settle();
+        EXPECT_EQ(listed(sheet), c.listed);
+        if (!c.listed.isEmpty()) {
+            runOnFile(QStringLiteral("DETACH aux"));
+            clickRow(sheet, c.listed.last());
+            settle();
+        }
+        EXPECT_EQ(sheet->definitionView()->toPlainText(), c.message);
+        EXPECT_TRUE(sheet->definitionText().isEmpty());
+        for (QPushButton *button : {sheet->copyButton(), sheet->exportButton(), sheet->openAsSQLButton(),
+                                    sheet->editButton()})
+            EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+        delete sheet;
+    }
+}
+
 TEST_F(TriggersSheetTest, NewEditAndFailedSave)
 {
     open();
