@@ -1,8 +1,8 @@
 #include "database/DatabaseService.h"
 
-#include "database/CellText.h"
+#include "sql/CellText.h"
 #include "database/RemoteSQLiteSession.h"
-#include "database/SqlText.h"
+#include "sql/SqlText.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 #include "database/DatabaseService.h"
 
 #include "database/PragmaCells.h"
-#include "database/SqlText.h"
+#include "sql/SqlText.h"
 
 #include <QHash>
 #include <QUuid>

@@ -1,9 +1,9 @@
 #include "database/DatabaseService.h"
 
 #include "database/RemoteSQLiteSession.h"
-#include "database/SqlLiteral.h"
-#include "database/SqlScriptReader.h"
-#include "database/SqlText.h"
+#include "sql/SqlLiteral.h"
+#include "sql/SqlScriptReader.h"
+#include "sql/SqlText.h"
 #include "models/AtomicFileWriter.h"
 #include "models/CSVTextDecoding.h"
 

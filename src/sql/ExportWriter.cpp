@@ -1,7 +1,7 @@
 #include "sql/ExportWriter.h"
 
-#include "database/SqlLiteral.h"
-#include "database/SqlText.h"
+#include "sql/SqlLiteral.h"
+#include "sql/SqlText.h"
 #include "models/CSVTextDecoding.h"
 #include "sql/Orderings.h"
 

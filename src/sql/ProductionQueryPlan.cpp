@@ -1,6 +1,6 @@
 #include "sql/ProductionQueryPlan.h"
 
-#include "database/SqlText.h"
+#include "sql/SqlText.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "sql/SQLAnalysis.h"
 
-#include "database/SqlText.h"
+#include "sql/SqlText.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>

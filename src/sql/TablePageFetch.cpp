@@ -1,8 +1,8 @@
 #include "sql/TablePageFetch.h"
 
-#include "database/CellText.h"
-#include "database/SqlLiteral.h"
-#include "database/SqlText.h"
+#include "sql/CellText.h"
+#include "sql/SqlLiteral.h"
+#include "sql/SqlText.h"
 #include "models/CSVTextDecoding.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
-#include "database/CellText.h"
-#include "database/SqlLiteral.h"
-#include "database/SqlText.h"
+#include "sql/CellText.h"
+#include "sql/SqlLiteral.h"
+#include "sql/SqlText.h"
 #include "models/AtomicFileWriter.h"
 #include "models/CSVTextDecoding.h"
 #include "models/SettingsService.h"

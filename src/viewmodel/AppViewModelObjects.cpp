@@ -1,7 +1,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
-#include "database/SqlText.h"
+#include "sql/SqlText.h"
 #include "models/DescribedError.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "viewmodel/AppViewModel.h"
 
-#include "database/SqlText.h"
+#include "sql/SqlText.h"
 #include "models/DescribedError.h"
 #include "models/SettingsService.h"
 #include "models/UserDataStore.h"

@@ -4,7 +4,7 @@
 #include "viewmodel/StatementFactsReader.h"
 
 #include "database/DBError.h"
-#include "database/SqlText.h"
+#include "sql/SqlText.h"
 #include "models/DescribedError.h"
 #include "sql/ResultSource.h"
 #include "sql/RowLocator.h"

@@ -2,7 +2,7 @@
 #include "viewmodel/FailureText.h"
 
 #include "database/DBError.h"
-#include "database/SqlText.h"
+#include "sql/SqlText.h"
 #include "models/DescribedError.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "viewmodel/AppViewModel.h"
 
-#include "database/SqlText.h"
+#include "sql/SqlText.h"
 
 void AppViewModel::forgetItemCaches(const QString &itemID)
 {

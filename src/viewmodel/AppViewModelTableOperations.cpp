@@ -4,7 +4,7 @@
 #include "database/DBError.h"
 #include "database/RemoteSQLiteSession.h"
 #include "database/RemoteSQLiteSessionError.h"
-#include "database/SqlText.h"
+#include "sql/SqlText.h"
 #include "models/DescribedError.h"
 
 #include <exception>

@@ -1,7 +1,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
-#include "database/CellText.h"
+#include "sql/CellText.h"
 #include "sql/RowLocator.h"
 
 #include <exception>

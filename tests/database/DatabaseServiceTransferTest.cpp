@@ -1,7 +1,7 @@
 #include "database/DatabaseService.h"
 #include "database/RemoteSQLiteSession.h"
-#include "database/SqlLiteral.h"
-#include "database/SqlScriptReader.h"
+#include "sql/SqlLiteral.h"
+#include "sql/SqlScriptReader.h"
 
 #include "support/Await.h"
 #include "support/FileBytes.h"

@@ -1,6 +1,6 @@
 #include "DumpImportSupport.h"
 
-#include "database/SqlText.h"
+#include "sql/SqlText.h"
 
 #include <gtest/gtest.h>
 

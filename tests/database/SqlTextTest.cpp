@@ -1,5 +1,5 @@
 #include "database/DatabaseService.h"
-#include "database/SqlText.h"
+#include "sql/SqlText.h"
 
 #include "support/Await.h"
 #include "support/SqliteFile.h"

@@ -1,6 +1,6 @@
 #include "ConnectedViewModelFixture.h"
 #include "database/DBError.h"
-#include "database/SqlText.h"
+#include "sql/SqlText.h"
 
 #include <QFile>
 #include <QFileInfo>

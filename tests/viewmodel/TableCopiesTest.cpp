@@ -1,5 +1,5 @@
 #include "TableChangeFixture.h"
-#include "database/SqlText.h"
+#include "sql/SqlText.h"
 #include "models/UserDataStore.h"
 #include "support/Await.h"
 #include "support/SqliteFile.h"

@@ -1,4 +1,4 @@
-#include "database/CellText.h"
+#include "sql/CellText.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "database/SqlLiteral.h"
+#include "sql/SqlLiteral.h"
 
 #include "models/CSVTextDecoding.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/SqlToken.h"
+#include "sql/SqlToken.h"
 #include "models/ColumnInfo.h"
 #include "models/TableFilterJoinMode.h"
 #include "models/TableFilterRule.h"

@@ -1,4 +1,4 @@
-#include "database/SqlText.h"
+#include "sql/SqlText.h"
 
 #include <QSet>
 

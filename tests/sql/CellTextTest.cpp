@@ -1,4 +1,4 @@
-#include "database/CellText.h"
+#include "sql/CellText.h"
 #include "support/StdText.h"
 
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "database/SqlScriptReader.h"
+#include "sql/SqlScriptReader.h"
 
 #include <QIODevice>
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <utility>
+#include <variant>
+
+// How an operation that can fail went, told to the caller that started it. Every view-model
+// operation a view awaits answers one of these: a view decides from it alone whether to close
+// a sheet, show the value, or show the error in its own error place. The workspace's status and
+// error texts still report the operation for the status line and the alert.
+enum class OutcomeKind {
+    // The operation did its work; `value` holds what it brought back. A reload that failed
+    // afterwards does not undo a change that was made.
+    done,
+    // Nothing to do: no selection, a view, a blank or unchanged name, a cancelled prompt.
+    notRun,
+    // Refused, or it failed; `error` says why, in the words the user sees.
+    failed,
+    // The file the operation was meant for was closed or replaced while it waited, or the
+    // session to it had ended; whatever it would have shown belongs to no open file.
+    sessionClosed,
+};
+
+template <typename T = std::monostate>
+struct Outcome {
+    using Kind = OutcomeKind;
+
+    Kind kind = Kind::notRun;
+    QString error;
+    // What the operation brought back; a default value unless it is done.
+    T value{};
+
+    bool ok() const { return kind == Kind::done; }
+
+    static Outcome done(T value = T{}) { return {Kind::done, {}, std::move(value)}; }
+    static Outcome notRun() { return {}; }
+    static Outcome failed(QString error) { return {Kind::failed, std::move(error), T{}}; }
+    static Outcome sessionClosed(QString error = QStringLiteral("The file closed while the change waited."))
+    {
+        return {Kind::sessionClosed, std::move(error), T{}};
+    }
+
+    friend bool operator==(const Outcome &, const Outcome &) = default;
+};
