@@ -2,21 +2,18 @@
 
 #include "views/common/PlainTexts.h"
 #include "models/SettingsService.h"
-#include "app/CommandCenter.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 #include "views/common/BusyIndicator.h"
 #include "views/common/Colors.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
-#include "views/sidebar/CopyTableDataSidebarSheet.h"
-#include "views/sidebar/CreateTableSheet.h"
-#include "views/sidebar/DuplicateTableSidebarSheet.h"
-#include "views/sidebar/RenameTableSidebarSheet.h"
 #include "views/common/DumpFileChoice.h"
 #include "views/sidebar/SidebarDumpFiles.h"
+#include "views/sidebar/SidebarHeader.h"
 #include "views/sidebar/SidebarIcons.h"
 #include "views/sidebar/SidebarItemDelegate.h"
+#include "views/sidebar/SidebarMessagePanel.h"
 #include "views/sidebar/SidebarObjectModel.h"
 
 #include <QAction>
@@ -30,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -39,49 +35,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace {
 
 const QString ellipsis = QStringLiteral("\u2026");
 
-// Status dot and badges keep their own colours in light and dark themes alike.
-const QColor connectedGreen(52, 199, 89);
-const QColor disconnectedRed(255, 59, 48);
-const QColor safeOrange(255, 149, 0);
-const QColor readOnlyBlue(0, 122, 255);
-
-QString rgba(const QColor &color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alphaF(), 0, 'f', 2);
-}
-
 QColor secondaryText(const QPalette &palette)
 {
     return withAlpha(palette.color(QPalette::WindowText), 0.6);
-}
-
-QLabel *badge(const QString &text, const QColor &color, const QString &help, QWidget *parent)
-{
-    auto *label = PlainTexts::label(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(9);
-    font.setBold(true);
-    label->setFont(font);
-    const int height = QFontMetrics(font).height() + 4 + 2;
-    label->setFixedHeight(height);
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3;"
-                                        " border-radius: %4px; padding: 0px 6px; }")
-                             .arg(color.name(), rgba(withAlpha(color, 0.12)), rgba(withAlpha(color, 0.28)))
-                             .arg(height / 2));
-    label->setToolTip(help);
-    label->setAccessibleName(text);
-    label->setAccessibleDescription(help);
-    return label;
 }
 
 using SheetParts::divider;
@@ -99,16 +60,6 @@ bool isTable(const SidebarItem &item)
 
 } // namespace
 
-QString SidebarView::TableUtilitySheet::id() const
-{
-    switch (kind) {
-    case Kind::duplicate: return QStringLiteral("duplicate-") + item.id();
-    case Kind::copySchema: return QStringLiteral("copy-schema-") + item.id();
-    case Kind::copyData: return QStringLiteral("copy-data-") + item.id();
-    }
-    return item.id();
-}
-
 SidebarView::SidebarView(AppViewModel *vm, QWidget *parent) : QWidget(parent), m_vm(vm)
 {
     setObjectName(QStringLiteral("sidebar"));
@@ -124,7 +75,7 @@ SidebarView::SidebarView(AppViewModel *vm, QWidget *parent) : QWidget(parent), m
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    buildHeader();
+    m_header = new SidebarHeader(this);
     column->addWidget(m_header);
     column->addWidget(divider(this));
     buildFilterRow();
@@ -154,57 +105,6 @@ SidebarView::SidebarView(AppViewModel *vm, QWidget *parent) : QWidget(parent), m
 SidebarView::~SidebarView() = default;
 
 // ---- Building ----
-
-void SidebarView::buildHeader()
-{
-    m_header = new QWidget(this);
-    m_header->setObjectName(QStringLiteral("sidebarHeader"));
-    m_header->setFixedHeight(56);
-    auto *row = new QHBoxLayout(m_header);
-    row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(10);
-
-    m_statusDot = new QLabel(m_header);
-    m_statusDot->setObjectName(QStringLiteral("statusDot"));
-    m_statusDot->setFixedSize(10, 10);
-    row->addWidget(m_statusDot, 0, Qt::AlignVCenter);
-
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    auto *titleLine = new QHBoxLayout;
-    titleLine->setSpacing(6);
-    m_title = PlainTexts::label(QString(), m_header);
-    m_title->setObjectName(QStringLiteral("sidebarTitle"));
-    QFont titleFont = m_title->font();
-    titleFont.setPixelSize(14);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
-    // Long names are elided by hand; the label must not widen the pane.
-    m_title->setMinimumWidth(1);
-    m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    titleLine->addWidget(m_title);
-    m_safeBadge = badge(QStringLiteral("SAFE"), safeOrange,
-                        QStringLiteral("Production Safeguards are enabled for this file."), m_header);
-    m_safeBadge->setObjectName(QStringLiteral("safeBadge"));
-    m_readOnlyBadge = badge(QStringLiteral("RO"), readOnlyBlue, QStringLiteral("This SQLite file is open read-only."),
-                            m_header);
-    m_readOnlyBadge->setObjectName(QStringLiteral("readOnlyBadge"));
-    titleLine->addWidget(m_safeBadge);
-    titleLine->addWidget(m_readOnlyBadge);
-    titleLine->addStretch(1);
-    texts->addLayout(titleLine);
-
-    m_subtitle = PlainTexts::label(QString(), m_header);
-    m_subtitle->setObjectName(QStringLiteral("sidebarSubtitle"));
-    QFont subtitleFont = m_subtitle->font();
-    subtitleFont.setPixelSize(11);
-    subtitleFont.setWeight(QFont::Medium);
-    m_subtitle->setFont(subtitleFont);
-    m_subtitle->setMinimumWidth(1);
-    m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    texts->addWidget(m_subtitle);
-    row->addLayout(texts, 1);
-}
 
 void SidebarView::buildFilterRow()
 {
@@ -251,46 +151,14 @@ void SidebarView::buildContent()
 {
     m_stack = new QStackedWidget(this);
 
-    const auto panel = [this](SidebarIcons::Glyph glyph, const QString &title, const QString &message,
-                              const QString &objectName) {
-        auto *page = new QWidget(m_stack);
-        page->setObjectName(objectName);
-        auto *column = new QVBoxLayout(page);
-        column->setSpacing(12);
-        column->setContentsMargins(16, 16, 16, 16);
-        column->addStretch(1);
-        auto *icon = new QLabel(page);
-        icon->setAlignment(Qt::AlignCenter);
-        m_panelIcons.append({icon, int(glyph)});
-        column->addWidget(icon, 0, Qt::AlignHCenter);
-        auto *heading = PlainTexts::label(title, page);
-        QFont headingFont = heading->font();
-        headingFont.setPixelSize(15);
-        headingFont.setWeight(QFont::DemiBold);
-        heading->setFont(headingFont);
-        heading->setAlignment(Qt::AlignCenter);
-        column->addWidget(heading, 0, Qt::AlignHCenter);
-        auto *text = PlainTexts::label(message, page);
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignCenter);
-        text->setMaximumWidth(220);
-        QFont textFont = text->font();
-        textFont.setPixelSize(12);
-        text->setFont(textFont);
-        setSecondary(text);
-        // Added without an alignment, so the layout asks the wrapped text for its height; a
-        // narrower label is centred all the same.
-        column->addWidget(text);
-        column->addStretch(1);
-        page->setAccessibleName(title);
-        return page;
-    };
-    m_noDatabasePanel = panel(SidebarIcons::Glyph::drive, QStringLiteral("Open a SQLite File"),
-                              QStringLiteral("Open a SQLite file and its tables and views will show up here."),
-                              QStringLiteral("noDatabasePanel"));
-    m_emptyPanel = panel(SidebarIcons::Glyph::box, QStringLiteral("Nothing Here Yet"),
-                         QStringLiteral("This SQLite file does not have any tables or views to browse yet."),
-                         QStringLiteral("emptyPanel"));
+    m_noDatabasePanel = new SidebarMessagePanel(
+        SidebarIcons::Glyph::drive, QStringLiteral("Open a SQLite File"),
+        QStringLiteral("Open a SQLite file and its tables and views will show up here."),
+        QStringLiteral("noDatabasePanel"), m_stack);
+    m_emptyPanel = new SidebarMessagePanel(
+        SidebarIcons::Glyph::box, QStringLiteral("Nothing Here Yet"),
+        QStringLiteral("This SQLite file does not have any tables or views to browse yet."),
+        QStringLiteral("emptyPanel"), m_stack);
 
     m_loadingPanel = new QWidget(m_stack);
     m_loadingPanel->setObjectName(QStringLiteral("loadingPanel"));
@@ -366,16 +234,13 @@ void SidebarView::applyPalette()
 {
     const QPalette &palette = this->palette();
     const QColor secondary = secondaryText(palette);
-    const QColor dotColor = m_vm && m_vm->isConnected() ? connectedGreen : disconnectedRed;
-    m_statusDot->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; border-radius: 5px; }").arg(dotColor.name()));
-    setSecondary(m_subtitle);
+    m_header->applyPalette(m_vm && m_vm->isConnected());
     if (!m_filter->actions().isEmpty())
         m_filter->actions().constFirst()->setIcon(SidebarIcons::icon(SidebarIcons::Glyph::magnifier, secondary, 14));
     m_createButton->setIcon(SidebarIcons::icon(SidebarIcons::Glyph::plus, palette.color(QPalette::ButtonText), 14));
     const QColor tertiary = withAlpha(palette.color(QPalette::WindowText), 0.35);
-    for (const auto &[label, glyph] : std::as_const(m_panelIcons))
-        label->setPixmap(SidebarIcons::icon(SidebarIcons::Glyph(glyph), tertiary, 40).pixmap(40, 40));
+    for (SidebarMessagePanel *panel : {m_noDatabasePanel, m_emptyPanel})
+        panel->setGlyphColor(tertiary);
 }
 
 void SidebarView::changeEvent(QEvent *event)
@@ -404,7 +269,7 @@ void SidebarView::recordWidth(double width)
 void SidebarView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    elideHeader();
+    m_header->elide(width());
     if (isVisible())
         recordWidth(width());
 }
@@ -427,44 +292,9 @@ void SidebarView::updateConnection()
 
 void SidebarView::updateHeader()
 {
-    const bool connected = m_vm && m_vm->isConnected();
-    const std::optional<SavedConnection> config = m_vm ? m_vm->currentConnectionConfig() : std::nullopt;
-    const QString fileName = m_vm ? m_vm->connectedFileName() : QString();
-    QString title = QStringLiteral("Disconnected");
-    if (connected) {
-        const QString name = config ? config->name.trimmed() : QString();
-        title = name.isEmpty() ? fileName : name;
-    }
-    m_fullTitle = title;
-    m_fullSubtitle = connected && fileName != title ? fileName : QString();
-    m_safeBadge->setVisible(connected && config && config->productionSafeguardsEnabled);
-    m_readOnlyBadge->setVisible(connected && config && config->isReadOnly);
-    m_subtitle->setVisible(!m_fullSubtitle.isEmpty());
-    m_statusDot->setAccessibleName(connected ? QStringLiteral("Connected") : QStringLiteral("Disconnected"));
-    m_statusDot->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 5px; }")
-                                   .arg((connected ? connectedGreen : disconnectedRed).name()));
-    m_title->setAccessibleName(m_fullTitle);
-    m_title->setToolTip(m_fullTitle);
-    m_subtitle->setAccessibleName(m_fullSubtitle);
-    elideHeader();
-}
-
-void SidebarView::elideHeader()
-{
-    if (!m_title)
-        return;
-    // The room left for the title: the pane less its padding, the dot, the spacings and the
-    // badges that show.
-    int room = width() - 24 - 10 - 10;
-    for (QLabel *shownBadge : {m_safeBadge, m_readOnlyBadge}) {
-        if (!shownBadge->isHidden())
-            room -= shownBadge->sizeHint().width() + 6;
-    }
-    room = std::max(room, 20);
-    const QString title = m_title->fontMetrics().elidedText(m_fullTitle, Qt::ElideRight, room);
-    m_title->setText(title);
-    m_title->setMaximumWidth(m_title->fontMetrics().horizontalAdvance(title) + 2);
-    m_subtitle->setText(m_subtitle->fontMetrics().elidedText(m_fullSubtitle, Qt::ElideRight, width() - 24 - 20));
+    m_header->showConnection(m_vm && m_vm->isConnected(),
+                             m_vm ? m_vm->currentConnectionConfig() : std::nullopt,
+                             m_vm ? m_vm->connectedFileName() : QString(), width());
 }
 
 void SidebarView::updateObjects()
@@ -477,7 +307,7 @@ void SidebarView::updateObjects()
         views = m_vm->viewsForDatabase().value(*database);
     }
     m_model->setObjects(database, tables, views);
-    m_model->setSelectedIDs(m_selectedIDs);
+    m_model->setSelectedIDs(m_selection.ids());
     updateContentState();
 }
 
@@ -512,7 +342,7 @@ void SidebarView::updateSelectedItem()
     if (!id)
         return;
     // The open item joins the selection when it is not in it, and becomes the anchor.
-    setSelection(m_selectedIDs.contains(*id) ? m_selectedIDs : QSet<QString>{*id}, id);
+    setSelection(m_selection.contains(*id) ? m_selection.ids() : QSet<QString>{*id}, id);
 }
 
 // ---- Derived lists ----
@@ -543,14 +373,7 @@ QList<SidebarItem> SidebarView::listedItems() const
 
 QList<SidebarItem> SidebarView::selectedItems() const
 {
-    QList<SidebarItem> items;
-    if (m_selectedIDs.isEmpty())
-        return items;
-    for (const SidebarItem &item : m_model->listedItems()) {
-        if (m_selectedIDs.contains(item.id()))
-            items.append(item);
-    }
-    return items;
+    return m_selection.selectedAmong(m_model->listedItems());
 }
 
 QList<SidebarItem> SidebarView::selectedTableItems() const
@@ -567,43 +390,8 @@ QList<SidebarItem> SidebarView::selectedTableItems() const
 
 void SidebarView::setSelection(const QSet<QString> &ids, const std::optional<QString> &anchor)
 {
-    m_selectedIDs = ids;
-    m_anchorID = anchor;
-    m_model->setSelectedIDs(m_selectedIDs);
-}
-
-void SidebarView::extendSelection(const SidebarItem &item)
-{
-    const QString clicked = item.id();
-    const QList<SidebarItem> listed = m_model->listedItems();
-    if (listed.isEmpty()) {
-        setSelection({clicked}, clicked);
-        return;
-    }
-    QString anchor = clicked;
-    if (m_anchorID)
-        anchor = *m_anchorID;
-    else if (m_vm && m_vm->selectedItem())
-        anchor = m_vm->selectedItem()->id();
-
-    qsizetype anchorAt = -1;
-    qsizetype clickedAt = -1;
-    for (qsizetype i = 0; i < listed.size() && (anchorAt < 0 || clickedAt < 0); ++i) {
-        const QString id = listed.at(i).id();
-        if (anchorAt < 0 && id == anchor)
-            anchorAt = i;
-        if (clickedAt < 0 && id == clicked)
-            clickedAt = i;
-    }
-    if (anchorAt < 0 || clickedAt < 0) {
-        setSelection({clicked}, clicked);
-        return;
-    }
-    QSet<QString> range;
-    for (qsizetype i = std::min(anchorAt, clickedAt); i <= std::max(anchorAt, clickedAt); ++i)
-        range.insert(listed.at(i).id());
-    // The stored anchor stays as it was, also when it was unset.
-    setSelection(range, m_anchorID);
+    m_selection.set(ids, anchor);
+    m_model->setSelectedIDs(m_selection.ids());
 }
 
 void SidebarView::handleRowClick(const SidebarItem &item, Qt::KeyboardModifiers modifiers)
@@ -611,19 +399,15 @@ void SidebarView::handleRowClick(const SidebarItem &item, Qt::KeyboardModifiers 
     const QString id = item.id();
     bool opens = true;
     if (modifiers & Qt::ShiftModifier) {
-        extendSelection(item);
+        const std::optional<SidebarItem> open = m_vm ? m_vm->selectedItem() : std::nullopt;
+        m_selection.extend(id, m_model->listedItems(), open ? std::optional<QString>(open->id()) : std::nullopt);
     } else if (modifiers & Qt::ControlModifier) {
-        QSet<QString> ids = m_selectedIDs;
-        if (ids.remove(id)) {
-            // Taking a row out of the selection is not a request to look at it.
-            opens = false;
-        } else {
-            ids.insert(id);
-        }
-        setSelection(ids, id);
+        // Taking a row out of the selection is not a request to look at it.
+        opens = m_selection.toggle(id);
     } else {
-        setSelection({id}, id);
+        m_selection.set({id}, id);
     }
+    m_model->setSelectedIDs(m_selection.ids());
     if (opens)
         openItem(item);
 }
@@ -690,229 +474,6 @@ bool SidebarView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-// ---- Context menu ----
-
-std::unique_ptr<QMenu> SidebarView::contextMenu(const SidebarItem &item)
-{
-    if (!isTable(item))
-        return nullptr;
-
-    const QList<SidebarItem> selected = selectedItems();
-    const bool clickedInSelection = std::any_of(selected.cbegin(), selected.cend(),
-                                                [&item](const SidebarItem &s) { return s.id() == item.id(); });
-    const QList<SidebarItem> subjects = clickedInSelection ? selected : QList<SidebarItem>{item};
-
-    auto menu = std::make_unique<QMenu>(this);
-    menu->setObjectName(QStringLiteral("sidebarContextMenu"));
-    const bool allTables = std::all_of(subjects.cbegin(), subjects.cend(), isTable);
-    if (subjects.size() > 1 && allTables) {
-        menu->addAction(QStringLiteral("Dump Selected Tables") + ellipsis, this,
-                        [this, subjects] { dumpSelectedTables(subjects); });
-        return menu;
-    }
-
-    menu->addAction(QStringLiteral("Rename Table") + ellipsis, this, [this, item] { showRenameSheet(item); });
-
-    QMenu *utilities = menu->addMenu(QStringLiteral("Table Utilities"));
-    utilities->setObjectName(QStringLiteral("tableUtilitiesMenu"));
-    utilities->addAction(QStringLiteral("Dump Table") + ellipsis, this, [this, item] { dumpTable(item); });
-    utilities->addSeparator();
-    utilities->addAction(QStringLiteral("Duplicate Table") + ellipsis, this, [this, item] {
-        showTableUtilitySheet({TableUtilitySheet::Kind::duplicate, item});
-    });
-    utilities->addAction(QStringLiteral("Copy Schema") + ellipsis, this, [this, item] {
-        showTableUtilitySheet({TableUtilitySheet::Kind::copySchema, item});
-    });
-    utilities->addAction(QStringLiteral("Copy Data To") + ellipsis, this, [this, item] {
-        showTableUtilitySheet({TableUtilitySheet::Kind::copyData, item});
-    });
-    QAction *clear = utilities->addAction(QStringLiteral("Clear Rows") + ellipsis, this,
-                                          [this, item] { confirmClearTableRows(item); });
-    clear->setProperty("destructive", true);
-
-    QAction *drop = menu->addAction(QStringLiteral("Drop Table") + ellipsis, this,
-                                    [this, item] { confirmDropTable(item); });
-    drop->setProperty("destructive", true);
-    return menu;
-}
-
-void SidebarView::showContextMenu(const SidebarItem &item, const QPoint &globalPosition)
-{
-    const std::unique_ptr<QMenu> menu = contextMenu(item);
-    if (menu)
-        menu->exec(globalPosition);
-}
-
-// ---- Commands ----
-
-void SidebarView::handleCommand(const QString &name)
-{
-    if (!m_vm)
-        return;
-    if (name == CommandNames::createTable) {
-        if (m_vm->isConnected() && m_vm->selectedDatabase())
-            showCreateTableSheet();
-    } else if (name == CommandNames::dumpSelectedTable) {
-        const QList<SidebarItem> tables = selectedTableItems();
-        if (tables.size() > 1) {
-            dumpSelectedTables(tables);
-        } else if (const auto open = m_vm->selectedItem(); open && isTable(*open)) {
-            dumpTable(*open);
-        }
-    } else if (name == CommandNames::clearSelectedTableRows) {
-        if (const auto open = m_vm->selectedItem(); open && isTable(*open))
-            confirmClearTableRows(*open);
-    }
-}
-
-// ---- Sheets ----
-
-CreateTableSheet *SidebarView::createTableSheet() const
-{
-    return m_createSheet;
-}
-
-void SidebarView::presentSheet(QDialog *sheet)
-{
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    Prompter::current().presentSheet(sheet);
-}
-
-void SidebarView::showCreateTableSheet()
-{
-    if (m_createSheet && m_createSheet->isVisible()) {
-        m_createSheet->raise();
-        m_createSheet->activateWindow();
-        return;
-    }
-    // Without a schema there is nowhere to create a table; a connected tab always has one.
-    const std::optional<QString> database = m_vm ? m_vm->selectedDatabase() : std::nullopt;
-    if (!database)
-        return;
-    auto *sheet = new CreateTableSheet(
-        m_vm, *database,
-        [this](QString name, QString columnName, QString columnType, bool isPrimaryKey, bool isAutoIncrement) {
-            return createTableFromSheet(name, columnName, columnType, isPrimaryKey, isAutoIncrement);
-        },
-        this);
-    m_createSheet = sheet;
-    presentSheet(sheet);
-}
-
-Task<bool> SidebarView::createTableFromSheet(QString name, QString columnName, QString columnType, bool isPrimaryKey,
-                                             bool isAutoIncrement)
-{
-    const QPointer<AppViewModel> vm = m_vm;
-    if (!vm)
-        co_return false;
-    Task<ChangeOutcome> creating = vm->createTable(name, columnName, columnType, isPrimaryKey, isAutoIncrement);
-    const ChangeOutcome outcome = co_await creating;
-    co_return vm && outcome.ok();
-}
-
-void SidebarView::showRenameSheet(const SidebarItem &item)
-{
-    if (!isTable(item))
-        return;
-    if (m_renameSheet)
-        m_renameSheet->close();
-    m_renamingTable = item;
-    auto *sheet = new RenameTableSidebarSheet(item.name, this);
-    connect(sheet, &RenameTableSidebarSheet::submitted, this, [this, item](const QString &newName) {
-        if (m_vm)
-            m_vm->renameTable(item, newName);
-    });
-    connect(sheet, &QDialog::finished, this, [this, sheet] {
-        if (m_renameSheet == sheet)
-            m_renamingTable.reset();
-    });
-    m_renameSheet = sheet;
-    presentSheet(sheet);
-}
-
-void SidebarView::showTableUtilitySheet(const TableUtilitySheet &request)
-{
-    if (!isTable(request.item))
-        return;
-    if (m_utilitySheet)
-        m_utilitySheet->close();
-    m_tableUtilitySheet = request;
-    const SidebarItem item = request.item;
-    QDialog *sheet = nullptr;
-    switch (request.kind) {
-    case TableUtilitySheet::Kind::duplicate:
-    case TableUtilitySheet::Kind::copySchema: {
-        const bool withRows = request.kind == TableUtilitySheet::Kind::duplicate;
-        auto *duplicate = new DuplicateTableSidebarSheet(
-            withRows ? QStringLiteral("Duplicate Table") : QStringLiteral("Copy Schema"),
-            withRows ? QStringLiteral("Create a new table with the same schema and data.")
-                     : QStringLiteral("Create a new table with the same structure only."),
-            withRows ? QStringLiteral("Duplicate") : QStringLiteral("Create Copy"), item.name,
-            item.name + (withRows ? QStringLiteral("_copy") : QStringLiteral("_schema")), this);
-        connect(duplicate, &DuplicateTableSidebarSheet::submitted, this, [this, item, withRows](const QString &name) {
-            if (m_vm)
-                m_vm->duplicateTable(item, name, withRows);
-        });
-        sheet = duplicate;
-        break;
-    }
-    case TableUtilitySheet::Kind::copyData: {
-        QStringList candidates = m_vm ? m_vm->tablesForDatabase().value(item.database) : QStringList();
-        candidates.removeAll(item.name);
-        auto *copy = new CopyTableDataSidebarSheet(item.name, candidates, this);
-        connect(copy, &CopyTableDataSidebarSheet::submitted, this, [this, item](const QString &target) {
-            if (m_vm)
-                m_vm->copyTableData(item, target);
-        });
-        sheet = copy;
-        break;
-    }
-    }
-    sheet->setProperty("sheetID", request.id());
-    connect(sheet, &QDialog::finished, this, [this, sheet] {
-        if (m_utilitySheet == sheet)
-            m_tableUtilitySheet.reset();
-    });
-    m_utilitySheet = sheet;
-    presentSheet(sheet);
-}
-
-// ---- Confirmations ----
-
-void SidebarView::confirmDropTable(const SidebarItem &item)
-{
-    if (!isTable(item))
-        return;
-    m_pendingDropTable = item;
-    const Prompter::Question question{
-        QStringLiteral("Drop this table?"),
-        QStringLiteral("Drop table ") + item.name
-            + QStringLiteral("? This will permanently remove its structure and data."),
-        {{QStringLiteral("Drop Table"), Prompter::Button::Role::destructive},
-         {QStringLiteral("Cancel"), Prompter::Button::Role::cancel}}};
-    const std::optional<QString> answer = Prompter::current().ask(this, question);
-    const std::optional<SidebarItem> pending = std::exchange(m_pendingDropTable, std::nullopt);
-    if (answer == QLatin1String("Drop Table") && pending && m_vm)
-        m_vm->dropTable(*pending);
-}
-
-void SidebarView::confirmClearTableRows(const SidebarItem &item)
-{
-    if (!isTable(item))
-        return;
-    m_pendingClearTableRows = item;
-    const Prompter::Question question{
-        QStringLiteral("Clear this table?"),
-        QStringLiteral("Clear all rows from ") + item.name
-            + QStringLiteral("? This will permanently remove the data but keep the table structure."),
-        {{QStringLiteral("Clear Rows"), Prompter::Button::Role::destructive},
-         {QStringLiteral("Cancel"), Prompter::Button::Role::cancel}}};
-    const std::optional<QString> answer = Prompter::current().ask(this, question);
-    const std::optional<SidebarItem> pending = std::exchange(m_pendingClearTableRows, std::nullopt);
-    if (answer == QLatin1String("Clear Rows") && pending && m_vm)
-        m_vm->clearTable(*pending);
 }
 
 // ---- Dumps ----

@@ -4,6 +4,7 @@
 #include "models/DatabaseDumpProgress.h"
 #include "models/SettingsService.h"
 #include "models/SidebarItem.h"
+#include "views/sidebar/SidebarSelection.h"
 #include "viewmodel/Task.h"
 
 #include <QHash>
@@ -26,6 +27,8 @@ class QMenu;
 class QProgressBar;
 class QStackedWidget;
 class QToolButton;
+class SidebarHeader;
+class SidebarMessagePanel;
 class SidebarObjectModel;
 
 // The left pane of a connected workspace tab: the open file's header, a filter field, and the
@@ -78,8 +81,8 @@ public:
     QList<SidebarItem> selectedItems() const;
     // Of those, the tables.
     QList<SidebarItem> selectedTableItems() const;
-    QSet<QString> selectedItemIDs() const { return m_selectedIDs; }
-    std::optional<QString> selectionAnchorID() const { return m_anchorID; }
+    QSet<QString> selectedItemIDs() const { return m_selection.ids(); }
+    std::optional<QString> selectionAnchorID() const { return m_selection.anchor(); }
     ContentState contentState() const;
     QString searchText() const;
 
@@ -125,20 +128,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildHeader();
     void buildFilterRow();
     void buildContent();
     void buildDumpProgress();
     void applyPalette();
 
     void updateHeader();
-    void elideHeader();
     void updateConnection();
     void updateObjects();
     void updateContentState();
     void updateSelectedItem();
     void setSelection(const QSet<QString> &ids, const std::optional<QString> &anchor);
-    void extendSelection(const SidebarItem &item);
     void openItem(const SidebarItem &item);
     void showContextMenu(const SidebarItem &item, const QPoint &globalPosition);
     void activateCurrentRow(Qt::KeyboardModifiers modifiers);
@@ -158,9 +158,7 @@ private:
     QPointer<AppViewModel> m_vm;
     SidebarObjectModel *m_model = nullptr;
 
-    // Multi-selection and its anchor, as identity texts.
-    QSet<QString> m_selectedIDs;
-    std::optional<QString> m_anchorID;
+    SidebarSelection m_selection;
     // The last seen schema and open item, to tell a change from a repeated notification.
     std::optional<QString> m_shownDatabase;
     std::optional<QString> m_shownItemID;
@@ -177,15 +175,7 @@ private:
     int m_runningDumps = 0;
     quint64 m_lastDumpRun = 0;
 
-    // Header.
-    QWidget *m_header = nullptr;
-    QLabel *m_statusDot = nullptr;
-    QLabel *m_title = nullptr;
-    QLabel *m_subtitle = nullptr;
-    QLabel *m_safeBadge = nullptr;
-    QLabel *m_readOnlyBadge = nullptr;
-    QString m_fullTitle;
-    QString m_fullSubtitle;
+    SidebarHeader *m_header = nullptr;
 
     // Filter row.
     QWidget *m_filterRow = nullptr;
@@ -195,11 +185,10 @@ private:
 
     // Content.
     QStackedWidget *m_stack = nullptr;
-    QWidget *m_noDatabasePanel = nullptr;
+    SidebarMessagePanel *m_noDatabasePanel = nullptr;
     QWidget *m_loadingPanel = nullptr;
-    QWidget *m_emptyPanel = nullptr;
+    SidebarMessagePanel *m_emptyPanel = nullptr;
     QListView *m_list = nullptr;
-    QList<QPair<QLabel *, int>> m_panelIcons; // label and glyph, drawn again on palette changes
 
     // Dump progress.
     QWidget *m_dumpRow = nullptr;
