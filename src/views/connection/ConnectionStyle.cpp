@@ -57,4 +57,13 @@ QFont font(const QFont &base, int pixelSize, QFont::Weight weight)
     return result;
 }
 
+QString rgba(const QColor &color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(QString::number(color.alphaF(), 'f', 3));
+}
+
 } // namespace ConnectionStyle

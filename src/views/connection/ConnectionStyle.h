@@ -27,5 +27,7 @@ inline QFont callout(const QFont &base) { return font(base, 12); }
 inline QFont headline(const QFont &base) { return font(base, 13, QFont::DemiBold); }
 
 QColor withOpacity(QColor color, qreal opacity);
+// The colour as a style sheet's rgba() value.
+QString rgba(const QColor &color);
 
 } // namespace ConnectionStyle

@@ -118,7 +118,7 @@ private:
     void showGroupPicker();
     void refreshColors();
 
-    // Following the state
+    // Following the state (ConnectionViewUpdates.cpp)
     void updateForm();
     void updateList();
     void updateEnabledStates();

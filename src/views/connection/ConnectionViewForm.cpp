@@ -2,12 +2,12 @@
 
 #include "views/common/BusyIndicator.h"
 #include "views/common/PlainTexts.h"
-#include "models/SettingsService.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/connection/ConnectionColors.h"
-#include "views/connection/ConnectionGlyphs.h"
+#include "views/connection/ConnectionPickers.h"
 #include "views/connection/ConnectionRules.h"
 #include "views/connection/ConnectionStyle.h"
+#include "views/connection/ConnectionSurfaces.h"
 #include "views/connection/InlineHelpButton.h"
 #include "views/connection/Popover.h"
 #include "views/connection/SavedConnectionList.h"
@@ -15,193 +15,26 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QEvent>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSpinBox>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace ConnectionStyle;
+using ConnectionSurfaces::Card;
+using ConnectionSurfaces::ColorDotButton;
+using ConnectionSurfaces::Divider;
+using ConnectionSurfaces::FieldBox;
+using ConnectionSurfaces::FormArea;
 
 namespace {
-
-QString rgba(const QColor &color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(QString::number(color.alphaF(), 'f', 3));
-}
-
-void setTextIfDifferent(QLineEdit *field, const QString &text)
-{
-    if (field->text() != text)
-        field->setText(text);
-}
-
-// The form area: the window background with the card's soft shadow under it.
-class FormArea : public QWidget {
-public:
-    explicit FormArea(QWidget *parent = nullptr) : QWidget(parent) {}
-    QWidget *card = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), palette().color(QPalette::Window));
-        if (!card || !card->isVisible())
-            return;
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        const QRectF base = QRectF(card->geometry()).translated(0, 8);
-        // A blurred shadow of black at 5 %, built from widening translucent outlines.
-        constexpr int steps = 9;
-        for (int i = steps; i >= 1; --i) {
-            const qreal spread = 18.0 * i / steps;
-            painter.setBrush(QColor(0, 0, 0, int(255 * 0.05 / steps * 1.6)));
-            painter.drawRoundedRect(base.adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2), 16 + spread / 2,
-                                    16 + spread / 2);
-        }
-    }
-};
-
-// The card: a rounded panel on the window background with a faint outline.
-class Card : public QWidget {
-public:
-    explicit Card(QWidget *parent = nullptr) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(separator(palette()), 1));
-        painter.setBrush(palette().color(QPalette::Window));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    }
-};
-
-// The bordered container of one form row.
-class FieldBox : public QWidget {
-public:
-    explicit FieldBox(QWidget *parent = nullptr) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(separator(palette()), 1));
-        painter.setBrush(controlBackground(palette()));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    }
-};
-
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget *parent = nullptr, Qt::Orientation orientation = Qt::Horizontal) : QWidget(parent)
-    {
-        if (orientation == Qt::Horizontal)
-            setFixedHeight(1);
-        else
-            setFixedWidth(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), separator(palette()));
-    }
-};
-
-// The colour dot that labels the form's colour button.
-class ColorDotButton : public QToolButton {
-public:
-    ColorDotButton(std::function<QColor()> color, QWidget *parent) : QToolButton(parent), m_color(std::move(color))
-    {
-        setFixedSize(22, 22);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF dot(2, 2, 18, 18);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, int(255 * 0.08)));
-        painter.drawEllipse(dot.translated(0, 1));
-        painter.setBrush(m_color());
-        painter.drawEllipse(dot);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(QColor(255, 255, 255, int(255 * 0.7)), 2));
-        painter.drawEllipse(dot.adjusted(2, 2, -2, -2));
-        painter.setPen(QPen(secondaryText(palette(), 0.35), 1));
-        painter.drawEllipse(dot.adjusted(0.5, 0.5, -0.5, -0.5));
-        if (hasFocus()) {
-            painter.setPen(QPen(accent(palette()), 1.5));
-            painter.drawEllipse(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
-        }
-    }
-
-private:
-    std::function<QColor()> m_color;
-};
-
-// One colour of the colour picker.
-class ColorSwatch : public QToolButton {
-public:
-    ColorSwatch(const QColor &color, bool selected, QWidget *parent)
-        : QToolButton(parent), m_color(color), m_selected(selected)
-    {
-        setFixedSize(26, 26);
-        setCursor(Qt::PointingHandCursor);
-        setCheckable(true);
-        setChecked(selected);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(width() / 2.0, height() / 2.0);
-        if (m_selected)
-            painter.scale(1.06, 1.06);
-        const QRectF circle(-10, -10, 20, 20);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(circle);
-        if (m_selected)
-            painter.drawPixmap(QPointF(-5, -5), glyphPixmap(ConnectionGlyph::checkmark, Qt::white, 10, devicePixelRatioF()));
-        const qreal width = m_selected ? 2 : 1;
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(m_selected ? primaryText(palette(), 0.28) : secondaryText(palette(), 0.18), width));
-        painter.drawEllipse(circle.adjusted(width / 2, width / 2, -width / 2, -width / 2));
-        if (hasFocus()) {
-            painter.setPen(QPen(accent(palette()), 1.5));
-            painter.drawEllipse(QRectF(-12.5, -12.5, 25, 25));
-        }
-    }
-
-private:
-    QColor m_color;
-    bool m_selected;
-};
 
 QPushButton *smallButton(const QString &title, const char *objectName, QWidget *parent)
 {
@@ -726,35 +559,13 @@ void ConnectionView::showColorPicker()
         m_colorPopover->close();
         return;
     }
-    QFrame *frame = Popover::make(m_colorButton, "colorPickerPopover");
-    auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(10);
-    auto *title = PlainTexts::label(QStringLiteral("File Color"), frame);
-    title->setFont(caption(font(), QFont::DemiBold));
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, secondaryText(palette()));
-    title->setPalette(titlePalette);
-    layout->addWidget(title);
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(10);
-    const QList<SavedConnection::ConnectionColor> colors = allCases<SavedConnection::ConnectionColor>();
-    for (int i = 0; i < colors.size(); ++i) {
-        const SavedConnection::ConnectionColor color = colors.at(i);
-        auto *swatch = new ColorSwatch(colorFromHex(colorHex(color)), color == m_draft.colorTag, frame);
-        swatch->setObjectName(QStringLiteral("colorSwatch_") + rawValue(color));
-        swatch->setToolTip(colorHelpText(color));
-        swatch->setAccessibleName(colorHelpText(color));
-        connect(swatch, &QToolButton::clicked, this, [this, color] {
-            m_draft.colorTag = color;
-            if (m_colorPopover)
-                m_colorPopover->close();
-            updateForm();
-        });
-        grid->addWidget(swatch, i / 3, i % 3, Qt::AlignCenter);
-    }
-    layout->addLayout(grid);
+    QFrame *frame = ConnectionPickers::colorPicker(m_colorButton, font(), palette(), m_draft.colorTag, this,
+                                                   [this](SavedConnection::ConnectionColor color) {
+                                                       m_draft.colorTag = color;
+                                                       if (m_colorPopover)
+                                                           m_colorPopover->close();
+                                                       updateForm();
+                                                   });
     m_colorPopover = frame;
     Popover::show(frame, m_colorButton);
 }
@@ -765,217 +576,14 @@ void ConnectionView::showGroupPicker()
         m_groupPopover->close();
         return;
     }
-    QFrame *frame = Popover::make(m_groupButton, "groupPickerPopover");
-    frame->setFixedWidth(240);
-    auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(6);
-    const QPalette pal = palette();
-    const auto addRow = [&](const QString &title, const QString &group) {
-        const bool selected = m_draft.group == group;
-        auto *row = new QPushButton(PlainTexts::buttonText(title), frame);
-        row->setObjectName(QStringLiteral("groupPickerRow"));
-        row->setAccessibleName(title);
-        row->setAutoDefault(false);
-        row->setCheckable(true);
-        row->setChecked(selected);
-        row->setCursor(Qt::PointingHandCursor);
-        row->setIcon(selected ? glyphIcon(ConnectionGlyph::checkmarkCircle, accent(pal), 14)
-                              : glyphIcon(ConnectionGlyph::circle, secondaryText(pal, 0.45), 14));
-        row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 10px; border: none; "
-                                          "border-radius: 8px; background: %1; color: %3; }"
-                                          "QPushButton:hover { background: %2; }")
-                               .arg(rgba(selected ? accent(pal, 0.1) : QColor(Qt::transparent)),
-                                    rgba(selected ? accent(pal, 0.1) : primaryText(pal, 0.06)),
-                                    rgba(primaryText(pal))));
-        connect(row, &QPushButton::clicked, this, [this, group] {
-            m_draft.group = group;
-            if (m_groupPopover)
-                m_groupPopover->close();
-            updateForm();
-        });
-        layout->addWidget(row);
-    };
-    addRow(QStringLiteral("None"), QString());
-    for (const QString &group : ConnectionRules::sortedGroupNames(m_vm->connectionGroups()))
-        addRow(group, group);
+    QFrame *frame = ConnectionPickers::groupPicker(m_groupButton, palette(), m_draft.group,
+                                                   ConnectionRules::sortedGroupNames(m_vm->connectionGroups()), this,
+                                                   [this](const QString &group) {
+                                                       m_draft.group = group;
+                                                       if (m_groupPopover)
+                                                           m_groupPopover->close();
+                                                       updateForm();
+                                                   });
     m_groupPopover = frame;
     Popover::show(frame, m_groupButton);
-}
-
-// ---- Following the state ----
-
-void ConnectionView::refreshColors()
-{
-    const QPalette pal = palette();
-    for (QLabel *label : std::as_const(m_secondaryLabels)) {
-        QPalette labelPalette = label->palette();
-        labelPalette.setColor(QPalette::WindowText, secondaryText(pal));
-        label->setPalette(labelPalette);
-    }
-    m_newGroupButton->setIcon(glyphIcon(ConnectionGlyph::folderPlus, secondaryText(pal), 16));
-    m_newFileButton->setIcon(glyphIcon(ConnectionGlyph::plus, secondaryText(pal), 16));
-    m_newGroupFormButton->setIcon(glyphIcon(ConnectionGlyph::plusCircle, secondaryText(pal), 16));
-    m_clearIdentityButton->setIcon(glyphIcon(ConnectionGlyph::xmarkCircle, secondaryText(pal), 14));
-    m_groupChevron->setPixmap(glyphPixmap(ConnectionGlyph::chevronUpDown, secondaryText(pal), 10, devicePixelRatioF()));
-    m_fileBadge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; "
-                                              "padding: 5px 8px; }")
-                                   .arg(rgba(secondaryText(pal, 0.12)), rgba(secondaryText(pal))));
-    // The location picker reads as one segmented control: the chosen half in the accent.
-    const QString segment = QStringLiteral(
-        "QPushButton { border: 1px solid %1; padding: 3px 10px; background: transparent; color: %2; %3 }"
-        "QPushButton:checked { background: %4; border-color: %5; color: %6; }");
-    m_localButton->setStyleSheet(segment.arg(rgba(separator(pal, 2)), rgba(primaryText(pal)),
-                                             QStringLiteral("border-top-left-radius: 5px; border-bottom-left-radius: 5px;"),
-                                             rgba(accent(pal, 0.18)), rgba(accent(pal, 0.6)), rgba(primaryText(pal))));
-    m_remoteButton->setStyleSheet(segment.arg(rgba(separator(pal, 2)), rgba(primaryText(pal)),
-                                              QStringLiteral("border-top-right-radius: 5px; border-bottom-right-radius: 5px;"),
-                                              rgba(accent(pal, 0.18)), rgba(accent(pal, 0.6)), rgba(primaryText(pal))));
-    QPalette prominent = m_openButton->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        prominent.setColor(group, QPalette::Button, accent(pal));
-        prominent.setColor(group, QPalette::ButtonText, pal.color(QPalette::Active, QPalette::HighlightedText));
-    }
-    m_openButton->setPalette(prominent);
-    updateForm();
-}
-
-void ConnectionView::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_openButton)
-        refreshColors();
-}
-
-bool ConnectionView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_formArea && event->type() == QEvent::Resize)
-        updateCardHeight();
-    return QWidget::eventFilter(watched, event);
-}
-
-void ConnectionView::updateColumnWidth()
-{
-    m_column->setFixedWidth(ConnectionRules::columnWidth(SettingsService::shared().sidebarWidth()));
-}
-
-void ConnectionView::updateList()
-{
-    if (!m_vm)
-        return;
-    const QList<SavedConnection> connections = m_vm->savedConnections();
-    m_savedCountLabel->setText(QString::number(connections.size()) + QStringLiteral(" saved"));
-    m_list->setContent(connections, m_vm->connectionGroups());
-    m_list->setSelectedConnection(m_selectedSaved ? std::optional<QUuid>(m_selectedSaved->id) : std::nullopt);
-}
-
-void ConnectionView::updateForm()
-{
-    const QPalette pal = palette();
-    const bool remote = m_draft.location == SavedConnection::Location::remoteSSH;
-    m_updatingForm = true;
-
-    setTextIfDifferent(m_nameField, m_draft.name);
-    m_colorButton->setAccessibleName(QStringLiteral("File color: ") + colorHelpText(m_draft.colorTag));
-    m_colorButton->update();
-
-    const bool grouped = !m_draft.group.isEmpty();
-    m_groupIcon->setPixmap(glyphPixmap(grouped ? ConnectionGlyph::folder : ConnectionGlyph::tray,
-                                       grouped ? accent(pal) : secondaryText(pal), 13, devicePixelRatioF()));
-    m_groupText->setText(grouped ? m_draft.group : QStringLiteral("None"));
-    QPalette groupPalette = m_groupText->palette();
-    groupPalette.setColor(QPalette::WindowText, grouped ? primaryText(pal) : secondaryText(pal));
-    m_groupText->setPalette(groupPalette);
-    m_groupButton->setAccessibleName(QStringLiteral("Group: ") + m_groupText->text());
-
-    m_localButton->setChecked(!remote);
-    m_remoteButton->setChecked(remote);
-    m_localRows->setVisible(!remote);
-    m_remoteRows->setVisible(remote);
-    setTextIfDifferent(m_pathField, m_draft.filePath);
-    setTextIfDifferent(m_remotePathField, m_draft.filePath);
-    setTextIfDifferent(m_hostField, m_draft.sshHost);
-    setTextIfDifferent(m_userField, m_draft.sshUser);
-    setTextIfDifferent(m_identityField, m_draft.sshIdentityFile);
-    if (!m_portField->hasFocus()) {
-        bool ok = false;
-        const int shown = QLocale().toInt(m_portField->text().trimmed(), &ok);
-        if (!ok || shown != m_draft.sshPort)
-            m_portField->setText(QLocale().toString(m_draft.sshPort));
-    }
-    m_clearIdentityButton->setVisible(!m_draft.sshIdentityFile.isEmpty());
-
-    m_readOnlyBox->setChecked(m_draft.isReadOnly);
-    m_safeguardsBox->setChecked(m_draft.productionSafeguardsEnabled);
-    m_rowLimitBox->setValue(m_draft.productionSafetyRowLimit);
-
-    // The header names the kind of place the file is in, and the file itself.
-    QPixmap tile(QSize(36, 36) * devicePixelRatioF());
-    tile.setDevicePixelRatio(devicePixelRatioF());
-    tile.fill(Qt::transparent);
-    {
-        QPainter painter(&tile);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(accent(pal, 0.12));
-        painter.drawRoundedRect(QRectF(0, 0, 36, 36), 12, 12);
-        painter.drawPixmap(QPointF(9, 9), glyphPixmap(remote ? ConnectionGlyph::network : ConnectionGlyph::drive,
-                                                      accent(pal), 18, devicePixelRatioF()));
-    }
-    m_headerIcon->setPixmap(tile);
-    m_headerSubtitle->setText(remote ? QStringLiteral("Open a SQLite file directly on a remote host.")
-                                     : QStringLiteral("Create, save, and reopen local SQLite files."));
-    const QString fileName = ConnectionRules::lastPathComponent(m_draft.filePath);
-    m_fileBadge->setVisible(!m_draft.filePath.isEmpty());
-    m_fileBadge->setText(fontMetrics().elidedText(fileName, Qt::ElideMiddle, 160));
-    m_fileBadge->setToolTip(fileName);
-    m_fileBadge->setAccessibleName(fileName);
-
-    const QString testTitle = remote ? QStringLiteral("Test SSH & File") : QStringLiteral("Test File");
-    m_testButton->setText(PlainTexts::buttonText(testTitle));
-    m_testButton->setAccessibleName(testTitle);
-
-    m_outcomeRow->setVisible(m_testResult.has_value());
-    if (m_testResult) {
-        const bool succeeded = m_testResult->startsWith(QStringLiteral("\u2713"));
-        const QColor color = succeeded ? success(pal) : failure(pal);
-        m_outcomeIcon->setPixmap(glyphPixmap(succeeded ? ConnectionGlyph::checkmarkCircle : ConnectionGlyph::xmarkCircle,
-                                             color, 14, devicePixelRatioF()));
-        m_outcomeText->setText(*m_testResult);
-        QPalette outcomePalette = m_outcomeText->palette();
-        outcomePalette.setColor(QPalette::WindowText, color);
-        m_outcomeText->setPalette(outcomePalette);
-        m_outcomeText->setAccessibleName(*m_testResult);
-    }
-
-    m_list->setSelectedConnection(m_selectedSaved ? std::optional<QUuid>(m_selectedSaved->id) : std::nullopt);
-    m_updatingForm = false;
-    updateEnabledStates();
-    updateCardHeight();
-}
-
-void ConnectionView::updateEnabledStates()
-{
-    const bool loading = m_vm && m_vm->isLoading();
-    const bool busy = m_isTestingConnection || m_isCreatingDatabase || loading;
-    const bool complete = ConnectionRules::isComplete(m_draft);
-    for (QPushButton *button : {m_testButton, m_saveButton, m_openButton})
-        button->setEnabled(!busy && complete);
-    m_chooseFileButton->setEnabled(!m_isCreatingDatabase && !loading);
-    m_createButton->setEnabled(!m_isCreatingDatabase && !loading);
-    m_spinner->setVisible(m_isTestingConnection || m_isCreatingDatabase);
-    m_rowLimitBox->setEnabled(m_draft.productionSafeguardsEnabled);
-    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_rowLimitBox->graphicsEffect()))
-        effect->setOpacity(m_draft.productionSafeguardsEnabled ? 1.0 : 0.55);
-}
-
-void ConnectionView::updateCardHeight()
-{
-    const int height = ConnectionRules::cardHeight(m_draft.location, m_testResult.has_value(), m_formArea->height());
-    const QRect area = m_formArea->rect();
-    const QRect geometry((area.width() - 460) / 2, (area.height() - height) / 2, 460, height);
-    if (m_card->geometry() != geometry) {
-        m_card->setGeometry(geometry);
-        m_formArea->update();
-    }
 }
