@@ -116,9 +116,9 @@ private:
     void connectFormEdits();
     void showColorPicker();
     void showGroupPicker();
-    void refreshColors();
 
     // Following the state (ConnectionViewUpdates.cpp)
+    void refreshColors();
     void updateForm();
     void updateList();
     void updateEnabledStates();
