@@ -23,10 +23,9 @@
 #include "models/TableFilterJoinMode.h"
 #include "models/TableFilterRule.h"
 #include "viewmodel/BackupOutcome.h"
-#include "viewmodel/ChangeOutcome.h"
+#include "viewmodel/Outcome.h"
 #include "viewmodel/Clipboard.h"
 #include "viewmodel/ProductionQueryWarning.h"
-#include "viewmodel/ReadOutcome.h"
 #include "sql/ProductionQueryPlan.h"
 #include "sql/ResultSource.h"
 #include "sql/RowLocator.h"
@@ -724,8 +723,8 @@ public:
     static bool isSingleTriggerDefinition(const QString &sql);
     // The schema's triggers by name, and the stored text of one (empty when it is gone). They
     // change no state and show nothing: a failed read answers its own description.
-    Task<ReadOutcome<QList<DatabaseObjectInfo>>> loadTriggers(const QString &database);
-    Task<ReadOutcome<QString>> loadTriggerDefinition(const DatabaseObjectInfo &trigger, const QString &database);
+    Task<Outcome<QList<DatabaseObjectInfo>>> loadTriggers(const QString &database);
+    Task<Outcome<QString>> loadTriggerDefinition(const DatabaseObjectInfo &trigger, const QString &database);
 
 protected:
     // The shared steps of replaceTrigger (with the trigger it replaces) and createTrigger.

@@ -138,7 +138,7 @@ Task<ChangeOutcome> AppViewModel::createTable(QString name, QString columnName, 
     ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;
-    run.outcome.created = tableName;
+    run.outcome.value = tableName;
 
     const SidebarItem created{schema, tableName, SidebarItem::Kind::table};
     // Anything cached under this name belonged to a table that is gone.

@@ -43,3 +43,6 @@ struct Outcome {
 
     friend bool operator==(const Outcome &, const Outcome &) = default;
 };
+
+// A change to the file: done, its value names what it created (empty when it created nothing).
+using ChangeOutcome = Outcome<QString>;
