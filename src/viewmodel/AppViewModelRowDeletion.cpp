@@ -10,17 +10,17 @@ namespace {
 
 } // namespace
 
-Task<> AppViewModel::deleteTableRow(std::optional<int> rowIndex)
+Task<Outcome<>> AppViewModel::deleteTableRow(std::optional<int> rowIndex)
 {
     // The row, its columns and its table are taken now: the deletion works on what the user
     // confirmed, whatever the page shows by the time the statement runs.
     const std::optional<RowEditOrigin> origin = rowEditOrigin(rowIndex);
     if (!origin)
-        co_return;
-    co_await deleteTableRow(*origin);
+        co_return Outcome<>::notRun();
+    co_return co_await deleteTableRow(*origin);
 }
 
-Task<> AppViewModel::deleteTableRow(RowEditOrigin origin)
+Task<Outcome<>> AppViewModel::deleteTableRow(RowEditOrigin origin)
 {
     const SidebarItem item = origin.item;
     const quint64 epoch = m_connectionEpoch;
@@ -35,17 +35,17 @@ Task<> AppViewModel::deleteTableRow(RowEditOrigin origin)
                                 &lackedExactValue)
         : RowLocator::locateRow(origin.columns, origin.row, indexes, structure);
     if (!location) {
-        setErrorMessage(lackedExactValue
-                            ? QStringLiteral("Cannot delete: this row cannot be located exactly; reload the table and "
-                                             "try again.")
-                            : QStringLiteral("Cannot delete: table has no primary key, unique index, or usable visible "
-                                             "columns"));
-        co_return;
+        const QString error = lackedExactValue
+            ? QStringLiteral("Cannot delete: this row cannot be located exactly; reload the table and try again.")
+            : QStringLiteral("Cannot delete: table has no primary key, unique index, or usable visible columns");
+        setErrorMessage(error);
+        co_return Outcome<>::failed(error);
     }
     // The row was read from a file that has been closed since.
     if (m_connectionEpoch != epoch) {
-        setErrorMessage(QStringLiteral("Cannot delete: table data changed. Reload the table and try again."));
-        co_return;
+        const QString error = QStringLiteral("Cannot delete: table data changed. Reload the table and try again.");
+        setErrorMessage(error);
+        co_return Outcome<>::failed(error);
     }
 
     setIsLoading(true);
@@ -57,10 +57,11 @@ Task<> AppViewModel::deleteTableRow(RowEditOrigin origin)
         failure = std::current_exception();
     }
     if (failure) {
-        setErrorMessage(QStringLiteral("Could not create backup before deleting row: ") + describe(failure));
+        const QString error = QStringLiteral("Could not create backup before deleting row: ") + describe(failure);
+        setErrorMessage(error);
         setStatusMessage(QStringLiteral("Delete skipped"));
         setIsLoading(false);
-        co_return;
+        co_return Outcome<>::failed(error);
     }
 
     RowLocator::SingleRowWrite write;
@@ -73,6 +74,7 @@ Task<> AppViewModel::deleteTableRow(RowEditOrigin origin)
     const auto refused = [this, &backup](const QString &error) {
         setErrorMessage(error);
         setStatusMessage(QStringLiteral("Delete failed") + backupSuffix(backup));
+        return Outcome<>::failed(error);
     };
     RowLocator::SingleRowOutcome outcome;
     try {
@@ -81,26 +83,25 @@ Task<> AppViewModel::deleteTableRow(RowEditOrigin origin)
         failure = std::current_exception();
     }
     if (failure) {
-        refused(describe(failure));
         setIsLoading(false);
-        co_return;
+        co_return refused(describe(failure));
     }
     if (outcome.result.error) {
-        refused(*outcome.result.error);
         setIsLoading(false);
-        co_return;
+        co_return refused(*outcome.result.error);
     }
 
     // The page is read again only while it still belongs to this table.
     const int page = m_tableData ? m_tableData->page : 0;
+    Outcome<> deleted = Outcome<>::done();
     switch (outcome.status) {
     case RowLocator::SingleRowOutcome::Status::notFound: {
         const bool reloaded = co_await reloadIfStillSelected(item, page);
-        refused(QStringLiteral("Cannot delete: row not found") + (reloaded ? QStringLiteral("; reloaded") : QString()));
+        deleted = refused(QStringLiteral("Cannot delete: row not found") + (reloaded ? QStringLiteral("; reloaded") : QString()));
         break;
     }
     case RowLocator::SingleRowOutcome::Status::ambiguous:
-        refused(QStringLiteral("Cannot delete: ") + QString::number(outcome.matchingRows)
+        deleted = refused(QStringLiteral("Cannot delete: ") + QString::number(outcome.matchingRows)
                 + QStringLiteral(" rows match the shown values; nothing was deleted"));
         break;
     case RowLocator::SingleRowOutcome::Status::ran:
@@ -115,4 +116,5 @@ Task<> AppViewModel::deleteTableRow(RowEditOrigin origin)
         break;
     }
     setIsLoading(false);
+    co_return deleted;
 }

@@ -216,7 +216,7 @@ TEST_F(RowDeletionTest, UsesTheMetadataOfTheTableItStartedOnAndLeavesAnotherTabl
     const QList<ColumnInfo> otherColumns = await(model->db().columns(QStringLiteral("other"), QStringLiteral("main")));
     const QList<IndexInfo> otherIndexes = await(model->db().indexes(QStringLiteral("other"), QStringLiteral("main")));
 
-    Task<> deletion;
+    Task<Outcome<>> deletion;
     {
         WorkerGate gate(model->db());
         deletion = model->deleteTableRow(2);

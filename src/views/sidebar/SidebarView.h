@@ -4,7 +4,7 @@
 #include "models/DatabaseDumpProgress.h"
 #include "models/SettingsService.h"
 #include "models/SidebarItem.h"
-#include "viewmodel/Task.h"
+#include "viewmodel/Outcome.h"
 
 #include <QHash>
 #include <QList>
@@ -144,7 +144,7 @@ private:
     void activateCurrentRow(Qt::KeyboardModifiers modifiers);
 
     void presentSheet(QDialog *sheet);
-    Task<bool> createTableFromSheet(QString name, QString columnName, QString columnType, bool isPrimaryKey,
+    Task<ChangeOutcome> createTableFromSheet(QString name, QString columnName, QString columnType, bool isPrimaryKey,
                                     bool isAutoIncrement);
 
     std::optional<QString> chooseDumpFile(const QString &title, const QString &suggestedName);

@@ -416,19 +416,10 @@ Task<ChangeOutcome> TriggersSheet::saveFromEditor(std::optional<DatabaseObjectIn
     if (!m_vm)
         co_return ChangeOutcome::sessionClosed();
     setHeld(true);
-    ChangeOutcome outcome;
-    try {
-        if (replaced) {
-            Task<ChangeOutcome> replacing = m_vm->replaceTrigger(*replaced, definition, m_database);
-            outcome = co_await replacing;
-        } else {
-            Task<ChangeOutcome> creating =
-                m_vm->createTrigger(DatabaseObjectInfo::Kind::trigger, name, definition);
-            outcome = co_await creating;
-        }
-    } catch (...) {
-        outcome = ChangeOutcome::sessionClosed();
-    }
+    Task<ChangeOutcome> saving = replaced
+        ? m_vm->replaceTrigger(*replaced, definition, m_database)
+        : m_vm->createTrigger(DatabaseObjectInfo::Kind::trigger, name, definition);
+    const ChangeOutcome outcome = co_await saving;
     setHeld(false);
     if (!outcome.ok())
         co_return outcome;
@@ -465,14 +456,15 @@ Task<> TriggersSheet::drop(DatabaseObjectInfo object)
         co_return;
     setHeld(true);
     selectObject(std::nullopt);
-    try {
-        Task<ChangeOutcome> dropping = m_vm->dropTrigger(object, m_database);
-        co_await dropping;
-    } catch (...) {
-        // The workspace went away while the drop waited. A drop the file refused is not
-        // caught here: the view model shows its error, and the list below shows what is left.
-    }
+    Task<ChangeOutcome> dropping = m_vm->dropTrigger(object, m_database);
+    const ChangeOutcome outcome = co_await dropping;
     setHeld(false);
     Task<> reloading = reloadObjects();
     co_await reloading;
+    // A drop that did not happen says why where this sheet shows its failures, until another
+    // trigger is selected; a list that could not be read says that instead.
+    if (!outcome.error.isEmpty() && !m_loadError) {
+        m_loadError = outcome.error;
+        updateDetail();
+    }
 }
