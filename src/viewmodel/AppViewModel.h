@@ -568,8 +568,8 @@ public:
     // done when saved or nothing changed.
     Task<Outcome<>> updateTableRow(RowEditOrigin original, QMap<QString, QString> values);
     // Deletes the row at `rowIndex` of the shown page (the selected row when none) after a
-    // "delete-row" backup. A delete refused after that reports "Delete failed" with the backup
-    // suffix beside its error.
+    // "delete-row" backup, in the frame every change shares (runChange). A delete refused after
+    // that reports "Delete failed" with the backup suffix beside its error.
     Task<Outcome<>> deleteTableRow(std::optional<int> rowIndex = std::nullopt);
     // Deletes the row an editor or confirmation was opened on, whatever the page shows now.
     Task<Outcome<>> deleteTableRow(RowEditOrigin origin);
@@ -667,6 +667,9 @@ protected:
     // The work of a change, run on the worker once the backup is made: answers the name of
     // what it created (empty when it created nothing), or throws its failure.
     using ChangeWork = std::function<QString(DatabaseService &)>;
+    // Starts the work of a change once the backup is made, for work that is more than one job
+    // on the worker: the future answers what ChangeWork answers.
+    using ChangeStart = std::function<QFuture<QString>()>;
     // A change whose work is one statement on the schema.
     static ChangeWork changeStatement(QString sql, QString database);
     // What a change's run leaves to the operation: its outcome so far and the backup it made.
@@ -680,6 +683,7 @@ protected:
     // session ended closes the workspace's connection too. A run that was done leaves
     // isLoading set for the operation's reloads, which finishChange ends.
     Task<ChangeRun> runChange(ChangeTexts texts, ChangeWork work);
+    Task<ChangeRun> runChange(ChangeTexts texts, ChangeStart start);
     // Shows `status` with the backup suffix, clears isLoading and answers the run's outcome.
     ChangeOutcome finishChange(const ChangeRun &run, const QString &status);
 

@@ -1,14 +1,10 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
-#include "models/DescribedError.h"
+#include "database/DBError.h"
 #include "sql/RowLocator.h"
 
-#include <exception>
-
-namespace {
-
-} // namespace
+#include <memory>
 
 Task<Outcome<>> AppViewModel::deleteTableRow(std::optional<int> rowIndex)
 {
@@ -48,73 +44,56 @@ Task<Outcome<>> AppViewModel::deleteTableRow(RowEditOrigin origin)
         co_return Outcome<>::failed(error);
     }
 
-    setIsLoading(true);
-    BackupOutcome backup;
-    std::exception_ptr failure;
-    try {
-        backup = co_await createBackup(QStringLiteral("delete-row"));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        const QString error = QStringLiteral("Could not create backup before deleting row: ") + describe(failure);
-        setErrorMessage(error);
-        setStatusMessage(QStringLiteral("Delete skipped"));
-        setIsLoading(false);
-        co_return Outcome<>::failed(error);
-    }
-
     RowLocator::SingleRowWrite write;
     write.item = item;
     write.statement = QStringLiteral("DELETE FROM ") + RowLocator::tableReference(item);
     write.location = *location;
     write.tableColumns = fieldNames(structure);
 
-    // Every refusal from here on comes after the backup: the status names the copy it left.
-    const auto refused = [this, &backup](const QString &error) {
+    // How the write went, when the file ran it: a statement the file refused fails the run as
+    // any change's does, with "Delete failed" and the backup it left.
+    const auto written = std::make_shared<RowLocator::SingleRowOutcome>();
+    Task<ChangeRun> changing = runChange(
+        {QStringLiteral("delete-row"), QStringLiteral("deleting row"), QStringLiteral("Delete skipped"),
+         QStringLiteral("Delete failed")},
+        ChangeStart([this, write, written] {
+            return runSingleRowWrite(write).then([written](RowLocator::SingleRowOutcome outcome) {
+                if (outcome.result.error)
+                    throw DBError::queryFailed(*outcome.result.error);
+                *written = outcome;
+                return QString();
+            });
+        }));
+    const ChangeRun run = co_await changing;
+    if (!run.outcome.ok())
+        co_return run.outcome.relayedAs<std::monostate>();
+
+    // The statement ran but may have matched no row, or several: refused after the backup, so
+    // the status names the copy it left.
+    const auto refused = [this, &run](const QString &error) {
         setErrorMessage(error);
-        setStatusMessage(QStringLiteral("Delete failed") + backupSuffix(backup));
+        finishChange(run, QStringLiteral("Delete failed"));
         return Outcome<>::failed(error);
     };
-    RowLocator::SingleRowOutcome outcome;
-    try {
-        outcome = co_await runSingleRowWrite(write);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        setIsLoading(false);
-        co_return refused(describe(failure));
-    }
-    if (outcome.result.error) {
-        setIsLoading(false);
-        co_return refused(*outcome.result.error);
-    }
-
     // The page is read again only while it still belongs to this table.
     const int page = m_tableData ? m_tableData->page : 0;
-    Outcome<> deleted = Outcome<>::done();
-    switch (outcome.status) {
+    switch (written->status) {
     case RowLocator::SingleRowOutcome::Status::notFound: {
         const bool reloaded = co_await reloadIfStillSelected(item, page);
-        deleted = refused(QStringLiteral("Cannot delete: row not found") + (reloaded ? QStringLiteral("; reloaded") : QString()));
-        break;
+        co_return refused(QStringLiteral("Cannot delete: row not found")
+                          + (reloaded ? QStringLiteral("; reloaded") : QString()));
     }
     case RowLocator::SingleRowOutcome::Status::ambiguous:
-        deleted = refused(QStringLiteral("Cannot delete: ") + QString::number(outcome.matchingRows)
-                + QStringLiteral(" rows match the shown values; nothing was deleted"));
-        break;
+        co_return refused(QStringLiteral("Cannot delete: ") + QString::number(written->matchingRows)
+                          + QStringLiteral(" rows match the shown values; nothing was deleted"));
     case RowLocator::SingleRowOutcome::Status::ran:
-        if (isSelectedItem(item))
-            setSelectedRowIndex(std::nullopt);
-        co_await reloadIfStillSelected(item, page);
-        // The last row of a later page is gone: the page before is what is left to show.
-        if (page > 0 && isSelectedItem(item) && m_tableData && m_tableData->page == page
-            && m_tableData->rows.isEmpty())
-            co_await reloadIfStillSelected(item, page - 1);
-        setStatusMessage(QStringLiteral("Row deleted") + backupSuffix(backup));
         break;
     }
-    setIsLoading(false);
-    co_return deleted;
+    if (isSelectedItem(item))
+        setSelectedRowIndex(std::nullopt);
+    co_await reloadIfStillSelected(item, page);
+    // The last row of a later page is gone: the page before is what is left to show.
+    if (page > 0 && isSelectedItem(item) && m_tableData && m_tableData->page == page && m_tableData->rows.isEmpty())
+        co_await reloadIfStillSelected(item, page - 1);
+    co_return finishChange(run, QStringLiteral("Row deleted")).relayedAs<std::monostate>();
 }
