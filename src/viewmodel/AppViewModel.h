@@ -23,10 +23,9 @@
 #include "models/TableFilterJoinMode.h"
 #include "models/TableFilterRule.h"
 #include "viewmodel/BackupOutcome.h"
-#include "viewmodel/ChangeOutcome.h"
+#include "viewmodel/Outcome.h"
 #include "viewmodel/Clipboard.h"
 #include "viewmodel/ProductionQueryWarning.h"
-#include "viewmodel/ReadOutcome.h"
 #include "sql/ProductionQueryPlan.h"
 #include "sql/ResultSource.h"
 #include "sql/RowLocator.h"
@@ -559,31 +558,33 @@ public:
     std::optional<RowEditOrigin> rowEditOrigin(std::optional<int> rowIndex = std::nullopt) const;
 
     // Writes one cell of the shown page (indexes into its rows and columns) and patches the
-    // page in place, when it still shows that item and page; true when written or unchanged.
-    Task<bool> updateTableCell(int row, int column, QString value);
-    Task<bool> updateTableCell(RowEditOrigin origin, int column, QString value);
-    // Inserts a row of the selected table from the editor's values; true when inserted.
-    Task<bool> insertTableRow(QMap<QString, QString> values);
+    // page in place, when it still shows that item and page; done when written or unchanged.
+    // Each row edit answers a refusal as failed with the error it also sets in errorMessage.
+    Task<Outcome<>> updateTableCell(int row, int column, QString value);
+    Task<Outcome<>> updateTableCell(RowEditOrigin origin, int column, QString value);
+    // Inserts a row of the selected table from the editor's values; done when inserted.
+    Task<Outcome<>> insertTableRow(QMap<QString, QString> values);
     // Saves the changed columns of the row the editor was opened on, located by key only;
-    // true when saved or nothing changed.
-    Task<bool> updateTableRow(RowEditOrigin original, QMap<QString, QString> values);
+    // done when saved or nothing changed.
+    Task<Outcome<>> updateTableRow(RowEditOrigin original, QMap<QString, QString> values);
     // Deletes the row at `rowIndex` of the shown page (the selected row when none) after a
-    // "delete-row" backup. A delete refused after that reports "Delete failed" with the backup
-    // suffix beside its error.
-    Task<> deleteTableRow(std::optional<int> rowIndex = std::nullopt);
+    // "delete-row" backup, in the frame every change shares (runChange). A delete refused after
+    // that reports "Delete failed" with the backup suffix beside its error.
+    Task<Outcome<>> deleteTableRow(std::optional<int> rowIndex = std::nullopt);
     // Deletes the row an editor or confirmation was opened on, whatever the page shows now.
-    Task<> deleteTableRow(RowEditOrigin origin);
+    Task<Outcome<>> deleteTableRow(RowEditOrigin origin);
 
     // The whole stored value of one cell of the row, read by the row's locator, for a cell the
-    // page shows cut (or as a BLOB placeholder); none, with errorMessage set, when the row cannot
-    // be located exactly, is gone, or the read fails.
-    Task<std::optional<StoredValue>> readWholeCell(RowEditOrigin origin, int column);
+    // page shows cut (or as a BLOB placeholder); failed, with errorMessage set to the same
+    // error, when the row cannot be located exactly, is gone, or the read fails.
+    Task<Outcome<StoredValue>> readWholeCell(RowEditOrigin origin, int column);
     // The texts of the shown page's cells at the (row, column) positions, in order (positions
-    // outside the page are skipped), with every cut cell read whole; none when one could not be.
-    Task<std::optional<QStringList>> wholePageCellTexts(QList<std::pair<int, int>> cells);
+    // outside the page are skipped), with every cut cell read whole; the first failed read's
+    // outcome when one could not be.
+    Task<Outcome<QStringList>> wholePageCellTexts(QList<std::pair<int, int>> cells);
     // The shown page's rows at the indexes, in order (indexes outside the page are skipped), with
-    // every cut cell read whole; none when one could not be.
-    Task<std::optional<QList<QStringList>>> wholePageRows(QList<int> rowIndexes);
+    // every cut cell read whole; the first failed read's outcome when one could not be.
+    Task<Outcome<QList<QStringList>>> wholePageRows(QList<int> rowIndexes);
 
     // The validator's row rules (sql/ValueValidator.h), for the row editors of the views.
     static QMap<QString, QString> validateRowValues(const QMap<QString, QString> &values,
@@ -666,6 +667,9 @@ protected:
     // The work of a change, run on the worker once the backup is made: answers the name of
     // what it created (empty when it created nothing), or throws its failure.
     using ChangeWork = std::function<QString(DatabaseService &)>;
+    // Starts the work of a change once the backup is made, for work that is more than one job
+    // on the worker: the future answers what ChangeWork answers.
+    using ChangeStart = std::function<QFuture<QString>()>;
     // A change whose work is one statement on the schema.
     static ChangeWork changeStatement(QString sql, QString database);
     // What a change's run leaves to the operation: its outcome so far and the backup it made.
@@ -679,6 +683,7 @@ protected:
     // session ended closes the workspace's connection too. A run that was done leaves
     // isLoading set for the operation's reloads, which finishChange ends.
     Task<ChangeRun> runChange(ChangeTexts texts, ChangeWork work);
+    Task<ChangeRun> runChange(ChangeTexts texts, ChangeStart start);
     // Shows `status` with the backup suffix, clears isLoading and answers the run's outcome.
     ChangeOutcome finishChange(const ChangeRun &run, const QString &status);
 
@@ -724,8 +729,8 @@ public:
     static bool isSingleTriggerDefinition(const QString &sql);
     // The schema's triggers by name, and the stored text of one (empty when it is gone). They
     // change no state and show nothing: a failed read answers its own description.
-    Task<ReadOutcome<QList<DatabaseObjectInfo>>> loadTriggers(const QString &database);
-    Task<ReadOutcome<QString>> loadTriggerDefinition(const DatabaseObjectInfo &trigger, const QString &database);
+    Task<Outcome<QList<DatabaseObjectInfo>>> loadTriggers(const QString &database);
+    Task<Outcome<QString>> loadTriggerDefinition(const DatabaseObjectInfo &trigger, const QString &database);
 
 protected:
     // The shared steps of replaceTrigger (with the trigger it replaces) and createTrigger.
@@ -753,9 +758,10 @@ public:
     bool canEditQueryResult(const QStringList &row, const QStringList &columns, const ResultSource &source) const;
     // Writes the changed values of the result row to its source table, then shows the change:
     // patched into the result while the tab still shows it, else by running again the tab's
-    // statement when that only reads. True when written or nothing changed.
-    Task<bool> updateQueryResultRow(QueryResult result, QStringList columns, QStringList original,
-                                    QMap<QString, QString> values);
+    // statement when that only reads. Done when written or nothing changed; a refusal is failed
+    // with the error it also sets in errorMessage.
+    Task<Outcome<>> updateQueryResultRow(QueryResult result, QStringList columns, QStringList original,
+                                         QMap<QString, QString> values);
     // Patches the row into the tab's result while that is still the result `refreshID` names and
     // holds the row; the patched result gets a new refreshID.
     bool applyEditToQueryResult(const QUuid &tabID, const QUuid &refreshID, const QMap<QString, QString> &values,

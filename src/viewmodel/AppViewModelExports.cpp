@@ -650,16 +650,16 @@ void AppViewModel::copyRowsAsInsert(const QStringList &columns, const QList<QStr
 
 Task<> AppViewModel::copyPageCells(QList<std::pair<int, int>> cells)
 {
-    const std::optional<QStringList> texts = co_await wholePageCellTexts(std::move(cells));
-    if (texts && !texts->isEmpty())
-        copyCells(*texts);
+    const Outcome<QStringList> texts = co_await wholePageCellTexts(std::move(cells));
+    if (texts.ok() && !texts.value.isEmpty())
+        copyCells(texts.value);
 }
 
 Task<> AppViewModel::copyPageRows(QList<int> rowIndexes,
                                   void (AppViewModel::*copy)(const QStringList &, const QList<QStringList> &))
 {
     const QStringList columns = m_tableData ? m_tableData->columns : QStringList();
-    const std::optional<QList<QStringList>> rows = co_await wholePageRows(std::move(rowIndexes));
-    if (rows && !rows->isEmpty())
-        (this->*copy)(columns, *rows);
+    const Outcome<QList<QStringList>> rows = co_await wholePageRows(std::move(rowIndexes));
+    if (rows.ok() && !rows.value.isEmpty())
+        (this->*copy)(columns, rows.value);
 }

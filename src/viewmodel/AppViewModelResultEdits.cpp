@@ -16,6 +16,13 @@
 
 namespace {
 
+// The edit is refused: the workspace shows why, and so can the editor that asked for it.
+Outcome<> refused(AppViewModel &model, const QString &error)
+{
+    model.setErrorMessage(error);
+    return Outcome<>::failed(error);
+}
+
 const QString resultChangedMessage = QStringLiteral("Cannot edit: query result changed. Run the query again and try again.");
 const QString unprovenMessage = QStringLiteral("Cannot edit: query result does not come straight from one table");
 const QString noKeyMessage = QStringLiteral("Cannot edit: query result does not include a usable primary key or unique index");
@@ -284,38 +291,33 @@ QFuture<AppViewModel::ResultRowWrite> AppViewModel::runResultRowWrite(RowLocator
         });
 }
 
-Task<bool> AppViewModel::updateQueryResultRow(QueryResult result, QStringList columns, QStringList original,
-                                              QMap<QString, QString> values)
+Task<Outcome<>> AppViewModel::updateQueryResultRow(QueryResult result, QStringList columns, QStringList original,
+                                                  QMap<QString, QString> values)
 {
     const quint64 epoch = m_connectionEpoch;
     // The edit belongs to the result the editor was opened on, as a tab still shows it.
     const std::optional<QUuid> tabID = queryTabShowing(result.refreshID);
     if (!tabID || columns != result.columns || !result.rows.contains(original)) {
-        setErrorMessage(resultChangedMessage);
-        co_return false;
+        co_return refused(*this, resultChangedMessage);
     }
     const QUuid refreshID = result.refreshID;
 
     const ResultSourceAttempt attempt = co_await proveResultSource(result);
     if (attempt.failure) {
-        setErrorMessage(*attempt.failure);
-        co_return false;
+        co_return refused(*this, *attempt.failure);
     }
     if (m_connectionEpoch != epoch) {
-        setErrorMessage(resultChangedMessage);
-        co_return false;
+        co_return refused(*this, resultChangedMessage);
     }
     if (!attempt.source) {
-        setErrorMessage(unprovenMessage);
-        co_return false;
+        co_return refused(*this, unprovenMessage);
     }
     const ResultSource source = *attempt.source;
     const QList<ColumnInfo> editable = editableResultColumns(columns, source);
 
     if (const std::optional<QString> message
         = ValueValidator::firstMessage(ValueValidator::validateRowValues(values, editable))) {
-        setErrorMessage(*message);
-        co_return false;
+        co_return refused(*this, *message);
     }
 
     // Only proven columns address the row: a key column of another table, or one shown under
@@ -325,8 +327,7 @@ Task<bool> AppViewModel::updateQueryResultRow(QueryResult result, QStringList co
     const std::optional<QStringList> conditions = RowLocator::rowLocatorConditions(
         names, cells, cachedIndexes(source.item).value_or(QList<IndexInfo>()));
     if (!conditions) {
-        setErrorMessage(noKeyMessage);
-        co_return false;
+        co_return refused(*this, noKeyMessage);
     }
 
     QStringList assignments;
@@ -343,7 +344,7 @@ Task<bool> AppViewModel::updateQueryResultRow(QueryResult result, QStringList co
     }
     if (assignments.isEmpty()) {
         setStatusMessage(QStringLiteral("No row changes"));
-        co_return true;
+        co_return Outcome<>::done();
     }
 
     RowLocator::SingleRowWrite write;
@@ -355,8 +356,7 @@ Task<bool> AppViewModel::updateQueryResultRow(QueryResult result, QStringList co
     const std::optional<QStringList> lookalikes = RowLocator::lookalikeKeyConditions(
         names, cells, cachedIndexes(source.item).value_or(QList<IndexInfo>()));
     if (!lookalikes) {
-        setErrorMessage(inexactKeyMessage);
-        co_return false;
+        co_return refused(*this, inexactKeyMessage);
     }
     write.location = RowLocator::Location{*conditions, *lookalikes, false};
     write.tableColumns = fieldNames(cachedStructure(source.item));
@@ -369,29 +369,26 @@ Task<bool> AppViewModel::updateQueryResultRow(QueryResult result, QStringList co
         failure = std::current_exception();
     }
     if (failure) {
-        setErrorMessage(describe(failure));
-        co_return false;
+        co_return refused(*this, describe(failure));
     }
     if (done.sourceChanged) {
-        setErrorMessage(resultChangedMessage);
-        co_return false;
+        co_return refused(*this, resultChangedMessage);
     }
     if (done.outcome.result.error) {
-        setErrorMessage(*done.outcome.result.error);
-        co_return false;
+        co_return refused(*this, *done.outcome.result.error);
     }
+    // The file was closed since: a write that ran was made all the same.
     if (m_connectionEpoch != epoch)
-        co_return done.outcome.status == RowLocator::SingleRowOutcome::Status::ran;
+        co_return done.outcome.status == RowLocator::SingleRowOutcome::Status::ran ? Outcome<>::done()
+                                                                                 : Outcome<>::sessionClosed();
 
     switch (done.outcome.status) {
     case RowLocator::SingleRowOutcome::Status::notFound: {
         const bool reloaded = co_await refreshQueryTabResult(*tabID);
-        setErrorMessage(rowNotFoundMessage(reloaded));
-        co_return false;
+        co_return refused(*this, rowNotFoundMessage(reloaded));
     }
     case RowLocator::SingleRowOutcome::Status::ambiguous:
-        setErrorMessage(ambiguousRowMessage(done.outcome.matchingRows));
-        co_return false;
+        co_return refused(*this, ambiguousRowMessage(done.outcome.matchingRows));
     case RowLocator::SingleRowOutcome::Status::ran:
         break;
     }
@@ -399,7 +396,7 @@ Task<bool> AppViewModel::updateQueryResultRow(QueryResult result, QStringList co
     if (!applyEditToQueryResult(*tabID, refreshID, values, original, columns, source))
         co_await refreshQueryTabResult(*tabID);
     setStatusMessage(QStringLiteral("Row updated"));
-    co_return true;
+    co_return Outcome<>::done();
 }
 
 // ---- Showing the change ----

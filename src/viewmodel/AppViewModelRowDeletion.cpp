@@ -1,26 +1,22 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
-#include "models/DescribedError.h"
+#include "database/DBError.h"
 #include "sql/RowLocator.h"
 
-#include <exception>
+#include <memory>
 
-namespace {
-
-} // namespace
-
-Task<> AppViewModel::deleteTableRow(std::optional<int> rowIndex)
+Task<Outcome<>> AppViewModel::deleteTableRow(std::optional<int> rowIndex)
 {
     // The row, its columns and its table are taken now: the deletion works on what the user
     // confirmed, whatever the page shows by the time the statement runs.
     const std::optional<RowEditOrigin> origin = rowEditOrigin(rowIndex);
     if (!origin)
-        co_return;
-    co_await deleteTableRow(*origin);
+        co_return Outcome<>::notRun();
+    co_return co_await deleteTableRow(*origin);
 }
 
-Task<> AppViewModel::deleteTableRow(RowEditOrigin origin)
+Task<Outcome<>> AppViewModel::deleteTableRow(RowEditOrigin origin)
 {
     const SidebarItem item = origin.item;
     const quint64 epoch = m_connectionEpoch;
@@ -35,32 +31,17 @@ Task<> AppViewModel::deleteTableRow(RowEditOrigin origin)
                                 &lackedExactValue)
         : RowLocator::locateRow(origin.columns, origin.row, indexes, structure);
     if (!location) {
-        setErrorMessage(lackedExactValue
-                            ? QStringLiteral("Cannot delete: this row cannot be located exactly; reload the table and "
-                                             "try again.")
-                            : QStringLiteral("Cannot delete: table has no primary key, unique index, or usable visible "
-                                             "columns"));
-        co_return;
+        const QString error = lackedExactValue
+            ? QStringLiteral("Cannot delete: this row cannot be located exactly; reload the table and try again.")
+            : QStringLiteral("Cannot delete: table has no primary key, unique index, or usable visible columns");
+        setErrorMessage(error);
+        co_return Outcome<>::failed(error);
     }
     // The row was read from a file that has been closed since.
     if (m_connectionEpoch != epoch) {
-        setErrorMessage(QStringLiteral("Cannot delete: table data changed. Reload the table and try again."));
-        co_return;
-    }
-
-    setIsLoading(true);
-    BackupOutcome backup;
-    std::exception_ptr failure;
-    try {
-        backup = co_await createBackup(QStringLiteral("delete-row"));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        setErrorMessage(QStringLiteral("Could not create backup before deleting row: ") + describe(failure));
-        setStatusMessage(QStringLiteral("Delete skipped"));
-        setIsLoading(false);
-        co_return;
+        const QString error = QStringLiteral("Cannot delete: table data changed. Reload the table and try again.");
+        setErrorMessage(error);
+        co_return Outcome<>::failed(error);
     }
 
     RowLocator::SingleRowWrite write;
@@ -69,50 +50,50 @@ Task<> AppViewModel::deleteTableRow(RowEditOrigin origin)
     write.location = *location;
     write.tableColumns = fieldNames(structure);
 
-    // Every refusal from here on comes after the backup: the status names the copy it left.
-    const auto refused = [this, &backup](const QString &error) {
-        setErrorMessage(error);
-        setStatusMessage(QStringLiteral("Delete failed") + backupSuffix(backup));
-    };
-    RowLocator::SingleRowOutcome outcome;
-    try {
-        outcome = co_await runSingleRowWrite(write);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        refused(describe(failure));
-        setIsLoading(false);
-        co_return;
-    }
-    if (outcome.result.error) {
-        refused(*outcome.result.error);
-        setIsLoading(false);
-        co_return;
-    }
+    // How the write went, when the file ran it: a statement the file refused fails the run as
+    // any change's does, with "Delete failed" and the backup it left.
+    const auto written = std::make_shared<RowLocator::SingleRowOutcome>();
+    Task<ChangeRun> changing = runChange(
+        {QStringLiteral("delete-row"), QStringLiteral("deleting row"), QStringLiteral("Delete skipped"),
+         QStringLiteral("Delete failed")},
+        ChangeStart([this, write, written] {
+            return runSingleRowWrite(write).then([written](RowLocator::SingleRowOutcome outcome) {
+                if (outcome.result.error)
+                    throw DBError::queryFailed(*outcome.result.error);
+                *written = outcome;
+                return QString();
+            });
+        }));
+    const ChangeRun run = co_await changing;
+    if (!run.outcome.ok())
+        co_return run.outcome.relayedAs<std::monostate>();
 
+    // The statement ran but may have matched no row, or several: refused after the backup, so
+    // the status names the copy it left.
+    const auto refused = [this, &run](const QString &error) {
+        setErrorMessage(error);
+        finishChange(run, QStringLiteral("Delete failed"));
+        return Outcome<>::failed(error);
+    };
     // The page is read again only while it still belongs to this table.
     const int page = m_tableData ? m_tableData->page : 0;
-    switch (outcome.status) {
+    switch (written->status) {
     case RowLocator::SingleRowOutcome::Status::notFound: {
         const bool reloaded = co_await reloadIfStillSelected(item, page);
-        refused(QStringLiteral("Cannot delete: row not found") + (reloaded ? QStringLiteral("; reloaded") : QString()));
-        break;
+        co_return refused(QStringLiteral("Cannot delete: row not found")
+                          + (reloaded ? QStringLiteral("; reloaded") : QString()));
     }
     case RowLocator::SingleRowOutcome::Status::ambiguous:
-        refused(QStringLiteral("Cannot delete: ") + QString::number(outcome.matchingRows)
-                + QStringLiteral(" rows match the shown values; nothing was deleted"));
-        break;
+        co_return refused(QStringLiteral("Cannot delete: ") + QString::number(written->matchingRows)
+                          + QStringLiteral(" rows match the shown values; nothing was deleted"));
     case RowLocator::SingleRowOutcome::Status::ran:
-        if (isSelectedItem(item))
-            setSelectedRowIndex(std::nullopt);
-        co_await reloadIfStillSelected(item, page);
-        // The last row of a later page is gone: the page before is what is left to show.
-        if (page > 0 && isSelectedItem(item) && m_tableData && m_tableData->page == page
-            && m_tableData->rows.isEmpty())
-            co_await reloadIfStillSelected(item, page - 1);
-        setStatusMessage(QStringLiteral("Row deleted") + backupSuffix(backup));
         break;
     }
-    setIsLoading(false);
+    if (isSelectedItem(item))
+        setSelectedRowIndex(std::nullopt);
+    co_await reloadIfStillSelected(item, page);
+    // The last row of a later page is gone: the page before is what is left to show.
+    if (page > 0 && isSelectedItem(item) && m_tableData && m_tableData->page == page && m_tableData->rows.isEmpty())
+        co_await reloadIfStillSelected(item, page - 1);
+    co_return finishChange(run, QStringLiteral("Row deleted")).relayedAs<std::monostate>();
 }

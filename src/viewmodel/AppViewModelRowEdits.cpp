@@ -29,6 +29,13 @@ QString ambiguousRowMessage(qint64 rows)
         + QStringLiteral(" rows match the shown values; nothing was changed");
 }
 
+// The edit is refused: the workspace shows why, and so can the editor that asked for it.
+Outcome<> refused(AppViewModel &model, const QString &error)
+{
+    model.setErrorMessage(error);
+    return Outcome<>::failed(error);
+}
+
 } // namespace
 
 // ---- For the views: the validator's row rules and the text a run takes ----
@@ -104,26 +111,23 @@ Task<bool> AppViewModel::reloadIfStillSelected(SidebarItem item, int page)
 
 // ---- Cell edit ----
 
-Task<bool> AppViewModel::updateTableCell(int row, int column, QString value)
+Task<Outcome<>> AppViewModel::updateTableCell(int row, int column, QString value)
 {
     if (!m_selectedItem || m_selectedItem->kind != SidebarItem::Kind::table) {
-        setErrorMessage(onlyTableRowsMessage);
-        co_return false;
+        co_return refused(*this, onlyTableRowsMessage);
     }
     const std::optional<RowEditOrigin> origin = rowEditOrigin(row);
     if (!origin) {
-        setErrorMessage(tableDataChangedMessage);
-        co_return false;
+        co_return refused(*this, tableDataChangedMessage);
     }
     co_return co_await updateTableCell(*origin, column, std::move(value));
 }
 
-Task<bool> AppViewModel::updateTableCell(RowEditOrigin origin, int column, QString value)
+Task<Outcome<>> AppViewModel::updateTableCell(RowEditOrigin origin, int column, QString value)
 {
     const SidebarItem item = origin.item;
     if (item.kind != SidebarItem::Kind::table) {
-        setErrorMessage(onlyTableRowsMessage);
-        co_return false;
+        co_return refused(*this, onlyTableRowsMessage);
     }
     const quint64 epoch = m_connectionEpoch;
 
@@ -131,18 +135,16 @@ Task<bool> AppViewModel::updateTableCell(RowEditOrigin origin, int column, QStri
 
     if (m_connectionEpoch != epoch || !isSelectedItem(item) || !m_tableData || column < 0
         || column >= origin.columns.size() || column >= origin.row.size()) {
-        setErrorMessage(tableDataChangedMessage);
-        co_return false;
+        co_return refused(*this, tableDataChangedMessage);
     }
     if (value == origin.row.at(column))
-        co_return true;
+        co_return Outcome<>::done();
 
     const QString name = origin.columns.at(column);
     const QList<ColumnInfo> structure = cachedStructure(item);
     const std::optional<ColumnInfo> info = columnNamed(structure, name);
     if (!info) {
-        setErrorMessage(QStringLiteral("Cannot edit: column metadata is unavailable for ") + name);
-        co_return false;
+        co_return refused(*this, QStringLiteral("Cannot edit: column metadata is unavailable for ") + name);
     }
 
     // A refusal from here on reloads the page, so the grid drops the text it was given; the
@@ -160,8 +162,7 @@ Task<bool> AppViewModel::updateTableCell(RowEditOrigin origin, int column, QStri
                                     &lackedExactValue)
             : RowLocator::locateRow(origin.columns, origin.row, indexes, structure);
         if (!location) {
-            setErrorMessage(lackedExactValue ? inexactRowMessage : noKeyMessage);
-            co_return false;
+            co_return refused(*this, lackedExactValue ? inexactRowMessage : noKeyMessage);
         }
 
         RowLocator::SingleRowWrite write;
@@ -188,8 +189,7 @@ Task<bool> AppViewModel::updateTableCell(RowEditOrigin origin, int column, QStri
     }
     if (refusal || rowNotFound) {
         const bool reloaded = co_await reloadIfStillSelected(item, origin.page);
-        setErrorMessage(rowNotFound ? rowNotFoundMessage(reloaded) : *refusal);
-        co_return false;
+        co_return refused(*this, rowNotFound ? rowNotFoundMessage(reloaded) : *refusal);
     }
 
     // Patch the page only while it still shows the row the edit started on; any other page of
@@ -210,22 +210,21 @@ Task<bool> AppViewModel::updateTableCell(RowEditOrigin origin, int column, QStri
     const qint64 affected = outcome.result.affectedRows;
     setStatusMessage(affected == 1 ? QStringLiteral("1 row updated")
                                    : QString::number(affected) + QStringLiteral(" rows updated"));
-    co_return true;
+    co_return Outcome<>::done();
 }
 
 // ---- Insert ----
 
-Task<bool> AppViewModel::insertTableRow(QMap<QString, QString> values)
+Task<Outcome<>> AppViewModel::insertTableRow(QMap<QString, QString> values)
 {
     if (!m_selectedItem)
-        co_return false;
+        co_return Outcome<>::notRun();
     const SidebarItem item = *m_selectedItem;
     const QList<ColumnInfo> structure = cachedStructure(item);
 
     if (const std::optional<QString> message
         = ValueValidator::firstMessage(ValueValidator::validateInsertValues(values, structure))) {
-        setErrorMessage(*message);
-        co_return false;
+        co_return refused(*this, *message);
     }
 
     QStringList names;
@@ -242,7 +241,7 @@ Task<bool> AppViewModel::insertTableRow(QMap<QString, QString> values)
     // Values for autoincrement columns only: nothing to insert. No values at all (an editor
     // that left every field to the engine): a row of the columns' defaults.
     if (names.isEmpty() && !values.isEmpty())
-        co_return false;
+        co_return Outcome<>::notRun();
     const QString sql = names.isEmpty()
         ? QStringLiteral("INSERT INTO ") + RowLocator::tableReference(item) + QStringLiteral(" DEFAULT VALUES")
         : QStringLiteral("INSERT INTO ") + RowLocator::tableReference(item) + QStringLiteral(" (")
@@ -257,22 +256,20 @@ Task<bool> AppViewModel::insertTableRow(QMap<QString, QString> values)
         failure = std::current_exception();
     }
     if (failure) {
-        setErrorMessage(describe(failure));
-        co_return false;
+        co_return refused(*this, describe(failure));
     }
     if (result.error) {
-        setErrorMessage(*result.error);
-        co_return false;
+        co_return refused(*this, *result.error);
     }
 
     co_await reloadIfStillSelected(item, m_tableData ? m_tableData->page : 0);
     setStatusMessage(QStringLiteral("Row inserted"));
-    co_return true;
+    co_return Outcome<>::done();
 }
 
 // ---- Row save ----
 
-Task<bool> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QString, QString> values)
+Task<Outcome<>> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QString, QString> values)
 {
     const SidebarItem item = original.item;
     const quint64 epoch = m_connectionEpoch;
@@ -280,8 +277,7 @@ Task<bool> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QString, QS
     if (cachedStructure(item).isEmpty() || !cachedIndexes(item))
         co_await ensureEditableMetadata(item);
     if (m_connectionEpoch != epoch) {
-        setErrorMessage(tableDataChangedMessage);
-        co_return false;
+        co_return refused(*this, tableDataChangedMessage);
     }
     const QList<ColumnInfo> structure = cachedStructure(item);
 
@@ -307,8 +303,7 @@ Task<bool> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QString, QS
             messages.insert(column.field, *message);
     }
     if (const std::optional<QString> message = ValueValidator::firstMessage(messages)) {
-        setErrorMessage(*message);
-        co_return false;
+        co_return refused(*this, *message);
     }
 
     bool lackedExactValue = false;
@@ -318,13 +313,12 @@ Task<bool> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QString, QS
                                 &lackedExactValue)
         : RowLocator::locateRow(original.columns, original.row, indexes, std::nullopt);
     if (!location) {
-        setErrorMessage(lackedExactValue ? inexactRowMessage : noKeyMessage);
-        co_return false;
+        co_return refused(*this, lackedExactValue ? inexactRowMessage : noKeyMessage);
     }
 
     if (assignments.isEmpty()) {
         setStatusMessage(QStringLiteral("No row changes"));
-        co_return true;
+        co_return Outcome<>::done();
     }
 
     RowLocator::SingleRowWrite write;
@@ -342,27 +336,23 @@ Task<bool> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QString, QS
         failure = std::current_exception();
     }
     if (failure) {
-        setErrorMessage(describe(failure));
-        co_return false;
+        co_return refused(*this, describe(failure));
     }
     if (outcome.result.error) {
-        setErrorMessage(*outcome.result.error);
-        co_return false;
+        co_return refused(*this, *outcome.result.error);
     }
     switch (outcome.status) {
     case RowLocator::SingleRowOutcome::Status::notFound: {
         const bool reloaded = co_await reloadIfStillSelected(item, original.page);
-        setErrorMessage(rowNotFoundMessage(reloaded));
-        co_return false;
+        co_return refused(*this, rowNotFoundMessage(reloaded));
     }
     case RowLocator::SingleRowOutcome::Status::ambiguous:
-        setErrorMessage(ambiguousRowMessage(outcome.matchingRows));
-        co_return false;
+        co_return refused(*this, ambiguousRowMessage(outcome.matchingRows));
     case RowLocator::SingleRowOutcome::Status::ran:
         break;
     }
 
     co_await reloadIfStillSelected(item, original.page);
     setStatusMessage(QStringLiteral("Row updated"));
-    co_return true;
+    co_return Outcome<>::done();
 }

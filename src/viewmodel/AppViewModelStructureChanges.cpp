@@ -120,7 +120,7 @@ Task<ChangeOutcome> AppViewModel::createIndex(QString name, QString kind, QStrin
     ChangeOutcome outcome = co_await runSchemaChange(createIndexStatement(item, indexName, kind, columns),
                                                      QStringLiteral("Index created"));
     if (outcome.ok())
-        outcome.created = indexName;
+        outcome.value = indexName;
     co_return outcome;
 }
 
@@ -177,7 +177,7 @@ Task<ChangeOutcome> AppViewModel::addColumn(QString name, QString type, bool isN
         addColumnStatement(item, columnName, columnType, isNullable, columnDefault),
         QStringLiteral("Added column ") + columnName);
     if (outcome.ok())
-        outcome.created = columnName;
+        outcome.value = columnName;
     co_return outcome;
 }
 

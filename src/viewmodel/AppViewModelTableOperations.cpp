@@ -40,6 +40,13 @@ AppViewModel::ChangeWork AppViewModel::changeStatement(QString sql, QString data
 
 Task<AppViewModel::ChangeRun> AppViewModel::runChange(ChangeTexts texts, ChangeWork work)
 {
+    return runChange(std::move(texts), ChangeStart([this, work] {
+                         return db().submit([service = &db(), work] { return work(*service); });
+                     }));
+}
+
+Task<AppViewModel::ChangeRun> AppViewModel::runChange(ChangeTexts texts, ChangeStart start)
+{
     const quint64 epoch = m_connectionEpoch;
     setIsLoading(true);
     ChangeRun run;
@@ -75,7 +82,7 @@ Task<AppViewModel::ChangeRun> AppViewModel::runChange(ChangeTexts texts, ChangeW
         co_return run;
     }
 
-    QFuture<QString> running = db().submit([service = &db(), work] { return work(*service); });
+    QFuture<QString> running = start();
     QString created;
     try {
         created = co_await running;
@@ -138,7 +145,7 @@ Task<ChangeOutcome> AppViewModel::createTable(QString name, QString columnName, 
     ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;
-    run.outcome.created = tableName;
+    run.outcome.value = tableName;
 
     const SidebarItem created{schema, tableName, SidebarItem::Kind::table};
     // Anything cached under this name belonged to a table that is gone.

@@ -149,26 +149,26 @@ QString applyTriggerDefinition(DatabaseService &service, const std::optional<Dat
 // Not a member: a read the sheet still awaits ends with an outcome even when the view model
 // goes first, and it touches no state of the view model.
 template <typename T>
-Task<ReadOutcome<T>> readOutcome(QFuture<T> reading)
+Task<Outcome<T>> readOutcome(QFuture<T> reading)
 {
     QString failure;
     try {
         T value = co_await reading;
-        co_return ReadOutcome<T>::read(std::move(value));
+        co_return Outcome<T>::done(std::move(value));
     } catch (...) {
         failure = describe(std::current_exception());
     }
-    co_return ReadOutcome<T>::failed(failure);
+    co_return Outcome<T>::failed(failure);
 }
 
 } // namespace
 
-Task<ReadOutcome<QList<DatabaseObjectInfo>>> AppViewModel::loadTriggers(const QString &database)
+Task<Outcome<QList<DatabaseObjectInfo>>> AppViewModel::loadTriggers(const QString &database)
 {
     return readOutcome(db().listTriggers(database));
 }
 
-Task<ReadOutcome<QString>> AppViewModel::loadTriggerDefinition(const DatabaseObjectInfo &trigger,
+Task<Outcome<QString>> AppViewModel::loadTriggerDefinition(const DatabaseObjectInfo &trigger,
                                                                const QString &database)
 {
     return readOutcome(db().triggerDefinition(trigger, database));
@@ -239,5 +239,5 @@ Task<ChangeOutcome> AppViewModel::runTriggerDefinition(std::optional<DatabaseObj
     if (!run.outcome.ok())
         co_return run.outcome;
     co_return finishChange(run, texts.successVerb + kindTitle(kind).toLower() + QLatin1Char(' ')
-                                    + run.outcome.created);
+                                    + run.outcome.value);
 }

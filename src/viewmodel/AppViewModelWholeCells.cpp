@@ -6,22 +6,31 @@
 
 #include <exception>
 
+namespace {
+
+// The cell cannot be read whole: the workspace shows why, and so can whoever asked for it.
+Outcome<StoredValue> unread(AppViewModel &model, const QString &error)
+{
+    model.setErrorMessage(error);
+    return Outcome<StoredValue>::failed(error);
+}
+
+} // namespace
+
 // Whole values of cells that a page holds only in part: read again, by the row's locator, when
 // an editor or a copy needs all of it.
 
-Task<std::optional<StoredValue>> AppViewModel::readWholeCell(RowEditOrigin origin, int column)
+Task<Outcome<StoredValue>> AppViewModel::readWholeCell(RowEditOrigin origin, int column)
 {
     const SidebarItem item = origin.item;
     if (column < 0 || column >= origin.columns.size() || column >= origin.row.size()) {
-        setErrorMessage(QStringLiteral("Cannot read the cell: table data changed. Reload the table and try again."));
-        co_return std::nullopt;
+        co_return unread(*this, QStringLiteral("Cannot read the cell: table data changed. Reload the table and try again."));
     }
     const quint64 epoch = m_connectionEpoch;
     if (item.kind == SidebarItem::Kind::table)
         co_await ensureEditableMetadata(item);
     if (m_connectionEpoch != epoch) {
-        setErrorMessage(QStringLiteral("Cannot read the cell: table data changed. Reload the table and try again."));
-        co_return std::nullopt;
+        co_return unread(*this, QStringLiteral("Cannot read the cell: table data changed. Reload the table and try again."));
     }
 
     const QList<ColumnInfo> structure = cachedStructure(item);
@@ -30,9 +39,8 @@ Task<std::optional<StoredValue>> AppViewModel::readWholeCell(RowEditOrigin origi
         ? RowLocator::locateRow(origin.columns, origin.row, indexes, structure, *origin.exact, true)
         : RowLocator::locateRow(origin.columns, origin.row, indexes, structure);
     if (!location) {
-        setErrorMessage(
-            QStringLiteral("Cannot read the cell: this row cannot be located exactly; reload the table and try again."));
-        co_return std::nullopt;
+        co_return unread(*this, QStringLiteral(
+                                    "Cannot read the cell: this row cannot be located exactly; reload the table and try again."));
     }
 
     // Two rows are asked for, so a locator that names several rows is told apart from one.
@@ -52,21 +60,18 @@ Task<std::optional<StoredValue>> AppViewModel::readWholeCell(RowEditOrigin origi
         failure = std::current_exception();
     }
     if (failure) {
-        setErrorMessage(describe(failure));
-        co_return std::nullopt;
+        co_return unread(*this, describe(failure));
     }
     if (read.rows.isEmpty()) {
-        setErrorMessage(QStringLiteral("Cannot read the cell: row not found. Reload the table and try again."));
-        co_return std::nullopt;
+        co_return unread(*this, QStringLiteral("Cannot read the cell: row not found. Reload the table and try again."));
     }
     if (read.rows.size() > 1 || read.rows.first().isEmpty()) {
-        setErrorMessage(QStringLiteral("Cannot read the cell: several rows match the shown values."));
-        co_return std::nullopt;
+        co_return unread(*this, QStringLiteral("Cannot read the cell: several rows match the shown values."));
     }
-    co_return read.rows.first().first();
+    co_return Outcome<StoredValue>::done(read.rows.first().first());
 }
 
-Task<std::optional<QStringList>> AppViewModel::wholePageCellTexts(QList<std::pair<int, int>> cells)
+Task<Outcome<QStringList>> AppViewModel::wholePageCellTexts(QList<std::pair<int, int>> cells)
 {
     // The page as it is now: the reads below may outlast it.
     const std::optional<TableData> page = m_tableData;
@@ -83,15 +88,15 @@ Task<std::optional<QStringList>> AppViewModel::wholePageCellTexts(QList<std::pai
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (!origins.at(i))
             continue;
-        const std::optional<StoredValue> value = co_await readWholeCell(*origins.at(i), wholeColumns.at(i));
-        if (!value)
-            co_return std::nullopt;
-        texts[i] = CellText::fromStored(*value);
+        const Outcome<StoredValue> value = co_await readWholeCell(*origins.at(i), wholeColumns.at(i));
+        if (!value.ok())
+            co_return value.relayedAs<QStringList>();
+        texts[i] = CellText::fromStored(value.value);
     }
-    co_return texts;
+    co_return Outcome<QStringList>::done(texts);
 }
 
-Task<std::optional<QList<QStringList>>> AppViewModel::wholePageRows(QList<int> rowIndexes)
+Task<Outcome<QList<QStringList>>> AppViewModel::wholePageRows(QList<int> rowIndexes)
 {
     const std::optional<TableData> page = m_tableData;
     QList<std::pair<int, int>> cells;
@@ -103,15 +108,15 @@ Task<std::optional<QList<QStringList>>> AppViewModel::wholePageRows(QList<int> r
         for (int column = 0; column < page->rows.at(row).size(); ++column)
             cells.append({row, column});
     }
-    const std::optional<QStringList> texts = co_await wholePageCellTexts(cells);
-    if (!texts)
-        co_return std::nullopt;
+    const Outcome<QStringList> texts = co_await wholePageCellTexts(cells);
+    if (!texts.ok())
+        co_return texts.relayedAs<QList<QStringList>>();
     QList<QStringList> rows;
     qsizetype next = 0;
     for (const int row : kept) {
         const qsizetype width = page->rows.at(row).size();
-        rows.append(texts->mid(next, width));
+        rows.append(texts.value.mid(next, width));
         next += width;
     }
-    co_return rows;
+    co_return Outcome<QList<QStringList>>::done(rows);
 }

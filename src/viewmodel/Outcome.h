@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewmodel/Task.h"
+
 #include <QString>
 
 #include <utility>
@@ -33,6 +35,14 @@ struct Outcome {
 
     bool ok() const { return kind == Kind::done; }
 
+    // How this went, passed on by an operation that answers another type: its kind and error
+    // stay; a value does not carry over, so a done outcome passes on a default one.
+    template <typename U>
+    Outcome<U> relayedAs() const
+    {
+        return {kind, error, U{}};
+    }
+
     static Outcome done(T value = T{}) { return {Kind::done, {}, std::move(value)}; }
     static Outcome notRun() { return {}; }
     static Outcome failed(QString error) { return {Kind::failed, std::move(error), T{}}; }
@@ -43,3 +53,14 @@ struct Outcome {
 
     friend bool operator==(const Outcome &, const Outcome &) = default;
 };
+
+// A view awaiting an operation gets its outcome even when the view model goes first, or when
+// the operation is stopped by a failure nothing inside it was there to catch: whatever it
+// would have shown belongs to no open file any more.
+template <typename T>
+struct TaskStoppedAnswer<Outcome<T>> {
+    static Outcome<T> answer() { return Outcome<T>::sessionClosed(); }
+};
+
+// A change to the file: done, its value names what it created (empty when it created nothing).
+using ChangeOutcome = Outcome<QString>;

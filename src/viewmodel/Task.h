@@ -33,6 +33,13 @@ public:
 template <typename T>
 class Task;
 
+// What a task of T answers instead of failing: when its coroutine is dropped because its
+// context object died while it waited, or an exception stops it. A type specialises this with
+// a static answer() for an awaiter that must always get a value; without one, the awaiter sees
+// the task cancelled (TaskCanceled) or the exception.
+template <typename T>
+struct TaskStoppedAnswer {};
+
 namespace TaskDetail {
 
 template <typename T>
@@ -106,6 +113,9 @@ struct PromiseBase {
 };
 
 template <typename T>
+concept AnswersWhenStopped = requires { { TaskStoppedAnswer<T>::answer() } -> std::same_as<T>; };
+
+template <typename T>
 struct Promise : PromiseBase<T> {
     using PromiseBase<T>::PromiseBase;
     Task<T> get_return_object();
@@ -113,6 +123,25 @@ struct Promise : PromiseBase<T> {
     {
         this->promise.addResult(std::move(value));
         this->promise.finish();
+    }
+    void unhandled_exception()
+    {
+        if constexpr (AnswersWhenStopped<T>) {
+            this->promise.addResult(TaskStoppedAnswer<T>::answer());
+            this->promise.finish();
+        } else {
+            PromiseBase<T>::unhandled_exception();
+        }
+    }
+    // A coroutine dropped while it waited (its context object died) answers too.
+    ~Promise()
+    {
+        if constexpr (AnswersWhenStopped<T>) {
+            if (!this->promise.future().isFinished()) {
+                this->promise.addResult(TaskStoppedAnswer<T>::answer());
+                this->promise.finish();
+            }
+        }
     }
 };
 

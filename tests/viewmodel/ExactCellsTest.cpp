@@ -118,7 +118,7 @@ protected:
             ASSERT_EQ(pageRows().size(), 2);
             ASSERT_EQ(pageRows().at(0).at(0), pageRows().at(1).at(0)); // the rows read alike
 
-            EXPECT_TRUE(await(model->updateTableCell(0, 1, QStringLiteral("edited")).future())) << error().toStdString();
+            EXPECT_TRUE(await(model->updateTableCell(0, 1, QStringLiteral("edited")).future()).ok()) << error().toStdString();
             Rows edited = seeded;
             edited[0][2] = QStringLiteral("edited");
             EXPECT_EQ(rows(content), edited);
@@ -128,7 +128,7 @@ protected:
             QMap<QString, QString> values{{"v", origin.row.at(0)}, {"w", "saved"}};
             if (std::string_view(c.table) == "keyed" || std::string_view(c.table) == "bare") {
                 // A row save locates by the key alone.
-                EXPECT_TRUE(await(model->updateTableRow(origin, values).future())) << error().toStdString();
+                EXPECT_TRUE(await(model->updateTableRow(origin, values).future()).ok()) << error().toStdString();
                 edited[0][2] = QStringLiteral("saved");
                 EXPECT_EQ(rows(content), edited);
             }
@@ -152,7 +152,7 @@ protected:
         await(model->deleteTableRow(0).future());
         EXPECT_EQ(error(), QStringLiteral("Cannot delete: this row cannot be located exactly; reload the table and try "
                                           "again."));
-        EXPECT_FALSE(await(model->updateTableCell(0, 0, QStringLiteral("x")).future()));
+        EXPECT_FALSE(await(model->updateTableCell(0, 0, QStringLiteral("x")).future()).ok());
         EXPECT_EQ(error(), QStringLiteral("Cannot edit: this row cannot be located exactly; reload the table and try "
                                           "again."));
         EXPECT_EQ(rows(content), seeded);
@@ -186,12 +186,12 @@ protected:
                   QStringLiteral("id: 1\nbody: ") + whole + QStringLiteral("\nnote: n\ndata: <BLOB 1000000 bytes>"));
 
         // Writes to the other columns of the row leave the cut text as it is stored.
-        EXPECT_TRUE(await(model->updateTableCell(0, 2, QStringLiteral("cell")).future())) << error().toStdString();
+        EXPECT_TRUE(await(model->updateTableCell(0, 2, QStringLiteral("cell")).future()).ok()) << error().toStdString();
         select(QStringLiteral("long"));
         const AppViewModel::RowEditOrigin origin = *model->rowEditOrigin(0);
         QMap<QString, QString> values = AppViewModel::initialRowValues(origin.columns, origin.row, model->tableStructure());
         values.insert(QStringLiteral("note"), QStringLiteral("row"));
-        EXPECT_TRUE(await(model->updateTableRow(origin, values).future())) << error().toStdString();
+        EXPECT_TRUE(await(model->updateTableRow(origin, values).future()).ok()) << error().toStdString();
         EXPECT_EQ(rows(body), stored);
         EXPECT_EQ(rows(QStringLiteral("SELECT note, length(data) FROM long ORDER BY id")),
                   (Rows{{"row", "1000000"}, {"m", "2"}}));
@@ -292,7 +292,7 @@ protected:
         QMap<QString, QString> values = AppViewModel::initialRowValues(origin.columns, origin.row, model->tableStructure());
         EXPECT_EQ(values.value(QStringLiteral("v")), QString());
         values.insert(QStringLiteral("w"), QStringLiteral("saved"));
-        EXPECT_TRUE(await(model->updateTableRow(origin, values).future())) << error().toStdString();
+        EXPECT_TRUE(await(model->updateTableRow(origin, values).future()).ok()) << error().toStdString();
         Rows edited = seeded;
         edited[0][3] = QStringLiteral("saved");
         EXPECT_EQ(rows(content), edited);
@@ -300,7 +300,7 @@ protected:
         // Rows located by an empty key, or (no key) by empty cells, are edited and deleted.
         select(QStringLiteral("blankkey"));
         ASSERT_EQ(pageRows().at(0), (QStringList{QString(), QStringLiteral("first")}));
-        EXPECT_TRUE(await(model->updateTableCell(0, 1, QStringLiteral("edited")).future())) << error().toStdString();
+        EXPECT_TRUE(await(model->updateTableCell(0, 1, QStringLiteral("edited")).future()).ok()) << error().toStdString();
         EXPECT_EQ(rows(QStringLiteral("SELECT quote(k), w FROM blankkey ORDER BY k")),
                   (Rows{{"''", "edited"}, {"'k'", "second"}}));
         select(QStringLiteral("blankkey"));

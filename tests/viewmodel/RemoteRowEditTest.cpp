@@ -122,12 +122,12 @@ protected:
             values.insert(result.columns.at(i), row.at(i) == QLatin1String("NULL") ? QString() : row.at(i));
         for (auto it = changes.cbegin(); it != changes.cend(); ++it)
             values.insert(it.key(), it.value());
-        return await(model->updateQueryResultRow(result, result.columns, row, values).future());
+        return await(model->updateQueryResultRow(result, result.columns, row, values).future()).ok();
     }
 
     bool editCell(int row, int column, const QString &value)
     {
-        return await(model->updateTableCell(row, column, value).future());
+        return await(model->updateTableCell(row, column, value).future()).ok();
     }
 
     // Saves page row `row` as the row editor does: its starting values with the given ones put in.
@@ -141,7 +141,7 @@ protected:
         Values values = AppViewModel::initialRowValues(origin->columns, origin->row, model->tableStructure());
         for (auto it = changes.cbegin(); it != changes.cend(); ++it)
             values.insert(it.key(), it.value());
-        return await(model->updateTableRow(*origin, values).future());
+        return await(model->updateTableRow(*origin, values).future()).ok();
     }
 
     void deleteRow(std::optional<int> row) { await(model->deleteTableRow(row).future()); }
@@ -196,7 +196,7 @@ TEST_F(RemoteRowEditTest, TableEditsWriteExactlyWhatWasTypedIntoTheRemoteFile)
          [&] { return saveRow(1, {{"name", "O'Bea"}, {"age", "41"}}); }, "Row updated",
          Rows{peopleSeeded.at(0), {"2", "'O''Bea'", "41", "NULL"}, peopleSeeded.at(2)}},
         {"an insert leaves the key to the engine",
-         [&] { return await(model->insertTableRow({{"name", "Dee"}, {"age", "7"}, {"note", "a\\b 'c'"}}).future()); },
+         [&] { return await(model->insertTableRow({{"name", "Dee"}, {"age", "7"}, {"note", "a\\b 'c'"}}).future()).ok(); },
          "Row inserted", peopleSeeded + Rows{{"4", "'Dee'", "7", "'a\\b ''c'''"}}},
     };
     ASSERT_TRUE(connect());

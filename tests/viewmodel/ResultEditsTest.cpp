@@ -86,7 +86,7 @@ protected:
             values.insert(result.columns.at(i), row.at(i) == QLatin1String("NULL") ? QString() : row.at(i));
         for (auto it = changes.cbegin(); it != changes.cend(); ++it)
             values.insert(it.key(), it.value());
-        return await(model->updateQueryResultRow(result, result.columns, row, values).future());
+        return await(model->updateQueryResultRow(result, result.columns, row, values).future()).ok();
     }
 
 };
@@ -410,11 +410,11 @@ TEST_F(ResultEditsTest, AResultReplacedDuringTheWriteIsNotPatchedButRead)
 
     WorkerGate gate(model->db());
     const QStringList row = result.rows.at(0);
-    Task<bool> editing = model->updateQueryResultRow(result, result.columns, row,
-                                                     {{"id", "1"}, {"name", "Ann"}});
+    Task<Outcome<>> editing = model->updateQueryResultRow(result, result.columns, row,
+                                                            {{"id", "1"}, {"name", "Ann"}});
     model->setQueryTabResult(tabID, other);
     gate.release();
-    EXPECT_TRUE(await(editing.future()));
+    EXPECT_TRUE(await(editing.future()).ok());
 
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Row updated"));
     EXPECT_EQ(rows(QStringLiteral("SELECT name FROM people WHERE id = 1")), Rows{{"Ann"}});
@@ -430,14 +430,14 @@ TEST_F(ResultEditsTest, ASourceChangedBeforeTheWriteIsNotWritten)
     ASSERT_TRUE(sourceOf(result).has_value());
 
     WorkerGate gate(model->db());
-    Task<bool> editing = model->updateQueryResultRow(result, result.columns, result.rows.at(0),
-                                                     {{"id", "1"}, {"name", "Ann"}});
+    Task<Outcome<>> editing = model->updateQueryResultRow(result, result.columns, result.rows.at(0),
+                                                            {{"id", "1"}, {"name", "Ann"}});
     // Runs after the proof and before the write: the statement now reads another table.
     model->db().submit([svc = &model->db()] {
         svc->execute(QStringLiteral("ALTER TABLE people RENAME TO folks"), false);
     });
     gate.release();
-    EXPECT_FALSE(await(editing.future()));
+    EXPECT_FALSE(await(editing.future()).ok());
     EXPECT_EQ(error(), changed);
     EXPECT_EQ(rows(QStringLiteral("SELECT name FROM folks WHERE id = 1")), Rows{{"Ada"}});
 }
@@ -462,13 +462,13 @@ TEST_F(ResultEditsTest, RunningAgainRepeatsNoWrite)
     // A result that can no longer be patched is read again after the write.
     const QueryResult reread = shown();
     WorkerGate gate(model->db());
-    Task<bool> editing = model->updateQueryResultRow(reread, reread.columns, reread.rows.at(0),
-                                                     {{"id", "2"}, {"name", "Bea"}});
+    Task<Outcome<>> editing = model->updateQueryResultRow(reread, reread.columns, reread.rows.at(0),
+                                                            {{"id", "2"}, {"name", "Bea"}});
     QueryResult other = reread;
     other.refreshID = QUuid::createUuid();
     model->setQueryTabResult(tabID, other);
     gate.release();
-    EXPECT_TRUE(await(editing.future()));
+    EXPECT_TRUE(await(editing.future()).ok());
     EXPECT_EQ(shown().rows, (Rows{{"2", "Bea"}}));
 
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM log")), Rows{{"1"}});

@@ -204,6 +204,29 @@ TEST_F(RowDeletionTest, AFailedBackupSkipsTheDelete)
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM items")), Rows{{"3"}});
 }
 
+// The file closed while the backup was made: nothing is written to whatever the workspace holds
+// by then, and the dropped delete reports nothing of its own.
+TEST_F(RowDeletionTest, ADeleteOutlivedByItsFileIsDropped)
+{
+    connect();
+    select(table(QStringLiteral("items")));
+    model->setErrorMessage(std::nullopt);
+    Task<Outcome<>> deletion;
+    Task<> closing;
+    {
+        WorkerGate gate(model->db());
+        deletion = model->deleteTableRow(0);
+        closing = model->disconnect();
+    }
+    const Outcome<> outcome = await(deletion.future());
+    await(closing.future());
+    EXPECT_EQ(outcome.kind, OutcomeKind::sessionClosed);
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_FALSE(model->statusMessage().startsWith(QStringLiteral("Delete failed"))) << model->statusMessage().toStdString();
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM items")), Rows{{"3"}});
+}
+
 TEST_F(RowDeletionTest, UsesTheMetadataOfTheTableItStartedOnAndLeavesAnotherTablesPage)
 {
     connect();
@@ -216,7 +239,7 @@ TEST_F(RowDeletionTest, UsesTheMetadataOfTheTableItStartedOnAndLeavesAnotherTabl
     const QList<ColumnInfo> otherColumns = await(model->db().columns(QStringLiteral("other"), QStringLiteral("main")));
     const QList<IndexInfo> otherIndexes = await(model->db().indexes(QStringLiteral("other"), QStringLiteral("main")));
 
-    Task<> deletion;
+    Task<Outcome<>> deletion;
     {
         WorkerGate gate(model->db());
         deletion = model->deleteTableRow(2);

@@ -436,7 +436,7 @@ TEST_F(StructureChangesTest, AChangeWhoseReloadFailsStillReportsSuccess)
     const ChangeOutcome outcome = run(model->createIndex(QStringLiteral("docs_id"), QStringLiteral("INDEX"), {"id"}));
 
     EXPECT_TRUE(outcome.ok());
-    EXPECT_EQ(outcome.created, QStringLiteral("docs_id"));
+    EXPECT_EQ(outcome.value, QStringLiteral("docs_id"));
     EXPECT_TRUE(model->errorMessage().has_value()) << "the page reload was expected to fail";
     EXPECT_EQ(rows(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'docs_id'")), Rows{{"docs_id"}});
     EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("Index created"))) << model->statusMessage().toStdString();

@@ -385,7 +385,7 @@ TEST_F(TableOperationsTest, EachOperationAnswersWhatItDid)
         const ChangeOutcome outcome = run(c.start(*model));
         EXPECT_EQ(outcome.kind, c.kind);
         EXPECT_EQ(outcome.ok(), c.kind == ChangeOutcome::Kind::done);
-        EXPECT_EQ(outcome.created, c.created);
+        EXPECT_EQ(outcome.value, c.created);
         // A failure tells its caller the text the status line shows.
         EXPECT_EQ(outcome.error, c.kind == ChangeOutcome::Kind::failed ? model->errorMessage().value_or(QString())
                                                                          : QString());

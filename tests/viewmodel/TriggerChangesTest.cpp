@@ -370,13 +370,13 @@ TEST_F(TriggerChangesTest, TheOutcomeNamesTheTriggerTheDefinitionCreated)
     const ChangeOutcome outcome = run(model->createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("typed"),
                                                            insertTrigger(QStringLiteral("real"), QStringLiteral("x"))));
     EXPECT_TRUE(outcome.ok());
-    EXPECT_EQ(outcome.created, QStringLiteral("real"));
+    EXPECT_EQ(outcome.value, QStringLiteral("real"));
 
     const ChangeOutcome refused = run(model->createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("two"),
                                                            QStringLiteral("SELECT 1; SELECT 2;")));
     EXPECT_EQ(refused.kind, ChangeOutcome::Kind::failed);
     EXPECT_EQ(refused.error, error());
-    EXPECT_TRUE(refused.created.isEmpty());
+    EXPECT_TRUE(refused.value.isEmpty());
 }
 
 // What the triggers sheet shows: the schema's triggers and their stored texts, or the failure's
@@ -398,29 +398,29 @@ TEST_F(TriggerChangesTest, TriggerReadsAnswerWhatTheyFoundOrTheirOwnFailure)
         if (c.connected && model->currentConnectionConfig() == std::nullopt)
             connect();
         const QString status = model->statusMessage();
-        const ReadOutcome<QList<DatabaseObjectInfo>> listing = await(model->loadTriggers(c.database).future());
-        const ReadOutcome<QString> definition =
+        const Outcome<QList<DatabaseObjectInfo>> listing = await(model->loadTriggers(c.database).future());
+        const Outcome<QString> definition =
             await(model->loadTriggerDefinition(triggerNamed(QStringLiteral("trg_ins")), c.database).future());
         if (c.error.isEmpty()) {
             ASSERT_TRUE(listing.ok()) << listing.error.toStdString();
             QStringList names;
-            for (const DatabaseObjectInfo &trigger : *listing.value)
+            for (const DatabaseObjectInfo &trigger : listing.value)
                 names.append(trigger.name + QLatin1Char('/') + trigger.detail.value_or(QString()));
             EXPECT_EQ(names, (QStringList{QStringLiteral("odd`trg/items"), QStringLiteral("trg_ins/items")}));
-            EXPECT_EQ(definition, ReadOutcome<QString>::read(
+            EXPECT_EQ(definition, Outcome<QString>::done(
                                       rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'trg_ins'"))
                                           .first()
                                           .first()));
         } else {
-            EXPECT_EQ(listing, ReadOutcome<QList<DatabaseObjectInfo>>::failed(c.error));
-            EXPECT_EQ(definition, ReadOutcome<QString>::failed(c.error));
+            EXPECT_EQ(listing, Outcome<QList<DatabaseObjectInfo>>::failed(c.error));
+            EXPECT_EQ(definition, Outcome<QString>::failed(c.error));
         }
         EXPECT_EQ(model->errorMessage(), std::nullopt);
         EXPECT_EQ(model->statusMessage(), status);
     }
     // A trigger dropped since the list was read has no text, and that is no failure.
     EXPECT_EQ(await(model->loadTriggerDefinition(triggerNamed(QStringLiteral("gone")), QStringLiteral("main")).future()),
-              ReadOutcome<QString>::read(QString()));
+              Outcome<QString>::done(QString()));
 }
 
 // Nothing may reach a file other than the one the change was made for.

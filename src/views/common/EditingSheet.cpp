@@ -12,19 +12,16 @@ void EditingSheet::submitsFrom(QWidget *field)
     field->installEventFilter(this);
 }
 
-Task<> EditingSheet::runSubmission(Task<bool> submission)
+Task<> EditingSheet::runSubmission(Task<Outcome<>> submission)
 {
     m_isSubmitting = true;
     updateControls();
-    bool saved = false;
-    try {
-        saved = co_await submission;
-    } catch (...) {
-        // The workspace went away while the write ran: nothing to report here.
-    }
+    // A refusal is shown by the workspace from errorMessage; a workspace that went away while
+    // the write ran leaves nothing to report here.
+    const Outcome<> saved = co_await submission;
     m_isSubmitting = false;
     updateControls();
-    if (saved)
+    if (saved.ok())
         accept();
 }
 

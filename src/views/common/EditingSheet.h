@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewmodel/Task.h"
+#include "viewmodel/Outcome.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -10,7 +10,7 @@ class AppViewModel;
 // What the row editor and the single-value editor have in common: the view model's error text
 // is cleared when the sheet first shows (an earlier error is not this sheet's), Ctrl+Return
 // submits from the sheet and from inside its fields, Escape cancels, and a submission keeps the
-// sheet busy until its callback answers, closing it when that answers true.
+// sheet busy until its callback answers, closing it when that answers done.
 class EditingSheet : public QDialog {
     Q_OBJECT
 
@@ -25,7 +25,7 @@ protected:
     // Ctrl+Return in `field` submits the sheet instead of reaching the field.
     void submitsFrom(QWidget *field);
     // Busy until `submission` answers; then closes the sheet when it saved.
-    Task<> runSubmission(Task<bool> submission);
+    Task<> runSubmission(Task<Outcome<>> submission);
     // The controls that follow isSubmitting.
     virtual void updateControls() = 0;
     // Called once, on the first showing, after the error text was cleared.

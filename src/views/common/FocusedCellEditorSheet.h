@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/ColumnInfo.h"
-#include "viewmodel/Task.h"
+#include "viewmodel/Outcome.h"
 #include "views/common/EditingSheet.h"
 
 #include <functional>
@@ -24,7 +24,7 @@ class FocusedCellEditorSheet : public EditingSheet {
 
 public:
     // Resolves to true when the value was stored.
-    using SubmitCallback = std::function<Task<bool>(QString value)>;
+    using SubmitCallback = std::function<Task<Outcome<>>(QString value)>;
 
     FocusedCellEditorSheet(AppViewModel *vm, const QString &title, const QString &subtitle, ColumnInfo column,
                            QString initialValue, SubmitCallback onSubmit, QWidget *parent = nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/ColumnInfo.h"
-#include "viewmodel/Task.h"
+#include "viewmodel/Outcome.h"
 #include "views/common/EditingSheet.h"
 
 #include <QDateTime>
@@ -50,7 +50,7 @@ public:
     // One message per failing column name; empty when the values are valid.
     using Validator = std::function<Values(const Values &values)>;
     // Resolves to true when the row was written.
-    using SubmitCallback = std::function<Task<bool>(Values values)>;
+    using SubmitCallback = std::function<Task<Outcome<>>(Values values)>;
 
     using UntouchedFields = RowEditorUntouchedFields;
     using Options = RowEditorOptions;

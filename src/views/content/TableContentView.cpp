@@ -82,7 +82,7 @@ bool hasLineBreak(const QString &text)
 }
 
 // The answer of a submission that had no view model left to write through.
-Task<bool> notWritten() { return Task<bool>(QtFuture::makeReadyFuture(false)); }
+Task<Outcome<>> notWritten() { return Task<Outcome<>>(readyFuture(Outcome<>::sessionClosed())); }
 
 // Whether the page has a cell at this row and column.
 bool holdsCell(const TableData &page, int row, int column)
@@ -853,12 +853,12 @@ Task<> TableContentView::copySelectedCells(QList<CellCoordinate> cells)
     }
     if (kept.isEmpty())
         co_return;
-    const std::optional<QStringList> texts = co_await vm->wholePageCellTexts(kept);
-    if (!vm || !texts || texts->size() != kept.size())
+    const Outcome<QStringList> texts = co_await vm->wholePageCellTexts(kept);
+    if (!vm || !texts.ok() || texts.value.size() != kept.size())
         co_return;
     QHash<std::pair<int, int>, QString> byCell;
     for (qsizetype i = 0; i < kept.size(); ++i)
-        byCell.insert(kept.at(i), texts->at(i));
+        byCell.insert(kept.at(i), texts.value.at(i));
     vm->copyCellText(CellRectangleText::tabSeparated(byCell), int(byCell.size()));
 }
 
@@ -868,11 +868,11 @@ Task<> TableContentView::copyPageRowsAsInsert(QList<int> rows)
     if (!vm || !m_page)
         co_return;
     const QStringList columns = m_page->columns;
-    const std::optional<QList<QStringList>> whole = co_await vm->wholePageRows(rows);
-    if (!vm || !whole || whole->isEmpty())
+    const Outcome<QList<QStringList>> whole = co_await vm->wholePageRows(rows);
+    if (!vm || !whole.ok() || whole.value.isEmpty())
         co_return;
     try {
-        vm->copyRowsAsInsert(columns, *whole, vm->selectedItem());
+        vm->copyRowsAsInsert(columns, whole.value, vm->selectedItem());
     } catch (...) {
         showAlert(QStringLiteral("Export Failed"), describe(std::current_exception()));
     }
@@ -1102,13 +1102,13 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
                 }
                 if (anyCut) {
                     // Shortened cells are read whole, from this same page, before anything is asked.
-                    const std::optional<QList<QStringList>> whole = co_await vm->wholePageRows(wanted);
-                    if (!whole) {
+                    const Outcome<QList<QStringList>> whole = co_await vm->wholePageRows(wanted);
+                    if (!whole.ok()) {
                         // The read put its reason into the workspace's error, which the workspace
                         // alert shows; an "Export Failed" alert would say it a second time.
                         proceed = false;
                     } else {
-                        rows = *whole;
+                        rows = whole.value;
                     }
                 } else {
                     for (int row : std::as_const(wanted))
@@ -1169,14 +1169,15 @@ Task<> TableContentView::openCellEditor(EditCellSession session, bool readWhole)
         co_return;
     if (readWhole) {
         // The page shows only the start of this text; the editor gets all of it.
-        const std::optional<StoredValue> value = co_await vm->readWholeCell(session.origin, session.columnIndex);
-        if (!value || !vm)
+        const Outcome<StoredValue> read = co_await vm->readWholeCell(session.origin, session.columnIndex);
+        if (!read.ok() || !vm)
             co_return;
-        switch (value->type) {
+        const StoredValue &value = read.value;
+        switch (value.type) {
         case StoredValue::Type::null: session.initialValue = QString(); break;
-        case StoredValue::Type::integer: session.initialValue = QString::number(value->integer); break;
-        case StoredValue::Type::real: session.initialValue = QString::number(value->real, 'g', 17); break;
-        case StoredValue::Type::text: session.initialValue = QString::fromUtf8(value->bytes); break;
+        case StoredValue::Type::integer: session.initialValue = QString::number(value.integer); break;
+        case StoredValue::Type::real: session.initialValue = QString::number(value.real, 'g', 17); break;
+        case StoredValue::Type::text: session.initialValue = QString::fromUtf8(value.bytes); break;
         case StoredValue::Type::blob: co_return;
         }
     }
@@ -1185,7 +1186,7 @@ Task<> TableContentView::openCellEditor(EditCellSession session, bool readWhole)
     const int column = session.columnIndex;
     auto *sheet = new FocusedCellEditorSheet(
         vm, QStringLiteral("Edit ") + session.column.field, session.column.type, session.column, session.initialValue,
-        [vm, origin, column](QString value) -> Task<bool> {
+        [vm, origin, column](QString value) -> Task<Outcome<>> {
             // Written to the row the editor was opened on, whatever the page shows now.
             return vm ? vm->updateTableCell(origin, column, std::move(value)) : notWritten();
         },
@@ -1214,7 +1215,7 @@ void TableContentView::showAddRowSheet()
         [vm](const RowEditorSheet::Values &values) {
             return vm ? ValueValidator::validateInsertValues(values, vm->tableStructure()) : RowEditorSheet::Values();
         },
-        [vm](RowEditorSheet::Values values) -> Task<bool> {
+        [vm](RowEditorSheet::Values values) -> Task<Outcome<>> {
             return vm ? vm->insertTableRow(std::move(values)) : notWritten();
         }, options,
         this);
@@ -1251,7 +1252,7 @@ void TableContentView::presentRowEditor(const EditRowSession &session)
             }
             return messages;
         },
-        [vm, origin](RowEditorSheet::Values values) -> Task<bool> {
+        [vm, origin](RowEditorSheet::Values values) -> Task<Outcome<>> {
             return vm ? vm->updateTableRow(origin, std::move(values)) : notWritten();
         },
         options, this);

@@ -6,7 +6,7 @@
 #include "models/SavedQuery.h"
 #include "viewmodel/QueryResultPipeline.h"
 #include "sql/ResultSource.h"
-#include "viewmodel/Task.h"
+#include "viewmodel/Outcome.h"
 
 #include "views/grid/CellCoordinate.h"
 
@@ -188,7 +188,7 @@ private:
     Task<std::optional<EditContext>> editContext(int row);
     // Waits for the proof of the result's source; false when another result came meanwhile.
     Task<bool> sourceSettled(QUuid refreshID);
-    Task<bool> writeResultRow(QueryResult result, QStringList row, QMap<QString, QString> values);
+    Task<Outcome<>> writeResultRow(QueryResult result, QStringList row, QMap<QString, QString> values);
     void showExportError(const QString &message);
     void connectSheets();
     // The production warning sheet is open exactly while a warning waits for an answer.

@@ -91,7 +91,7 @@ Task<> QueryEditorView::saveInlineCellEdit(int row, int column, QString text)
         co_return;
     QMap<QString, QString> values = AppViewModel::initialRowValues(result.columns, cells, editable);
     values.insert(name, text);
-    Task<bool> writing = writeResultRow(result, cells, values);
+    Task<Outcome<>> writing = writeResultRow(result, cells, values);
     co_await writing;
 }
 
@@ -124,11 +124,11 @@ Task<bool> QueryEditorView::sourceSettled(QUuid refreshID)
     co_return now && now->refreshID == refreshID;
 }
 
-Task<bool> QueryEditorView::writeResultRow(QueryResult result, QStringList row, QMap<QString, QString> values)
+Task<Outcome<>> QueryEditorView::writeResultRow(QueryResult result, QStringList row, QMap<QString, QString> values)
 {
-    Task<bool> writing = m_vm->updateQueryResultRow(result, result.columns, row, values);
-    const bool written = co_await writing;
-    if (!written)
+    Task<Outcome<>> writing = m_vm->updateQueryResultRow(result, result.columns, row, values);
+    const Outcome<> written = co_await writing;
+    if (!written.ok())
         refreshResults();
     co_return written;
 }

@@ -190,15 +190,12 @@ Task<> CreateTableSheet::create()
     if (!isValid() || m_isCreating || !m_onCreate)
         co_return;
     setCreating(true);
-    bool created = false;
-    try {
-        Task<bool> creating = m_onCreate(m_tableName->text(), m_columnName->text(), m_columnType->text(),
-                                         m_primaryKey->isChecked(), m_autoIncrement->isChecked());
-        created = co_await creating;
-    } catch (...) {
-        // The workspace went away while the table was being created: nothing to report here.
-    }
+    // A refusal is shown by the workspace; a workspace that went away while the table was
+    // being created leaves nothing to report here.
+    Task<ChangeOutcome> creating = m_onCreate(m_tableName->text(), m_columnName->text(), m_columnType->text(),
+                                              m_primaryKey->isChecked(), m_autoIncrement->isChecked());
+    const ChangeOutcome created = co_await creating;
     setCreating(false);
-    if (created)
+    if (created.ok())
         accept();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewmodel/Task.h"
+#include "viewmodel/Outcome.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -23,9 +23,9 @@ class CreateTableSheet : public QDialog {
     Q_OBJECT
 
 public:
-    // Resolves to true when the table was created.
-    using CreateCallback = std::function<Task<bool>(QString name, QString columnName, QString columnType,
-                                                    bool isPrimaryKey, bool isAutoIncrement)>;
+    // Resolves to done when the table was created.
+    using CreateCallback = std::function<Task<ChangeOutcome>(QString name, QString columnName, QString columnType,
+                                                             bool isPrimaryKey, bool isAutoIncrement)>;
 
     CreateTableSheet(AppViewModel *vm, const QString &database, CreateCallback onCreate, QWidget *parent = nullptr);
 

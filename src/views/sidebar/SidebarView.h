@@ -5,6 +5,7 @@
 #include "models/SettingsService.h"
 #include "models/SidebarItem.h"
 #include "views/sidebar/SidebarSelection.h"
+#include "viewmodel/Outcome.h"
 #include "viewmodel/Task.h"
 
 #include <QHash>
@@ -144,7 +145,7 @@ private:
     void activateCurrentRow(Qt::KeyboardModifiers modifiers);
 
     void presentSheet(QDialog *sheet);
-    Task<bool> createTableFromSheet(QString name, QString columnName, QString columnType, bool isPrimaryKey,
+    Task<ChangeOutcome> createTableFromSheet(QString name, QString columnName, QString columnType, bool isPrimaryKey,
                                     bool isAutoIncrement);
 
     std::optional<QString> chooseDumpFile(const QString &title, const QString &suggestedName);

@@ -146,15 +146,15 @@ void SidebarView::showCreateTableSheet()
     presentSheet(sheet);
 }
 
-Task<bool> SidebarView::createTableFromSheet(QString name, QString columnName, QString columnType, bool isPrimaryKey,
-                                             bool isAutoIncrement)
+Task<ChangeOutcome> SidebarView::createTableFromSheet(QString name, QString columnName, QString columnType,
+                                                      bool isPrimaryKey, bool isAutoIncrement)
 {
     const QPointer<AppViewModel> vm = m_vm;
     if (!vm)
-        co_return false;
+        co_return ChangeOutcome::sessionClosed();
     Task<ChangeOutcome> creating = vm->createTable(name, columnName, columnType, isPrimaryKey, isAutoIncrement);
     const ChangeOutcome outcome = co_await creating;
-    co_return vm && outcome.ok();
+    co_return vm ? outcome : ChangeOutcome::sessionClosed();
 }
 
 void SidebarView::showRenameSheet(const SidebarItem &item)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewmodel/ChangeOutcome.h"
+#include "viewmodel/Outcome.h"
 #include "viewmodel/Task.h"
 #include "views/structure/IndexKind.h"
 #include "views/structure/StructureSheet.h"

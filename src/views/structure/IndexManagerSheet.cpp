@@ -123,13 +123,8 @@ Task<ChangeOutcome> IndexManagerSheet::createFromSheet(QString name, IndexKind k
         co_return ChangeOutcome::notRun();
     ++m_creating;
     updateState();
-    ChangeOutcome outcome;
-    try {
-        Task<ChangeOutcome> creating = m_onCreate(std::move(name), kind, std::move(columns));
-        outcome = co_await creating;
-    } catch (...) {
-        outcome = ChangeOutcome::sessionClosed();
-    }
+    Task<ChangeOutcome> creating = m_onCreate(std::move(name), kind, std::move(columns));
+    const ChangeOutcome outcome = co_await creating;
     --m_creating;
     updateState();
     co_return outcome;

@@ -105,14 +105,9 @@ void StructureSheet::showFailure(const QString &error)
 Task<ChangeOutcome> StructureSheet::runChange(std::function<Task<ChangeOutcome>()> start, bool closeOnSuccess)
 {
     setHeld(true);
-    ChangeOutcome outcome;
-    try {
-        Task<ChangeOutcome> changing = start();
-        outcome = co_await changing;
-    } catch (...) {
-        // The workspace went away while the change waited.
-        outcome = ChangeOutcome::sessionClosed();
-    }
+    // A workspace that went away while the change waited answers sessionClosed.
+    Task<ChangeOutcome> changing = start();
+    const ChangeOutcome outcome = co_await changing;
     setHeld(false);
     if (outcome.ok()) {
         showFailure(QString());

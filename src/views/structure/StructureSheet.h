@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewmodel/ChangeOutcome.h"
+#include "viewmodel/Outcome.h"
 #include "viewmodel/Task.h"
 
 #include <QDialog>

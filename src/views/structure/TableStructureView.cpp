@@ -580,13 +580,8 @@ Task<> TableStructureView::dropColumn(ColumnInfo column)
         co_return;
     m_droppingColumn = true;
     refreshControls();
-    ChangeOutcome outcome;
-    try {
-        Task<ChangeOutcome> dropping = m_vm->dropColumn(std::move(column));
-        outcome = co_await dropping;
-    } catch (...) {
-        outcome = ChangeOutcome::sessionClosed();
-    }
+    Task<ChangeOutcome> dropping = m_vm->dropColumn(std::move(column));
+    const ChangeOutcome outcome = co_await dropping;
     m_droppingColumn = false;
     if (outcome.ok()) {
         m_selectedColumnID.reset();

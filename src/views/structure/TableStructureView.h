@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/ColumnInfo.h"
-#include "viewmodel/ChangeOutcome.h"
+#include "viewmodel/Outcome.h"
 #include "viewmodel/Task.h"
 #include "views/structure/AddColumnSheet.h"
 #include "views/structure/CreateStatementSheet.h"

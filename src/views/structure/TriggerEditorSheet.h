@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/DatabaseObjectInfo.h"
-#include "viewmodel/ChangeOutcome.h"
+#include "viewmodel/Outcome.h"
 #include "viewmodel/Task.h"
 #include "views/structure/StructureSheet.h"
 

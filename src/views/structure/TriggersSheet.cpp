@@ -192,8 +192,8 @@ Task<> TriggersSheet::reloadObjects()
     m_loadError.reset();
     showObjects();
     updateDetail();
-    Task<ReadOutcome<QList<DatabaseObjectInfo>>> listing = m_vm->loadTriggers(m_database);
-    const ReadOutcome<QList<DatabaseObjectInfo>> listed = co_await listing;
+    Task<Outcome<QList<DatabaseObjectInfo>>> listing = m_vm->loadTriggers(m_database);
+    const Outcome<QList<DatabaseObjectInfo>> listed = co_await listing;
     // Only the newest list counts; an older one coming back late would undo it.
     if (run != m_objectsRun)
         co_return;
@@ -206,7 +206,7 @@ Task<> TriggersSheet::reloadObjects()
         updateDetail();
         co_return;
     }
-    m_objects = *listed.value;
+    m_objects = listed.value;
     std::optional<DatabaseObjectInfo> keep;
     for (const DatabaseObjectInfo &object : std::as_const(m_objects)) {
         if (m_selected && object.id() == m_selected->id()) {
@@ -274,13 +274,13 @@ Task<> TriggersSheet::loadDefinition(quint64 run, DatabaseObjectInfo object)
     m_loadingDefinition = true;
     m_loadError.reset();
     updateDetail();
-    Task<ReadOutcome<QString>> reading = m_vm->loadTriggerDefinition(object, m_database);
-    const ReadOutcome<QString> read = co_await reading;
+    Task<Outcome<QString>> reading = m_vm->loadTriggerDefinition(object, m_database);
+    const Outcome<QString> read = co_await reading;
     if (run != m_definitionRun)
         co_return;
     m_loadingDefinition = false;
     if (read.ok()) {
-        m_definition = *read.value;
+        m_definition = read.value;
         m_hasDefinition = true;
     } else {
         m_loadError = read.error;
@@ -416,19 +416,10 @@ Task<ChangeOutcome> TriggersSheet::saveFromEditor(std::optional<DatabaseObjectIn
     if (!m_vm)
         co_return ChangeOutcome::sessionClosed();
     setHeld(true);
-    ChangeOutcome outcome;
-    try {
-        if (replaced) {
-            Task<ChangeOutcome> replacing = m_vm->replaceTrigger(*replaced, definition, m_database);
-            outcome = co_await replacing;
-        } else {
-            Task<ChangeOutcome> creating =
-                m_vm->createTrigger(DatabaseObjectInfo::Kind::trigger, name, definition);
-            outcome = co_await creating;
-        }
-    } catch (...) {
-        outcome = ChangeOutcome::sessionClosed();
-    }
+    Task<ChangeOutcome> saving = replaced
+        ? m_vm->replaceTrigger(*replaced, definition, m_database)
+        : m_vm->createTrigger(DatabaseObjectInfo::Kind::trigger, name, definition);
+    const ChangeOutcome outcome = co_await saving;
     setHeld(false);
     if (!outcome.ok())
         co_return outcome;
@@ -438,7 +429,7 @@ Task<ChangeOutcome> TriggersSheet::saveFromEditor(std::optional<DatabaseObjectIn
     Task<> reloading = reloadObjects();
     co_await reloading;
     for (const DatabaseObjectInfo &object : std::as_const(m_objects)) {
-        if (object.name == outcome.created) {
+        if (object.name == outcome.value) {
             m_selected.reset();
             selectObject(object);
             break;
@@ -465,14 +456,15 @@ Task<> TriggersSheet::drop(DatabaseObjectInfo object)
         co_return;
     setHeld(true);
     selectObject(std::nullopt);
-    try {
-        Task<ChangeOutcome> dropping = m_vm->dropTrigger(object, m_database);
-        co_await dropping;
-    } catch (...) {
-        // The workspace went away while the drop waited. A drop the file refused is not
-        // caught here: the view model shows its error, and the list below shows what is left.
-    }
+    Task<ChangeOutcome> dropping = m_vm->dropTrigger(object, m_database);
+    const ChangeOutcome outcome = co_await dropping;
     setHeld(false);
     Task<> reloading = reloadObjects();
     co_await reloading;
+    // A drop that did not happen says why where this sheet shows its failures, until another
+    // trigger is selected; a list that could not be read says that instead.
+    if (!outcome.error.isEmpty() && !m_loadError) {
+        m_loadError = outcome.error;
+        updateDetail();
+    }
 }

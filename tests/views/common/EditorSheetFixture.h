@@ -1,7 +1,7 @@
 #pragma once
 
 #include "viewmodel/ConnectedViewModelFixture.h"
-#include "viewmodel/Task.h"
+#include "viewmodel/Outcome.h"
 
 #include <QKeyEvent>
 #include <QPromise>
@@ -27,15 +27,15 @@ inline QString text(const char16_t *utf16)
 class PendingAnswer {
 public:
     PendingAnswer() { m_promise.start(); }
-    Task<bool> task() { return Task<bool>(m_promise.future()); }
+    Task<Outcome<>> task() { return Task<Outcome<>>(m_promise.future()); }
     void answer(bool saved)
     {
-        m_promise.addResult(saved);
+        m_promise.addResult(saved ? Outcome<>::done() : Outcome<>::failed(QStringLiteral("Not saved")));
         m_promise.finish();
     }
 
 private:
-    QPromise<bool> m_promise;
+    QPromise<Outcome<>> m_promise;
 };
 
 inline void pressCtrlReturn(QWidget *target)

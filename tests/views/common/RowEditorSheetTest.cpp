@@ -56,7 +56,7 @@ protected:
         const auto origin = model->rowEditOrigin(0);
         EXPECT_TRUE(origin.has_value());
         const auto whole = await(model->wholePageRows({0}).future());
-        EXPECT_TRUE(whole.has_value());
+        EXPECT_TRUE(whole.ok());
         RowEditorSheet::Options options;
         for (int c = 0; c < data.columns.size(); ++c)
             if (data.isBlob(0, c))
@@ -64,7 +64,7 @@ protected:
         const QList<ColumnInfo> columns = structure;
         auto sheet = std::make_unique<RowEditorSheet>(
             model.get(), QStringLiteral("Edit Row"), QStringLiteral("Update the selected record in the current table."),
-            QStringLiteral("Save Changes"), columns, AppViewModel::initialRowValues(data.columns, whole->value(0), columns),
+            QStringLiteral("Save Changes"), columns, AppViewModel::initialRowValues(data.columns, whole.value.value(0), columns),
             std::nullopt, [columns](const Values &values) { return AppViewModel::validateRowValues(values, columns); },
             [this, origin](Values values) {
                 submitted.append(values);
@@ -263,7 +263,7 @@ TEST_F(RowEditorSheetTest, ValidationMessagesStayUnderTheirFields)
         std::nullopt, [columns](const Values &values) { return AppViewModel::validateRowValues(values, columns); },
         [&](Values) {
             ++submissions;
-            return Task<bool>(readyFuture(true));
+            return Task<Outcome<>>(readyFuture(Outcome<>::done()));
         });
     sheet.show();
     auto *n = qobject_cast<QLineEdit *>(sheet.fieldInput(QStringLiteral("n")));

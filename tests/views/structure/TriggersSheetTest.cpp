@@ -293,6 +293,25 @@ TEST_F(TriggersSheetTest, DeleteAsksAndDropsTheTrigger)
     expectStatusWithBackup(QStringLiteral("drop-trigger"), QStringLiteral("Dropped trigger audit_a"));
 }
 
+// A drop the file refuses says why in the sheet's own error place, beside the workspace's error.
+TEST_F(TriggersSheetTest, ARefusedDropShowsItsError)
+{
+    open();
+    TriggersSheet *sheet = openTriggers();
+    ASSERT_NE(sheet, nullptr);
+    // Gone behind the sheet's back: the list still offers it, and dropping it is refused.
+    const QueryResult dropped = await(vm->db().executeQuery(QStringLiteral("DROP TRIGGER audit_a")));
+    ASSERT_FALSE(dropped.error.has_value()) << dropped.error->toStdString();
+    prompter.questionAnswers.push_back(QStringLiteral("Delete"));
+    clickRow(sheet, QStringLiteral("audit_a"), true);
+    settle();
+    ASSERT_TRUE(vm->errorMessage().has_value());
+    EXPECT_TRUE(vm->errorMessage()->startsWith(QStringLiteral("no such trigger"))) << vm->errorMessage()->toStdString();
+    EXPECT_EQ(listed(sheet), QStringList{QStringLiteral("audit_b")});
+    EXPECT_EQ(sheet->definitionView()->toPlainText(), *vm->errorMessage());
+    EXPECT_FALSE(sheet->isHeld());
+}
+
 TEST_F(TriggersSheetTest, OpenAsSQLMakesAQueryTab)
 {
     open();
