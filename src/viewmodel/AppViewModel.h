@@ -442,8 +442,8 @@ public:
     // which shows the description; only their successes write statusMessage, apart from the
     // CSV import's failure line, which names the backup made before it.
 
-    // Writes the document's data rows into the selected table, all or nothing: the batches run
-    // in one job on the worker inside one savepoint that is rolled back when anything fails.
+    // Writes the document's data rows into the selected table, all or nothing, through the
+    // service's importCSVRows.
     // `mappings` maps a CSV column (0 = first) to a target column name. Throws TindleError
     // 110-115, the backup's error or the service's error.
     Task<CSVImportResult> importCSV(CSVImportDocument document, QMap<int, QString> mappings,
@@ -454,12 +454,6 @@ public:
                                     CSVImportOptions options);
     // Sets isImportingCSV to false and csvImportProgress to none.
     void finishCSVImport();
-    // One batch as a multi-row INSERT of text literals (a none value is NULL): what a remote
-    // connection receives. "Skip" inserts with ON CONFLICT DO NOTHING, so NOT NULL and CHECK
-    // failures still fail the import.
-    static QString csvInsertStatement(const SidebarItem &target, const QStringList &columns,
-                                      CSVImportDuplicateHandling handling,
-                                      const QList<QList<std::optional<QString>>> &rows);
 
     // The tables, then the views of the schema, each by name (localized, case ignored).
     Task<QList<DatabaseDumpObject>> loadDumpObjects(QString database);

@@ -296,28 +296,6 @@ TEST_F(CSVImportRunTest, QuotesNamesThatHoldBackticks)
     EXPECT_EQ(rows(QStringLiteral("SELECT \"co`l\", plain FROM \"we`ird\"")), (QList<QStringList>{{"a", "b"}}));
 }
 
-TEST(CSVInsertStatement, WritesLiteralsBackticksAndTheDuplicateClause)
-{
-    const SidebarItem target{QStringLiteral("ma`in"), QStringLiteral("t`1"), SidebarItem::Kind::table};
-    const QList<QList<std::optional<QString>>> values{{QStringLiteral("O'Brien"), std::nullopt},
-                                                      {QStringLiteral("C:\\x"), QString()}};
-    const QString body = QStringLiteral(" `ma``in`.`t``1` (`a`, `b``c`) VALUES ('O''Brien', NULL), ('C:\\x', '')");
-    const struct {
-        CSVImportDuplicateHandling handling;
-        QString expected;
-    } cases[] = {
-        {CSVImportDuplicateHandling::abort, QStringLiteral("INSERT INTO") + body},
-        {CSVImportDuplicateHandling::skip, QStringLiteral("INSERT INTO") + body + QStringLiteral(" ON CONFLICT DO NOTHING")},
-        {CSVImportDuplicateHandling::replace, QStringLiteral("INSERT OR REPLACE INTO") + body},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(rawValue(c.handling).toStdString());
-        EXPECT_EQ(AppViewModel::csvInsertStatement(target, {QStringLiteral("a"), QStringLiteral("b`c")}, c.handling,
-                                                   values),
-                  c.expected);
-    }
-}
-
 // ---- Duplicates and failures: all or nothing ----
 
 TEST_F(CSVImportRunTest, CountsSkippedAndReplacedRowsFromTheTablesGrowth)
