@@ -1,6 +1,6 @@
 #include "viewmodel/AppViewModel.h"
 
-#include "models/TindleError.h"
+#include "viewmodel/FailureText.h"
 
 #include <QMetaObject>
 #include <QSet>
@@ -14,6 +14,7 @@ namespace {
 
 const QString ellipsis = QStringLiteral("\u2026");
 const QString failedStatus = QStringLiteral("CSV import failed \u2014 nothing was written");
+const QString noTableText = QStringLiteral("Select a table before importing CSV data.");
 
 } // namespace
 
@@ -23,21 +24,22 @@ void AppViewModel::finishCSVImport()
     setCsvImportProgress(std::nullopt);
 }
 
-Task<CSVImportResult> AppViewModel::importCSV(CSVImportDocument document, QMap<int, QString> mappings,
-                                              CSVImportOptions options)
+Task<Outcome<CSVImportResult>> AppViewModel::importCSV(CSVImportDocument document, QMap<int, QString> mappings,
+                                                       CSVImportOptions options)
 {
     if (!m_selectedItem)
-        throw TindleError(110, QStringLiteral("Select a table before importing CSV data."));
-    Task<CSVImportResult> import = importCSV(*m_selectedItem, document, mappings, options);
+        co_return Outcome<CSVImportResult>::failed(noTableText);
+    Task<Outcome<CSVImportResult>> import = importCSV(*m_selectedItem, document, mappings, options);
     co_return co_await import;
 }
 
-Task<CSVImportResult> AppViewModel::importCSV(SidebarItem table, CSVImportDocument document,
-                                              QMap<int, QString> mappings, CSVImportOptions options)
+Task<Outcome<CSVImportResult>> AppViewModel::importCSV(SidebarItem table, CSVImportDocument document,
+                                                       QMap<int, QString> mappings, CSVImportOptions options)
 {
+    using Answer = Outcome<CSVImportResult>;
     // ---- Checks: nothing is changed until all of them pass. ----
     if (table.kind == SidebarItem::Kind::view)
-        throw TindleError(110, QStringLiteral("Select a table before importing CSV data."));
+        co_return Answer::failed(noTableText);
     const SidebarItem target = table;
 
     QList<std::pair<int, QString>> mapped; // QMap keeps the CSV columns in ascending order
@@ -46,7 +48,7 @@ Task<CSVImportResult> AppViewModel::importCSV(SidebarItem table, CSVImportDocume
             mapped.append({it.key(), it.value()});
     }
     if (mapped.isEmpty())
-        throw TindleError(111, QStringLiteral("Map at least one CSV column to a table column."));
+        co_return Answer::failed(QStringLiteral("Map at least one CSV column to a table column."));
 
     std::optional<QString> duplicate;
     QSet<QString> seen;
@@ -56,7 +58,7 @@ Task<CSVImportResult> AppViewModel::importCSV(SidebarItem table, CSVImportDocume
         seen.insert(name);
     }
     if (duplicate)
-        throw TindleError(112, QStringLiteral("The target column `%1` is mapped more than once.").arg(*duplicate));
+        co_return Answer::failed(QStringLiteral("The target column `%1` is mapped more than once.").arg(*duplicate));
 
     // Shared with the worker job rather than moved into it: moving a coroutine's local into a
     // lambda capture is not dependable with every compiler.
@@ -65,7 +67,7 @@ Task<CSVImportResult> AppViewModel::importCSV(SidebarItem table, CSVImportDocume
     plan.document = document;
     plan.rows = document.dataRowIndexes(options.firstRowIsHeader);
     if (plan.rows.isEmpty())
-        throw TindleError(113, QStringLiteral("There are no CSV rows to import."));
+        co_return Answer::failed(QStringLiteral("There are no CSV rows to import."));
 
     // The selected table's live columns, else those cached for it (the Content mode may not
     // have loaded the structure).
@@ -77,7 +79,7 @@ Task<CSVImportResult> AppViewModel::importCSV(SidebarItem table, CSVImportDocume
             plan.columns.append({index, column->field, column->null.toUpper() == QLatin1String("YES")});
     }
     if (plan.columns.isEmpty())
-        throw TindleError(114, QStringLiteral("None of the mapped target columns exist on the selected table."));
+        co_return Answer::failed(QStringLiteral("None of the mapped target columns exist on the selected table."));
 
     plan.target = target;
     plan.options = options;
@@ -104,7 +106,7 @@ Task<CSVImportResult> AppViewModel::importCSV(SidebarItem table, CSVImportDocume
     if (failure) {
         setStatusMessage(failedStatus);
         finishCSVImport();
-        std::rethrow_exception(failure);
+        co_return Answer::failed(describe(failure));
     }
 
     // Progress reaches the GUI thread as queued calls, in order, ahead of the job's end.
@@ -137,7 +139,7 @@ Task<CSVImportResult> AppViewModel::importCSV(SidebarItem table, CSVImportDocume
                                       : QStringLiteral("CSV import failed \u2014 the rollback failed too; check the table"))
                          + backupSuffix(backup));
         finishCSVImport();
-        std::rethrow_exception(failure);
+        co_return Answer::failed(describe(failure));
     }
 
     const CSVImportResult result{total, counts.inserted, counts.skipped, counts.replaced,
@@ -152,5 +154,5 @@ Task<CSVImportResult> AppViewModel::importCSV(SidebarItem table, CSVImportDocume
     if (m_connectionEpoch == epoch)
         setStatusMessage(QStringLiteral("CSV import finished: ") + result.summary() + backupSuffix(backup));
     finishCSVImport();
-    co_return result;
+    co_return Answer::done(result);
 }
