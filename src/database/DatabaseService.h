@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/CSVRowImport.h"
 #include "database/DBError.h"
 #include "database/InterruptToken.h"
 #include "database/RowCollector.h"
@@ -98,6 +99,14 @@ public:
                                std::function<void(const DatabaseDumpProgress &)> progress = {});
     QFuture<void> importSQL(const QString &sourcePath,
                             std::function<void(const DatabaseImportProgress &)> progress = {});
+    // Writes the import's rows in batches inside one savepoint, so they are written whole or not
+    // at all. `progress` hears (rows written, rows in all) on the worker after each batch. A
+    // failing batch throws TindleError 115 naming its rows, as does a read-only connection
+    // (for the first batch); on every failure `rolledBack` tells whether the savepoint could be
+    // undone, so nothing the import wrote stays.
+    QFuture<CSVRowImport::Counts> importCSVRows(std::shared_ptr<const CSVRowImport> import,
+                                                std::function<void(qsizetype, qsizetype)> progress,
+                                                std::shared_ptr<bool> rolledBack);
 
     // ---- Executor only: the bodies of the operations above, for jobs that chain steps ----
     void openNow(const QString &path, bool readOnly);
@@ -123,6 +132,9 @@ public:
                          const std::function<void(const DatabaseDumpProgress &)> &progress = {});
     void importSQLNow(const QString &sourcePath,
                       const std::function<void(const DatabaseImportProgress &)> &progress = {});
+    CSVRowImport::Counts importCSVRowsNow(const CSVRowImport &import,
+                                          const std::function<void(qsizetype, qsizetype)> &progress,
+                                          bool &rolledBack);
 
     // ---- Executor only: statement helpers ----
     void collectRows(const QString &sql, RowCollector &into);

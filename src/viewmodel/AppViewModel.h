@@ -25,6 +25,7 @@
 #include "viewmodel/BackupOutcome.h"
 #include "viewmodel/Outcome.h"
 #include "viewmodel/Clipboard.h"
+#include "viewmodel/Outcome.h"
 #include "viewmodel/ProductionQueryWarning.h"
 #include "sql/ProductionQueryPlan.h"
 #include "sql/ResultSource.h"
@@ -340,8 +341,9 @@ public:
     Task<> loadAutocompleteColumns(SidebarItem item);
     // Before a row of a table is edited: makes its columns and indexes findable by
     // cachedStructure/cachedIndexes, reading only what the selected item lacks (another table
-    // is read again in full). Views are left alone; failures are silent.
-    Task<> ensureEditableMetadata(SidebarItem item);
+    // is read again in full). Views are left alone; the answer tells a failed read to the one
+    // caller that shows it, the other callers go on with what is known.
+    Task<Outcome<>> ensureEditableMetadata(SidebarItem item);
     // The completion names for the item, sorted by name: for the selected table the live
     // columns plus the shown page's columns (each once), else the cached names.
     QStringList autocompleteColumns(const std::optional<SidebarItem> &item) const;
@@ -437,28 +439,22 @@ protected:
 public:
 
     // ---- CSV import, dumps and SQL import (AppViewModelCSVImport.cpp, AppViewModelTransfer.cpp) ----
-    // These throw their failures to the calling sheet or sidebar (through the Task's future),
-    // which shows the description; only their successes write statusMessage, apart from the
+    // The imports answer their outcome to the calling sheet, which shows the error; the dumps
+    // throw their failures to it. Only their successes write statusMessage, apart from the
     // CSV import's failure line, which names the backup made before it.
 
-    // Writes the document's data rows into the selected table, all or nothing: the batches run
-    // in one job on the worker inside one savepoint that is rolled back when anything fails.
-    // `mappings` maps a CSV column (0 = first) to a target column name. Throws TindleError
-    // 110-115, the backup's error or the service's error.
-    Task<CSVImportResult> importCSV(CSVImportDocument document, QMap<int, QString> mappings,
-                                    CSVImportOptions options);
+    // Writes the document's data rows into the selected table, all or nothing, through the
+    // service's importCSVRows.
+    // `mappings` maps a CSV column (0 = first) to a target column name. Fails with the request's
+    // fault, the backup's error or the service's error.
+    Task<Outcome<CSVImportResult>> importCSV(CSVImportDocument document, QMap<int, QString> mappings,
+                                             CSVImportOptions options);
     // The same into `table`, whatever is selected meanwhile: the import sheet names its table
     // and imports there. Its columns are those known for it (cachedStructure).
-    Task<CSVImportResult> importCSV(SidebarItem table, CSVImportDocument document, QMap<int, QString> mappings,
-                                    CSVImportOptions options);
+    Task<Outcome<CSVImportResult>> importCSV(SidebarItem table, CSVImportDocument document,
+                                             QMap<int, QString> mappings, CSVImportOptions options);
     // Sets isImportingCSV to false and csvImportProgress to none.
     void finishCSVImport();
-    // One batch as a multi-row INSERT of text literals (a none value is NULL): what a remote
-    // connection receives. "Skip" inserts with ON CONFLICT DO NOTHING, so NOT NULL and CHECK
-    // failures still fail the import.
-    static QString csvInsertStatement(const SidebarItem &target, const QStringList &columns,
-                                      CSVImportDuplicateHandling handling,
-                                      const QList<QList<std::optional<QString>>> &rows);
 
     // The tables, then the views of the schema, each by name (localized, case ignored).
     Task<QList<DatabaseDumpObject>> loadDumpObjects(QString database);
@@ -477,8 +473,8 @@ public:
                         QString destination, std::function<void(const DatabaseDumpProgress &)> onProgress = {});
     // Runs an SQL script file after a backup and reloads what the schema shows; refuses a
     // read-only saved connection. `database` only decides the reload and the status text.
-    Task<> importSQLFile(QString database, QString path,
-                         std::function<void(const DatabaseImportProgress &)> onProgress = {});
+    Task<Outcome<>> importSQLFile(QString database, QString path,
+                                  std::function<void(const DatabaseImportProgress &)> onProgress = {});
     // Sets isImportingDatabase to false and importProgress to none.
     void finishDatabaseImport();
 

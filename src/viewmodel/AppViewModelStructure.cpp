@@ -217,10 +217,10 @@ Task<> AppViewModel::loadAutocompleteColumns(SidebarItem item)
         storeAutocompleteColumns(id, columns);
 }
 
-Task<> AppViewModel::ensureEditableMetadata(SidebarItem item)
+Task<Outcome<>> AppViewModel::ensureEditableMetadata(SidebarItem item)
 {
     if (item.kind == SidebarItem::Kind::view)
-        co_return;
+        co_return Outcome<>::notRun();
 
     const quint64 epoch = m_connectionEpoch;
     const QString id = item.id();
@@ -228,21 +228,23 @@ Task<> AppViewModel::ensureEditableMetadata(SidebarItem item)
     bool indexesShown = false;
     if (isSelectedItem(item)) {
         if (!m_tableStructure.isEmpty() && !m_tableIndexes.isEmpty())
-            co_return;
+            co_return Outcome<>::done();
         readColumns = m_tableStructure.isEmpty();
         indexesShown = readColumns && !m_tableIndexes.isEmpty();
     }
 
     if (readColumns) {
         QList<ColumnInfo> columns;
-        bool read = false;
+        std::exception_ptr failure;
         try {
             columns = co_await db().columns(item.name, item.database);
-            read = true;
         } catch (...) {
+            failure = std::current_exception();
         }
-        if (!read || m_connectionEpoch != epoch)
-            co_return;
+        if (m_connectionEpoch != epoch)
+            co_return Outcome<>::sessionClosed();
+        if (failure)
+            co_return Outcome<>::failed(describe(failure));
         // The user may have moved on while the columns were read; the caches still serve
         // later edits of this table.
         if (isSelectedItem(item))
@@ -250,21 +252,24 @@ Task<> AppViewModel::ensureEditableMetadata(SidebarItem item)
         storeAutocompleteColumns(id, columns);
         storeEditableStructure(id, columns);
         if (indexesShown)
-            co_return;
+            co_return Outcome<>::done();
     }
 
     QList<IndexInfo> indexes;
-    bool read = false;
+    std::exception_ptr failure;
     try {
         indexes = co_await db().indexes(item.name, item.database);
-        read = true;
     } catch (...) {
+        failure = std::current_exception();
     }
-    if (!read || m_connectionEpoch != epoch)
-        co_return;
+    if (m_connectionEpoch != epoch)
+        co_return Outcome<>::sessionClosed();
+    if (failure)
+        co_return Outcome<>::failed(describe(failure));
     if (isSelectedItem(item))
         setTableIndexes(indexes);
     storeEditableIndexes(id, indexes);
+    co_return Outcome<>::done();
 }
 
 Task<> AppViewModel::switchContentTab(ContentTab tab)

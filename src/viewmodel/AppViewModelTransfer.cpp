@@ -1,4 +1,5 @@
 #include "viewmodel/AppViewModel.h"
+#include "viewmodel/FailureText.h"
 
 #include "database/DBError.h"
 #include "database/RemoteSQLiteSessionError.h"
@@ -135,8 +136,8 @@ void AppViewModel::finishDatabaseImport()
     setImportProgress(std::nullopt);
 }
 
-Task<> AppViewModel::importSQLFile(QString database, QString path,
-                                   std::function<void(const DatabaseImportProgress &)> onProgress)
+Task<Outcome<>> AppViewModel::importSQLFile(QString database, QString path,
+                                            std::function<void(const DatabaseImportProgress &)> onProgress)
 {
     const quint64 run = ++m_databaseImportRun;
     const quint64 epoch = m_connectionEpoch;
@@ -145,7 +146,7 @@ Task<> AppViewModel::importSQLFile(QString database, QString path,
 
     if (m_currentConnectionConfig && m_currentConnectionConfig->isReadOnly) {
         finishDatabaseImport();
-        throw DBError::readOnly(DatabaseService::readOnlyImportMessage);
+        co_return Outcome<>::failed(DBError::readOnly(DatabaseService::readOnlyImportMessage).description());
     }
 
     setImportProgress(DatabaseImportProgress{QStringLiteral("Creating backup") + ellipsis, 0, 0});
@@ -158,7 +159,7 @@ Task<> AppViewModel::importSQLFile(QString database, QString path,
     }
     if (failure) {
         finishDatabaseImport();
-        std::rethrow_exception(failure);
+        co_return Outcome<>::failed(describe(failure));
     }
 
     // Each report is its own queued call; one posted by an import that has ended since is
@@ -187,7 +188,7 @@ Task<> AppViewModel::importSQLFile(QString database, QString path,
     const std::exception_ptr stopped = failure ? withKeptStatementsNote(failure, backup) : nullptr;
     if (failure && stopped == failure) {
         finishDatabaseImport();
-        std::rethrow_exception(failure);
+        co_return Outcome<>::failed(describe(failure));
     }
 
     // A script stopped part-way has changed the file too: the lists and the page show what
@@ -214,10 +215,11 @@ Task<> AppViewModel::importSQLFile(QString database, QString path,
         if (m_connectionEpoch == epoch)
             setStatusMessage(statusBefore);
         finishDatabaseImport();
-        std::rethrow_exception(stopped);
+        co_return Outcome<>::failed(describe(stopped));
     }
     if (m_connectionEpoch == epoch)
         setStatusMessage(QStringLiteral("Imported ") + QFileInfo(path).fileName() + QStringLiteral(" into ")
                          + database + backupSuffix(backup));
     finishDatabaseImport();
+    co_return Outcome<>::done();
 }

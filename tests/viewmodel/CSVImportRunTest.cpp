@@ -1,6 +1,5 @@
 #include "ConnectedViewModelFixture.h"
 #include "RemoteViewModelFixture.h"
-#include "models/TindleError.h"
 
 #include <gtest/gtest.h>
 
@@ -57,22 +56,21 @@ protected:
     CSVImportResult import(const CSVImportDocument &document, const QMap<int, QString> &mapping,
                            const CSVImportOptions &options)
     {
-        return await(model->importCSV(document, mapping, options).future());
+        const Outcome<CSVImportResult> outcome = await(model->importCSV(document, mapping, options).future());
+        EXPECT_TRUE(outcome.ok()) << outcome.error.toStdString();
+        return outcome.value;
     }
 
-    // The error an import fails with; a test failure when it succeeds or throws something else.
-    std::optional<TindleError> importFailure(const CSVImportDocument &document, const QMap<int, QString> &mapping,
-                                             const CSVImportOptions &options)
+    // The error an import fails with; a test failure when it succeeds or ends another way.
+    std::optional<QString> importFailure(const CSVImportDocument &document, const QMap<int, QString> &mapping,
+                                         const CSVImportOptions &options)
     {
-        try {
-            import(document, mapping, options);
-            ADD_FAILURE() << "the import succeeded";
-        } catch (const TindleError &error) {
-            return error;
-        } catch (const std::exception &error) {
-            ADD_FAILURE() << "unexpected error: " << error.what();
+        const Outcome<CSVImportResult> outcome = await(model->importCSV(document, mapping, options).future());
+        if (outcome.kind != OutcomeKind::failed) {
+            ADD_FAILURE() << "the import ended as " << int(outcome.kind);
+            return std::nullopt;
         }
-        return std::nullopt;
+        return outcome.error;
     }
 
     void expectRunEnded() const
@@ -102,30 +100,29 @@ TEST_F(CSVImportRunTest, RefusesBadRequestsBeforeChangingAnything)
         CSVImportDocument document;
         QMap<int, QString> mapping;
         bool firstRowIsHeader;
-        int code;
         QString text;
     };
     const SidebarItem people = table(QStringLiteral("people"));
     const auto selectPeople = [people](AppViewModel &vm) { vm.setSelectedItem(people); };
     const Case cases[] = {
         {"nothing selected", [](AppViewModel &vm) { vm.setSelectedItem(std::nullopt); }, peopleDocument(2),
-         peopleMapping, true, 110, "Select a table before importing CSV data."},
+         peopleMapping, true, "Select a table before importing CSV data."},
         {"a view selected",
          [](AppViewModel &vm) { vm.setSelectedItem(view(QStringLiteral("people_view"))); },
-         peopleDocument(2), peopleMapping, true, 110, "Select a table before importing CSV data."},
-        {"only blank targets", selectPeople, peopleDocument(2), {{0, "  "}, {1, "\n\t"}, {2, ""}}, true, 111,
+         peopleDocument(2), peopleMapping, true, "Select a table before importing CSV data."},
+        {"only blank targets", selectPeople, peopleDocument(2), {{0, "  "}, {1, "\n\t"}, {2, ""}}, true,
          "Map at least one CSV column to a table column."},
         {"two targets each mapped twice", selectPeople, peopleDocument(2),
-         {{0, "name"}, {1, "id"}, {2, "name"}, {3, "id"}}, true, 112,
+         {{0, "name"}, {1, "id"}, {2, "name"}, {3, "id"}}, true,
          "The target column `id` is mapped more than once."},
         // The mapping is checked before the rows.
-        {"duplicate target and no rows", selectPeople, peopleDocument(0), {{0, "qty"}, {1, "qty"}}, true, 112,
+        {"duplicate target and no rows", selectPeople, peopleDocument(0), {{0, "qty"}, {1, "qty"}}, true,
          "The target column `qty` is mapped more than once."},
-        {"only the header record", selectPeople, peopleDocument(0), peopleMapping, true, 113,
+        {"only the header record", selectPeople, peopleDocument(0), peopleMapping, true,
          "There are no CSV rows to import."},
         {"only blank records", selectPeople, documentOf({{"id", "name"}, {" ", "\t"}, {"", ""}}), peopleMapping,
-         true, 113, "There are no CSV rows to import."},
-        {"no target is a column", selectPeople, peopleDocument(2), {{0, "missing"}, {1, "ID"}}, true, 114,
+         true, "There are no CSV rows to import."},
+        {"no target is a column", selectPeople, peopleDocument(2), {{0, "missing"}, {1, "ID"}}, true,
          "None of the mapped target columns exist on the selected table."},
         {"columns not loaded",
          [](AppViewModel &vm) {
@@ -133,18 +130,14 @@ TEST_F(CSVImportRunTest, RefusesBadRequestsBeforeChangingAnything)
              vm.setSelectedItem(table(QStringLiteral("vals")));
              vm.setTableStructure({});
          },
-         peopleDocument(2), {{0, "id"}}, true, 114, "None of the mapped target columns exist on the selected table."},
+         peopleDocument(2), {{0, "id"}}, true, "None of the mapped target columns exist on the selected table."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         c.prepare(*model);
         CSVImportOptions options;
         options.firstRowIsHeader = c.firstRowIsHeader;
-        const std::optional<TindleError> error = importFailure(c.document, c.mapping, options);
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->domain(), QStringLiteral("SQLiteTindle"));
-        EXPECT_EQ(error->code(), c.code);
-        EXPECT_EQ(error->description(), c.text);
+        EXPECT_EQ(importFailure(c.document, c.mapping, options), c.text);
         EXPECT_EQ(model->statusMessage(), statusBefore);
         EXPECT_FALSE(model->isImportingCSV());
         EXPECT_EQ(model->csvImportProgress(), std::nullopt);
@@ -296,28 +289,6 @@ TEST_F(CSVImportRunTest, QuotesNamesThatHoldBackticks)
     EXPECT_EQ(rows(QStringLiteral("SELECT \"co`l\", plain FROM \"we`ird\"")), (QList<QStringList>{{"a", "b"}}));
 }
 
-TEST(CSVInsertStatement, WritesLiteralsBackticksAndTheDuplicateClause)
-{
-    const SidebarItem target{QStringLiteral("ma`in"), QStringLiteral("t`1"), SidebarItem::Kind::table};
-    const QList<QList<std::optional<QString>>> values{{QStringLiteral("O'Brien"), std::nullopt},
-                                                      {QStringLiteral("C:\\x"), QString()}};
-    const QString body = QStringLiteral(" `ma``in`.`t``1` (`a`, `b``c`) VALUES ('O''Brien', NULL), ('C:\\x', '')");
-    const struct {
-        CSVImportDuplicateHandling handling;
-        QString expected;
-    } cases[] = {
-        {CSVImportDuplicateHandling::abort, QStringLiteral("INSERT INTO") + body},
-        {CSVImportDuplicateHandling::skip, QStringLiteral("INSERT INTO") + body + QStringLiteral(" ON CONFLICT DO NOTHING")},
-        {CSVImportDuplicateHandling::replace, QStringLiteral("INSERT OR REPLACE INTO") + body},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(rawValue(c.handling).toStdString());
-        EXPECT_EQ(AppViewModel::csvInsertStatement(target, {QStringLiteral("a"), QStringLiteral("b`c")}, c.handling,
-                                                   values),
-                  c.expected);
-    }
-}
-
 // ---- Duplicates and failures: all or nothing ----
 
 TEST_F(CSVImportRunTest, CountsSkippedAndReplacedRowsFromTheTablesGrowth)
@@ -386,11 +357,8 @@ TEST_F(CSVImportRunTest, AFailingBatchRollsBackEveryBatch)
         model->setCsvImportResult(CSVImportResult{});
         const QStringList backupsBefore = backups();
 
-        const std::optional<TindleError> error =
-            importFailure(documentOf(records), peopleMapping, optionsWith(c.handling, 200));
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->code(), 115);
-        EXPECT_EQ(error->description(), QStringLiteral("Import failed near rows 201-400: ") + c.error);
+        EXPECT_EQ(importFailure(documentOf(records), peopleMapping, optionsWith(c.handling, 200)),
+                  QStringLiteral("Import failed near rows 201-400: ") + c.error);
 
         EXPECT_EQ(rows(QStringLiteral("SELECT count(*), max(id) FROM people")), (QList<QStringList>{{"3", "3"}}));
         // The run made its backup before writing, and the status names it.
@@ -414,11 +382,8 @@ TEST_F(CSVImportRunTest, AReadOnlyConnectionFailsTheFirstBatchWithoutABackup)
 {
     connectFully(/*readOnly=*/true);
     select(QStringLiteral("people"));
-    const std::optional<TindleError> error =
-        importFailure(peopleDocument(2, 10), peopleMapping, optionsWith(CSVImportDuplicateHandling::abort));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code(), 115);
-    EXPECT_EQ(error->description(), QStringLiteral("Import failed near rows 1-2: ") + DatabaseService::readOnlyWriteMessage);
+    EXPECT_EQ(importFailure(peopleDocument(2, 10), peopleMapping, optionsWith(CSVImportDuplicateHandling::abort)),
+              QStringLiteral("Import failed near rows 1-2: ") + DatabaseService::readOnlyWriteMessage);
     EXPECT_TRUE(backups().isEmpty());
     EXPECT_EQ(model->statusMessage(), failedStatus);
     expectRunEnded();
@@ -444,16 +409,13 @@ TEST_F(RemoteCSVImportTest, ImportsAndRollsBackOverTheHelper)
     const CSVImportDocument failing = documentOf({{"2", "O'Brien", ""}, {"3", "b", "3"}, {"1", "dup", "1"}});
     CSVImportOptions options = optionsWith(CSVImportDuplicateHandling::abort, 2);
     options.firstRowIsHeader = false;
-    try {
-        await(model.importCSV(failing, peopleMapping, options).future());
-        ADD_FAILURE() << "the import succeeded";
-    } catch (const TindleError &error) {
-        EXPECT_EQ(error.description(), QStringLiteral("Import failed near rows 3-3: UNIQUE constraint failed: people.id"));
-    }
+    const Outcome<CSVImportResult> refused = await(model.importCSV(failing, peopleMapping, options).future());
+    EXPECT_EQ(refused.kind, OutcomeKind::failed);
+    EXPECT_EQ(refused.error, QStringLiteral("Import failed near rows 3-3: UNIQUE constraint failed: people.id"));
     EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT count(*) FROM people")), (QList<QStringList>{{"1"}}));
 
     options.duplicateHandling = CSVImportDuplicateHandling::skip;
-    const CSVImportResult result = await(model.importCSV(failing, peopleMapping, options).future());
+    const CSVImportResult result = await(model.importCSV(failing, peopleMapping, options).future()).value;
     EXPECT_EQ(result.insertedRows, 2);
     EXPECT_EQ(result.skippedRows, 1);
     EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT id, name, quote(qty) FROM people ORDER BY id")),
@@ -553,11 +515,12 @@ TEST_F(RemoteCSVImportTest, CountsWhatTheTablesOwnClausesAndTriggersDid)
         model.setSelectedItem(table(c.table));
         model.setTableStructure(await(model.db().columns(c.table, QStringLiteral("main"))));
         const bool trigger = QLatin1String(c.table) == QLatin1String("trg");
-        const CSVImportResult result = await(
+        const Outcome<CSVImportResult> imported = await(
             model.importCSV(documentOf(trigger ? triggerRecords : conflictingRecords), mapping,
                             headerlessOptions(c.handling))
                 .future());
-        expectCounts(result, c);
+        EXPECT_TRUE(imported.ok()) << imported.error.toStdString();
+        expectCounts(imported.value, c);
         EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT count(*) FROM ") + c.table),
                   (QList<QStringList>{{QString::number(c.rowsAfter)}}));
     }

@@ -1,5 +1,4 @@
 #include "ConnectedViewModelFixture.h"
-#include "models/TindleError.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +36,8 @@ TEST_F(CSVImportTargetTest, RowsGoToTheNamedTableNotTheSelectedOne)
         if (c.selected)
             await(model->selectItem(table(*c.selected)).future());
         const CSVImportResult result =
-            await(model->importCSV(table(QStringLiteral("people")), document, mapping, CSVImportOptions()).future());
+            await(model->importCSV(table(QStringLiteral("people")), document, mapping, CSVImportOptions()).future())
+                .value;
         expected += 2;
         EXPECT_EQ(result.insertedRows, 2);
         EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM people")), Rows{{QString::number(expected)}});
@@ -47,13 +47,10 @@ TEST_F(CSVImportTargetTest, RowsGoToTheNamedTableNotTheSelectedOne)
 
 TEST_F(CSVImportTargetTest, AViewIsRefusedAsTheTarget)
 {
-    try {
+    const Outcome<CSVImportResult> refused =
         await(model->importCSV(view(QStringLiteral("people_view")), document, mapping, CSVImportOptions()).future());
-        ADD_FAILURE() << "the import succeeded";
-    } catch (const TindleError &error) {
-        EXPECT_EQ(error.code(), 110);
-        EXPECT_EQ(error.description(), QStringLiteral("Select a table before importing CSV data."));
-    }
+    EXPECT_EQ(refused.kind, OutcomeKind::failed);
+    EXPECT_EQ(refused.error, QStringLiteral("Select a table before importing CSV data."));
     EXPECT_FALSE(model->isImportingCSV());
 }
 

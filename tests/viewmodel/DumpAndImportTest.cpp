@@ -219,9 +219,10 @@ TEST_F(SQLImportTest, RunsTheScriptAfterABackupAndReportsIt)
     await(model->selectItem(table(QStringLiteral("orders"))).future());
     recordProgress();
     QStringList forwarded;
-    await(model->importSQLFile(QStringLiteral("main"), seed,
-                               [&](const DatabaseImportProgress &report) { forwarded.append(report.detail); })
-              .future());
+    EXPECT_TRUE(await(model->importSQLFile(QStringLiteral("main"), seed,
+                                           [&](const DatabaseImportProgress &report) { forwarded.append(report.detail); })
+                          .future())
+                    .ok());
 
     const QString size = QString::number(QFileInfo(seed).size());
     EXPECT_EQ(progress, (QStringList{"none", "Preparing import\u2026 0/0", "Creating backup\u2026 0/0", "Reading seed.sql 0/" + size,
@@ -266,7 +267,7 @@ TEST_F(SQLImportTest, ReloadsWhatTheModeShowsOfTheImportedSchema)
         await(model->loadTableStructure(table(QStringLiteral("orders"))).future());
         await(model->switchContentTab(c.tab).future());
 
-        await(model->importSQLFile(QString::fromUtf8(c.database), seed).future());
+        EXPECT_TRUE(await(model->importSQLFile(QString::fromUtf8(c.database), seed).future()).ok());
 
         EXPECT_EQ(model->tablesForDatabase().value(QStringLiteral("main")).contains(QStringLiteral("extra")),
                   c.listsReloaded);
@@ -294,17 +295,14 @@ TEST_F(SQLImportTest, FailuresLeaveTheStatusAndEndTheImport)
         const char *name;
         bool readOnly;
         QString script;
-        DBError::Kind kind;
         QString text;
         int backups; // made before the failure, in total so far
         bool statementsRan; // the error then says what stays and names the backup
     };
     const Case cases[] = {
-        {"read-only saved connection", true, seed, DBError::Kind::readOnly, DatabaseService::readOnlyImportMessage, 0,
-         false},
-        {"failing tenth statement", false, broken, DBError::Kind::queryFailed, "no such table: nowhere", 1, true},
-        {"not text", false, binary, DBError::Kind::queryFailed, "The selected SQL file could not be decoded as text.", 2,
-         false},
+        {"read-only saved connection", true, seed, DatabaseService::readOnlyImportMessage, 0, false},
+        {"failing tenth statement", false, broken, "no such table: nowhere", 1, true},
+        {"not text", false, binary, "The selected SQL file could not be decoded as text.", 2, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,23 +312,18 @@ TEST_F(SQLImportTest, FailuresLeaveTheStatusAndEndTheImport)
         model->setStatusMessage(QStringLiteral("before"));
         const QStringList listsBefore = model->tablesForDatabase().value(QStringLiteral("main"));
         const QStringList backupsBefore = backups();
-        try {
-            await(model->importSQLFile(QStringLiteral("main"), c.script).future());
-            ADD_FAILURE() << "the import succeeded";
-        } catch (const DBError &error) {
-            EXPECT_EQ(error.kind(), c.kind);
-            QString expected = c.text;
-            if (c.statementsRan) {
-                QStringList made = backups();
-                for (const QString &name : backupsBefore)
-                    made.removeAll(name);
-                ASSERT_EQ(made.size(), 1);
-                expected += QStringLiteral(". Statements committed before the failure stay applied; the backup made "
-                                           "before the import is ")
-                          + made.first() + QLatin1Char('.');
-            }
-            EXPECT_EQ(error.description(), expected);
+        const Outcome<> outcome = await(model->importSQLFile(QStringLiteral("main"), c.script).future());
+        QString expected = c.text;
+        if (c.statementsRan) {
+            QStringList made = backups();
+            for (const QString &name : backupsBefore)
+                made.removeAll(name);
+            ASSERT_EQ(made.size(), 1);
+            expected += QStringLiteral(". Statements committed before the failure stay applied; the backup made "
+                                       "before the import is ")
+                      + made.first() + QLatin1Char('.');
         }
+        EXPECT_EQ(outcome, Outcome<>::failed(expected));
         EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
         EXPECT_EQ(model->errorMessage(), std::nullopt);
         EXPECT_FALSE(model->isImportingDatabase());
@@ -345,7 +338,7 @@ TEST_F(SQLImportTest, FailuresLeaveTheStatusAndEndTheImport)
 TEST_F(SQLImportTest, WithoutASavedConnectionThereIsNoBackup)
 {
     await(model->db().open(file, false));
-    await(model->importSQLFile(QStringLiteral("main"), seed).future());
+    EXPECT_TRUE(await(model->importSQLFile(QStringLiteral("main"), seed).future()).ok());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Imported seed.sql into main"));
     EXPECT_TRUE(backups().isEmpty());
     EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT count(*) FROM orders")), (QList<QStringList>{{"3"}}));
@@ -353,13 +346,9 @@ TEST_F(SQLImportTest, WithoutASavedConnectionThereIsNoBackup)
     // A failing script then names no backup, only what stays.
     const QString broken = path(QStringLiteral("broken.sql"));
     writeFile(broken, "INSERT INTO orders (item) VALUES ('kept');\nINSERT INTO nowhere VALUES (1);\n");
-    try {
-        await(model->importSQLFile(QStringLiteral("main"), broken).future());
-        ADD_FAILURE() << "the import succeeded";
-    } catch (const DBError &error) {
-        EXPECT_EQ(error.description(),
-                  QStringLiteral("no such table: nowhere. Statements committed before the failure stay applied."));
-    }
+    EXPECT_EQ(await(model->importSQLFile(QStringLiteral("main"), broken).future()),
+              Outcome<>::failed(
+                  QStringLiteral("no such table: nowhere. Statements committed before the failure stay applied.")));
     EXPECT_TRUE(backups().isEmpty());
 }
 
@@ -371,16 +360,12 @@ TEST_F(SQLImportTest, AScriptLeavingItsTransactionOpenImportsNothing)
     const QString cut = path(QStringLiteral("cut.sql"));
     writeFile(cut, "PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\nINSERT INTO orders (item) VALUES ('lost');\n");
     model->setStatusMessage(QStringLiteral("before"));
-    try {
-        await(model->importSQLFile(QStringLiteral("main"), cut).future());
-        ADD_FAILURE() << "the import succeeded";
-    } catch (const DBError &error) {
-        ASSERT_EQ(backups().size(), 1);
-        EXPECT_EQ(error.description(), QStringLiteral("The SQL file ends without committing its transaction. The "
-                                                      "open transaction was rolled back. Statements committed before "
-                                                      "the failure stay applied; the backup made before the import is ")
-                                           + backups().first() + QLatin1Char('.'));
-    }
+    const Outcome<> outcome = await(model->importSQLFile(QStringLiteral("main"), cut).future());
+    ASSERT_EQ(backups().size(), 1);
+    EXPECT_EQ(outcome, Outcome<>::failed(QStringLiteral("The SQL file ends without committing its transaction. The "
+                                                        "open transaction was rolled back. Statements committed before "
+                                                        "the failure stay applied; the backup made before the import is ")
+                                         + backups().first() + QLatin1Char('.')));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
     EXPECT_FALSE(model->isImportingDatabase());
 

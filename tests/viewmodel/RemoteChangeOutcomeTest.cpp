@@ -52,17 +52,14 @@ TEST_F(RemoteChangeOutcomeTest, AFailedImportSaysWhatStaysAndNamesTheBackup)
     await(viewModel.connectTo(remoteConnection(file)).future());
     ASSERT_TRUE(viewModel.isConnected());
 
-    try {
-        await(viewModel.importSQLFile(QStringLiteral("main"), script).future());
-        ADD_FAILURE() << "the import succeeded";
-    } catch (const RemoteSQLiteSessionError &error) {
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^no such table: nowhere\\. Statements committed before the "
-                                                      "failure stay applied; the backup made before the import is "
-                                                      "shop\\.before-import-\\d{8}-\\d{6}\\.sqlite\\.$"))
-                        .match(error.description())
-                        .hasMatch())
-            << error.description().toStdString();
-    }
+    const Outcome<> outcome = await(viewModel.importSQLFile(QStringLiteral("main"), script).future());
+    EXPECT_EQ(outcome.kind, OutcomeKind::failed);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^no such table: nowhere\\. Statements committed before the "
+                                                  "failure stay applied; the backup made before the import is "
+                                                  "shop\\.before-import-\\d{8}-\\d{6}\\.sqlite\\.$"))
+                    .match(outcome.error)
+                    .hasMatch())
+        << outcome.error.toStdString();
     EXPECT_FALSE(viewModel.isImportingDatabase());
     EXPECT_EQ(SqliteFile::rows(file, "SELECT id FROM items"), QList<QStringList>{{"1"}});
 }

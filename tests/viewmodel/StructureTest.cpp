@@ -362,14 +362,15 @@ TEST_F(StructureTest, EditableMetadataReplacesStaleEntriesOfAnotherTable)
     EXPECT_EQ(indexNames(model->cachedIndexes(orders).value()), QStringList({"PRIMARY", "orders_customer"}));
 }
 
-TEST_F(StructureTest, EditableMetadataFailureChangesNothingAndSaysNothing)
+TEST_F(StructureTest, EditableMetadataFailureChangesNothingAndTellsOnlyTheCaller)
 {
     const SidebarItem orders = table(QStringLiteral("orders"));
     model->setQueryEditableIndexesByItemID({{orders.id(), {structureIndex(QStringLiteral("kept"))}}});
     model->setStatusMessage(QStringLiteral("status before"));
     await(model->db().close());
 
-    await(model->ensureEditableMetadata(orders).future());
+    EXPECT_EQ(await(model->ensureEditableMetadata(orders).future()),
+              Outcome<>::failed(QStringLiteral("Not connected to a SQLite database.")));
 
     EXPECT_TRUE(model->queryEditableStructuresByItemID().isEmpty());
     EXPECT_TRUE(model->queryAutocompleteColumnsByItemID().isEmpty());
@@ -382,7 +383,7 @@ TEST_F(StructureTest, EditableMetadataOfAnItemLeftMidReadFillsOnlyTheCaches)
 {
     const SidebarItem orders = table(QStringLiteral("orders"));
     select(orders);
-    QFuture<void> ensure;
+    QFuture<Outcome<>> ensure;
     {
         WorkerGate gate(model->db());
         ensure = model->ensureEditableMetadata(orders).future();

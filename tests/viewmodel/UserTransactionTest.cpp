@@ -196,16 +196,12 @@ TEST_P(UserTransactionTest, AFailedImportInsideTheUsersTransactionSaysNoBackupWa
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("INSERT INTO f(s) VALUES ('s1');\nINSERT INTO nowhere VALUES (1);\n");
     out.close();
-    try {
-        await(model->importSQLFile(QStringLiteral("main"), script).future());
-        ADD_FAILURE() << "the import succeeded";
-    } catch (const DescribedError &error) {
-        EXPECT_TRUE(error.description().startsWith(QStringLiteral("no such table: nowhere")))
-            << error.description().toStdString();
-        EXPECT_TRUE(error.description().endsWith(QStringLiteral(
-            ". Statements committed before the failure stay applied; no backup was made, as a transaction is open.")))
-            << error.description().toStdString();
-    }
+    const Outcome<> outcome = await(model->importSQLFile(QStringLiteral("main"), script).future());
+    EXPECT_EQ(outcome.kind, OutcomeKind::failed);
+    EXPECT_TRUE(outcome.error.startsWith(QStringLiteral("no such table: nowhere"))) << outcome.error.toStdString();
+    EXPECT_TRUE(outcome.error.endsWith(QStringLiteral(
+        ". Statements committed before the failure stay applied; no backup was made, as a transaction is open.")))
+        << outcome.error.toStdString();
     EXPECT_EQ(backupCount(), backupsBefore);
     EXPECT_FALSE(model->isImportingDatabase());
 }

@@ -1,7 +1,6 @@
 #include "views/transfer/DatabaseImportSheet.h"
 
 #include "viewmodel/AppViewModel.h"
-#include "viewmodel/FailureText.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
 #include "views/transfer/TransferCard.h"
@@ -16,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <exception>
 
 using TransferSheetParts::label;
 
@@ -107,20 +105,15 @@ Task<> DatabaseImportSheet::runImport(QString database, QString path)
 {
     m_running = true;
     refresh();
-    std::exception_ptr failure;
-    try {
-        Task<> import = m_vm->importSQLFile(database, path);
-        co_await import;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    Task<Outcome<>> import = m_vm->importSQLFile(database, path);
+    const Outcome<> imported = co_await import;
     m_running = false;
-    if (!failure) {
+    if (imported.ok()) {
         refresh();
         accept();
         co_return;
     }
-    m_errorMessage = describe(failure);
+    m_errorMessage = imported.error;
     refresh();
 }
 

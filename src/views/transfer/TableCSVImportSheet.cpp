@@ -33,7 +33,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <exception>
 
 using TransferSheetParts::label;
 
@@ -336,13 +335,15 @@ QString TableCSVImportSheet::shownText(const QString &text) const
 
 Task<> TableCSVImportSheet::loadColumns()
 {
-    Task<> loading = m_vm->ensureEditableMetadata(m_table);
-    try {
-        co_await loading;
-    } catch (...) {
-        // Failures are silent there too; the sheet shows what is known.
-    }
+    Task<Outcome<>> loading = m_vm->ensureEditableMetadata(m_table);
+    const Outcome<> loaded = co_await loading;
+    // The sheet still offers what is known; a read that failed says why, as the import would.
+    const bool failed = loaded.kind == OutcomeKind::failed;
+    if (failed)
+        m_errorMessage = loaded.error;
     readColumns();
+    if (failed)
+        refresh();
 }
 
 void TableCSVImportSheet::readColumns()
@@ -666,19 +667,13 @@ Task<> TableCSVImportSheet::runImport()
         if (!it.value().trimmed().isEmpty())
             targets.insert(it.key(), it.value());
     }
-    std::exception_ptr failure;
-    CSVImportResult result;
-    try {
-        Task<CSVImportResult> importing = m_vm->importCSV(m_table, m_analysis->document, targets, m_options);
-        result = co_await importing;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    Task<Outcome<CSVImportResult>> importing = m_vm->importCSV(m_table, m_analysis->document, targets, m_options);
+    const Outcome<CSVImportResult> imported = co_await importing;
     m_running = false;
-    if (failure)
-        m_errorMessage = describe(failure);
+    if (imported.ok())
+        m_latestResult = imported.value;
     else
-        m_latestResult = result;
+        m_errorMessage = imported.error;
     refresh();
     scrollToTopLater();
     emit importFinished();

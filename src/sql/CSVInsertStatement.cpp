@@ -1,0 +1,50 @@
+#include "sql/CSVInsertStatement.h"
+
+#include "sql/SqlText.h"
+
+CSVInsertStatement::CSVInsertStatement(const QString &database, const QString &table, const QStringList &columns,
+                                       CSVImportDuplicateHandling handling)
+    : m_columnCount(columns.size())
+{
+    QStringList quoted;
+    quoted.reserve(columns.size());
+    for (const QString &column : columns)
+        quoted.append(SqlText::quoteIdentifier(column));
+    const QString verb = handling == CSVImportDuplicateHandling::replace ? QStringLiteral("INSERT OR REPLACE INTO")
+                                                                         : QStringLiteral("INSERT INTO");
+    m_head = verb + QLatin1Char(' ') + SqlText::qualifiedTableName(database, table) + QStringLiteral(" (")
+             + quoted.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ");
+    if (handling == CSVImportDuplicateHandling::skip)
+        m_tail = QStringLiteral(" ON CONFLICT DO NOTHING");
+}
+
+QString CSVInsertStatement::parameterized() const
+{
+    QString markers;
+    for (qsizetype c = 0; c < m_columnCount; ++c)
+        markers += c > 0 ? QStringLiteral(", ?") : QStringLiteral("?");
+    return m_head + QLatin1Char('(') + markers + QLatin1Char(')') + m_tail;
+}
+
+QString CSVInsertStatement::literals(const Rows &rows) const
+{
+    QString sql = m_head;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (r > 0)
+            sql += QStringLiteral(", ");
+        sql += QLatin1Char('(');
+        const QList<std::optional<QString>> &row = rows.at(r);
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            if (c > 0)
+                sql += QStringLiteral(", ");
+            sql += row.at(c) ? SqlText::quoteText(*row.at(c)) : QStringLiteral("NULL");
+        }
+        sql += QLatin1Char(')');
+    }
+    return sql + m_tail;
+}
+
+QString CSVInsertStatement::rowCount(const QString &database, const QString &table)
+{
+    return QStringLiteral("SELECT count(*) FROM ") + SqlText::qualifiedTableName(database, table);
+}
