@@ -16,6 +16,7 @@
 #include "models/QueryResult.h"
 #include "models/SidebarItem.h"
 #include "models/TableDetails.h"
+#include "sql/TableExportRequest.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -41,6 +42,10 @@ using RemoteSQLiteSessionAbortHandle = RemoteSQLiteSession::AbortHandle;
 // that worker (view-model steps submitted with `submit` included); debug builds assert it.
 class DatabaseService {
 public:
+    // Called on the worker while a table export runs: rows written so far, and whether the
+    // last row has been read.
+    using TableExportReport = std::function<void(qint64 loadedRows, bool allRead)>;
+
     struct TableOptions {
         bool isStrict = false;
         bool isWithoutRowID = false;
@@ -98,6 +103,9 @@ public:
                                std::function<void(const DatabaseDumpProgress &)> progress = {});
     QFuture<void> importSQL(const QString &sourcePath,
                             std::function<void(const DatabaseImportProgress &)> progress = {});
+    // Writes the table's rows, filtered and sorted as the request says, to its file; answers how
+    // many were written. Reports at every full batch, and once more when the last row is read.
+    QFuture<qint64> exportTable(const TableExportRequest &request, TableExportReport report);
 
     // ---- Executor only: the bodies of the operations above, for jobs that chain steps ----
     void openNow(const QString &path, bool readOnly);
@@ -123,6 +131,7 @@ public:
                          const std::function<void(const DatabaseDumpProgress &)> &progress = {});
     void importSQLNow(const QString &sourcePath,
                       const std::function<void(const DatabaseImportProgress &)> &progress = {});
+    qint64 exportTableNow(const TableExportRequest &request, const TableExportReport &report);
 
     // ---- Executor only: statement helpers ----
     void collectRows(const QString &sql, RowCollector &into);
