@@ -7,8 +7,6 @@
 #include "sql/SqlLiteral.h"
 #include "sql/SqlText.h"
 
-#include <QSet>
-
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -46,15 +44,6 @@ private:
     int m_batchSize;
     ProgressReport m_report;
 };
-
-QString quotedColumnList(const QStringList &names)
-{
-    QStringList quoted;
-    quoted.reserve(names.size());
-    for (const QString &name : names)
-        quoted.append(SqlText::quoteIdentifier(name));
-    return quoted.join(QStringLiteral(", "));
-}
 
 // ---- Local files: one statement, stepped to its end ----
 
@@ -132,13 +121,7 @@ qint64 exportLocalRows(sqlite3 *db, const TableExportRequest &request, const Pro
 {
     if (!db)
         throw DBError::notConnected();
-    // INSERT statements need the stored values; the text formats show BLOBs as their size and
-    // so never read the bytes of a binary-declared column.
-    const QString selectList = request.writesLiterals()
-        ? (request.structure.isEmpty() ? QStringLiteral("*") : quotedColumnList(request.structureNames()))
-        : SqlText::displaySelectList(request.structure);
-    const QString sql = QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + request.table()
-        + request.where() + request.orderBy();
+    const QString sql = request.selectStatement();
 
     Statement statement;
     const QByteArray utf8 = sql.toUtf8();
@@ -205,11 +188,11 @@ public:
     {
         ExportWriter::checkInsertTarget(m_request.format, m_request.item);
         RowCollector probe;
-        m_service.collectRows(QStringLiteral("SELECT * FROM ") + m_request.table() + QStringLiteral(" LIMIT 0"), probe);
+        m_service.collectRows(m_request.probeStatement(), probe);
         const QStringList names = m_request.structure.isEmpty() ? probe.columnNames : m_request.structureNames();
         m_names = names;
-        m_valueList = valueList(names);
-        m_rowid = rowidAlias(probe.columnNames);
+        m_valueList = m_request.remoteValueList(names);
+        m_rowid = TableExportRequest::rowidAlias(probe.columnNames);
 
         m_service.execute(QStringLiteral("SAVEPOINT tindle_table_export"), true);
         try {
@@ -233,34 +216,6 @@ public:
     }
 
 private:
-    QString valueList(const QStringList &names) const
-    {
-        if (m_request.writesLiterals())
-            return quotedColumnList(names);
-        // The text formats show a BLOB as its size, in any column: its bytes never travel. The
-        // values stay unnamed, so the sort and filter still mean the stored columns.
-        QStringList values;
-        for (const QString &name : names) {
-            const QString q = SqlText::quoteIdentifier(name);
-            values.append(QStringLiteral("CASE WHEN typeof(") + q + QStringLiteral(") = 'blob' THEN '<BLOB ' || length(")
-                          + q + QStringLiteral(") || ' bytes>' ELSE ") + q + QStringLiteral(" END"));
-        }
-        return values.join(QStringLiteral(", "));
-    }
-
-    // A name for the rowid that no column of the source takes.
-    static QString rowidAlias(const QStringList &columns)
-    {
-        QSet<QString> taken;
-        for (const QString &name : columns)
-            taken.insert(name.toLower());
-        for (const char *alias : {"rowid", "_rowid_", "oid"}) {
-            if (!taken.contains(QLatin1String(alias)))
-                return QLatin1String(alias);
-        }
-        return {};
-    }
-
     void readRows()
     {
         if (m_request.item.kind == SidebarItem::Kind::view || m_rowid.isEmpty()) {
@@ -305,56 +260,19 @@ private:
     void readAtOnce()
     {
         ValueCollector all;
-        m_service.collectValues(QStringLiteral("SELECT ") + m_valueList + QStringLiteral(" FROM ") + m_request.table()
-                                  + m_request.where() + m_request.orderBy(),
-                              all);
+        m_service.collectValues(m_request.remoteSelectStatement(m_valueList), all);
         write(all, 0);
     }
 
     QString batchSQL(const std::optional<qint64> &lastRowid, const std::optional<StoredValue> &lastSortValue)
     {
-        QString sql = QStringLiteral("SELECT ") + m_rowid;
-        if (m_request.isSorted())
-            sql += QStringLiteral(", ") + m_request.sortKey();
-        sql += QStringLiteral(", ") + m_valueList + QStringLiteral(" FROM ") + m_request.table();
-
-        QString where = m_request.where();
-        if (lastRowid) {
-            const QString after = afterCondition(*lastRowid, lastSortValue);
-            where = where.isEmpty() ? QStringLiteral(" WHERE ") + after
-                                    : where + QStringLiteral(" AND (") + after + QLatin1Char(')');
+        std::optional<QString> lastSortLiteral;
+        if (lastSortValue && lastSortValue->type != StoredValue::Type::null) {
+            QByteArray literal;
+            SqlLiteral::appendStored(literal, *lastSortValue, m_reals);
+            lastSortLiteral = QString::fromUtf8(literal);
         }
-        sql += where;
-        // The rowid breaks ties, so the order is total and each batch starts where the last ended.
-        sql += m_request.isSorted()
-            ? QStringLiteral(" ORDER BY ") + m_request.sortKey() + m_request.direction() + QStringLiteral(", ") + m_rowid
-            : QStringLiteral(" ORDER BY ") + m_rowid;
-        return sql + QStringLiteral(" LIMIT ") + QString::number(batchRows);
-    }
-
-    // The rows after (sort value, rowid) in the order above. The engine sorts NULL first when
-    // ascending and last when descending.
-    QString afterCondition(qint64 lastRowid, const std::optional<StoredValue> &lastSortValue)
-    {
-        const QString laterRowid = m_rowid + QStringLiteral(" > ") + QString::number(lastRowid);
-        if (!m_request.isSorted())
-            return laterRowid;
-        const QString key = m_request.sortKey();
-        if (!lastSortValue || lastSortValue->type == StoredValue::Type::null) {
-            return m_request.sortAscending
-                ? QStringLiteral("(") + key + QStringLiteral(" IS NULL AND ") + laterRowid + QStringLiteral(") OR ")
-                    + key + QStringLiteral(" IS NOT NULL")
-                : key + QStringLiteral(" IS NULL AND ") + laterRowid;
-        }
-        QByteArray literal;
-        SqlLiteral::appendStored(literal, *lastSortValue, m_reals);
-        const QString value = QString::fromUtf8(literal);
-        const QString beyond = key + (m_request.sortAscending ? QStringLiteral(" > ") : QStringLiteral(" < ")) + value;
-        QString condition = beyond + QStringLiteral(" OR (") + key + QStringLiteral(" = ") + value
-            + QStringLiteral(" AND ") + laterRowid + QLatin1Char(')');
-        if (!m_request.sortAscending)
-            condition += QStringLiteral(" OR ") + key + QStringLiteral(" IS NULL");
-        return condition;
+        return m_request.batchStatement(m_valueList, m_rowid, lastRowid, lastSortLiteral, batchRows);
     }
 
     void write(const ValueCollector &batch, int hidden)

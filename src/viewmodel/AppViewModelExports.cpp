@@ -3,7 +3,6 @@
 #include "models/CSVTextDecoding.h"
 #include "models/SettingsService.h"
 #include "sql/ExportWriter.h"
-#include "sql/SqlText.h"
 
 #include <QFileInfo>
 
@@ -46,10 +45,14 @@ Task<qint64> AppViewModel::countTableRowsForExport()
     if (!m_selectedItem)
         throw ExportWriter::noTableDataError();
     const SidebarItem item = *m_selectedItem;
-    const QStringList columns =
+    TableExportRequest request;
+    request.item = item;
+    request.filterColumns =
         exportFilterColumns(cachedStructure(item), m_queryAutocompleteColumnsByItemID.value(item.id()));
-    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + SqlText::qualifiedTableName(item.database, item.name)
-        + SqlText::tableFilterWhereClause(m_tableFilterText, columns, m_tableFilters, m_tableFilterJoinMode);
+    request.filterText = m_tableFilterText;
+    request.rules = m_tableFilters;
+    request.joinMode = m_tableFilterJoinMode;
+    const QString sql = request.countStatement();
 
     QFuture<RowCollector> job = db().submit([svc = &db(), sql] {
         RowCollector collector;
