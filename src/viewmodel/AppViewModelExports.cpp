@@ -1,4 +1,5 @@
 #include "viewmodel/AppViewModel.h"
+#include "viewmodel/FailureText.h"
 
 #include "models/CSVTextDecoding.h"
 #include "models/SettingsService.h"
@@ -40,10 +41,10 @@ QStringList exportFilterColumns(const QList<ColumnInfo> &structure, const QStrin
 
 } // namespace
 
-Task<qint64> AppViewModel::countTableRowsForExport()
+Task<Outcome<qint64>> AppViewModel::countTableRowsForExport()
 {
     if (!m_selectedItem)
-        throw ExportWriter::noTableDataError();
+        co_return Outcome<qint64>::failed(ExportWriter::noTableDataError().description());
     const SidebarItem item = *m_selectedItem;
     TableExportRequest request;
     request.item = item;
@@ -59,11 +60,19 @@ Task<qint64> AppViewModel::countTableRowsForExport()
         svc->collectRows(sql, collector);
         return collector;
     });
-    const RowCollector counted = co_await job;
+    RowCollector counted;
+    std::exception_ptr failure;
+    try {
+        counted = co_await job;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_return Outcome<qint64>::failed(describe(failure));
     bool isNumber = false;
     const qint64 count =
         counted.rows.isEmpty() || counted.rows.first().isEmpty() ? 0 : counted.rows.first().first().toLongLong(&isNumber);
-    co_return isNumber ? count : 0;
+    co_return Outcome<qint64>::done(isNumber ? count : 0);
 }
 
 void AppViewModel::applyTableExportProgress(quint64 run, const TableExportProgress &progress, const QString &status)
@@ -75,11 +84,11 @@ void AppViewModel::applyTableExportProgress(quint64 run, const TableExportProgre
         setStatusMessage(status);
 }
 
-Task<> AppViewModel::exportTableContent(QString destinationPath, QueryExportFormat format,
-                                        std::optional<qint64> totalRows)
+Task<Outcome<>> AppViewModel::exportTableContent(QString destinationPath, QueryExportFormat format,
+                                                  std::optional<qint64> totalRows)
 {
     if (!m_selectedItem)
-        throw ExportWriter::noTableDataError();
+        co_return Outcome<>::failed(ExportWriter::noTableDataError().description());
 
     TableExportRequest request;
     request.item = *m_selectedItem;
@@ -121,16 +130,21 @@ Task<> AppViewModel::exportTableContent(QString destinationPath, QueryExportForm
     // The job is made outside the co_await expression: temporaries with captures inside one
     // are not reliably destroyed once by every compiler.
     QFuture<qint64> job = db().exportTable(request, std::move(report));
+    std::exception_ptr failure;
     try {
         co_await job;
     } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
         if (run == m_tableExportRun)
             setTableExportProgress(std::nullopt);
-        throw;
+        co_return Outcome<>::failed(describe(failure));
     }
     setStatusMessage(QStringLiteral("Exported results to ") + fileName);
     if (run == m_tableExportRun)
         setTableExportProgress(std::nullopt);
+    co_return Outcome<>::done();
 }
 
 // ---- Clipboard copies ----
@@ -220,12 +234,18 @@ void AppViewModel::copyRowsAsJSON(const QStringList &columns, const QList<QStrin
                    copiedStatus(rows.size(), QStringLiteral("Copied row as JSON"), QStringLiteral("rows as JSON")));
 }
 
-void AppViewModel::copyRowsAsInsert(const QStringList &columns, const QList<QStringList> &rows,
-                                    const std::optional<SidebarItem> &target)
+Outcome<> AppViewModel::copyRowsAsInsert(const QStringList &columns, const QList<QStringList> &rows,
+                                         const std::optional<SidebarItem> &target)
 {
-    const QString text = renderExport(columns, rows, QueryExportFormat::insertStatements, target);
+    QString text;
+    try {
+        text = renderExport(columns, rows, QueryExportFormat::insertStatements, target);
+    } catch (...) {
+        return Outcome<>::failed(describe(std::current_exception()));
+    }
     putOnClipboard(text, copiedStatus(rows.size(), QStringLiteral("Copied INSERT statement"),
                                       QStringLiteral("INSERT statements")));
+    return Outcome<>::done();
 }
 
 Task<> AppViewModel::copyPageCells(QList<std::pair<int, int>> cells)
