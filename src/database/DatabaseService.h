@@ -17,6 +17,7 @@
 #include "models/QueryResult.h"
 #include "models/SidebarItem.h"
 #include "models/TableDetails.h"
+#include "sql/TableExportRequest.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -42,6 +43,10 @@ using RemoteSQLiteSessionAbortHandle = RemoteSQLiteSession::AbortHandle;
 // that worker (view-model steps submitted with `submit` included); debug builds assert it.
 class DatabaseService {
 public:
+    // Called on the worker while a table export runs: rows written so far, and whether the
+    // last row has been read.
+    using TableExportReport = std::function<void(qint64 loadedRows, bool allRead)>;
+
     struct TableOptions {
         bool isStrict = false;
         bool isWithoutRowID = false;
@@ -107,6 +112,9 @@ public:
     QFuture<CSVRowImport::Counts> importCSVRows(std::shared_ptr<const CSVRowImport> import,
                                                 std::function<void(qsizetype, qsizetype)> progress,
                                                 std::shared_ptr<bool> rolledBack);
+    // Writes the table's rows, filtered and sorted as the request says, to its file; answers how
+    // many were written. Reports at every full batch, and once more when the last row is read.
+    QFuture<qint64> exportTable(const TableExportRequest &request, TableExportReport report);
 
     // ---- Executor only: the bodies of the operations above, for jobs that chain steps ----
     void openNow(const QString &path, bool readOnly);
@@ -135,6 +143,7 @@ public:
     CSVRowImport::Counts importCSVRowsNow(const CSVRowImport &import,
                                           const std::function<void(qsizetype, qsizetype)> &progress,
                                           bool &rolledBack);
+    qint64 exportTableNow(const TableExportRequest &request, const TableExportReport &report);
 
     // ---- Executor only: statement helpers ----
     void collectRows(const QString &sql, RowCollector &into);

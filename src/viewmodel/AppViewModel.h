@@ -456,21 +456,24 @@ public:
     // Sets isImportingCSV to false and csvImportProgress to none.
     void finishCSVImport();
 
-    // The tables, then the views of the schema, each by name (localized, case ignored).
-    Task<QList<DatabaseDumpObject>> loadDumpObjects(QString database);
+    // The tables, then the views of the schema, each by name (localized, case ignored); failed
+    // with the service's error.
+    Task<Outcome<QList<DatabaseDumpObject>>> loadDumpObjects(QString database);
     // Hands a copy of the report to `onProgress` on the GUI thread, later; callable from any
     // thread.
     void dumpProgressRelay(const DatabaseDumpProgress &progress,
                            std::function<void(const DatabaseDumpProgress &)> onProgress);
-    // Dumps one table or view with every option on; status "Dumped <name> to <file>".
-    Task<> exportDump(SidebarItem item, QString destination,
+    // Dumps one table or view with every option on; status "Dumped <name> to <file>". A failure
+    // leaves the status alone and is answered with the service's error.
+    Task<Outcome<>> exportDump(SidebarItem item, QString destination,
                       std::function<void(const DatabaseDumpProgress &)> onProgress = {});
     // Dumps the objects of the selected schema ("main" when none is selected); no status.
-    Task<> dumpDatabase(QList<DatabaseDumpObject> objects, DatabaseDumpOptions options, QString destination,
-                        std::function<void(const DatabaseDumpProgress &)> onProgress = {});
+    Task<Outcome<>> dumpDatabase(QList<DatabaseDumpObject> objects, DatabaseDumpOptions options, QString destination,
+                                 std::function<void(const DatabaseDumpProgress &)> onProgress = {});
     // The same for the objects of the schema `database`.
-    Task<> dumpDatabase(QString database, QList<DatabaseDumpObject> objects, DatabaseDumpOptions options,
-                        QString destination, std::function<void(const DatabaseDumpProgress &)> onProgress = {});
+    Task<Outcome<>> dumpDatabase(QString database, QList<DatabaseDumpObject> objects, DatabaseDumpOptions options,
+                                 QString destination,
+                                 std::function<void(const DatabaseDumpProgress &)> onProgress = {});
     // Runs an SQL script file after a backup and reloads what the schema shows; refuses a
     // read-only saved connection. `database` only decides the reload and the status text.
     Task<Outcome<>> importSQLFile(QString database, QString path,
@@ -486,17 +489,17 @@ protected:
 public:
 
     // ---- Exports and clipboard (AppViewModelExports.cpp) ----
-    // Rows of the selected table or view under the current filter. Throws TindleError 3
-    // without a selection, else the query's error.
-    Task<qint64> countTableRowsForExport();
+    // Rows of the selected table or view under the current filter. Failed with TindleError 3's
+    // text without a selection, else with the query's error.
+    Task<Outcome<qint64>> countTableRowsForExport();
     // Writes every row of the selected table or view, under the filter and sort of the moment it
     // starts, to the file: one statement stepped on the worker straight into an atomic file, so
     // nothing is held in memory and a failure leaves any earlier file as it was. INSERT
     // statements carry the stored values (BLOBs as X'…'). Publishes tableExportProgress while it
-    // runs and clears it at every end. Throws TindleError 3 or 4, the query's error or the
-    // file's error ("Could not write <file>: <reason>").
-    Task<> exportTableContent(QString destinationPath, QueryExportFormat format,
-                              std::optional<qint64> totalRows = std::nullopt);
+    // runs and clears it at every end. Fails with the text of TindleError 3 or 4, the query's
+    // error or the file's error ("Could not write <file>: <reason>").
+    Task<Outcome<>> exportTableContent(QString destinationPath, QueryExportFormat format,
+                                       std::optional<qint64> totalRows = std::nullopt);
     // Rows between two progress reports of a table export: the table page size as the settings
     // bound it, at least 1000.
     static int tableExportBatchSize();
@@ -509,9 +512,9 @@ public:
     void copyRows(const QStringList &columns, const QList<QStringList> &rows);
     void copyRowsAsCSV(const QStringList &columns, const QList<QStringList> &rows);
     void copyRowsAsJSON(const QStringList &columns, const QList<QStringList> &rows);
-    // Throws the writer's TindleError and leaves clipboard and status alone.
-    void copyRowsAsInsert(const QStringList &columns, const QList<QStringList> &rows,
-                          const std::optional<SidebarItem> &target);
+    // Refused with the writer's error text, leaving clipboard and status alone.
+    Outcome<> copyRowsAsInsert(const QStringList &columns, const QList<QStringList> &rows,
+                               const std::optional<SidebarItem> &target);
     // "<column>: <cell>" for each position both lists have.
     static QStringList rowDescriptionLines(const QStringList &columns, const QStringList &row);
     // The copies of the shown page's cells and rows by position, as the grid asks for them: a
@@ -816,10 +819,10 @@ public:
     // took them at the click, to the file: rendered
     // (sql/ExportWriter.h) and written atomically on a thread of its own, so neither the window nor
     // the database's queue waits for it. Refuses the open database file and its -wal, -shm and
-    // -journal files (TindleError 8) before anything is written. Status "Exported results to
-    // <file name>"; failures are thrown and leave the status and any earlier file alone.
-    Task<> exportQueryRows(QStringList columns, QList<QStringList> rows, QueryExportFormat format,
-                           std::optional<SidebarItem> insertTarget, QString destinationPath);
+    // -journal files (TindleError 8's text) before anything is written. Status "Exported results
+    // to <file name>"; a failure leaves the status and any earlier file alone.
+    Task<Outcome<>> exportQueryRows(QStringList columns, QList<QStringList> rows, QueryExportFormat format,
+                                    std::optional<SidebarItem> insertTarget, QString destinationPath);
     static constexpr int exportTargetIsDatabaseCode = 8;
     // The proven source of a result (queryResultSource), proven once per refreshID and
     // connection and then answered from memory, so the grid's actions ask the worker only for

@@ -1,439 +1,18 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
-#include "sql/CellText.h"
-#include "sql/SqlLiteral.h"
-#include "sql/SqlText.h"
-#include "models/AtomicFileWriter.h"
 #include "models/CSVTextDecoding.h"
 #include "models/SettingsService.h"
 #include "sql/ExportWriter.h"
 
 #include <QFileInfo>
-#include <QSet>
-
-#include <sqlite3.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <functional>
 #include <utility>
-#include <vector>
 
 namespace {
 
 const QChar ellipsis(0x2026);
-
-// What one table export reads, all taken on the GUI thread when it starts, so a filter or sort
-// changed while it runs cannot make it skip or repeat rows.
-struct TableExportRequest {
-    SidebarItem item;
-    QueryExportFormat format = QueryExportFormat::csv;
-    QString destinationPath;
-    QList<ColumnInfo> structure;
-    QStringList filterColumns;
-    QString filterText;
-    QList<TableFilterRule> rules;
-    TableFilterJoinMode joinMode = TableFilterJoinMode::and_;
-    std::optional<QString> sortColumn;
-    bool sortAscending = true;
-    int batchSize = 1000;
-
-    bool writesLiterals() const { return format == QueryExportFormat::insertStatements; }
-    QString table() const { return SqlText::qualifiedTableName(item.database, item.name); }
-    QString where() const { return SqlText::tableFilterWhereClause(filterText, filterColumns, rules, joinMode); }
-    bool isSorted() const { return sortColumn && !sortColumn->isEmpty(); }
-    QString sortKey() const { return SqlText::quoteIdentifier(sortColumn.value_or(QString())); }
-    QString direction() const { return sortAscending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"); }
-    QString orderBy() const { return isSorted() ? QStringLiteral(" ORDER BY ") + sortKey() + direction() : QString(); }
-};
-
-// Called on the worker: rows written so far, and whether the last row has been read.
-using ProgressReport = std::function<void(qint64 loadedRows, bool allRead)>;
-
-// Counts rows and reports at every full batch and once more for the rows after the last one,
-// so the reports match what reading the table in batches would show.
-class RowCounter {
-public:
-    RowCounter(int batchSize, ProgressReport report) : m_batchSize(batchSize), m_report(std::move(report)) {}
-
-    void add()
-    {
-        if (++m_rows % m_batchSize == 0)
-            m_report(m_rows, false);
-    }
-    void finish()
-    {
-        if (m_rows == 0 || m_rows % m_batchSize != 0)
-            m_report(m_rows, false);
-        m_report(m_rows, true);
-    }
-    qint64 rows() const { return m_rows; }
-
-private:
-    qint64 m_rows = 0;
-    int m_batchSize;
-    ProgressReport m_report;
-};
-
-QString quotedColumnList(const QStringList &names)
-{
-    QStringList quoted;
-    quoted.reserve(names.size());
-    for (const QString &name : names)
-        quoted.append(SqlText::quoteIdentifier(name));
-    return quoted.join(QStringLiteral(", "));
-}
-
-// ---- Local files: one statement, stepped to its end ----
-
-struct Statement {
-    sqlite3_stmt *handle = nullptr;
-    ~Statement() { sqlite3_finalize(handle); }
-};
-
-[[noreturn]] void failWithEngineMessage(sqlite3 *db)
-{
-    const char *message = db ? sqlite3_errmsg(db) : nullptr;
-    throw DBError::queryFailed(message ? QString::fromUtf8(message) : QStringLiteral("SQLite connection is closed."));
-}
-
-void appendStoredLiteral(QByteArray &out, sqlite3_value *value, SqlLiteral::RealWriter &reals)
-{
-    switch (sqlite3_value_type(value)) {
-    case SQLITE_NULL:
-        out.append("NULL", 4);
-        break;
-    case SQLITE_INTEGER:
-        SqlLiteral::appendInteger(out, sqlite3_value_int64(value));
-        break;
-    case SQLITE_FLOAT:
-        reals.append(out, sqlite3_value_double(value));
-        break;
-    case SQLITE_BLOB: {
-        const void *data = sqlite3_value_blob(value);
-        SqlLiteral::appendBlob(out, data, data ? sqlite3_value_bytes(value) : 0);
-        break;
-    }
-    default: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
-        SqlLiteral::appendText(out, text, text ? sqlite3_value_bytes(value) : 0);
-        break;
-    }
-    }
-}
-
-// The cell text of a value (as CellText::fromColumn makes it), as UTF-8 without a detour
-// through QString for the common cases. `scratch` holds the bytes when they are not the
-// engine's own.
-QByteArrayView cellTextUtf8(sqlite3_value *value, QByteArray &scratch)
-{
-    switch (sqlite3_value_type(value)) {
-    case SQLITE_NULL:
-        return "NULL";
-    case SQLITE_INTEGER:
-        scratch.resize(0);
-        SqlLiteral::appendInteger(scratch, sqlite3_value_int64(value));
-        return scratch;
-    case SQLITE_FLOAT:
-        scratch = CellText::fromReal(sqlite3_value_double(value)).toUtf8();
-        return scratch;
-    case SQLITE_BLOB:
-        scratch = CellText::blobPlaceholder(sqlite3_value_bytes(value)).toUtf8();
-        return scratch;
-    default: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
-        if (!text)
-            return QByteArrayView("", 0);
-        const int bytes = sqlite3_value_bytes(value);
-        // Up to the first NUL, as the engine's C string ends there.
-        const void *nul = std::memchr(text, 0, size_t(bytes));
-        const qsizetype length = nul ? static_cast<const char *>(nul) - text : bytes;
-        if (isValidUtf8(text, length))
-            return QByteArrayView(text, length);
-        scratch = QString::fromUtf8(text, length).toUtf8(); // invalid bytes become U+FFFD
-        return scratch;
-    }
-    }
-}
-
-qint64 exportLocalRows(sqlite3 *db, const TableExportRequest &request, const ProgressReport &report)
-{
-    if (!db)
-        throw DBError::notConnected();
-    // INSERT statements need the stored values; the text formats show BLOBs as their size and
-    // so never read the bytes of a binary-declared column.
-    const QString selectList = request.writesLiterals()
-        ? (request.structure.isEmpty() ? QStringLiteral("*") : quotedColumnList(fieldNames(request.structure)))
-        : SqlText::displaySelectList(request.structure);
-    const QString sql = QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + request.table()
-        + request.where() + request.orderBy();
-
-    Statement statement;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &statement.handle, nullptr) != SQLITE_OK
-        || !statement.handle)
-        failWithEngineMessage(db);
-    const int columnCount = sqlite3_column_count(statement.handle);
-    QStringList columns;
-    for (int i = 0; i < columnCount; ++i)
-        columns.append(QString::fromUtf8(sqlite3_column_name(statement.handle, i)));
-
-    ExportWriter writer(request.format, columns, request.item);
-    AtomicFileWriter file(request.destinationPath);
-    QByteArray &out = file.buffer();
-    writer.begin(out);
-
-    RowCounter counter(request.batchSize, report);
-    SqlLiteral::RealWriter reals(db);
-    std::vector<QByteArray> scratch(static_cast<size_t>(columnCount));
-    std::vector<QByteArrayView> cells(static_cast<size_t>(columnCount));
-    int rc;
-    while ((rc = sqlite3_step(statement.handle)) == SQLITE_ROW) {
-        if (request.writesLiterals()) {
-            writer.beginLiteralRow(out);
-            for (int i = 0; i < columnCount; ++i) {
-                if (i > 0)
-                    out.append(ExportWriter::literalSeparator());
-                appendStoredLiteral(out, sqlite3_column_value(statement.handle, i), reals);
-            }
-            writer.endLiteralRow(out);
-        } else {
-            for (int i = 0; i < columnCount; ++i)
-                cells[size_t(i)] = cellTextUtf8(sqlite3_column_value(statement.handle, i), scratch[size_t(i)]);
-            writer.appendRow(out, cells);
-        }
-        file.flushIfFull();
-        counter.add();
-    }
-    if (rc != SQLITE_DONE)
-        failWithEngineMessage(db);
-    writer.finish(out);
-    counter.finish();
-    file.commit();
-    return counter.rows();
-}
-
-// ---- Remote files: batches in rowid order ----
-
-// The values travel typed and lossless from the remote helper: INSERT exports write each as the
-// literal a local export writes, the text formats take its cell text. The batches page by rowid
-// (after the sort value when sorted) inside one savepoint, so every batch reads the same
-// snapshot and no row is read twice or skipped. Sources without a rowid (views, WITHOUT ROWID
-// tables) are read with one statement instead.
-class RemoteTableExport {
-public:
-    static constexpr int batchRows = 1000;
-
-    RemoteTableExport(DatabaseService &service, const TableExportRequest &request, const ProgressReport &report)
-        : m_service(service), m_request(request), m_counter(request.batchSize, report)
-    {
-    }
-
-    qint64 run()
-    {
-        ExportWriter::checkInsertTarget(m_request.format, m_request.item);
-        RowCollector probe;
-        m_service.collectRows(QStringLiteral("SELECT * FROM ") + m_request.table() + QStringLiteral(" LIMIT 0"), probe);
-        const QStringList names = m_request.structure.isEmpty() ? probe.columnNames : fieldNames(m_request.structure);
-        m_names = names;
-        m_valueList = valueList(names);
-        m_rowid = rowidAlias(probe.columnNames);
-
-        m_service.execute(QStringLiteral("SAVEPOINT tindle_table_export"), true);
-        try {
-            readRows();
-        } catch (...) {
-            try {
-                m_service.execute(QStringLiteral("ROLLBACK TO tindle_table_export; RELEASE tindle_table_export"), true);
-            } catch (const std::exception &) {
-                // The export's own failure is the one to report.
-            }
-            throw;
-        }
-        m_service.execute(QStringLiteral("RELEASE tindle_table_export"), true);
-
-        if (!m_writer)
-            throw ExportWriter::noColumnsError();
-        m_writer->finish(m_file->buffer());
-        m_counter.finish();
-        m_file->commit();
-        return m_counter.rows();
-    }
-
-private:
-    QString valueList(const QStringList &names) const
-    {
-        if (m_request.writesLiterals())
-            return quotedColumnList(names);
-        // The text formats show a BLOB as its size, in any column: its bytes never travel. The
-        // values stay unnamed, so the sort and filter still mean the stored columns.
-        QStringList values;
-        for (const QString &name : names) {
-            const QString q = SqlText::quoteIdentifier(name);
-            values.append(QStringLiteral("CASE WHEN typeof(") + q + QStringLiteral(") = 'blob' THEN '<BLOB ' || length(")
-                          + q + QStringLiteral(") || ' bytes>' ELSE ") + q + QStringLiteral(" END"));
-        }
-        return values.join(QStringLiteral(", "));
-    }
-
-    // A name for the rowid that no column of the source takes.
-    static QString rowidAlias(const QStringList &columns)
-    {
-        QSet<QString> taken;
-        for (const QString &name : columns)
-            taken.insert(name.toLower());
-        for (const char *alias : {"rowid", "_rowid_", "oid"}) {
-            if (!taken.contains(QLatin1String(alias)))
-                return QLatin1String(alias);
-        }
-        return {};
-    }
-
-    void readRows()
-    {
-        if (m_request.item.kind == SidebarItem::Kind::view || m_rowid.isEmpty()) {
-            readAtOnce();
-            return;
-        }
-        const int hidden = m_request.isSorted() ? 2 : 1;
-        std::optional<qint64> lastRowid;
-        std::optional<StoredValue> lastSortValue;
-        for (;;) {
-            ValueCollector batch;
-            try {
-                m_service.collectValues(batchSQL(lastRowid, lastSortValue), batch);
-            } catch (const DescribedError &) {
-                if (lastRowid)
-                    throw;
-                readAtOnce(); // no rowid here; the plain statement reports any other failure
-                return;
-            }
-            const bool rowidsUsable = std::all_of(batch.rows.cbegin(), batch.rows.cend(),
-                                                  [](const QList<StoredValue> &row) {
-                                                      return !row.isEmpty() && row.first().type == StoredValue::Type::integer;
-                                                  });
-            if (!rowidsUsable) {
-                if (lastRowid)
-                    throw DBError::queryFailed(QStringLiteral("The rows of %1 changed their rowids during the export.")
-                                                   .arg(m_request.item.name));
-                readAtOnce(); // a source whose rowid is no integer cannot be paged by it
-                return;
-            }
-            write(batch, hidden);
-            if (!batch.rows.isEmpty()) {
-                lastRowid = batch.rows.last().first().integer;
-                if (hidden == 2)
-                    lastSortValue = batch.rows.last().value(1);
-            }
-            if (batch.rows.size() < batchRows)
-                return;
-        }
-    }
-
-    void readAtOnce()
-    {
-        ValueCollector all;
-        m_service.collectValues(QStringLiteral("SELECT ") + m_valueList + QStringLiteral(" FROM ") + m_request.table()
-                                  + m_request.where() + m_request.orderBy(),
-                              all);
-        write(all, 0);
-    }
-
-    QString batchSQL(const std::optional<qint64> &lastRowid, const std::optional<StoredValue> &lastSortValue)
-    {
-        QString sql = QStringLiteral("SELECT ") + m_rowid;
-        if (m_request.isSorted())
-            sql += QStringLiteral(", ") + m_request.sortKey();
-        sql += QStringLiteral(", ") + m_valueList + QStringLiteral(" FROM ") + m_request.table();
-
-        QString where = m_request.where();
-        if (lastRowid) {
-            const QString after = afterCondition(*lastRowid, lastSortValue);
-            where = where.isEmpty() ? QStringLiteral(" WHERE ") + after
-                                    : where + QStringLiteral(" AND (") + after + QLatin1Char(')');
-        }
-        sql += where;
-        // The rowid breaks ties, so the order is total and each batch starts where the last ended.
-        sql += m_request.isSorted()
-            ? QStringLiteral(" ORDER BY ") + m_request.sortKey() + m_request.direction() + QStringLiteral(", ") + m_rowid
-            : QStringLiteral(" ORDER BY ") + m_rowid;
-        return sql + QStringLiteral(" LIMIT ") + QString::number(batchRows);
-    }
-
-    // The rows after (sort value, rowid) in the order above. The engine sorts NULL first when
-    // ascending and last when descending.
-    QString afterCondition(qint64 lastRowid, const std::optional<StoredValue> &lastSortValue)
-    {
-        const QString laterRowid = m_rowid + QStringLiteral(" > ") + QString::number(lastRowid);
-        if (!m_request.isSorted())
-            return laterRowid;
-        const QString key = m_request.sortKey();
-        if (!lastSortValue || lastSortValue->type == StoredValue::Type::null) {
-            return m_request.sortAscending
-                ? QStringLiteral("(") + key + QStringLiteral(" IS NULL AND ") + laterRowid + QStringLiteral(") OR ")
-                    + key + QStringLiteral(" IS NOT NULL")
-                : key + QStringLiteral(" IS NULL AND ") + laterRowid;
-        }
-        QByteArray literal;
-        SqlLiteral::appendStored(literal, *lastSortValue, m_reals);
-        const QString value = QString::fromUtf8(literal);
-        const QString beyond = key + (m_request.sortAscending ? QStringLiteral(" > ") : QStringLiteral(" < ")) + value;
-        QString condition = beyond + QStringLiteral(" OR (") + key + QStringLiteral(" = ") + value
-            + QStringLiteral(" AND ") + laterRowid + QLatin1Char(')');
-        if (!m_request.sortAscending)
-            condition += QStringLiteral(" OR ") + key + QStringLiteral(" IS NULL");
-        return condition;
-    }
-
-    void write(const ValueCollector &batch, int hidden)
-    {
-        if (!m_writer) {
-            m_writer.emplace(m_request.format, m_names, m_request.item);
-            m_file.emplace(m_request.destinationPath);
-            m_writer->begin(m_file->buffer());
-        }
-        QByteArray &out = m_file->buffer();
-        for (const QList<StoredValue> &row : batch.rows) {
-            if (m_request.writesLiterals()) {
-                m_writer->beginLiteralRow(out);
-                for (qsizetype i = hidden; i < row.size(); ++i) {
-                    if (i > hidden)
-                        out.append(ExportWriter::literalSeparator());
-                    SqlLiteral::appendStored(out, row.at(i), m_reals);
-                }
-                m_writer->endLiteralRow(out);
-            } else {
-                QStringList cells;
-                cells.reserve(row.size() - hidden);
-                for (qsizetype i = hidden; i < row.size(); ++i)
-                    cells.append(CellText::fromStored(row.at(i)));
-                m_writer->appendRow(out, cells);
-            }
-            m_file->flushIfFull();
-            m_counter.add();
-        }
-    }
-
-    DatabaseService &m_service;
-    const TableExportRequest &m_request;
-    RowCounter m_counter;
-    QStringList m_names;
-    QString m_valueList;
-    QString m_rowid;
-    SqlLiteral::RealWriter m_reals;
-    std::optional<ExportWriter> m_writer;
-    std::optional<AtomicFileWriter> m_file;
-};
-
-// Executor only.
-qint64 exportTableRows(DatabaseService &service, const TableExportRequest &request, const ProgressReport &report)
-{
-    if (service.isRemote())
-        return RemoteTableExport(service, request, report).run();
-    return exportLocalRows(service.connection(), request, report);
-}
 
 } // namespace
 
@@ -462,26 +41,38 @@ QStringList exportFilterColumns(const QList<ColumnInfo> &structure, const QStrin
 
 } // namespace
 
-Task<qint64> AppViewModel::countTableRowsForExport()
+Task<Outcome<qint64>> AppViewModel::countTableRowsForExport()
 {
     if (!m_selectedItem)
-        throw ExportWriter::noTableDataError();
+        co_return Outcome<qint64>::failed(ExportWriter::noTableDataError().description());
     const SidebarItem item = *m_selectedItem;
-    const QStringList columns =
+    TableExportRequest request;
+    request.item = item;
+    request.filterColumns =
         exportFilterColumns(cachedStructure(item), m_queryAutocompleteColumnsByItemID.value(item.id()));
-    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + SqlText::qualifiedTableName(item.database, item.name)
-        + SqlText::tableFilterWhereClause(m_tableFilterText, columns, m_tableFilters, m_tableFilterJoinMode);
+    request.filterText = m_tableFilterText;
+    request.rules = m_tableFilters;
+    request.joinMode = m_tableFilterJoinMode;
+    const QString sql = request.countStatement();
 
     QFuture<RowCollector> job = db().submit([svc = &db(), sql] {
         RowCollector collector;
         svc->collectRows(sql, collector);
         return collector;
     });
-    const RowCollector counted = co_await job;
+    RowCollector counted;
+    std::exception_ptr failure;
+    try {
+        counted = co_await job;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_return Outcome<qint64>::failed(describe(failure));
     bool isNumber = false;
     const qint64 count =
         counted.rows.isEmpty() || counted.rows.first().isEmpty() ? 0 : counted.rows.first().first().toLongLong(&isNumber);
-    co_return isNumber ? count : 0;
+    co_return Outcome<qint64>::done(isNumber ? count : 0);
 }
 
 void AppViewModel::applyTableExportProgress(quint64 run, const TableExportProgress &progress, const QString &status)
@@ -493,11 +84,11 @@ void AppViewModel::applyTableExportProgress(quint64 run, const TableExportProgre
         setStatusMessage(status);
 }
 
-Task<> AppViewModel::exportTableContent(QString destinationPath, QueryExportFormat format,
-                                        std::optional<qint64> totalRows)
+Task<Outcome<>> AppViewModel::exportTableContent(QString destinationPath, QueryExportFormat format,
+                                                  std::optional<qint64> totalRows)
 {
     if (!m_selectedItem)
-        throw ExportWriter::noTableDataError();
+        co_return Outcome<>::failed(ExportWriter::noTableDataError().description());
 
     TableExportRequest request;
     request.item = *m_selectedItem;
@@ -522,7 +113,7 @@ Task<> AppViewModel::exportTableContent(QString destinationPath, QueryExportForm
     request.sortAscending = m_tableSortAscending;
 
     // Reports travel to the GUI thread as queued calls, ahead of the job's own end.
-    ProgressReport report = [this, run, tableName, fileName, totalRows](qint64 loaded, bool allRead) {
+    DatabaseService::TableExportReport report = [this, run, tableName, fileName, totalRows](qint64 loaded, bool allRead) {
         TableExportProgress progress{tableName, fileName, TableExportProgress::Phase::loadingRows, loaded, totalRows};
         QString status = QStringLiteral("Preparing export: ") + QString::number(loaded) + QStringLiteral(" rows loaded")
             + ellipsis;
@@ -538,19 +129,22 @@ Task<> AppViewModel::exportTableContent(QString destinationPath, QueryExportForm
 
     // The job is made outside the co_await expression: temporaries with captures inside one
     // are not reliably destroyed once by every compiler.
-    QFuture<qint64> job = db().submit([svc = &db(), request = std::move(request), report = std::move(report)] {
-        return exportTableRows(*svc, request, report);
-    });
+    QFuture<qint64> job = db().exportTable(request, std::move(report));
+    std::exception_ptr failure;
     try {
         co_await job;
     } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
         if (run == m_tableExportRun)
             setTableExportProgress(std::nullopt);
-        throw;
+        co_return Outcome<>::failed(describe(failure));
     }
     setStatusMessage(QStringLiteral("Exported results to ") + fileName);
     if (run == m_tableExportRun)
         setTableExportProgress(std::nullopt);
+    co_return Outcome<>::done();
 }
 
 // ---- Clipboard copies ----
@@ -640,12 +234,18 @@ void AppViewModel::copyRowsAsJSON(const QStringList &columns, const QList<QStrin
                    copiedStatus(rows.size(), QStringLiteral("Copied row as JSON"), QStringLiteral("rows as JSON")));
 }
 
-void AppViewModel::copyRowsAsInsert(const QStringList &columns, const QList<QStringList> &rows,
-                                    const std::optional<SidebarItem> &target)
+Outcome<> AppViewModel::copyRowsAsInsert(const QStringList &columns, const QList<QStringList> &rows,
+                                         const std::optional<SidebarItem> &target)
 {
-    const QString text = renderExport(columns, rows, QueryExportFormat::insertStatements, target);
+    QString text;
+    try {
+        text = renderExport(columns, rows, QueryExportFormat::insertStatements, target);
+    } catch (...) {
+        return Outcome<>::failed(describe(std::current_exception()));
+    }
     putOnClipboard(text, copiedStatus(rows.size(), QStringLiteral("Copied INSERT statement"),
                                       QStringLiteral("INSERT statements")));
+    return Outcome<>::done();
 }
 
 Task<> AppViewModel::copyPageCells(QList<std::pair<int, int>> cells)

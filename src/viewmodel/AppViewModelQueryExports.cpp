@@ -3,6 +3,7 @@
 #include "models/AtomicFileWriter.h"
 #include "models/TindleError.h"
 #include "sql/ExportWriter.h"
+#include "viewmodel/FailureText.h"
 #include "viewmodel/ExportTargetPath.h"
 
 #include <QFileInfo>
@@ -21,16 +22,18 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-Task<> AppViewModel::exportQueryRows(QStringList columns, QList<QStringList> rows, QueryExportFormat format,
+Task<Outcome<>> AppViewModel::exportQueryRows(QStringList columns, QList<QStringList> rows, QueryExportFormat format,
                                      std::optional<SidebarItem> insertTarget, QString destinationPath)
 {
     const std::optional<SavedConnection> connection = m_currentConnectionConfig;
     if (connection && connection->location == SavedConnection::Location::local
         && ExportTargetPath::overwritesDatabaseFile(destinationPath, connection->filePath)) {
-        throw TindleError(exportTargetIsDatabaseCode,
-                          QStringLiteral("Choose another file: ") + QFileInfo(destinationPath).fileName()
-                              + QStringLiteral(" is the open database or one of its -wal, -shm or -journal files, "
-                                               "and an export written there would destroy it."));
+        co_return Outcome<>::failed(
+            TindleError(exportTargetIsDatabaseCode,
+                        QStringLiteral("Choose another file: ") + QFileInfo(destinationPath).fileName()
+                            + QStringLiteral(" is the open database or one of its -wal, -shm or -journal files, "
+                                             "and an export written there would destroy it."))
+                .description());
     }
 
     // Not on the database's worker: a long write must not hold up the workspace's queries.
@@ -44,6 +47,7 @@ Task<> AppViewModel::exportQueryRows(QStringList columns, QList<QStringList> row
         return std::exception_ptr();
     });
     if (const std::exception_ptr failure = co_await writing)
-        std::rethrow_exception(failure);
+        co_return Outcome<>::failed(describe(failure));
     setStatusMessage(QStringLiteral("Exported results to ") + QFileInfo(destinationPath).fileName());
+    co_return Outcome<>::done();
 }

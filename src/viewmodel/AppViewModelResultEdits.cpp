@@ -1,7 +1,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 #include "viewmodel/GuardedRowWrite.h"
-#include "viewmodel/StatementFactsReader.h"
+#include "database/StatementFactsReader.h"
 
 #include "database/DBError.h"
 #include "sql/SqlText.h"

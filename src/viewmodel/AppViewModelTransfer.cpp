@@ -4,6 +4,7 @@
 #include "database/DBError.h"
 #include "database/RemoteSQLiteSessionError.h"
 #include "sql/Orderings.h"
+#include "viewmodel/FailureText.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -54,7 +55,7 @@ std::exception_ptr withKeptStatementsNote(const std::exception_ptr &failure, con
 
 // ---- SQL dumps ----
 
-Task<QList<DatabaseDumpObject>> AppViewModel::loadDumpObjects(QString database)
+Task<Outcome<QList<DatabaseDumpObject>>> AppViewModel::loadDumpObjects(QString database)
 {
     // Both queries are queued at once; the worker runs them one after the other.
     QFuture<QStringList> tablesTask = loadTableNames(database);
@@ -73,9 +74,16 @@ Task<QList<DatabaseDumpObject>> AppViewModel::loadDumpObjects(QString database)
             co_await viewsTask;
         } catch (...) {
         }
-        std::rethrow_exception(failure);
+        co_return Outcome<QList<DatabaseDumpObject>>::failed(describe(failure));
     }
-    const QStringList views = co_await viewsTask;
+    QStringList views;
+    try {
+        views = co_await viewsTask;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_return Outcome<QList<DatabaseDumpObject>>::failed(describe(failure));
 
     QList<DatabaseDumpObject> objects;
     objects.reserve(tables.size() + views.size());
@@ -84,7 +92,7 @@ Task<QList<DatabaseDumpObject>> AppViewModel::loadDumpObjects(QString database)
     for (const QString &name : views)
         objects.append({name, DatabaseDumpObject::Kind::view});
     std::stable_sort(objects.begin(), objects.end(), Orderings::dumpObjectOrder);
-    co_return objects;
+    co_return Outcome<QList<DatabaseDumpObject>>::done(std::move(objects));
 }
 
 void AppViewModel::dumpProgressRelay(const DatabaseDumpProgress &progress,
@@ -97,7 +105,7 @@ void AppViewModel::dumpProgressRelay(const DatabaseDumpProgress &progress,
         this, [progress, onProgress = std::move(onProgress)] { onProgress(progress); }, Qt::QueuedConnection);
 }
 
-Task<> AppViewModel::exportDump(SidebarItem item, QString destination,
+Task<Outcome<>> AppViewModel::exportDump(SidebarItem item, QString destination,
                                 std::function<void(const DatabaseDumpProgress &)> onProgress)
 {
     const DatabaseDumpObject object{item.name, item.kind == SidebarItem::Kind::view ? DatabaseDumpObject::Kind::view
@@ -107,25 +115,43 @@ Task<> AppViewModel::exportDump(SidebarItem item, QString destination,
         relay = [this, onProgress](const DatabaseDumpProgress &progress) { dumpProgressRelay(progress, onProgress); };
     const QList<DatabaseDumpObject> objects{object};
     const DatabaseDumpOptions everything{true, true, true, true};
-    co_await db().dumpDatabase(item.database, objects, everything, destination, relay);
+    const QFuture<void> dumping = db().dumpDatabase(item.database, objects, everything, destination, relay);
+    std::exception_ptr failure;
+    try {
+        co_await dumping;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_return Outcome<>::failed(describe(failure));
     setStatusMessage(QStringLiteral("Dumped ") + item.name + QStringLiteral(" to ")
                      + QFileInfo(destination).fileName());
+    co_return Outcome<>::done();
 }
 
-Task<> AppViewModel::dumpDatabase(QList<DatabaseDumpObject> objects, DatabaseDumpOptions options,
+Task<Outcome<>> AppViewModel::dumpDatabase(QList<DatabaseDumpObject> objects, DatabaseDumpOptions options,
                                   QString destination, std::function<void(const DatabaseDumpProgress &)> onProgress)
 {
     return dumpDatabase(m_selectedDatabase.value_or(QStringLiteral("main")), std::move(objects), options,
                         std::move(destination), std::move(onProgress));
 }
 
-Task<> AppViewModel::dumpDatabase(QString database, QList<DatabaseDumpObject> objects, DatabaseDumpOptions options,
+Task<Outcome<>> AppViewModel::dumpDatabase(QString database, QList<DatabaseDumpObject> objects, DatabaseDumpOptions options,
                                   QString destination, std::function<void(const DatabaseDumpProgress &)> onProgress)
 {
     std::function<void(const DatabaseDumpProgress &)> relay;
     if (onProgress)
         relay = [this, onProgress](const DatabaseDumpProgress &progress) { dumpProgressRelay(progress, onProgress); };
-    co_await db().dumpDatabase(database, objects, options, destination, relay);
+    const QFuture<void> dumping = db().dumpDatabase(database, objects, options, destination, relay);
+    std::exception_ptr failure;
+    try {
+        co_await dumping;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_return Outcome<>::failed(describe(failure));
+    co_return Outcome<>::done();
 }
 
 // ---- SQL file import ----

@@ -98,38 +98,32 @@ TEST_F(ClipboardCopiesTest, CopiesOfNothingDoNothing)
     EXPECT_EQ(vm->statusMessage(), QStringLiteral("before"));
 }
 
-TEST_F(ClipboardCopiesTest, AFailedInsertCopyIsThrownAndLeavesClipboardAndStatus)
+TEST_F(ClipboardCopiesTest, AFailedInsertCopyIsRefusedAndLeavesClipboardAndStatus)
 {
+    const QString noTarget = QStringLiteral("Select a table target before exporting INSERT statements.");
     const struct {
         const char *name;
         QStringList columns;
         QList<QStringList> rows;
         std::optional<SidebarItem> target;
-        int code;
+        QString error;
     } cases[] = {
-        {"a view", columns, twoRows, peopleView, 4},
-        {"no target", columns, twoRows, std::nullopt, 4},
-        {"no columns", {}, twoRows, peopleTable, 5},
-        {"a BLOB shown as its size", {"id", "photo"}, {{"1", "<BLOB 20 bytes>"}}, peopleTable, 7},
+        {"a view", columns, twoRows, peopleView, noTarget},
+        {"no target", columns, twoRows, std::nullopt, noTarget},
+        {"no columns", {}, twoRows, peopleTable, QStringLiteral("There are no columns available to export.")},
+        {"a BLOB shown as its size", {"id", "photo"}, {{"1", "<BLOB 20 bytes>"}}, peopleTable,
+         QStringLiteral("Row 1 shows only the size of a BLOB in column photo (<BLOB 20 bytes>). INSERT statements "
+                        "would store that text instead of the data; export the whole table to write BLOB values.")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            vm->copyRowsAsInsert(c.columns, c.rows, c.target);
-            ADD_FAILURE() << "expected a failure";
-        } catch (const TindleError &error) {
-            EXPECT_EQ(error.code(), c.code);
-        }
+        const Outcome<> copied = vm->copyRowsAsInsert(c.columns, c.rows, c.target);
+        EXPECT_EQ(copied.kind, OutcomeKind::failed);
+        EXPECT_EQ(copied.error, c.error);
     }
     EXPECT_TRUE(clipboard.texts.isEmpty());
     EXPECT_EQ(vm->statusMessage(), QStringLiteral("before"));
     EXPECT_EQ(vm->errorMessage(), std::nullopt);
-
-    try {
-        vm->copyRowsAsInsert(columns, twoRows, peopleView);
-    } catch (const TindleError &error) {
-        EXPECT_EQ(error.description(), QStringLiteral("Select a table target before exporting INSERT statements."));
-    }
 }
 
 TEST_F(ClipboardCopiesTest, WithoutAClipboardNothingIsReported)

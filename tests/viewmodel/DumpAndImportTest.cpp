@@ -57,7 +57,7 @@ TEST_F(TransferTest, ListsTablesThenViewsByNameWithoutTheEnginesTables)
                                          "CREATE VIEW a_view AS SELECT 1; CREATE VIEW B_view AS SELECT 2;"
                                          "ANALYZE;")); // creates sqlite_stat1
     connectFully();
-    EXPECT_EQ(objectIDs(await(model->loadDumpObjects(QStringLiteral("main")).future())),
+    EXPECT_EQ(objectIDs(await(model->loadDumpObjects(QStringLiteral("main")).future()).value),
               (QStringList{"table:A", "table:b", "table:c", "view:a_view", "view:B_view"}));
 }
 
@@ -83,18 +83,20 @@ TEST_F(TransferTest, ListsEveryAttachedSchemaByItsQuotedName)
             QStringLiteral("ATTACH ") + SqlText::quoteText(path(QString::fromUtf8(c.file))) + QStringLiteral(" AS \"")
             + schema + QStringLiteral("\"")));
         ASSERT_EQ(attached.error, std::nullopt);
-        EXPECT_EQ(objectIDs(await(model->loadDumpObjects(schema).future())), c.expected);
+        const Outcome<QList<DatabaseDumpObject>> listed = await(model->loadDumpObjects(schema).future());
+        EXPECT_EQ(listed.kind, OutcomeKind::done);
+        EXPECT_EQ(objectIDs(listed.value), c.expected);
     }
 }
 
 TEST_F(TransferTest, ListingFailsWithTheServicesError)
 {
     // Nothing open.
-    EXPECT_THROW_DESCRIPTION(await(model->loadDumpObjects(QStringLiteral("main")).future()), DBError,
-                             "Not connected to a SQLite database.");
+    EXPECT_EQ(await(model->loadDumpObjects(QStringLiteral("main")).future()),
+              Outcome<QList<DatabaseDumpObject>>::failed(QStringLiteral("Not connected to a SQLite database.")));
     connectFully();
-    EXPECT_THROW_DESCRIPTION(await(model->loadDumpObjects(QStringLiteral("absent")).future()), DBError,
-                             "no such table: absent.sqlite_master");
+    EXPECT_EQ(await(model->loadDumpObjects(QStringLiteral("absent")).future()),
+              Outcome<QList<DatabaseDumpObject>>::failed(QStringLiteral("no such table: absent.sqlite_master")));
 }
 
 // ---- Dumping one table or view ----
@@ -105,11 +107,13 @@ TEST_F(TransferTest, DumpsOneTableWithEverythingAndReportsIt)
     QList<DatabaseDumpProgress> reports;
     bool allOnGuiThread = true;
     const QString destination = path(QStringLiteral("orders.sql"));
-    await(model->exportDump(table(QStringLiteral("orders")), destination, [&](const DatabaseDumpProgress &progress) {
-                   allOnGuiThread = allOnGuiThread && QThread::currentThread() == qApp->thread();
-                   reports.append(progress);
-               })
-              .future());
+    EXPECT_EQ(await(model->exportDump(table(QStringLiteral("orders")), destination,
+                                      [&](const DatabaseDumpProgress &progress) {
+                                          allOnGuiThread = allOnGuiThread && QThread::currentThread() == qApp->thread();
+                                          reports.append(progress);
+                                      })
+                        .future()),
+              Outcome<>::done());
     QCoreApplication::processEvents();
 
     EXPECT_EQ(readAll(destination), QByteArray("PRAGMA foreign_keys=OFF;\n"
@@ -137,7 +141,7 @@ TEST_F(TransferTest, DumpsAViewAsAView)
 {
     connectFully();
     const QString destination = path(QStringLiteral("cheap.sql"));
-    await(model->exportDump(view(QStringLiteral("cheap")), destination).future());
+    EXPECT_EQ(await(model->exportDump(view(QStringLiteral("cheap")), destination).future()), Outcome<>::done());
     EXPECT_EQ(readAll(destination), QByteArray("PRAGMA foreign_keys=OFF;\n"
                                                "BEGIN TRANSACTION;\n"
                                                "CREATE VIEW cheap AS SELECT item FROM orders;\n"
@@ -150,9 +154,10 @@ TEST_F(TransferTest, AFailedDumpLeavesTheStatusAndWritesNothing)
     connectFully();
     model->setStatusMessage(QStringLiteral("before"));
     const QString destination = path(QStringLiteral("missing-folder/orders.sql"));
-    EXPECT_THROW(await(model->exportDump(table(QStringLiteral("orders")), destination).future()), DBError);
-    EXPECT_THROW(await(model->exportDump(table(QStringLiteral("gone")), path(QStringLiteral("gone.sql"))).future()),
-                 DBError);
+    EXPECT_EQ(await(model->exportDump(table(QStringLiteral("orders")), destination).future()),
+              Outcome<>::failed(QStringLiteral("Could not write orders.sql: No such file or directory")));
+    EXPECT_EQ(await(model->exportDump(table(QStringLiteral("gone")), path(QStringLiteral("gone.sql"))).future()),
+              Outcome<>::failed(QStringLiteral("no such table: main.gone")));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("gone.sql"))));
@@ -166,11 +171,12 @@ TEST_F(TransferTest, DumpsChosenObjectsOfTheSelectedSchema)
     schemaOnly.includeData = false;
     schemaOnly.includeTriggers = false;
     QStringList details;
-    await(model->dumpDatabase({{QStringLiteral("orders"), DatabaseDumpObject::Kind::table},
-                               {QStringLiteral("cheap"), DatabaseDumpObject::Kind::view}},
-                              schemaOnly, destination,
-                              [&](const DatabaseDumpProgress &progress) { details.append(progress.detail); })
-              .future());
+    EXPECT_EQ(await(model->dumpDatabase({{QStringLiteral("orders"), DatabaseDumpObject::Kind::table},
+                                         {QStringLiteral("cheap"), DatabaseDumpObject::Kind::view}},
+                                        schemaOnly, destination,
+                                        [&](const DatabaseDumpProgress &progress) { details.append(progress.detail); })
+                        .future()),
+              Outcome<>::done());
     QCoreApplication::processEvents();
     EXPECT_EQ(readAll(destination), QByteArray("PRAGMA foreign_keys=OFF;\n"
                                                "BEGIN TRANSACTION;\n"

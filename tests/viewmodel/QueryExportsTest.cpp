@@ -27,7 +27,7 @@ protected:
         connect();
     }
 
-    QFuture<void> exportTo(const QString &target, QueryExportFormat format = QueryExportFormat::csv)
+    QFuture<Outcome<>> exportTo(const QString &target, QueryExportFormat format = QueryExportFormat::csv)
     {
         return model->exportQueryRows(columns, exported, format, table(QStringLiteral("t")), target).future();
     }
@@ -47,13 +47,11 @@ TEST_F(QueryExportsTest, RefusesTheOpenDatabaseAndItsCompanions)
         }
         const QByteArray before = contents(target);
         model->setStatusMessage(QStringLiteral("before"));
-        try {
-            await(exportTo(target, QueryExportFormat::insertStatements));
-            ADD_FAILURE() << "written over " << target.toStdString();
-        } catch (const TindleError &error) {
-            EXPECT_EQ(error.code(), AppViewModel::exportTargetIsDatabaseCode);
-            EXPECT_TRUE(error.description().startsWith(QStringLiteral("Choose another file: ")));
-        }
+        const Outcome<> exported = await(exportTo(target, QueryExportFormat::insertStatements));
+        EXPECT_EQ(exported.kind, OutcomeKind::failed);
+        EXPECT_EQ(exported.error, QStringLiteral("Choose another file: ") + QFileInfo(target).fileName()
+                                      + QStringLiteral(" is the open database or one of its -wal, -shm or -journal "
+                                                       "files, and an export written there would destroy it."));
         EXPECT_EQ(contents(target), before);
         EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
     }
@@ -67,7 +65,7 @@ TEST_F(QueryExportsTest, WritesTheRowsWithoutTheDatabaseWorker)
     const QString target = path(QStringLiteral("query-results.csv"));
     {
         WorkerGate gate(model->db());
-        await(exportTo(target));
+        EXPECT_EQ(await(exportTo(target)), Outcome<>::done());
     }
     EXPECT_EQ(QString::fromUtf8(contents(target)),
               QStringLiteral("\"id\",\"name\"\n\"1\",\"a \"\"b\"\"\"\n\"2\",\"NULL\""));
@@ -84,10 +82,13 @@ TEST_F(QueryExportsTest, AFailedWriteKeepsTheEarlierFile)
     earlier.close();
     model->setStatusMessage(QStringLiteral("before"));
 
-    EXPECT_THROW(await(model->exportQueryRows(columns, exported, QueryExportFormat::insertStatements, std::nullopt,
-                                              target).future()),
-                 TindleError);
-    EXPECT_THROW(await(exportTo(path(QStringLiteral("missing/folder/out.csv")))), TindleError);
+    const Outcome<> withoutTarget =
+        await(model->exportQueryRows(columns, exported, QueryExportFormat::insertStatements, std::nullopt, target).future());
+    EXPECT_EQ(withoutTarget.kind, OutcomeKind::failed);
+    EXPECT_EQ(withoutTarget.error, QStringLiteral("Select a table target before exporting INSERT statements."));
+    const Outcome<> unwritable = await(exportTo(path(QStringLiteral("missing/folder/out.csv"))));
+    EXPECT_EQ(unwritable.kind, OutcomeKind::failed);
+    EXPECT_TRUE(unwritable.error.startsWith(QStringLiteral("Could not write out.csv: "))) << unwritable.error.toStdString();
 
     EXPECT_EQ(contents(target), QByteArray("earlier"));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));

@@ -115,12 +115,11 @@ protected:
     std::optional<QString> exportTo(const QString &file, QueryExportFormat format,
                                     std::optional<qint64> total = std::nullopt)
     {
-        try {
-            await(vm->exportTableContent(file, format, total).future());
-        } catch (const DescribedError &error) {
-            return error.description();
-        }
-        return std::nullopt;
+        const Outcome<> exported = await(vm->exportTableContent(file, format, total).future());
+        if (exported.ok())
+            return std::nullopt;
+        EXPECT_EQ(exported.kind, OutcomeKind::failed);
+        return exported.error;
     }
 
     QString m_file;
@@ -203,12 +202,12 @@ TEST_F(TableExportTest, UsesTheFilterAndSortOfTheMomentItStarts)
     std::promise<void> gate;
     QFuture<void> held = vm->db().submit([opened = gate.get_future().share()] { opened.wait(); });
     const QString out = path(QStringLiteral("filtered.csv"));
-    Task<> exporting = vm->exportTableContent(out, QueryExportFormat::csv);
+    Task<Outcome<>> exporting = vm->exportTableContent(out, QueryExportFormat::csv);
     vm->setTableFilterText(QString());
     vm->setTableSortColumn(QStringLiteral("id"));
     vm->setTableSortAscending(true);
     gate.set_value();
-    await(exporting.future());
+    EXPECT_EQ(await(exporting.future()).kind, OutcomeKind::done);
 
     // price DESC puts NULL last.
     EXPECT_EQ(readText(out).toStdString(), lines({itemsHeader, itemsCSVRow3, itemsCSVRow1, itemsCSVRow2}).toStdString());
@@ -370,18 +369,17 @@ TEST_F(TableExportTest, AnUnwritableDestinationIsReported)
 TEST_F(TableExportTest, NothingSelectedFailsBeforeAnythingChanges)
 {
     vm->setStatusMessage(QStringLiteral("before"));
-    const TindleError expected(3, QStringLiteral("There is no table data to export."));
     for (const bool counting : {false, true}) {
         SCOPED_TRACE(counting ? "count" : "export");
-        try {
-            if (counting)
-                await(vm->countTableRowsForExport().future());
-            else
-                await(vm->exportTableContent(path(QStringLiteral("x.csv")), QueryExportFormat::csv).future());
-            ADD_FAILURE() << "expected a failure";
-        } catch (const TindleError &error) {
-            EXPECT_EQ(error, expected);
+        Outcome<> answer;
+        if (counting) {
+            const Outcome<qint64> counted = await(vm->countTableRowsForExport().future());
+            answer = {counted.kind, counted.error};
+        } else {
+            answer = await(vm->exportTableContent(path(QStringLiteral("x.csv")), QueryExportFormat::csv).future());
         }
+        EXPECT_EQ(answer.kind, OutcomeKind::failed);
+        EXPECT_EQ(answer.error, QStringLiteral("There is no table data to export."));
     }
     EXPECT_TRUE(progress.isEmpty());
     EXPECT_EQ(vm->statusMessage(), QStringLiteral("before"));
@@ -410,7 +408,7 @@ TEST_F(TableExportTest, CountsTheRowsUnderTheCurrentFilter)
         vm->setQueryEditableStructuresByItemID({});
         select(c.item, c.structureKnown);
         vm->setTableFilterText(c.filterText);
-        EXPECT_EQ(await(vm->countTableRowsForExport().future()), c.count);
+        EXPECT_EQ(await(vm->countTableRowsForExport().future()), Outcome<qint64>::done(c.count));
     }
 }
 
@@ -475,7 +473,7 @@ TEST_F(RemoteTableExportTest, PagesByRowidThroughTiesAndNulls)
         remote->setTableSortColumn(c.sortColumn);
         remote->setTableSortAscending(c.ascending);
         const QString out = path(QStringLiteral("grouped.csv"));
-        await(remote->exportTableContent(out, QueryExportFormat::csv).future());
+        EXPECT_EQ(await(remote->exportTableContent(out, QueryExportFormat::csv).future()), Outcome<>::done());
         EXPECT_EQ(readText(out).toStdString(), expectedGrouped(c.order).toStdString());
         EXPECT_EQ(remote->tableExportProgress(), std::nullopt);
     }
@@ -507,8 +505,8 @@ TEST_F(RemoteTableExportTest, MatchesLocalExportsByteForByte)
         }
         const QString local = path(QStringLiteral("local.out"));
         const QString remoteOut = path(QStringLiteral("remote.out"));
-        await(vm->exportTableContent(local, c.format).future());
-        await(remote->exportTableContent(remoteOut, c.format).future());
+        EXPECT_EQ(await(vm->exportTableContent(local, c.format).future()), Outcome<>::done());
+        EXPECT_EQ(await(remote->exportTableContent(remoteOut, c.format).future()), Outcome<>::done());
         EXPECT_EQ(readText(remoteOut).toStdString(), readText(local).toStdString());
     }
 }
@@ -531,7 +529,7 @@ TEST_F(RemoteTableExportTest, InsertStatementsKeepTheBytesOfEveryText)
     const QString local = path(QStringLiteral("local.sql"));
     const QString remoteOut = path(QStringLiteral("remote.sql"));
     ASSERT_EQ(exportTo(local, QueryExportFormat::insertStatements), std::nullopt);
-    await(remote->exportTableContent(remoteOut, QueryExportFormat::insertStatements).future());
+    EXPECT_EQ(await(remote->exportTableContent(remoteOut, QueryExportFormat::insertStatements).future()), Outcome<>::done());
     const QString written = readText(remoteOut);
     EXPECT_EQ(written.count(QStringLiteral("INSERT INTO")), 2500);
     EXPECT_TRUE(written.contains(QStringLiteral("(2, CAST(X'610032' AS TEXT), CAST(X'C0AF00' AS TEXT));")))

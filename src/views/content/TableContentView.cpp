@@ -7,7 +7,6 @@
 #include "views/common/WrappedLabel.h"
 #include "views/common/PlainTexts.h"
 #include "app/CommandCenter.h"
-#include "viewmodel/FailureText.h"
 #include "views/common/ExportTargetCheck.h"
 #include "views/common/ErrorAlert.h"
 #include "views/common/Icons.h"
@@ -871,11 +870,9 @@ Task<> TableContentView::copyPageRowsAsInsert(QList<int> rows)
     const Outcome<QList<QStringList>> whole = co_await vm->wholePageRows(rows);
     if (!vm || !whole.ok() || whole.value.isEmpty())
         co_return;
-    try {
-        vm->copyRowsAsInsert(columns, whole.value, vm->selectedItem());
-    } catch (...) {
-        showAlert(QStringLiteral("Export Failed"), describe(std::current_exception()));
-    }
+    const Outcome<> copied = vm->copyRowsAsInsert(columns, whole.value, vm->selectedItem());
+    if (!copied.ok())
+        showAlert(QStringLiteral("Export Failed"), copied.error);
 }
 
 void TableContentView::deleteRowRequest(int row)
@@ -1070,73 +1067,84 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
     m_isExporting = true;
     updateFooter();
     std::optional<QString> failure;
-    try {
-        QList<QStringList> rows;
-        bool proceed = true;
-        if (scope == TableExportScope::allRows && !skipConfirmation) {
-            const qint64 count = co_await vm->countTableRowsForExport();
-            if (count >= largeExportWarningRowThreshold) {
-                Prompter::Question question;
-                question.title = QStringLiteral("Export ") + QLocale().toString(count) + QStringLiteral(" rows?");
-                question.message = SharedPrompts::largeExportConfirmationMessage();
-                question.buttons = {{QStringLiteral("Export"), Prompter::Button::Role::normal},
-                                    {QStringLiteral("Cancel"), Prompter::Button::Role::cancel}};
-                proceed = Prompter::current().ask(this, question) == QLatin1String("Export");
+    QList<QStringList> rows;
+    bool proceed = true;
+    if (scope == TableExportScope::allRows && !skipConfirmation) {
+        const Outcome<qint64> counted = co_await vm->countTableRowsForExport();
+        const qint64 count = counted.value;
+        if (!counted.ok()) {
+            failure = counted.error;
+            proceed = false;
+        } else if (count >= largeExportWarningRowThreshold) {
+            Prompter::Question question;
+            question.title = QStringLiteral("Export ") + QLocale().toString(count) + QStringLiteral(" rows?");
+            question.message = SharedPrompts::largeExportConfirmationMessage();
+            question.buttons = {{QStringLiteral("Export"), Prompter::Button::Role::normal},
+                                {QStringLiteral("Cancel"), Prompter::Button::Role::cancel}};
+            proceed = Prompter::current().ask(this, question) == QLatin1String("Export");
+        }
+        knownRowCount = count;
+    } else if (scope != TableExportScope::allRows) {
+        QList<int> wanted = selection;
+        if (scope == TableExportScope::currentPage) {
+            wanted.clear();
+            for (int row = 0; row < page.rows.size(); ++row)
+                wanted.append(row);
+        }
+        if (scope == TableExportScope::selectedRows && wanted.isEmpty()) {
+            failure = QStringLiteral("No rows are selected, so there is nothing to export.");
+            proceed = false;
+        } else {
+            bool anyCut = false;
+            for (int row : std::as_const(wanted)) {
+                for (int column = 0; column < page.columns.size() && !anyCut; ++column)
+                    anyCut = page.isCut(row, column) || page.isBlob(row, column);
             }
-            knownRowCount = count;
-        } else if (scope != TableExportScope::allRows) {
-            QList<int> wanted = selection;
-            if (scope == TableExportScope::currentPage) {
-                wanted.clear();
-                for (int row = 0; row < page.rows.size(); ++row)
-                    wanted.append(row);
-            }
-            if (scope == TableExportScope::selectedRows && wanted.isEmpty()) {
-                failure = QStringLiteral("No rows are selected, so there is nothing to export.");
-                proceed = false;
+            if (anyCut) {
+                // Shortened cells are read whole, from this same page, before anything is asked.
+                const Outcome<QList<QStringList>> whole = co_await vm->wholePageRows(wanted);
+                if (!whole.ok()) {
+                    // The read put its reason into the workspace's error, which the workspace
+                    // alert shows; an "Export Failed" alert would say it a second time.
+                    proceed = false;
+                } else {
+                    rows = whole.value;
+                }
             } else {
-                bool anyCut = false;
-                for (int row : std::as_const(wanted)) {
-                    for (int column = 0; column < page.columns.size() && !anyCut; ++column)
-                        anyCut = page.isCut(row, column) || page.isBlob(row, column);
-                }
-                if (anyCut) {
-                    // Shortened cells are read whole, from this same page, before anything is asked.
-                    const Outcome<QList<QStringList>> whole = co_await vm->wholePageRows(wanted);
-                    if (!whole.ok()) {
-                        // The read put its reason into the workspace's error, which the workspace
-                        // alert shows; an "Export Failed" alert would say it a second time.
-                        proceed = false;
-                    } else {
-                        rows = whole.value;
-                    }
-                } else {
-                    for (int row : std::as_const(wanted))
-                        rows.append(page.rows.at(row));
-                }
+                for (int row : std::as_const(wanted))
+                    rows.append(page.rows.at(row));
             }
         }
-        if (proceed && vm) {
-            const std::optional<QString> path = chooseExportFile(format);
-            if (path) {
-                const std::optional<SavedConnection> config = vm->currentConnectionConfig();
-                const bool ownFile = config && config->location == SavedConnection::Location::local
-                                     && ExportTargetCheck::overwritesDatabaseFile(*path, config->filePath);
-                if (ownFile || ExportTargetCheck::overwritesOpenDatabase(*path, m_isPathOpen)) {
-                    failure = QStringLiteral("Choose another file: ") + QFileInfo(*path).fileName()
-                              + QStringLiteral(" is an open database or one of its -wal, -shm or -journal files, "
-                                               "and an export written there would destroy it.");
-                } else if (scope == TableExportScope::allRows) {
-                    if (!knownRowCount)
-                        knownRowCount = co_await vm->countTableRowsForExport();
-                    co_await vm->exportTableContent(*path, format, knownRowCount);
-                } else {
-                    co_await vm->exportQueryRows(page.columns, rows, format, target, *path);
+    }
+    if (proceed && vm) {
+        const std::optional<QString> path = chooseExportFile(format);
+        if (path) {
+            const std::optional<SavedConnection> config = vm->currentConnectionConfig();
+            const bool ownFile = config && config->location == SavedConnection::Location::local
+                                 && ExportTargetCheck::overwritesDatabaseFile(*path, config->filePath);
+            if (ownFile || ExportTargetCheck::overwritesOpenDatabase(*path, m_isPathOpen)) {
+                failure = QStringLiteral("Choose another file: ") + QFileInfo(*path).fileName()
+                          + QStringLiteral(" is an open database or one of its -wal, -shm or -journal files, "
+                                           "and an export written there would destroy it.");
+            } else if (scope == TableExportScope::allRows) {
+                Outcome<> exported;
+                if (!knownRowCount) {
+                    const Outcome<qint64> counted = co_await vm->countTableRowsForExport();
+                    if (counted.ok())
+                        knownRowCount = counted.value;
+                    else
+                        exported = Outcome<>::failed(counted.error);
                 }
+                if (knownRowCount)
+                    exported = co_await vm->exportTableContent(*path, format, knownRowCount);
+                if (!exported.ok())
+                    failure = exported.error;
+            } else {
+                const Outcome<> exported = co_await vm->exportQueryRows(page.columns, rows, format, target, *path);
+                if (!exported.ok())
+                    failure = exported.error;
             }
         }
-    } catch (...) {
-        failure = describe(std::current_exception());
     }
     m_isExporting = false;
     updateFooter();

@@ -5,7 +5,6 @@
 #include "views/query/QueryEditorView.h"
 
 #include "viewmodel/AppViewModel.h"
-#include "viewmodel/FailureText.h"
 #include "views/common/Prompter.h"
 #include "views/common/SharedPrompts.h"
 
@@ -179,10 +178,8 @@ Task<> QueryEditorView::writeExport(QueryExportFormat format, ExportScope scope,
     const std::optional<QString> destination = Prompter::current().chooseFileToSave(this, panel);
     if (!destination)
         co_return;
-    try {
-        Task<> writing = m_vm->exportQueryRows(columns, rows, format, insertTarget, *destination);
-        co_await writing;
-    } catch (...) {
-        showExportError(describe(std::current_exception()));
-    }
+    Task<Outcome<>> writing = m_vm->exportQueryRows(columns, rows, format, insertTarget, *destination);
+    const Outcome<> written = co_await writing;
+    if (!written.ok())
+        showExportError(written.error);
 }

@@ -4,7 +4,6 @@
 #include "views/query/QueryEditorView.h"
 
 #include "viewmodel/AppViewModel.h"
-#include "viewmodel/FailureText.h"
 #include "views/common/CellEditorChoice.h"
 #include "views/common/CellRectangleText.h"
 #include "views/common/FocusedCellEditorSheet.h"
@@ -269,11 +268,9 @@ Task<> QueryEditorView::copyResultRowsAsInsert(QList<int> rows)
     if (!co_await settling)
         co_return;
     // The target is the result's own single source table, never a guess from the sidebar.
-    try {
-        m_vm->copyRowsAsInsert(result->columns, taken, insertTargetItem());
-    } catch (...) {
-        showExportError(describe(std::current_exception()));
-    }
+    const Outcome<> copied = m_vm->copyRowsAsInsert(result->columns, taken, insertTargetItem());
+    if (!copied.ok())
+        showExportError(copied.error);
 }
 
 void QueryEditorView::showExportError(const QString &message)

@@ -3,7 +3,6 @@
 #include "views/common/PlainTexts.h"
 #include "models/SettingsService.h"
 #include "viewmodel/AppViewModel.h"
-#include "viewmodel/FailureText.h"
 #include "views/common/BusyIndicator.h"
 #include "views/common/Colors.h"
 #include "views/common/Prompter.h"
@@ -530,16 +529,11 @@ Task<> SidebarView::runTableDump(SidebarItem item, QString path)
         if (self)
             self->showDumpProgress(run, p);
     };
-    std::optional<QString> failure;
-    try {
-        Task<> dumping = vm->exportDump(item, path, onProgress);
-        co_await dumping;
-    } catch (...) {
-        failure = describe(std::current_exception());
-    }
+    Task<Outcome<>> dumping = vm->exportDump(item, path, onProgress);
+    const Outcome<> dumped = co_await dumping;
     endDump();
-    if (failure && vm)
-        showDumpError(*failure);
+    if (!dumped.ok() && vm)
+        showDumpError(dumped.error);
 }
 
 Task<> SidebarView::runSelectedTablesDump(QString schema, QList<DatabaseDumpObject> objects, QString path)
@@ -553,19 +547,14 @@ Task<> SidebarView::runSelectedTablesDump(QString schema, QList<DatabaseDumpObje
         if (self)
             self->showDumpProgress(run, p);
     };
-    std::optional<QString> failure;
-    try {
-        Task<> dumping =
-            vm->dumpDatabase(schema, objects, DatabaseDumpOptions{true, true, true, true}, path, onProgress);
-        co_await dumping;
-    } catch (...) {
-        failure = describe(std::current_exception());
-    }
+    Task<Outcome<>> dumping =
+        vm->dumpDatabase(schema, objects, DatabaseDumpOptions{true, true, true, true}, path, onProgress);
+    const Outcome<> dumped = co_await dumping;
     endDump();
     if (!vm)
         co_return;
-    if (failure)
-        showDumpError(*failure);
+    if (!dumped.ok())
+        showDumpError(dumped.error);
     else
         vm->setStatusMessage(QStringLiteral("Dumped ") + schema + QStringLiteral(" to ") + QFileInfo(path).fileName());
 }

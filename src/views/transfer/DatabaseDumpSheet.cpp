@@ -3,7 +3,6 @@
 #include "views/common/AccessibleValue.h"
 #include "views/common/PlainTexts.h"
 #include "viewmodel/AppViewModel.h"
-#include "viewmodel/FailureText.h"
 #include "views/common/Colors.h"
 #include "views/common/DumpFileChoice.h"
 #include "views/common/Prompter.h"
@@ -27,7 +26,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <exception>
 
 using TransferSheetParts::label;
 
@@ -337,20 +335,14 @@ Task<> DatabaseDumpSheet::loadObjects()
     m_loadedSchema = database;
     m_errorMessage.reset();
     refresh();
-    QList<DatabaseDumpObject> loaded;
-    std::exception_ptr failure;
-    try {
-        Task<QList<DatabaseDumpObject>> listing = m_vm->loadDumpObjects(database);
-        loaded = co_await listing;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    Task<Outcome<QList<DatabaseDumpObject>>> listing = m_vm->loadDumpObjects(database);
+    const Outcome<QList<DatabaseDumpObject>> loaded = co_await listing;
     // Only the load of the schema shown now applies its result.
     if (run != m_loadRun)
         co_return;
-    m_available = failure ? QList<DatabaseDumpObject>() : loaded;
-    if (failure)
-        m_errorMessage = describe(failure);
+    m_available = loaded.value;
+    if (!loaded.ok())
+        m_errorMessage = loaded.error;
     // Every listed object starts chosen, hidden views included.
     m_chosen.assign(std::size_t(m_available.size()), 1);
     m_chosenCount = m_available.size();
@@ -415,16 +407,11 @@ Task<> DatabaseDumpSheet::runExport(QString database, QList<DatabaseDumpObject> 
         if (self)
             self->showProgress(run, report);
     };
-    std::exception_ptr failure;
-    try {
-        Task<> dumping = m_vm->dumpDatabase(database, objects, options, path, onProgress);
-        co_await dumping;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    Task<Outcome<>> dumping = m_vm->dumpDatabase(database, objects, options, path, onProgress);
+    const Outcome<> dumped = co_await dumping;
     m_isExporting = false;
     m_exportProgress.reset();
-    if (!failure) {
+    if (dumped.ok()) {
         if (m_vm)
             m_vm->setStatusMessage(QStringLiteral("Dumped ") + database + QStringLiteral(" to ")
                                    + QFileInfo(path).fileName());
@@ -432,7 +419,7 @@ Task<> DatabaseDumpSheet::runExport(QString database, QList<DatabaseDumpObject> 
         accept();
         co_return;
     }
-    m_errorMessage = describe(failure);
+    m_errorMessage = dumped.error;
     refresh();
 }
 

@@ -382,9 +382,11 @@ TEST_F(WorkspaceReportingTest, OutcomesReachTheStatusLine)
          [](WorkspaceReportingTest &) { return QStringLiteral("Copied row as CSV"); }},
         {"exported rows",
          [](WorkspaceReportingTest &t) {
-             await(t.model->exportQueryRows({QStringLiteral("a")}, {{QStringLiteral("1")}}, QueryExportFormat::csv,
-                                            std::nullopt, t.fileIn(QStringLiteral("out.csv")))
-                       .future());
+             EXPECT_EQ(await(t.model->exportQueryRows({QStringLiteral("a")}, {{QStringLiteral("1")}},
+                                                      QueryExportFormat::csv, std::nullopt,
+                                                      t.fileIn(QStringLiteral("out.csv")))
+                                 .future()),
+                       Outcome<>::done());
          },
          [](WorkspaceReportingTest &) { return QStringLiteral("Exported results to out.csv"); }},
         {"dumped tables",

@@ -1,4 +1,4 @@
-#include "viewmodel/StatementFactsReader.h"
+#include "database/StatementFactsReader.h"
 
 #include "database/DatabaseService.h"
 
