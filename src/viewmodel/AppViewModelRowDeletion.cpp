@@ -3,6 +3,7 @@
 
 #include "models/DescribedError.h"
 #include "sql/RowLocator.h"
+#include "sql/RowStatements.h"
 
 #include <exception>
 
@@ -65,7 +66,7 @@ Task<> AppViewModel::deleteTableRow(RowEditOrigin origin)
 
     RowLocator::SingleRowWrite write;
     write.item = item;
-    write.statement = QStringLiteral("DELETE FROM ") + RowLocator::tableReference(item);
+    write.statement = RowStatements::deleteFrom(item);
     write.location = *location;
     write.tableColumns = fieldNames(structure);
 

@@ -4,6 +4,7 @@
 
 #include "models/DescribedError.h"
 #include "sql/RowLocator.h"
+#include "sql/RowStatements.h"
 #include "sql/ValueValidator.h"
 
 #include <exception>
@@ -166,8 +167,8 @@ Task<bool> AppViewModel::updateTableCell(RowEditOrigin origin, int column, QStri
 
         RowLocator::SingleRowWrite write;
         write.item = item;
-        write.statement = QStringLiteral("UPDATE ") + RowLocator::tableReference(item) + QStringLiteral(" SET ")
-            + RowLocator::quotedIdentifier(name) + QStringLiteral(" = ") + RowLocator::updateLiteral(value, *info);
+        write.statement
+            = RowStatements::update(item, {RowStatements::assignment(name, RowLocator::updateLiteral(value, *info))});
         write.location = *location;
         write.tableColumns = fieldNames(structure);
 
@@ -236,18 +237,14 @@ Task<bool> AppViewModel::insertTableRow(QMap<QString, QString> values)
         // Left out, the rowid alias takes the engine's next number; a typed one is kept.
         if (column.isRowidAlias && values.value(column.field).trimmed().isEmpty())
             continue;
-        names.append(RowLocator::quotedIdentifier(column.field));
+        names.append(column.field);
         literals.append(RowLocator::insertLiteral(values.value(column.field), column));
     }
     // Values for autoincrement columns only: nothing to insert. No values at all (an editor
     // that left every field to the engine): a row of the columns' defaults.
     if (names.isEmpty() && !values.isEmpty())
         co_return false;
-    const QString sql = names.isEmpty()
-        ? QStringLiteral("INSERT INTO ") + RowLocator::tableReference(item) + QStringLiteral(" DEFAULT VALUES")
-        : QStringLiteral("INSERT INTO ") + RowLocator::tableReference(item) + QStringLiteral(" (")
-            + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + literals.join(QStringLiteral(", "))
-            + QStringLiteral(")");
+    const QString sql = RowStatements::insert(item, names, literals);
 
     QueryResult result;
     std::exception_ptr failure;
@@ -301,8 +298,7 @@ Task<bool> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QString, QS
         const QString newText = values.value(column.field, oldText);
         if (newText == oldText)
             continue;
-        assignments.append(RowLocator::quotedIdentifier(column.field) + QStringLiteral(" = ")
-                           + RowLocator::updateLiteral(newText, column));
+        assignments.append(RowStatements::assignment(column.field, RowLocator::updateLiteral(newText, column)));
         if (const std::optional<QString> message = ValueValidator::validationError(column, newText))
             messages.insert(column.field, *message);
     }
@@ -329,8 +325,7 @@ Task<bool> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QString, QS
 
     RowLocator::SingleRowWrite write;
     write.item = item;
-    write.statement = QStringLiteral("UPDATE ") + RowLocator::tableReference(item) + QStringLiteral(" SET ")
-        + assignments.join(QStringLiteral(", "));
+    write.statement = RowStatements::update(item, assignments);
     write.location = *location;
     write.tableColumns = fieldNames(structure);
 
