@@ -2,12 +2,20 @@
 
 #include <QString>
 
-// The statements of one named savepoint. The name goes into the text bare, so it must be a plain
-// word; the callers name their savepoints themselves and never after user input.
-struct Savepoint {
-    QString name;
+#include <utility>
 
-    QString begin() const;      // "SAVEPOINT <name>"
-    QString release() const;    // "RELEASE <name>": commits unless an outer transaction is open
-    QString rollbackTo() const; // "ROLLBACK TO <name>": undoes the work but keeps the savepoint open
+// The statements of one named savepoint. A savepoint nests inside a transaction the user
+// already has open, so a write that must go whole or not at all can be undone without
+// touching that transaction.
+class Savepoint {
+public:
+    explicit Savepoint(QString name) : m_name(std::move(name)) {}
+
+    QString open() const { return QStringLiteral("SAVEPOINT ") + m_name; }
+    QString release() const { return QStringLiteral("RELEASE ") + m_name; }
+    // Undoes everything since open() but leaves the savepoint standing: release() still ends it.
+    QString rollBackTo() const { return QStringLiteral("ROLLBACK TO ") + m_name; }
+
+private:
+    QString m_name;
 };

@@ -13,7 +13,7 @@
 
 namespace {
 
-const Savepoint duplicateSavepoint{QStringLiteral("tindle_duplicate_table")};
+const Savepoint duplicateSavepoint(QStringLiteral("tindle_duplicate_table"));
 
 } // namespace
 
@@ -58,7 +58,7 @@ Task<ChangeOutcome> AppViewModel::duplicateTable(SidebarItem item, QString newNa
     // with it and nothing else of this connection runs in between.
     const auto duplicate = [item, name, insert](DatabaseService &service) {
         const QString create = renamedCreateStatementNow(service, item, name);
-        service.execute(duplicateSavepoint.begin(), true);
+        service.execute(duplicateSavepoint.open(), true);
         QueryResult result = service.executeQueryNow(create, item.database);
         if (!result.error && insert)
             result = service.executeQueryNow(*insert, item.database);
@@ -78,7 +78,7 @@ Task<ChangeOutcome> AppViewModel::duplicateTable(SidebarItem item, QString newNa
         // When the engine has already rolled back the whole transaction, the savepoint is
         // gone with it and these have nothing left to undo.
         try {
-            service.execute(duplicateSavepoint.rollbackTo(), true);
+            service.execute(duplicateSavepoint.rollBackTo(), true);
             service.execute(duplicateSavepoint.release(), true);
         } catch (const std::exception &) {
         }

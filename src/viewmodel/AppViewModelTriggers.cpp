@@ -14,7 +14,7 @@
 
 namespace {
 
-const Savepoint triggerSavepoint{QStringLiteral("tindle_trigger_change")};
+const Savepoint triggerSavepoint(QStringLiteral("tindle_trigger_change"));
 
 QString kindTitle(DatabaseObjectInfo::Kind kind)
 {
@@ -66,7 +66,7 @@ void rollBack(DatabaseService &service)
     // When the engine has already rolled the whole transaction back (a remote helper does so
     // on any failure, the engine on some I/O errors) the savepoint is gone, and so is the work.
     try {
-        service.execute(triggerSavepoint.rollbackTo(), true);
+        service.execute(triggerSavepoint.rollBackTo(), true);
     } catch (const std::exception &) {
     }
     try {
@@ -85,7 +85,7 @@ QString applyTriggerDefinition(DatabaseService &service, const std::optional<Dat
     if (service.isReadOnly())
         throw DBError::readOnly(DatabaseService::readOnlyWriteMessage);
 
-    service.execute(triggerSavepoint.begin(), true);
+    service.execute(triggerSavepoint.open(), true);
     try {
         if (replaced)
             service.dropTriggerNow(*replaced, database);
