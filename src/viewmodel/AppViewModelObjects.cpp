@@ -1,7 +1,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
-#include "sql/SqlText.h"
+#include "sql/SchemaListing.h"
 #include "models/DescribedError.h"
 
 #include <QPointer>
@@ -9,16 +9,6 @@
 #include <exception>
 
 namespace {
-
-// The names of one kind of object ("table" or "view") of a schema, without the engine's own
-// sqlite_ objects, ordered with ASCII case ignored.
-QString objectNamesSQL(const QString &type, const QString &database)
-{
-    const QString schema = database.isEmpty() ? QStringLiteral("main") : database;
-    return QStringLiteral("SELECT name\nFROM ") + SqlText::quoteIdentifier(schema)
-           + QStringLiteral(".sqlite_master\nWHERE type = '") + type + QStringLiteral("' AND ")
-           + SqlText::notSystemTable(QStringLiteral("name")) + QStringLiteral("\nORDER BY name COLLATE NOCASE");
-}
 
 // The service-side schema switch of selectDatabase. It is not waited for and must not keep a
 // closed workspace tab alive, so it holds the view model weakly.
@@ -40,14 +30,14 @@ Task<> useDatabaseInBackground(QPointer<AppViewModel> viewModel, QString name)
 
 QFuture<QStringList> AppViewModel::loadTableNames(const QString &database)
 {
-    return db().submit([service = &db(), sql = objectNamesSQL(QStringLiteral("table"), database)] {
+    return db().submit([service = &db(), sql = SchemaListing::objectNames(QStringLiteral("table"), database)] {
         return service->firstColumnValues(sql);
     });
 }
 
 QFuture<QStringList> AppViewModel::loadViewNames(const QString &database)
 {
-    return db().submit([service = &db(), sql = objectNamesSQL(QStringLiteral("view"), database)] {
+    return db().submit([service = &db(), sql = SchemaListing::objectNames(QStringLiteral("view"), database)] {
         return service->firstColumnValues(sql);
     });
 }

@@ -8,6 +8,7 @@
 #include "models/DescribedError.h"
 #include "sql/ResultSource.h"
 #include "sql/RowLocator.h"
+#include "sql/RowStatements.h"
 #include "sql/SQLAnalysis.h"
 #include "sql/ValueValidator.h"
 
@@ -339,8 +340,7 @@ Task<Outcome<>> AppViewModel::updateQueryResultRow(QueryResult result, QStringLi
         const QString newText = values.value(column.field, oldText);
         if (newText == oldText)
             continue;
-        assignments.append(RowLocator::quotedIdentifier(column.field) + QStringLiteral(" = ")
-                           + RowLocator::updateLiteral(newText, column));
+        assignments.append(RowStatements::assignment(column.field, RowLocator::updateLiteral(newText, column)));
     }
     if (assignments.isEmpty()) {
         setStatusMessage(QStringLiteral("No row changes"));
@@ -349,8 +349,7 @@ Task<Outcome<>> AppViewModel::updateQueryResultRow(QueryResult result, QStringLi
 
     RowLocator::SingleRowWrite write;
     write.item = source.item;
-    write.statement = QStringLiteral("UPDATE ") + RowLocator::tableReference(source.item) + QStringLiteral(" SET ")
-        + assignments.join(QStringLiteral(", "));
+    write.statement = RowStatements::update(source.item, assignments);
     // A result holds texts only: any other row that reads alike in the key makes the write
     // ambiguous, and the only row reading so is the one the user saw.
     const std::optional<QStringList> lookalikes = RowLocator::lookalikeKeyConditions(

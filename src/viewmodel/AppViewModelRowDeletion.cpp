@@ -3,6 +3,7 @@
 
 #include "database/DBError.h"
 #include "sql/RowLocator.h"
+#include "sql/RowStatements.h"
 
 #include <memory>
 
@@ -46,7 +47,7 @@ Task<Outcome<>> AppViewModel::deleteTableRow(RowEditOrigin origin)
 
     RowLocator::SingleRowWrite write;
     write.item = item;
-    write.statement = QStringLiteral("DELETE FROM ") + RowLocator::tableReference(item);
+    write.statement = RowStatements::deleteFrom(item);
     write.location = *location;
     write.tableColumns = fieldNames(structure);
 

@@ -4,6 +4,7 @@
 
 #include "models/DescribedError.h"
 #include "sql/RowLocator.h"
+#include "sql/RowStatements.h"
 #include "sql/ValueValidator.h"
 
 #include <exception>
@@ -167,8 +168,8 @@ Task<Outcome<>> AppViewModel::updateTableCell(RowEditOrigin origin, int column, 
 
         RowLocator::SingleRowWrite write;
         write.item = item;
-        write.statement = QStringLiteral("UPDATE ") + RowLocator::tableReference(item) + QStringLiteral(" SET ")
-            + RowLocator::quotedIdentifier(name) + QStringLiteral(" = ") + RowLocator::updateLiteral(value, *info);
+        write.statement
+            = RowStatements::update(item, {RowStatements::assignment(name, RowLocator::updateLiteral(value, *info))});
         write.location = *location;
         write.tableColumns = fieldNames(structure);
 
@@ -235,18 +236,14 @@ Task<Outcome<>> AppViewModel::insertTableRow(QMap<QString, QString> values)
         // Left out, the rowid alias takes the engine's next number; a typed one is kept.
         if (column.isRowidAlias && values.value(column.field).trimmed().isEmpty())
             continue;
-        names.append(RowLocator::quotedIdentifier(column.field));
+        names.append(column.field);
         literals.append(RowLocator::insertLiteral(values.value(column.field), column));
     }
     // Values for autoincrement columns only: nothing to insert. No values at all (an editor
     // that left every field to the engine): a row of the columns' defaults.
     if (names.isEmpty() && !values.isEmpty())
         co_return Outcome<>::notRun();
-    const QString sql = names.isEmpty()
-        ? QStringLiteral("INSERT INTO ") + RowLocator::tableReference(item) + QStringLiteral(" DEFAULT VALUES")
-        : QStringLiteral("INSERT INTO ") + RowLocator::tableReference(item) + QStringLiteral(" (")
-            + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + literals.join(QStringLiteral(", "))
-            + QStringLiteral(")");
+    const QString sql = RowStatements::insert(item, names, literals);
 
     QueryResult result;
     std::exception_ptr failure;
@@ -297,8 +294,7 @@ Task<Outcome<>> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QStrin
         const QString newText = values.value(column.field, oldText);
         if (newText == oldText)
             continue;
-        assignments.append(RowLocator::quotedIdentifier(column.field) + QStringLiteral(" = ")
-                           + RowLocator::updateLiteral(newText, column));
+        assignments.append(RowStatements::assignment(column.field, RowLocator::updateLiteral(newText, column)));
         if (const std::optional<QString> message = ValueValidator::validationError(column, newText))
             messages.insert(column.field, *message);
     }
@@ -323,8 +319,7 @@ Task<Outcome<>> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QStrin
 
     RowLocator::SingleRowWrite write;
     write.item = item;
-    write.statement = QStringLiteral("UPDATE ") + RowLocator::tableReference(item) + QStringLiteral(" SET ")
-        + assignments.join(QStringLiteral(", "));
+    write.statement = RowStatements::update(item, assignments);
     write.location = *location;
     write.tableColumns = fieldNames(structure);
 

@@ -1,7 +1,8 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
-#include "sql/SqlText.h"
+#include "sql/ColumnStatements.h"
+#include "sql/IndexStatements.h"
 #include "models/DescribedError.h"
 
 #include <algorithm>
@@ -14,62 +15,28 @@ bool isTableItem(const std::optional<SidebarItem> &item)
     return item && item->kind == SidebarItem::Kind::table;
 }
 
-QString schemaOf(const SidebarItem &item)
-{
-    return item.database.isEmpty() ? QStringLiteral("main") : item.database;
-}
-
-QString quoted(const QString &name)
-{
-    return SqlText::quoteIdentifier(name);
-}
-
-// A type is pasted into the statement as typed, so anything that could end the statement or
-// comment out the NOT NULL and DEFAULT that follow it is refused.
-bool typeCanBreakStatement(const QString &type)
-{
-    return type.contains(QLatin1Char(';')) || type.contains(QLatin1Char('\n'))
-        || type.contains(QStringLiteral("--")) || type.contains(QStringLiteral("/*"));
-}
-
 } // namespace
 
 QString AppViewModel::createIndexStatement(const SidebarItem &item, const QString &name, const QString &kind,
                                            const QStringList &columns)
 {
-    QStringList quotedColumns;
-    quotedColumns.reserve(columns.size());
-    for (const QString &column : columns)
-        quotedColumns.append(quoted(column));
-    const QString start = kind == QStringLiteral("UNIQUE") ? QStringLiteral("CREATE UNIQUE INDEX")
-                                                          : QStringLiteral("CREATE INDEX");
-    return start + QLatin1Char(' ') + quoted(schemaOf(item)) + QLatin1Char('.') + quoted(name)
-        + QStringLiteral(" ON ") + quoted(item.name) + QStringLiteral(" (") + quotedColumns.join(QStringLiteral(", "))
-        + QLatin1Char(')');
+    return IndexStatements::create(item.database, item.name, name, kind == QStringLiteral("UNIQUE"), columns);
 }
 
 QString AppViewModel::dropIndexStatement(const SidebarItem &item, const IndexInfo &index)
 {
-    return QStringLiteral("DROP INDEX ") + quoted(schemaOf(item)) + QLatin1Char('.') + quoted(index.name);
+    return IndexStatements::drop(item.database, index.name);
 }
 
 QString AppViewModel::addColumnStatement(const SidebarItem &item, const QString &name, const QString &type,
                                          bool isNullable, const QString &defaultValue)
 {
-    QStringList pieces{QStringLiteral("ALTER TABLE ") + SqlText::qualifiedTableName(schemaOf(item), item.name)
-                           + QStringLiteral(" ADD COLUMN"),
-                       quoted(name), type};
-    if (!isNullable)
-        pieces.append(QStringLiteral("NOT NULL"));
-    if (!defaultValue.isEmpty())
-        pieces.append(QStringLiteral("DEFAULT ") + defaultValue);
-    return pieces.join(QLatin1Char(' '));
+    return ColumnStatements::add(item.database, item.name, name, type, isNullable, defaultValue);
 }
 
 QString AppViewModel::dropColumnStatement(const SidebarItem &item, const QString &column)
 {
-    return QStringLiteral("ALTER TABLE ") + SqlText::qualifiedTableName(schemaOf(item), item.name)
-        + QStringLiteral(" DROP COLUMN ") + quoted(column);
+    return ColumnStatements::drop(item.database, item.name, column);
 }
 
 Task<ChangeOutcome> AppViewModel::runSchemaChange(QString sql, QString successMessage)
@@ -166,7 +133,7 @@ Task<ChangeOutcome> AppViewModel::addColumn(QString name, QString type, bool isN
     if (taken) {
         co_return refuse(QStringLiteral("A column named ") + columnName + QStringLiteral(" already exists."));
     }
-    if (typeCanBreakStatement(columnType)) {
+    if (ColumnStatements::typeCanBreakStatement(columnType)) {
         co_return refuse(QStringLiteral("Column type cannot contain statement separators."));
     }
     if (!isNullable && columnDefault.isEmpty()) {

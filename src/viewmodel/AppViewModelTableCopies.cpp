@@ -2,7 +2,9 @@
 #include "viewmodel/FailureText.h"
 
 #include "database/DBError.h"
-#include "sql/SqlText.h"
+#include "sql/CreateTableDefinition.h"
+#include "sql/Savepoint.h"
+#include "sql/TableStatements.h"
 #include "models/DescribedError.h"
 
 #include <QSet>
@@ -11,135 +13,16 @@
 
 namespace {
 
-const QString duplicateSavepoint = QStringLiteral("tindle_duplicate_table");
-
-// Reads the head of a CREATE statement the way the engine's tokenizer does: white space and
-// both comment styles separate tokens, and a name may be quoted in any of SQLite's four ways,
-// so a "(" inside a quoted name or a comment is never mistaken for the column list.
-class DefinitionScanner {
-public:
-    explicit DefinitionScanner(const QString &text) : m_text(text) {}
-
-    qsizetype position() const { return m_pos; }
-
-    // Moves past white space and comments; false when a block comment never ends.
-    bool skipGaps()
-    {
-        while (m_pos < m_text.size()) {
-            const QChar ch = m_text.at(m_pos);
-            if (ch.isSpace()) {
-                ++m_pos;
-            } else if (startsWith(u"--")) {
-                const qsizetype end = m_text.indexOf(QLatin1Char('\n'), m_pos);
-                m_pos = end < 0 ? m_text.size() : end + 1;
-            } else if (startsWith(u"/*")) {
-                const qsizetype end = m_text.indexOf(QStringLiteral("*/"), m_pos + 2);
-                if (end < 0)
-                    return false;
-                m_pos = end + 2;
-            } else {
-                return true;
-            }
-        }
-        return true;
-    }
-
-    // The next bare word (a keyword or an unquoted name), or empty when none stands here.
-    QString word()
-    {
-        if (!skipGaps())
-            return {};
-        const qsizetype start = m_pos;
-        while (m_pos < m_text.size() && isWordCharacter(m_text.at(m_pos)))
-            ++m_pos;
-        return m_text.mid(start, m_pos - start);
-    }
-
-    bool keyword(const char *expected)
-    {
-        const qsizetype start = m_pos;
-        if (word().compare(QLatin1String(expected), Qt::CaseInsensitive) == 0)
-            return true;
-        m_pos = start;
-        return false;
-    }
-
-    // One name, bare or quoted; false when there is none or its quote never closes.
-    bool name()
-    {
-        if (!skipGaps() || m_pos >= m_text.size())
-            return false;
-        const QChar open = m_text.at(m_pos);
-        QChar close;
-        if (open == QLatin1Char('"') || open == QLatin1Char('`') || open == QLatin1Char('\''))
-            close = open;
-        else if (open == QLatin1Char('['))
-            close = QLatin1Char(']');
-        else
-            return !word().isEmpty();
-
-        for (qsizetype i = m_pos + 1; i < m_text.size(); ++i) {
-            if (m_text.at(i) != close)
-                continue;
-            // A doubled quote stands for itself; brackets have no escape.
-            if (close != QLatin1Char(']') && i + 1 < m_text.size() && m_text.at(i + 1) == close) {
-                ++i;
-                continue;
-            }
-            m_pos = i + 1;
-            return true;
-        }
-        return false;
-    }
-
-    bool punctuation(QChar expected)
-    {
-        if (!skipGaps() || m_pos >= m_text.size() || m_text.at(m_pos) != expected)
-            return false;
-        ++m_pos;
-        return true;
-    }
-
-private:
-    static bool isWordCharacter(QChar ch)
-    {
-        return ch.isLetterOrNumber() || ch == QLatin1Char('_') || ch == QLatin1Char('$') || ch.unicode() >= 0x80;
-    }
-
-    bool startsWith(const char16_t *marker) const { return QStringView(m_text).mid(m_pos).startsWith(marker); }
-
-    const QString &m_text;
-    qsizetype m_pos = 0;
-};
+const Savepoint duplicateSavepoint(QStringLiteral("tindle_duplicate_table"));
 
 } // namespace
 
 std::optional<AppViewModel::StoredTableDefinition> AppViewModel::parseStoredTableDefinition(const QString &createSQL)
 {
-    DefinitionScanner scanner(createSQL);
-    if (!scanner.keyword("CREATE"))
+    const std::optional<CreateTableDefinition> definition = CreateTableDefinition::read(createSQL);
+    if (!definition)
         return std::nullopt;
-    if (!scanner.keyword("TEMP"))
-        scanner.keyword("TEMPORARY");
-    StoredTableDefinition definition;
-    definition.isVirtual = scanner.keyword("VIRTUAL");
-    if (!scanner.keyword("TABLE"))
-        return std::nullopt;
-    if (definition.isVirtual)
-        return definition;
-    if (scanner.keyword("IF") && !(scanner.keyword("NOT") && scanner.keyword("EXISTS")))
-        return std::nullopt;
-    if (!scanner.name())
-        return std::nullopt;
-    if (scanner.punctuation(QLatin1Char('.')) && !scanner.name())
-        return std::nullopt;
-    if (!scanner.skipGaps())
-        return std::nullopt;
-    const qsizetype open = scanner.position();
-    if (!scanner.punctuation(QLatin1Char('(')))
-        return std::nullopt;
-    definition.body = createSQL.mid(open);
-    return definition;
+    return StoredTableDefinition{definition->isVirtual, definition->body};
 }
 
 QString AppViewModel::renamedCreateStatementNow(DatabaseService &service, const SidebarItem &item,
@@ -156,8 +39,7 @@ QString AppViewModel::renamedCreateStatementNow(DatabaseService &service, const 
     if (!definition)
         throw DBError::queryFailed(QStringLiteral("Could not read the CREATE TABLE statement for ") + item.name
                                    + QLatin1Char('.'));
-    return QStringLiteral("CREATE TABLE ") + SqlText::qualifiedTableName(item.database, newName) + QLatin1Char(' ')
-        + definition->body;
+    return TableStatements::createWithBody(item.database, newName, definition->body);
 }
 
 Task<ChangeOutcome> AppViewModel::duplicateTable(SidebarItem item, QString newName, bool includeData)
@@ -170,14 +52,13 @@ Task<ChangeOutcome> AppViewModel::duplicateTable(SidebarItem item, QString newNa
 
     std::optional<QString> insert;
     if (includeData)
-        insert = QStringLiteral("INSERT INTO ") + SqlText::qualifiedTableName(item.database, name)
-                 + QStringLiteral(" SELECT * FROM ") + SqlText::qualifiedTableName(item.database, item.name);
+        insert = TableStatements::copyAllRows(item.database, item.name, name);
 
     // One job from the savepoint to its end, so a failed copy of the rows takes the new table
     // with it and nothing else of this connection runs in between.
     const auto duplicate = [item, name, insert](DatabaseService &service) {
         const QString create = renamedCreateStatementNow(service, item, name);
-        service.execute(QStringLiteral("SAVEPOINT ") + duplicateSavepoint, true);
+        service.execute(duplicateSavepoint.open(), true);
         QueryResult result = service.executeQueryNow(create, item.database);
         if (!result.error && insert)
             result = service.executeQueryNow(*insert, item.database);
@@ -188,7 +69,7 @@ Task<ChangeOutcome> AppViewModel::duplicateTable(SidebarItem item, QString newNa
             try {
                 // Commits unless an outer transaction is open; a deferred constraint can
                 // still refuse here.
-                service.execute(QStringLiteral("RELEASE ") + duplicateSavepoint, true);
+                service.execute(duplicateSavepoint.release(), true);
                 return name;
             } catch (...) {
                 failure = std::current_exception();
@@ -197,8 +78,8 @@ Task<ChangeOutcome> AppViewModel::duplicateTable(SidebarItem item, QString newNa
         // When the engine has already rolled back the whole transaction, the savepoint is
         // gone with it and these have nothing left to undo.
         try {
-            service.execute(QStringLiteral("ROLLBACK TO ") + duplicateSavepoint, true);
-            service.execute(QStringLiteral("RELEASE ") + duplicateSavepoint, true);
+            service.execute(duplicateSavepoint.rollBackTo(), true);
+            service.execute(duplicateSavepoint.release(), true);
         } catch (const std::exception &) {
         }
         std::rethrow_exception(failure);
@@ -234,14 +115,7 @@ Task<ChangeOutcome> AppViewModel::duplicateTable(SidebarItem item, QString newNa
 QString AppViewModel::copyTableDataStatement(const QString &database, const QString &source, const QString &target,
                                              const QStringList &columns)
 {
-    QStringList quoted;
-    quoted.reserve(columns.size());
-    for (const QString &column : columns)
-        quoted.append(SqlText::quoteIdentifier(column));
-    const QString list = quoted.join(QStringLiteral(", "));
-    return QStringLiteral("INSERT INTO ") + SqlText::qualifiedTableName(database, target) + QStringLiteral(" (") + list
-           + QStringLiteral(")\nSELECT ") + list + QStringLiteral("\nFROM ")
-           + SqlText::qualifiedTableName(database, source);
+    return TableStatements::copyColumns(database, source, target, columns);
 }
 
 Task<ChangeOutcome> AppViewModel::copyTableData(SidebarItem source, QString targetName)

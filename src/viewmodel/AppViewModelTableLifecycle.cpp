@@ -1,6 +1,6 @@
 #include "viewmodel/AppViewModel.h"
 
-#include "sql/SqlText.h"
+#include "sql/TableStatements.h"
 
 void AppViewModel::forgetItemCaches(const QString &itemID)
 {
@@ -36,8 +36,7 @@ Task<ChangeOutcome> AppViewModel::dropTable(SidebarItem item)
     Task<ChangeRun> changing = runChange(
         {QStringLiteral("drop-table"), QStringLiteral("dropping table"), QStringLiteral("Drop skipped"),
          QStringLiteral("Drop failed")},
-        changeStatement(QStringLiteral("DROP TABLE ") + SqlText::qualifiedTableName(item.database, item.name),
-                        item.database));
+        changeStatement(TableStatements::drop(item.database, item.name), item.database));
     ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;
@@ -66,8 +65,7 @@ Task<ChangeOutcome> AppViewModel::clearTable(SidebarItem item)
     Task<ChangeRun> changing = runChange(
         {QStringLiteral("clear-table"), QStringLiteral("clearing table rows"), QStringLiteral("Clear table skipped"),
          QStringLiteral("Clear table failed")},
-        changeStatement(QStringLiteral("DELETE FROM ") + SqlText::qualifiedTableName(item.database, item.name),
-                        item.database));
+        changeStatement(TableStatements::clear(item.database, item.name), item.database));
     ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;

@@ -4,7 +4,7 @@
 #include "database/DBError.h"
 #include "database/RemoteSQLiteSession.h"
 #include "database/RemoteSQLiteSessionError.h"
-#include "sql/SqlText.h"
+#include "sql/TableStatements.h"
 #include "models/DescribedError.h"
 
 #include <exception>
@@ -110,18 +110,7 @@ ChangeOutcome AppViewModel::finishChange(const ChangeRun &run, const QString &st
 QString AppViewModel::createTableStatement(const QString &database, const QString &name, const QString &columnName,
                                            const QString &columnType, bool isPrimaryKey, bool isAutoIncrement)
 {
-    const QString column = SqlText::quoteIdentifier(columnName);
-    QStringList elements;
-    if (isPrimaryKey && isAutoIncrement) {
-        // AUTOINCREMENT exists only on an INTEGER PRIMARY KEY, so the typed type cannot stand.
-        elements.append(column + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT"));
-    } else {
-        elements.append(column + QLatin1Char(' ') + columnType + QStringLiteral(" NOT NULL"));
-        if (isPrimaryKey)
-            elements.append(QStringLiteral("PRIMARY KEY (") + column + QLatin1Char(')'));
-    }
-    return QStringLiteral("CREATE TABLE ") + SqlText::qualifiedTableName(database, name) + QStringLiteral(" (")
-           + elements.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return TableStatements::create(database, name, columnName, columnType, isPrimaryKey, isAutoIncrement);
 }
 
 Task<ChangeOutcome> AppViewModel::createTable(QString name, QString columnName, QString columnType, bool isPrimaryKey,
@@ -171,9 +160,7 @@ Task<ChangeOutcome> AppViewModel::renameTable(SidebarItem item, QString newName)
     Task<ChangeRun> changing = runChange(
         {QStringLiteral("rename-table"), QStringLiteral("renaming table"), QStringLiteral("Rename skipped"),
          QStringLiteral("Rename failed")},
-        changeStatement(QStringLiteral("ALTER TABLE ") + SqlText::qualifiedTableName(item.database, item.name)
-                            + QStringLiteral(" RENAME TO ") + SqlText::quoteIdentifier(name),
-                        item.database));
+        changeStatement(TableStatements::rename(item.database, item.name, name), item.database));
     ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;

@@ -1,9 +1,10 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
-#include "sql/SqlText.h"
 #include "models/DescribedError.h"
-#include "sql/SQLAnalysis.h"
+#include "sql/Savepoint.h"
+#include "sql/SchemaListing.h"
+#include "sql/TriggerDefinition.h"
 
 #include <QSet>
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-const QString savepointName = QStringLiteral("tindle_trigger_change");
+const Savepoint triggerSavepoint(QStringLiteral("tindle_trigger_change"));
 
 QString kindTitle(DatabaseObjectInfo::Kind kind)
 {
@@ -37,47 +38,6 @@ TriggerTexts triggerTexts(DatabaseObjectInfo::Kind kind, const QString &action, 
             successVerb};
 }
 
-// Position of the first character at or after `i` that is neither white space nor part of a
-// comment.
-qsizetype skipBlanksAndComments(const QString &text, qsizetype i)
-{
-    while (i < text.size()) {
-        if (text.at(i).isSpace()) {
-            ++i;
-        } else if (text.mid(i, 2) == QStringLiteral("--")) {
-            const qsizetype end = text.indexOf(QLatin1Char('\n'), i);
-            i = end < 0 ? text.size() : end + 1;
-        } else if (text.mid(i, 2) == QStringLiteral("/*")) {
-            const qsizetype end = text.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? text.size() : end + 2;
-        } else {
-            break;
-        }
-    }
-    return i;
-}
-
-// The bare keyword starting at `i` (letters, digits, underscores), upper-cased; `i` moves past it.
-QString keywordAt(const QString &text, qsizetype &i)
-{
-    i = skipBlanksAndComments(text, i);
-    const qsizetype start = i;
-    while (i < text.size() && (text.at(i).isLetterOrNumber() || text.at(i) == u'_'))
-        ++i;
-    return text.mid(start, i - start).toUpper();
-}
-
-bool startsCreateTrigger(const QString &statement)
-{
-    qsizetype i = 0;
-    if (keywordAt(statement, i) != QStringLiteral("CREATE"))
-        return false;
-    QString word = keywordAt(statement, i);
-    if (word == QStringLiteral("TEMP") || word == QStringLiteral("TEMPORARY"))
-        word = keywordAt(statement, i);
-    return word == QStringLiteral("TRIGGER");
-}
-
 using TriggerName = std::pair<QString, QString>; // schema, name
 
 // Every trigger of every schema on the connection: a definition may name its own schema or
@@ -85,16 +45,14 @@ using TriggerName = std::pair<QString, QString>; // schema, name
 QSet<TriggerName> triggerNames(DatabaseService &service)
 {
     RowCollector schemas;
-    service.collectRows(QStringLiteral("PRAGMA database_list"), schemas);
+    service.collectRows(SchemaListing::databases(), schemas);
     QSet<TriggerName> names;
     for (const QStringList &schemaRow : std::as_const(schemas.rows)) {
         if (schemaRow.size() < 2)
             continue;
         const QString schema = schemaRow.at(1);
         RowCollector triggers;
-        service.collectRows(QStringLiteral("SELECT name FROM ") + SqlText::quoteIdentifier(schema)
-                                + QStringLiteral(".sqlite_master WHERE type = 'trigger'"),
-                            triggers);
+        service.collectRows(SchemaListing::triggerNames(schema), triggers);
         for (const QStringList &row : std::as_const(triggers.rows)) {
             if (!row.isEmpty())
                 names.insert({schema, row.first()});
@@ -108,11 +66,11 @@ void rollBack(DatabaseService &service)
     // When the engine has already rolled the whole transaction back (a remote helper does so
     // on any failure, the engine on some I/O errors) the savepoint is gone, and so is the work.
     try {
-        service.execute(QStringLiteral("ROLLBACK TO ") + savepointName, true);
+        service.execute(triggerSavepoint.rollBackTo(), true);
     } catch (const std::exception &) {
     }
     try {
-        service.execute(QStringLiteral("RELEASE ") + savepointName, true);
+        service.execute(triggerSavepoint.release(), true);
     } catch (const std::exception &) {
     }
 }
@@ -127,7 +85,7 @@ QString applyTriggerDefinition(DatabaseService &service, const std::optional<Dat
     if (service.isReadOnly())
         throw DBError::readOnly(DatabaseService::readOnlyWriteMessage);
 
-    service.execute(QStringLiteral("SAVEPOINT ") + savepointName, true);
+    service.execute(triggerSavepoint.open(), true);
     try {
         if (replaced)
             service.dropTriggerNow(*replaced, database);
@@ -138,7 +96,7 @@ QString applyTriggerDefinition(DatabaseService &service, const std::optional<Dat
         if (created.isEmpty())
             throw DBError::queryFailed(QStringLiteral("The definition did not create a trigger."));
         std::sort(created.begin(), created.end());
-        service.execute(QStringLiteral("RELEASE ") + savepointName, true);
+        service.execute(triggerSavepoint.release(), true);
         return created.first().second;
     } catch (...) {
         rollBack(service);
@@ -176,14 +134,7 @@ Task<Outcome<QString>> AppViewModel::loadTriggerDefinition(const DatabaseObjectI
 
 bool AppViewModel::isSingleTriggerDefinition(const QString &sql)
 {
-    QStringList statements;
-    for (const QString &statement : SQLAnalysis::splitStatements(sql)) {
-        // A comment after the final ";" is no statement of its own, nor is a stray ";".
-        const QString stripped = statement.trimmed();
-        if (skipBlanksAndComments(stripped, 0) < stripped.size() && stripped != QStringLiteral(";"))
-            statements.append(statement);
-    }
-    return statements.size() == 1 && startsCreateTrigger(statements.first());
+    return TriggerDefinition::isSingleCreateTrigger(sql);
 }
 
 Task<ChangeOutcome> AppViewModel::dropTrigger(DatabaseObjectInfo trigger, QString database)

@@ -3,6 +3,7 @@
 
 #include "sql/CellText.h"
 #include "sql/RowLocator.h"
+#include "sql/RowStatements.h"
 
 #include <exception>
 
@@ -44,9 +45,7 @@ Task<Outcome<StoredValue>> AppViewModel::readWholeCell(RowEditOrigin origin, int
     }
 
     // Two rows are asked for, so a locator that names several rows is told apart from one.
-    const QString sql = QStringLiteral("SELECT ") + RowLocator::quotedIdentifier(origin.columns.at(column))
-        + QStringLiteral(" FROM ") + RowLocator::tableReference(item) + QStringLiteral(" WHERE ")
-        + location->conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 2");
+    const QString sql = RowStatements::wholeCell(item, origin.columns.at(column), location->conditions);
     QFuture<ValueCollector> job = db().submit([service = &db(), sql] {
         ValueCollector collector;
         service->collectValues(sql, collector);

@@ -2,6 +2,7 @@
 
 #include "database/DatabaseService.h"
 #include "models/AtomicFileWriter.h"
+#include "sql/DatabaseStatements.h"
 #include "viewmodel/FailureText.h"
 #include "viewmodel/OperationTimeout.h"
 
@@ -109,7 +110,7 @@ Task<CreationOutcome> runCreation(QObject &, QString path, bool replaceConfirmed
         co_await open;
         // VACUUM writes the header, so the new file is a database to any reader, not an
         // empty file.
-        QFuture<QueryResult> vacuum = service->executeQuery(QStringLiteral("VACUUM"));
+        QFuture<QueryResult> vacuum = service->executeQuery(DatabaseStatements::vacuum());
         const QueryResult result = co_await vacuum;
         made = !result.error.has_value();
     } catch (...) {

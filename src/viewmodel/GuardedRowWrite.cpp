@@ -2,6 +2,7 @@
 
 #include "database/DBError.h"
 #include "database/DatabaseService.h"
+#include "sql/CompileOptions.h"
 
 namespace {
 
@@ -75,8 +76,7 @@ RowLocator::LimitForm limitForm(DatabaseService &service, const RowLocator::Sing
 bool GuardedRowWrite::supportsUpdateDeleteLimit(DatabaseService &service)
 {
     try {
-        return service.firstColumnValues(QStringLiteral("PRAGMA compile_options"))
-            .contains(QStringLiteral("ENABLE_UPDATE_DELETE_LIMIT"), Qt::CaseInsensitive);
+        return CompileOptions::allowsUpdateDeleteLimit(service.firstColumnValues(CompileOptions::statement()));
     } catch (const DescribedError &) {
         // An engine that will not say is treated as one without the option; the other forms
         // work everywhere.

@@ -1,0 +1,6 @@
+#include "sql/DatabaseStatements.h"
+
+QString DatabaseStatements::vacuum()
+{
+    return QStringLiteral("VACUUM");
+}
