@@ -1,0 +1,436 @@
+#include "views/content/TableContentView.h"
+
+#include "views/common/AccessibleValue.h"
+#include "views/common/BusyIndicator.h"
+#include "views/common/CellEditorChoice.h"
+#include "views/common/CellRectangleText.h"
+#include "views/common/WrappedLabel.h"
+#include "views/common/PlainTexts.h"
+#include "app/CommandCenter.h"
+#include "views/common/ExportTargetCheck.h"
+#include "views/common/ErrorAlert.h"
+#include "views/common/Icons.h"
+#include "views/common/Prompter.h"
+#include "views/common/SharedPrompts.h"
+#include "sql/ValueValidator.h"
+#include "views/common/FocusedCellEditorSheet.h"
+#include "views/common/RowEditorSheet.h"
+#include "views/content/TableExportProgressSheet.h"
+#include "views/content/TableFilterSheet.h"
+#include "views/grid/NativeDataGrid.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSet>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+bool hasLineBreak(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0x0B || u == 0x0C || u == 0x85)
+            return true;
+    }
+    return false;
+}
+
+// The answer of a submission that had no view model left to write through.
+Task<Outcome<>> notWritten() { return Task<Outcome<>>(readyFuture(Outcome<>::sessionClosed())); }
+
+// Whether the page has a cell at this row and column.
+bool holdsCell(const TableData &page, int row, int column)
+{
+    return row >= 0 && row < page.rows.size() && column >= 0 && column < page.rows.at(row).size();
+}
+
+} // namespace
+
+// ---- Grid callbacks ----
+
+Task<> TableContentView::commitCellEdit(int row, int column, QString text)
+{
+    const QPointer<AppViewModel> vm = m_vm;
+    if (!vm)
+        co_return;
+    // The row is taken as the edit ends: the grid drops an edit whose page was replaced.
+    const std::optional<AppViewModel::RowEditOrigin> origin = vm->rowEditOrigin(row);
+    if (!origin) {
+        vm->updateTableCell(row, column, text);
+        co_return;
+    }
+    // One rule for every editor of this view: a row without a key to find it by is not
+    // written, whatever the page could tell about it. An edit begun before the table's indexes
+    // were known waits for them.
+    if (origin->item.kind == SidebarItem::Kind::table && !structureLoaded()) {
+        co_await vm->ensureEditableMetadata(origin->item);
+        if (!vm)
+            co_return;
+    }
+    if (vm->selectedItem() == origin->item && !canEditRows()) {
+        showAlert(QStringLiteral("Row Editing Unavailable"), editabilityMessage());
+        co_return;
+    }
+    vm->updateTableCell(*origin, column, text);
+}
+
+std::optional<ColumnInfo> TableContentView::structureColumn(const QString &name) const
+{
+    if (!m_vm)
+        return std::nullopt;
+    return columnNamed(m_vm->tableStructure(), name);
+}
+
+std::optional<ColumnInfo> TableContentView::externalEditorColumn(int column) const
+{
+    if (!m_page || column < 0 || column >= m_page->columns.size())
+        return std::nullopt;
+    const std::optional<ColumnInfo> info = structureColumn(m_page->columns.at(column));
+    return info && CellEditorChoice::isEditorColumn(*info) ? info : std::nullopt;
+}
+
+bool TableContentView::usesExternalCellEditor(int row, int column) const
+{
+    if (!m_page)
+        return false;
+    // A row this view cannot write opens no inline editor either: every cell of it is answered
+    // by requestCellEdit, with the one "can't be edited" alert. A table whose indexes are not
+    // known yet is decided when its edit commits.
+    if (!canEditRows() && (!tableSelected() || structureLoaded()))
+        return true;
+    // A BLOB label is not the value: it must never open the inline editor.
+    if (m_page->isBlob(row, column))
+        return true;
+    bool shownWhole = true;
+    if (holdsCell(*m_page, row, column)) {
+        const QString &text = m_page->rows.at(row).at(column);
+        shownWhole = !m_page->isCut(row, column) && text.size() <= inlineEditMaximumLength && !hasLineBreak(text);
+    }
+    return CellEditorChoice::opensEditor(shownWhole, externalEditorColumn(column));
+}
+
+void TableContentView::requestCellEdit(int row, int column)
+{
+    if (!m_vm || !m_page)
+        return;
+    if (m_page->isBlob(row, column))
+        return;
+    if (!canEditRows()) {
+        m_editCellSession.reset();
+        showAlert(QStringLiteral("Row Editing Unavailable"), editabilityMessage());
+        return;
+    }
+    if (!holdsCell(*m_page, row, column)) {
+        m_editCellSession.reset();
+        return;
+    }
+    std::optional<ColumnInfo> info = externalEditorColumn(column);
+    if (!info)
+        info = structureColumn(m_page->columns.value(column));
+    const std::optional<AppViewModel::RowEditOrigin> origin = m_vm->rowEditOrigin(row);
+    if (!info || !origin) {
+        m_editCellSession.reset();
+        return;
+    }
+    setSelectedRowIndexes({row});
+    m_vm->setSelectedRowIndex(row);
+    EditCellSession session;
+    session.origin = *origin;
+    session.columnIndex = column;
+    session.column = *info;
+    session.initialValue = FocusedCellEditorSheet::initialValueOf(m_page->rows.at(row).at(column));
+    openCellEditor(session, m_page->isCut(row, column));
+}
+
+void TableContentView::selectionChanged(const QList<int> &rows)
+{
+    // The grid is told the selection back, so it knows which rows its owner holds selected when
+    // the next page replaces them.
+    setSelectedRowIndexes(rows);
+    if (m_vm)
+        m_vm->setSelectedRowIndex(rows.size() == 1 ? std::optional<int>(rows.first()) : std::nullopt);
+}
+
+void TableContentView::rowSelected(std::optional<int> row)
+{
+    if (m_vm)
+        m_vm->setSelectedRowIndex(m_selectedRowIndexes.size() == 1 ? row : std::nullopt);
+}
+
+void TableContentView::beginEditRow(int row, std::optional<int> column)
+{
+    openRowEditor(row, column, m_page ? std::optional<QStringList>(m_page->columns) : std::nullopt);
+}
+
+Task<> TableContentView::openRowEditor(std::optional<int> rowIndex, std::optional<int> fieldIndex,
+                                       std::optional<QStringList> columns)
+{
+    const QPointer<AppViewModel> vm = m_vm;
+    if (!vm || !vm->selectedItem() || vm->selectedItem()->kind == SidebarItem::Kind::view)
+        co_return;
+    const SidebarItem item = *vm->selectedItem();
+    if (rowIndex) {
+        setSelectedRowIndexes({*rowIndex});
+        vm->setSelectedRowIndex(*rowIndex);
+    }
+    m_preferredEditField = (fieldIndex && columns && *fieldIndex >= 0 && *fieldIndex < columns->size())
+                               ? std::optional<QString>(columns->at(*fieldIndex))
+                               : std::nullopt;
+    // The row is fixed before the wait: the page may change while the columns load.
+    const std::optional<AppViewModel::RowEditOrigin> origin = vm->rowEditOrigin();
+
+    co_await vm->ensureEditableMetadata(item);
+    if (!vm)
+        co_return;
+
+    if (!canEditRows()) {
+        m_editRowSession.reset();
+        showAlert(QStringLiteral("Row Editing Unavailable"), editabilityMessage());
+        co_return;
+    }
+    if (!origin || !vm->selectedItem() || vm->selectedItem()->id() != origin->item.id()) {
+        m_editRowSession.reset();
+        co_return;
+    }
+    QList<ColumnInfo> editable;
+    for (const ColumnInfo &column : vm->tableStructure()) {
+        if (!RowLocator::isAutoincrement(column) && origin->columns.contains(column.field))
+            editable.append(column);
+    }
+    if (editable.isEmpty()) {
+        m_editRowSession.reset();
+        co_return;
+    }
+    EditRowSession session;
+    session.origin = *origin;
+    session.structure = editable;
+    session.initialValues = AppViewModel::initialRowValues(origin->columns, origin->row, editable);
+    session.initialScrollField = m_preferredEditField;
+    for (const ColumnInfo &column : editable) {
+        const int position = int(origin->columns.indexOf(column.field));
+        // The label of a BLOB is not its value: the editor shows it but never writes it.
+        const std::optional<RowLocator::ExactCells> &exact = origin->exact;
+        const bool blob = exact && exact->inexact.contains(position) && exact->inexact.value(position).isBlob;
+        if (blob)
+            session.readOnlyFields.append(column.field);
+    }
+    m_editRowSession = session;
+    presentRowEditor(session);
+}
+
+void TableContentView::sortByColumn(const QString &column)
+{
+    if (m_vm)
+        m_vm->sortTableContent(column);
+}
+
+void TableContentView::copyCell(int row, int column)
+{
+    if (!m_vm || !m_page || !holdsCell(*m_page, row, column))
+        return;
+    m_vm->copyPageCells({{row, column}});
+}
+
+void TableContentView::copyColumnCells(const QList<int> &rows, int column)
+{
+    if (!m_vm || !m_page)
+        return;
+    QList<std::pair<int, int>> cells;
+    for (int row : rows) {
+        if (holdsCell(*m_page, row, column))
+            cells.append({row, column});
+    }
+    if (!cells.isEmpty())
+        m_vm->copyPageCells(cells);
+}
+
+Task<> TableContentView::copySelectedCells(QList<CellCoordinate> cells)
+{
+    const QPointer<AppViewModel> vm = m_vm;
+    if (!vm || !m_page)
+        co_return;
+    QList<std::pair<int, int>> kept;
+    for (const CellCoordinate &cell : cells) {
+        if (holdsCell(*m_page, cell.row, cell.col))
+            kept.append({cell.row, cell.col});
+    }
+    if (kept.isEmpty())
+        co_return;
+    const Outcome<QStringList> texts = co_await vm->wholePageCellTexts(kept);
+    if (!vm || !texts.ok() || texts.value.size() != kept.size())
+        co_return;
+    QHash<std::pair<int, int>, QString> byCell;
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        byCell.insert(kept.at(i), texts.value.at(i));
+    vm->copyCellText(CellRectangleText::tabSeparated(byCell), int(byCell.size()));
+}
+
+Task<> TableContentView::copyPageRowsAsInsert(QList<int> rows)
+{
+    const QPointer<AppViewModel> vm = m_vm;
+    if (!vm || !m_page)
+        co_return;
+    const QStringList columns = m_page->columns;
+    const Outcome<QList<QStringList>> whole = co_await vm->wholePageRows(rows);
+    if (!vm || !whole.ok() || whole.value.isEmpty())
+        co_return;
+    const Outcome<> copied = vm->copyRowsAsInsert(columns, whole.value, vm->selectedItem());
+    if (!copied.ok())
+        showAlert(QStringLiteral("Export Failed"), copied.error);
+}
+
+void TableContentView::deleteRowRequest(int row)
+{
+    if (!m_vm || !m_vm->selectedItem() || m_vm->selectedItem()->kind == SidebarItem::Kind::view || !m_page || row < 0
+        || row >= m_page->rows.size())
+        return;
+    setSelectedRowIndexes({row});
+    m_vm->setSelectedRowIndex(row);
+    confirmDelete(m_vm->rowEditOrigin(row));
+}
+
+void TableContentView::confirmDelete(std::optional<AppViewModel::RowEditOrigin> origin)
+{
+    // The row is fixed when the question opens; the answer deletes that record.
+    if (!origin)
+        return;
+    Prompter::Question question;
+    question.title = QStringLiteral("Delete this row?");
+    question.message = SharedPrompts::cannotBeUndoneMessage();
+    question.buttons = {{QStringLiteral("Delete"), Prompter::Button::Role::destructive},
+                        {QStringLiteral("Cancel"), Prompter::Button::Role::cancel}};
+    const std::optional<QString> answer = Prompter::current().ask(this, question);
+    if (answer == QLatin1String("Delete") && m_vm)
+        m_vm->deleteTableRow(*origin);
+}
+
+void TableContentView::showAlert(const QString &title, const QString &message)
+{
+    Prompter::Question question;
+    question.title = title;
+    question.message = message;
+    question.buttons = {{QStringLiteral("OK"), Prompter::Button::Role::cancel}};
+    Prompter::current().ask(this, question);
+}
+
+// ---- Editor sheets ----
+
+Task<> TableContentView::openCellEditor(EditCellSession session, bool readWhole)
+{
+    const QPointer<AppViewModel> vm = m_vm;
+    if (!vm)
+        co_return;
+    if (readWhole) {
+        // The page shows only the start of this text; the editor gets all of it.
+        const Outcome<StoredValue> read = co_await vm->readWholeCell(session.origin, session.columnIndex);
+        if (!read.ok() || !vm)
+            co_return;
+        const StoredValue &value = read.value;
+        switch (value.type) {
+        case StoredValue::Type::null: session.initialValue = QString(); break;
+        case StoredValue::Type::integer: session.initialValue = QString::number(value.integer); break;
+        case StoredValue::Type::real: session.initialValue = QString::number(value.real, 'g', 17); break;
+        case StoredValue::Type::text: session.initialValue = QString::fromUtf8(value.bytes); break;
+        case StoredValue::Type::blob: co_return;
+        }
+    }
+    m_editCellSession = session;
+    const AppViewModel::RowEditOrigin origin = session.origin;
+    const int column = session.columnIndex;
+    auto *sheet = new FocusedCellEditorSheet(
+        vm, QStringLiteral("Edit ") + session.column.field, session.column.type, session.column, session.initialValue,
+        [vm, origin, column](QString value) -> Task<Outcome<>> {
+            // Written to the row the editor was opened on, whatever the page shows now.
+            return vm ? vm->updateTableCell(origin, column, std::move(value)) : notWritten();
+        },
+        this);
+    const QUuid id = session.id;
+    connect(sheet, &QDialog::finished, this, [this, sheet, id] {
+        if (m_editCellSession && m_editCellSession->id == id)
+            m_editCellSession.reset();
+        sheet->deleteLater();
+    });
+    m_cellSheet = sheet;
+    Prompter::current().presentSheet(sheet);
+}
+
+void TableContentView::showAddRowSheet()
+{
+    if (!tableSelected() || !structureLoaded())
+        return;
+    const QPointer<AppViewModel> vm = m_vm;
+    RowEditorSheet::Options options;
+    // A field the user did not touch is left to the engine: its default, or the next row id.
+    options.untouched = RowEditorSheet::UntouchedFields::leftOut;
+    auto *sheet = new RowEditorSheet(
+        vm, QStringLiteral("Add Row"), QStringLiteral("Insert a new record into the selected table."),
+        QStringLiteral("Insert"), vm->tableStructure(), {}, std::nullopt,
+        [vm](const RowEditorSheet::Values &values) {
+            return vm ? ValueValidator::validateInsertValues(values, vm->tableStructure()) : RowEditorSheet::Values();
+        },
+        [vm](RowEditorSheet::Values values) -> Task<Outcome<>> {
+            return vm ? vm->insertTableRow(std::move(values)) : notWritten();
+        }, options,
+        this);
+    connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
+    m_rowSheet = sheet;
+    Prompter::current().presentSheet(sheet);
+}
+
+void TableContentView::presentRowEditor(const EditRowSession &session)
+{
+    const QPointer<AppViewModel> vm = m_vm;
+    RowEditorSheet::Options options;
+    options.readOnlyFields = QSet<QString>(session.readOnlyFields.begin(), session.readOnlyFields.end());
+    const AppViewModel::RowEditOrigin origin = session.origin;
+    const QMap<QString, QString> loaded = session.initialValues;
+    auto *sheet = new RowEditorSheet(
+        vm, QStringLiteral("Edit Row"), QStringLiteral("Update the selected record in the current table."),
+        QStringLiteral("Save Changes"), session.structure, session.initialValues, session.initialScrollField,
+        [vm, loaded](const RowEditorSheet::Values &values) {
+            // Checked against the structure of the moment, and only where the user changed a
+            // value: a stored value handed back as it was is never refused.
+            RowEditorSheet::Values changed;
+            for (auto it = values.begin(); it != values.end(); ++it) {
+                if (!loaded.contains(it.key()) || loaded.value(it.key()) != it.value())
+                    changed.insert(it.key(), it.value());
+            }
+            RowEditorSheet::Values messages;
+            if (!vm)
+                return messages;
+            const RowEditorSheet::Values all = AppViewModel::validateRowValues(changed, vm->tableStructure());
+            for (auto it = all.begin(); it != all.end(); ++it) {
+                if (changed.contains(it.key()))
+                    messages.insert(it.key(), it.value());
+            }
+            return messages;
+        },
+        [vm, origin](RowEditorSheet::Values values) -> Task<Outcome<>> {
+            return vm ? vm->updateTableRow(origin, std::move(values)) : notWritten();
+        },
+        options, this);
+    const QUuid id = session.id;
+    connect(sheet, &QDialog::finished, this, [this, sheet, id] {
+        if (m_editRowSession && m_editRowSession->id == id)
+            m_editRowSession.reset();
+        sheet->deleteLater();
+    });
+    m_rowSheet = sheet;
+    Prompter::current().presentSheet(sheet);
+}

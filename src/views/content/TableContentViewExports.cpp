@@ -1,0 +1,211 @@
+#include "views/content/TableContentView.h"
+
+#include "views/common/AccessibleValue.h"
+#include "views/common/BusyIndicator.h"
+#include "views/common/CellEditorChoice.h"
+#include "views/common/CellRectangleText.h"
+#include "views/common/WrappedLabel.h"
+#include "views/common/PlainTexts.h"
+#include "app/CommandCenter.h"
+#include "views/common/ExportTargetCheck.h"
+#include "views/common/ErrorAlert.h"
+#include "views/common/Icons.h"
+#include "views/common/Prompter.h"
+#include "views/common/SharedPrompts.h"
+#include "sql/ValueValidator.h"
+#include "views/common/FocusedCellEditorSheet.h"
+#include "views/common/RowEditorSheet.h"
+#include "views/content/TableExportProgressSheet.h"
+#include "views/content/TableFilterSheet.h"
+#include "views/grid/NativeDataGrid.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSet>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QList<int> sortedInside(QList<int> rows, qsizetype count)
+{
+    rows.removeIf([count](int row) { return row < 0 || row >= count; });
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+} // namespace
+
+// ---- Exports ----
+
+std::unique_ptr<QMenu> TableContentView::exportMenu()
+{
+    auto menu = std::make_unique<QMenu>();
+    const bool hasPage = m_vm && m_vm->tableData().has_value();
+    const bool insertAllowed = hasPage && tableSelected();
+    const auto add = [this, &menu](const QString &text, bool enabled, QueryExportFormat format, TableExportScope scope) {
+        QAction *action = menu->addAction(text);
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, [this, format, scope] { exportRows(format, scope); });
+    };
+    add(QStringLiteral("Export All Rows as CSV"), hasPage, QueryExportFormat::csv, TableExportScope::allRows);
+    add(QStringLiteral("Export All Rows as INSERT Statements"), insertAllowed, QueryExportFormat::insertStatements,
+        TableExportScope::allRows);
+    menu->addSeparator();
+    add(QStringLiteral("Export Current Page as CSV"), hasPage, QueryExportFormat::csv, TableExportScope::currentPage);
+    add(QStringLiteral("Export Current Page as INSERT Statements"), insertAllowed, QueryExportFormat::insertStatements,
+        TableExportScope::currentPage);
+    if (!m_selectedRowIndexes.isEmpty()) {
+        menu->addSeparator();
+        add(QStringLiteral("Export Selected Rows as CSV"), hasPage, QueryExportFormat::csv,
+            TableExportScope::selectedRows);
+        add(QStringLiteral("Export Selected Rows as INSERT Statements"), insertAllowed,
+            QueryExportFormat::insertStatements, TableExportScope::selectedRows);
+    }
+    return menu;
+}
+
+std::optional<QString> TableContentView::chooseExportFile(QueryExportFormat format)
+{
+    const SharedPrompts::SaveFileType type = SharedPrompts::contentTypeForExportFormat(format);
+    Prompter::FilePanel panel;
+    panel.title = QStringLiteral("Export");
+    panel.directory = QDir::homePath();
+    panel.suggestedName = QStringLiteral("table-results.") + type.defaultSuffix;
+    panel.nameFilters = {type.nameFilter};
+    panel.defaultSuffix = type.defaultSuffix;
+    const std::optional<QString> path = Prompter::current().chooseFileToSave(this, panel);
+    if (!path || path->isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope scope, std::optional<qint64> knownRowCount,
+                                    bool skipConfirmation)
+{
+    const QPointer<AppViewModel> vm = m_vm;
+    if (!vm || !vm->tableData() || m_isExporting)
+        co_return;
+    // The page and the selection are taken together now: a reload while the save panel is open
+    // must not change what is written.
+    const TableData page = *vm->tableData();
+    const QList<int> selection = sortedInside(m_selectedRowIndexes, page.rows.size());
+    const std::optional<SidebarItem> target = vm->selectedItem();
+    m_isExporting = true;
+    updateFooter();
+    std::optional<QString> failure;
+    QList<QStringList> rows;
+    bool proceed = true;
+    if (scope == TableExportScope::allRows && !skipConfirmation) {
+        const Outcome<qint64> counted = co_await vm->countTableRowsForExport();
+        const qint64 count = counted.value;
+        if (!counted.ok()) {
+            failure = counted.error;
+            proceed = false;
+        } else if (count >= largeExportWarningRowThreshold) {
+            Prompter::Question question;
+            question.title = QStringLiteral("Export ") + QLocale().toString(count) + QStringLiteral(" rows?");
+            question.message = SharedPrompts::largeExportConfirmationMessage();
+            question.buttons = {{QStringLiteral("Export"), Prompter::Button::Role::normal},
+                                {QStringLiteral("Cancel"), Prompter::Button::Role::cancel}};
+            proceed = Prompter::current().ask(this, question) == QLatin1String("Export");
+        }
+        knownRowCount = count;
+    } else if (scope != TableExportScope::allRows) {
+        QList<int> wanted = selection;
+        if (scope == TableExportScope::currentPage) {
+            wanted.clear();
+            for (int row = 0; row < page.rows.size(); ++row)
+                wanted.append(row);
+        }
+        if (scope == TableExportScope::selectedRows && wanted.isEmpty()) {
+            failure = QStringLiteral("No rows are selected, so there is nothing to export.");
+            proceed = false;
+        } else {
+            bool anyCut = false;
+            for (int row : std::as_const(wanted)) {
+                for (int column = 0; column < page.columns.size() && !anyCut; ++column)
+                    anyCut = page.isCut(row, column) || page.isBlob(row, column);
+            }
+            if (anyCut) {
+                // Shortened cells are read whole, from this same page, before anything is asked.
+                const Outcome<QList<QStringList>> whole = co_await vm->wholePageRows(wanted);
+                if (!whole.ok()) {
+                    // The read put its reason into the workspace's error, which the workspace
+                    // alert shows; an "Export Failed" alert would say it a second time.
+                    proceed = false;
+                } else {
+                    rows = whole.value;
+                }
+            } else {
+                for (int row : std::as_const(wanted))
+                    rows.append(page.rows.at(row));
+            }
+        }
+    }
+    if (proceed && vm) {
+        const std::optional<QString> path = chooseExportFile(format);
+        if (path) {
+            const std::optional<SavedConnection> config = vm->currentConnectionConfig();
+            const bool ownFile = config && config->location == SavedConnection::Location::local
+                                 && ExportTargetCheck::overwritesDatabaseFile(*path, config->filePath);
+            if (ownFile || ExportTargetCheck::overwritesOpenDatabase(*path, m_isPathOpen)) {
+                failure = QStringLiteral("Choose another file: ") + QFileInfo(*path).fileName()
+                          + QStringLiteral(" is an open database or one of its -wal, -shm or -journal files, "
+                                           "and an export written there would destroy it.");
+            } else if (scope == TableExportScope::allRows) {
+                Outcome<> exported;
+                if (!knownRowCount) {
+                    const Outcome<qint64> counted = co_await vm->countTableRowsForExport();
+                    if (counted.ok())
+                        knownRowCount = counted.value;
+                    else
+                        exported = Outcome<>::failed(counted.error);
+                }
+                if (knownRowCount)
+                    exported = co_await vm->exportTableContent(*path, format, knownRowCount);
+                if (!exported.ok())
+                    failure = exported.error;
+            } else {
+                const Outcome<> exported = co_await vm->exportQueryRows(page.columns, rows, format, target, *path);
+                if (!exported.ok())
+                    failure = exported.error;
+            }
+        }
+    }
+    m_isExporting = false;
+    updateFooter();
+    if (failure && !failure->isEmpty())
+        showAlert(QStringLiteral("Export Failed"), *failure);
+}
+
+void TableContentView::updateExportProgress()
+{
+    const std::optional<TableExportProgress> progress = m_vm ? m_vm->tableExportProgress() : std::nullopt;
+    if (progress) {
+        if (m_progressSheet) {
+            m_progressSheet->setProgress(*progress);
+        } else {
+            m_progressSheet = new TableExportProgressSheet(*progress, this);
+            connect(m_progressSheet, &QDialog::finished, m_progressSheet, &QObject::deleteLater);
+            Prompter::current().presentSheet(m_progressSheet);
+        }
+    } else if (m_progressSheet) {
+        m_progressSheet->finish();
+    }
+}
