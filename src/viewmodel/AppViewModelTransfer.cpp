@@ -106,38 +106,30 @@ void AppViewModel::dumpProgressRelay(const DatabaseDumpProgress &progress,
 }
 
 Task<Outcome<>> AppViewModel::exportDump(SidebarItem item, QString destination,
-                                std::function<void(const DatabaseDumpProgress &)> onProgress)
+                                         std::function<void(const DatabaseDumpProgress &)> onProgress)
 {
     const DatabaseDumpObject object{item.name, item.kind == SidebarItem::Kind::view ? DatabaseDumpObject::Kind::view
                                                                                     : DatabaseDumpObject::Kind::table};
-    std::function<void(const DatabaseDumpProgress &)> relay;
-    if (onProgress)
-        relay = [this, onProgress](const DatabaseDumpProgress &progress) { dumpProgressRelay(progress, onProgress); };
-    const QList<DatabaseDumpObject> objects{object};
     const DatabaseDumpOptions everything{true, true, true, true};
-    const QFuture<void> dumping = db().dumpDatabase(item.database, objects, everything, destination, relay);
-    std::exception_ptr failure;
-    try {
-        co_await dumping;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_return Outcome<>::failed(describe(failure));
-    setStatusMessage(QStringLiteral("Dumped ") + item.name + QStringLiteral(" to ")
-                     + QFileInfo(destination).fileName());
-    co_return Outcome<>::done();
+    Task<Outcome<>> dumping = dumpDatabase(item.database, {object}, everything, destination, std::move(onProgress));
+    const Outcome<> outcome = co_await dumping;
+    if (outcome.ok())
+        setStatusMessage(QStringLiteral("Dumped ") + item.name + QStringLiteral(" to ")
+                         + QFileInfo(destination).fileName());
+    co_return outcome;
 }
 
 Task<Outcome<>> AppViewModel::dumpDatabase(QList<DatabaseDumpObject> objects, DatabaseDumpOptions options,
-                                  QString destination, std::function<void(const DatabaseDumpProgress &)> onProgress)
+                                           QString destination,
+                                           std::function<void(const DatabaseDumpProgress &)> onProgress)
 {
     return dumpDatabase(m_selectedDatabase.value_or(QStringLiteral("main")), std::move(objects), options,
                         std::move(destination), std::move(onProgress));
 }
 
-Task<Outcome<>> AppViewModel::dumpDatabase(QString database, QList<DatabaseDumpObject> objects, DatabaseDumpOptions options,
-                                  QString destination, std::function<void(const DatabaseDumpProgress &)> onProgress)
+Task<Outcome<>> AppViewModel::dumpDatabase(QString database, QList<DatabaseDumpObject> objects,
+                                           DatabaseDumpOptions options, QString destination,
+                                           std::function<void(const DatabaseDumpProgress &)> onProgress)
 {
     std::function<void(const DatabaseDumpProgress &)> relay;
     if (onProgress)
