@@ -98,7 +98,7 @@ int import(const char *csvPath, const char *dbPath)
         // Empty fields stay empty text, as the shell imports them, so both tables compare equal.
         CSVImportOptions options;
         options.treatEmptyFieldsAsNull = false;
-        const CSVImportResult result = await(model.importCSV(document, mapping, options).future());
+        const CSVImportResult result = await(model.transfer().importCSV(document, mapping, options).future());
         std::printf("parse %lld ms, import %lld ms: %s\n", static_cast<long long>(parseMs),
                     static_cast<long long>(timer.elapsed()), qPrintable(model.statusMessage()));
         return result.insertedRows == result.totalRows ? 0 : 1;

@@ -152,7 +152,7 @@ if section sql-dump; then
   rm -f "$db" "$ours_sql" "$work/shell-import.db" "$work/ours-import.db"
 fi
 
-# --- Table export: AppViewModel::exportTableContent to CSV against the shell's -csv output, 1M rows ---
+# --- Table export: TransferModel::exportTableContent to CSV against the shell's -csv output, 1M rows ---
 # Budget: at most 1.5x the shell's time and under 100 MiB peak memory, unsorted and sorted by an
 # unindexed column (the memory column is x 100 MiB).
 if section table-export; then
@@ -171,7 +171,7 @@ if section table-export; then
   rm -f "$db" "$work/shell.csv" "$work/ours.csv"
 fi
 
-# --- CSV import: AppViewModel::importCSV (parse included) against `.import --csv`, 1M rows x 5 ---
+# --- CSV import: TransferModel::importCSV (parse included) against `.import --csv`, 1M rows x 5 ---
 # Budget: at most 2x the shell's time; peak memory under 3x the CSV file's size. Both sides
 # start from a copy of the same file holding the empty table.
 if section csv-import; then

@@ -1,7 +1,7 @@
 // table_export_bench generate <db> [rows]
 //     a table `t` of integers, texts (some with commas and quotes), reals and NULLs
 // table_export_bench export <db> <out> [csv|json|insert] [sort column]
-//     AppViewModel::exportTableContent of the whole table, as the content browser's export runs
+//     TransferModel::exportTableContent of the whole table, as the content browser's export runs
 //     it (worker thread, queued progress reports, atomic file), after the table's columns are
 //     known as they are once its content was shown.
 //
@@ -60,7 +60,7 @@ int exportTable(const QString &db, const QString &out, const QString &format, co
     UserDataStore store;
     AppViewModel vm(&store);
     int reports = 0;
-    QObject::connect(&vm, &AppViewModel::progressChanged, &vm, [&reports] { ++reports; });
+    QObject::connect(&vm.transfer(), &TransferModel::progressChanged, &vm, [&reports] { ++reports; });
     return BenchSupport::reportingFailures([&] {
         BenchSupport::showTable(vm, db, QStringLiteral("t"));
         if (!sortColumn.isEmpty())
@@ -68,7 +68,7 @@ int exportTable(const QString &db, const QString &out, const QString &format, co
         const QueryExportFormat chosen = format == QLatin1String("json")   ? QueryExportFormat::json
                                          : format == QLatin1String("insert") ? QueryExportFormat::insertStatements
                                                                              : QueryExportFormat::csv;
-        BenchSupport::await(vm.exportTableContent(out, chosen).future()); // rethrows the export's failure
+        BenchSupport::await(vm.transfer().exportTableContent(out, chosen).future()); // rethrows the export's failure
         std::printf("%s (%d progress changes)\n", qPrintable(vm.statusMessage()), reports);
         return 0;
     });

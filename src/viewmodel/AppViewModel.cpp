@@ -3,7 +3,8 @@
 #include "models/UserDataStore.h"
 
 AppViewModel::AppViewModel(UserDataStore *store, QObject *parent)
-    : QObject(parent), m_store(store ? store : UserDataStore::shared()), m_db(std::make_unique<DatabaseService>())
+    : QObject(parent), m_store(store ? store : UserDataStore::shared()),
+      m_transfer(std::make_unique<TransferModel>(*this)), m_db(std::make_unique<DatabaseService>())
 {
     resetQueryTabs();
     m_savedConnections = m_store->loadSavedConnections();
@@ -92,12 +93,6 @@ void AppViewModel::setSelectedQueryTabID(const std::optional<QUuid> &v) { assign
 void AppViewModel::setQueryHistory(const QList<QueryHistoryEntry> &v) { assign(m_queryHistory, v, &AppViewModel::queryHistoryChanged); }
 void AppViewModel::setSavedQueries(const QList<SavedQuery> &v) { assign(m_savedQueries, v, &AppViewModel::savedQueriesChanged); }
 void AppViewModel::setSavedTableFilters(const QList<SavedTableFilter> &v) { assign(m_savedTableFilters, v, &AppViewModel::savedTableFiltersChanged); }
-void AppViewModel::setIsImportingDatabase(bool v) { assign(m_isImportingDatabase, v, &AppViewModel::progressChanged); }
-void AppViewModel::setImportProgress(const std::optional<DatabaseImportProgress> &v) { assignAlways(m_importProgress, v, &AppViewModel::progressChanged); }
-void AppViewModel::setIsImportingCSV(bool v) { assign(m_isImportingCSV, v, &AppViewModel::progressChanged); }
-void AppViewModel::setCsvImportProgress(const std::optional<CSVImportProgress> &v) { assignAlways(m_csvImportProgress, v, &AppViewModel::progressChanged); }
-void AppViewModel::setCsvImportResult(const std::optional<CSVImportResult> &v) { assignAlways(m_csvImportResult, v, &AppViewModel::progressChanged); }
-void AppViewModel::setTableExportProgress(const std::optional<TableExportProgress> &v) { assign(m_tableExportProgress, v, &AppViewModel::progressChanged); }
 void AppViewModel::setIsLoading(bool v) { assign(m_isLoading, v, &AppViewModel::activityChanged); }
 void AppViewModel::setIsRunningQuery(bool v) { assign(m_isRunningQuery, v, &AppViewModel::activityChanged); }
 void AppViewModel::setErrorMessage(const std::optional<QString> &v) { assign(m_errorMessage, v, &AppViewModel::messagesChanged); }

@@ -1,16 +1,10 @@
 #pragma once
 
 #include "database/DatabaseService.h"
-#include "models/CSVImportDocument.h"
-#include "models/CSVImportOptions.h"
-#include "models/CSVImportProgress.h"
-#include "models/CSVImportResult.h"
 #include "models/ColumnInfo.h"
 #include "models/ContentTab.h"
-#include "models/DatabaseImportProgress.h"
 #include "models/ForeignKeyInfo.h"
 #include "models/IndexInfo.h"
-#include "models/QueryExportFormat.h"
 #include "models/QueryHistoryEntry.h"
 #include "models/QueryTab.h"
 #include "models/SavedConnection.h"
@@ -31,8 +25,8 @@
 #include "sql/ResultSource.h"
 #include "sql/RowLocator.h"
 #include "sql/SQLAnalysis.h"
-#include "viewmodel/TableExportProgress.h"
 #include "viewmodel/Task.h"
+#include "viewmodel/TransferModel.h"
 
 #include <QHash>
 #include <QMap>
@@ -55,9 +49,13 @@ class UserDataStore;
 // properties whose types have no equality, which always notify.
 //
 // The operations are spread over several .cpp files by concern (connection, object lists,
-// queries, safeguards, browsing, structure, stored lists, and the change operations).
+// queries, safeguards, browsing, structure, stored lists, and the change operations). The
+// transfer sheets have a model of their own (transfer()).
 class AppViewModel : public QObject {
     Q_OBJECT
+    // The transfer operations read and write the workspace state they always did; what they
+    // need of it is to be narrowed to a shared interface as more screens get models of their own.
+    friend class TransferModel;
 
 public:
     // A background task of the view model (structure preload, completion warm-up, schema
@@ -74,6 +72,10 @@ public:
     // The workspace's service, for the view model's own operations and for tests that set up
     // files through it. Views never use it: they ask the view model's operations.
     DatabaseService &db() { return *m_db; }
+
+    // The imports, dumps and exports of this workspace, with their progress.
+    TransferModel &transfer() { return *m_transfer; }
+    const TransferModel &transfer() const { return *m_transfer; }
 
     // ---- Properties (read) ----
     bool isConnected() const { return m_isConnected; }
@@ -107,12 +109,6 @@ public:
     QList<QueryHistoryEntry> queryHistory() const { return m_queryHistory; }
     QList<SavedQuery> savedQueries() const { return m_savedQueries; }
     QList<SavedTableFilter> savedTableFilters() const { return m_savedTableFilters; }
-    bool isImportingDatabase() const { return m_isImportingDatabase; }
-    std::optional<DatabaseImportProgress> importProgress() const { return m_importProgress; }
-    bool isImportingCSV() const { return m_isImportingCSV; }
-    std::optional<CSVImportProgress> csvImportProgress() const { return m_csvImportProgress; }
-    std::optional<CSVImportResult> csvImportResult() const { return m_csvImportResult; }
-    std::optional<TableExportProgress> tableExportProgress() const { return m_tableExportProgress; }
     bool isLoading() const { return m_isLoading; }
     bool isRunningQuery() const { return m_isRunningQuery; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
@@ -153,12 +149,6 @@ public:
     void setQueryHistory(const QList<QueryHistoryEntry> &value);
     void setSavedQueries(const QList<SavedQuery> &value);
     void setSavedTableFilters(const QList<SavedTableFilter> &value);
-    void setIsImportingDatabase(bool value);
-    void setImportProgress(const std::optional<DatabaseImportProgress> &value);
-    void setIsImportingCSV(bool value);
-    void setCsvImportProgress(const std::optional<CSVImportProgress> &value);
-    void setCsvImportResult(const std::optional<CSVImportResult> &value);
-    void setTableExportProgress(const std::optional<TableExportProgress> &value);
     void setIsLoading(bool value);
     void setIsRunningQuery(bool value);
     void setErrorMessage(const std::optional<QString> &value);
@@ -438,71 +428,7 @@ protected:
 
 public:
 
-    // ---- CSV import, dumps and SQL import (AppViewModelCSVImport.cpp, AppViewModelTransfer.cpp) ----
-    // The imports answer their outcome to the calling sheet, which shows the error; the dumps
-    // throw their failures to it. Only their successes write statusMessage, apart from the
-    // CSV import's failure line, which names the backup made before it.
-
-    // Writes the document's data rows into the selected table, all or nothing, through the
-    // service's importCSVRows.
-    // `mappings` maps a CSV column (0 = first) to a target column name. Fails with the request's
-    // fault, the backup's error or the service's error.
-    Task<Outcome<CSVImportResult>> importCSV(CSVImportDocument document, QMap<int, QString> mappings,
-                                             CSVImportOptions options);
-    // The same into `table`, whatever is selected meanwhile: the import sheet names its table
-    // and imports there. Its columns are those known for it (cachedStructure).
-    Task<Outcome<CSVImportResult>> importCSV(SidebarItem table, CSVImportDocument document,
-                                             QMap<int, QString> mappings, CSVImportOptions options);
-    // Sets isImportingCSV to false and csvImportProgress to none.
-    void finishCSVImport();
-
-    // The tables, then the views of the schema, each by name (localized, case ignored); failed
-    // with the service's error.
-    Task<Outcome<QList<DatabaseDumpObject>>> loadDumpObjects(QString database);
-    // Hands a copy of the report to `onProgress` on the GUI thread, later; callable from any
-    // thread.
-    void dumpProgressRelay(const DatabaseDumpProgress &progress,
-                           std::function<void(const DatabaseDumpProgress &)> onProgress);
-    // Dumps one table or view with every option on; status "Dumped <name> to <file>". A failure
-    // leaves the status alone and is answered with the service's error.
-    Task<Outcome<>> exportDump(SidebarItem item, QString destination,
-                      std::function<void(const DatabaseDumpProgress &)> onProgress = {});
-    // Dumps the objects of the selected schema ("main" when none is selected); no status.
-    Task<Outcome<>> dumpDatabase(QList<DatabaseDumpObject> objects, DatabaseDumpOptions options, QString destination,
-                                 std::function<void(const DatabaseDumpProgress &)> onProgress = {});
-    // The same for the objects of the schema `database`.
-    Task<Outcome<>> dumpDatabase(QString database, QList<DatabaseDumpObject> objects, DatabaseDumpOptions options,
-                                 QString destination,
-                                 std::function<void(const DatabaseDumpProgress &)> onProgress = {});
-    // Runs an SQL script file after a backup and reloads what the schema shows; refuses a
-    // read-only saved connection. `database` only decides the reload and the status text.
-    Task<Outcome<>> importSQLFile(QString database, QString path,
-                                  std::function<void(const DatabaseImportProgress &)> onProgress = {});
-    // Sets isImportingDatabase to false and importProgress to none.
-    void finishDatabaseImport();
-
-protected:
-    // Progress posted by an earlier run must not reach a later one.
-    quint64 m_csvImportRun = 0;
-    quint64 m_databaseImportRun = 0;
-
-public:
-
-    // ---- Exports and clipboard (AppViewModelExports.cpp) ----
-    // Rows of the selected table or view under the current filter. Failed with TindleError 3's
-    // text without a selection, else with the query's error.
-    Task<Outcome<qint64>> countTableRowsForExport();
-    // Writes every row of the selected table or view, under the filter and sort of the moment it
-    // starts, to the file: one statement stepped on the worker straight into an atomic file, so
-    // nothing is held in memory and a failure leaves any earlier file as it was. INSERT
-    // statements carry the stored values (BLOBs as X'…'). Publishes tableExportProgress while it
-    // runs and clears it at every end. Fails with the text of TindleError 3 or 4, the query's
-    // error or the file's error ("Could not write <file>: <reason>").
-    Task<Outcome<>> exportTableContent(QString destinationPath, QueryExportFormat format,
-                                       std::optional<qint64> totalRows = std::nullopt);
-    // Rows between two progress reports of a table export: the table page size as the settings
-    // bound it, at least 1000.
-    static int tableExportBatchSize();
+    // ---- Clipboard copies (AppViewModelClipboard.cpp) ----
     // The copies replace the clipboard's content with one plain text and report in the status
     // line. Without a clipboard nothing is copied and nothing reported.
     void setClipboard(Clipboard *clipboard) { m_clipboard = clipboard; }
@@ -524,12 +450,8 @@ public:
                         void (AppViewModel::*copy)(const QStringList &, const QList<QStringList> &));
 
 protected:
-    // Applies a progress report of export run `run` unless a later run started or this one ended;
-    // an empty status leaves the status line alone.
-    void applyTableExportProgress(quint64 run, const TableExportProgress &progress, const QString &status);
     void putOnClipboard(const QString &text, const QString &status);
     Clipboard *m_clipboard = nullptr;
-    quint64 m_tableExportRun = 0;
 
 public:
 
@@ -792,8 +714,7 @@ protected:
 public:
 
     // ---- The query workspace below its view: runs one at a time and their cancel, opens into a
-    // given tab, result exports and proven sources (AppViewModelQueryRuns.cpp,
-    // AppViewModelQueryExports.cpp, AppViewModelResultSourceCache.cpp) ----
+    // given tab and proven sources (AppViewModelQueryRuns.cpp, AppViewModelResultSourceCache.cpp) ----
     // A run request (runQuery, runQueryWithoutLimit, a refresh) while a run of this workspace is
     // in progress does nothing, so isRunningQuery always belongs to the one run that set it.
     bool isQueryRunInProgress() const;
@@ -815,15 +736,6 @@ public:
     void clearQueryHistory();
     // The text of one query tab, by id; an id that no tab has changes nothing.
     void setQueryTabText(const QUuid &id, const QString &text);
-    // Writes rows held in memory (of a query result, or a table page or selection), as the caller
-    // took them at the click, to the file: rendered
-    // (sql/ExportWriter.h) and written atomically on a thread of its own, so neither the window nor
-    // the database's queue waits for it. Refuses the open database file and its -wal, -shm and
-    // -journal files (TindleError 8's text) before anything is written. Status "Exported results
-    // to <file name>"; a failure leaves the status and any earlier file alone.
-    Task<Outcome<>> exportQueryRows(QStringList columns, QList<QStringList> rows, QueryExportFormat format,
-                                    std::optional<SidebarItem> insertTarget, QString destinationPath);
-    static constexpr int exportTargetIsDatabaseCode = 8;
     // The proven source of a result (queryResultSource), proven once per refreshID and
     // connection and then answered from memory, so the grid's actions ask the worker only for
     // a result they have not seen. A proof that could not ask the service is not remembered.
@@ -867,7 +779,6 @@ signals:
     void queryHistoryChanged();      // queryHistory
     void savedQueriesChanged();      // savedQueries
     void savedTableFiltersChanged(); // savedTableFilters
-    void progressChanged();          // database/CSV import flags and progress, CSV result, table export progress
     void activityChanged();          // isLoading, isRunningQuery
     void messagesChanged();          // errorMessage, statusMessage
     void productionWarningChanged(); // pendingProductionQueryWarning
@@ -897,6 +808,9 @@ private:
     void assignAlways(T &field, const T &value, void (AppViewModel::*changed)());
 
     UserDataStore *m_store;
+    // Declared before the service so it outlives it: the service's jobs post their progress to
+    // it until the service has stopped.
+    std::unique_ptr<TransferModel> m_transfer;
     std::unique_ptr<DatabaseService> m_db;
 
     bool m_isConnected = false;
@@ -930,12 +844,6 @@ private:
     QList<QueryHistoryEntry> m_queryHistory;
     QList<SavedQuery> m_savedQueries;
     QList<SavedTableFilter> m_savedTableFilters;
-    bool m_isImportingDatabase = false;
-    std::optional<DatabaseImportProgress> m_importProgress;
-    bool m_isImportingCSV = false;
-    std::optional<CSVImportProgress> m_csvImportProgress;
-    std::optional<CSVImportResult> m_csvImportResult;
-    std::optional<TableExportProgress> m_tableExportProgress;
     bool m_isLoading = false;
     bool m_isRunningQuery = false;
     std::optional<QString> m_errorMessage;

@@ -325,7 +325,7 @@ Task<> AppViewModel::disconnect()
     // A failure belongs to the file it happened on; shown later it would seem to be about the
     // connection screen or the next file.
     setErrorMessage(std::nullopt);
-    setIsImportingCSV(false);
-    setCsvImportProgress(std::nullopt);
-    setCsvImportResult(std::nullopt);
+    m_transfer->setIsImportingCSV(false);
+    m_transfer->setCsvImportProgress(std::nullopt);
+    m_transfer->setCsvImportResult(std::nullopt);
 }

@@ -97,7 +97,7 @@ TEST_F(BrowsingTest, PageSizesFollowTheStoredSettingWithinItsBounds)
         if (c.stored.isValid())
             storePageSize(c.stored);
         EXPECT_EQ(AppViewModel::tablePageSizes(), std::make_pair(c.pageSize, c.previewSize));
-        EXPECT_EQ(AppViewModel::tableExportBatchSize(), c.exportBatchSize);
+        EXPECT_EQ(TransferModel::tableExportBatchSize(), c.exportBatchSize);
         // Three columns leave room for far more rows than the largest page.
         EXPECT_EQ(QueryResultPipeline::effectivePageSize(SettingsService::shared().tablePageSize(), 3), c.pageSize);
     }

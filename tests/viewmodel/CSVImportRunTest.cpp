@@ -56,7 +56,7 @@ protected:
     CSVImportResult import(const CSVImportDocument &document, const QMap<int, QString> &mapping,
                            const CSVImportOptions &options)
     {
-        const Outcome<CSVImportResult> outcome = await(model->importCSV(document, mapping, options).future());
+        const Outcome<CSVImportResult> outcome = await(model->transfer().importCSV(document, mapping, options).future());
         EXPECT_TRUE(outcome.ok()) << outcome.error.toStdString();
         return outcome.value;
     }
@@ -65,7 +65,7 @@ protected:
     std::optional<QString> importFailure(const CSVImportDocument &document, const QMap<int, QString> &mapping,
                                          const CSVImportOptions &options)
     {
-        const Outcome<CSVImportResult> outcome = await(model->importCSV(document, mapping, options).future());
+        const Outcome<CSVImportResult> outcome = await(model->transfer().importCSV(document, mapping, options).future());
         if (outcome.kind != OutcomeKind::failed) {
             ADD_FAILURE() << "the import ended as " << int(outcome.kind);
             return std::nullopt;
@@ -75,8 +75,8 @@ protected:
 
     void expectRunEnded() const
     {
-        EXPECT_FALSE(model->isImportingCSV());
-        EXPECT_EQ(model->csvImportProgress(), std::nullopt);
+        EXPECT_FALSE(model->transfer().isImportingCSV());
+        EXPECT_EQ(model->transfer().csvImportProgress(), std::nullopt);
     }
 
 };
@@ -139,8 +139,8 @@ TEST_F(CSVImportRunTest, RefusesBadRequestsBeforeChangingAnything)
         options.firstRowIsHeader = c.firstRowIsHeader;
         EXPECT_EQ(importFailure(c.document, c.mapping, options), c.text);
         EXPECT_EQ(model->statusMessage(), statusBefore);
-        EXPECT_FALSE(model->isImportingCSV());
-        EXPECT_EQ(model->csvImportProgress(), std::nullopt);
+        EXPECT_FALSE(model->transfer().isImportingCSV());
+        EXPECT_EQ(model->transfer().csvImportProgress(), std::nullopt);
     }
     EXPECT_TRUE(backups().isEmpty());
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM people")), (QList<QStringList>{{"3"}}));
@@ -158,8 +158,8 @@ TEST_F(CSVImportRunTest, ImportsInBatchesReportingProgressAndReloadingThePage)
 
     QStringList progress;
     QStringList statuses;
-    QObject::connect(model.get(), &AppViewModel::progressChanged, [&] {
-        if (const auto current = model->csvImportProgress();
+    QObject::connect(&model->transfer(), &TransferModel::progressChanged, [&] {
+        if (const auto current = model->transfer().csvImportProgress();
             current && (progress.isEmpty() || progress.last() != progressText(*current)))
             progress.append(progressText(*current));
     });
@@ -171,8 +171,8 @@ TEST_F(CSVImportRunTest, ImportsInBatchesReportingProgressAndReloadingThePage)
     EXPECT_EQ(result.insertedRows, 450);
     EXPECT_EQ(result.skippedRows, 0);
     EXPECT_EQ(result.replacedRows, 0);
-    ASSERT_TRUE(model->csvImportResult());
-    EXPECT_EQ(model->csvImportResult()->insertedRows, 450);
+    ASSERT_TRUE(model->transfer().csvImportResult());
+    EXPECT_EQ(model->transfer().csvImportResult()->insertedRows, 450);
 
     const QStringList expectedProgress{
         QStringLiteral("0/450 Preparing CSV import\u2026"),
@@ -214,8 +214,8 @@ TEST_F(CSVImportRunTest, ABatchSizeBelowOneImportsRowByRow)
         SCOPED_TRACE(batchSize);
         SqliteFile::run(file, QStringLiteral("DELETE FROM people"));
         QStringList details;
-        const auto connection = QObject::connect(model.get(), &AppViewModel::progressChanged, [&] {
-            const auto current = model->csvImportProgress();
+        const auto connection = QObject::connect(&model->transfer(), &TransferModel::progressChanged, [&] {
+            const auto current = model->transfer().csvImportProgress();
             if (current && current->detail.startsWith("Imported") && (details.isEmpty() || details.last() != current->detail))
                 details.append(current->detail);
         });
@@ -354,7 +354,7 @@ TEST_F(CSVImportRunTest, AFailingBatchRollsBackEveryBatch)
         for (int i = 0; i < 450; ++i)
             records.append({QString::number(100 + i), QStringLiteral("n"), QStringLiteral("1")});
         records[250] = c.badRecord;
-        model->setCsvImportResult(CSVImportResult{});
+        model->transfer().setCsvImportResult(CSVImportResult{});
         const QStringList backupsBefore = backups();
 
         EXPECT_EQ(importFailure(documentOf(records), peopleMapping, optionsWith(c.handling, 200)),
@@ -367,7 +367,7 @@ TEST_F(CSVImportRunTest, AFailingBatchRollsBackEveryBatch)
             made.removeAll(earlier);
         ASSERT_EQ(made.size(), 1);
         EXPECT_EQ(model->statusMessage(), failedStatus + QStringLiteral(" \u2014 backup: ") + made.first());
-        EXPECT_EQ(model->csvImportResult(), std::nullopt);
+        EXPECT_EQ(model->transfer().csvImportResult(), std::nullopt);
         EXPECT_EQ(model->errorMessage(), std::nullopt);
         expectRunEnded();
     }
@@ -409,13 +409,13 @@ TEST_F(RemoteCSVImportTest, ImportsAndRollsBackOverTheHelper)
     const CSVImportDocument failing = documentOf({{"2", "O'Brien", ""}, {"3", "b", "3"}, {"1", "dup", "1"}});
     CSVImportOptions options = optionsWith(CSVImportDuplicateHandling::abort, 2);
     options.firstRowIsHeader = false;
-    const Outcome<CSVImportResult> refused = await(model.importCSV(failing, peopleMapping, options).future());
+    const Outcome<CSVImportResult> refused = await(model.transfer().importCSV(failing, peopleMapping, options).future());
     EXPECT_EQ(refused.kind, OutcomeKind::failed);
     EXPECT_EQ(refused.error, QStringLiteral("Import failed near rows 3-3: UNIQUE constraint failed: people.id"));
     EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT count(*) FROM people")), (QList<QStringList>{{"1"}}));
 
     options.duplicateHandling = CSVImportDuplicateHandling::skip;
-    const CSVImportResult result = await(model.importCSV(failing, peopleMapping, options).future()).value;
+    const CSVImportResult result = await(model.transfer().importCSV(failing, peopleMapping, options).future()).value;
     EXPECT_EQ(result.insertedRows, 2);
     EXPECT_EQ(result.skippedRows, 1);
     EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT id, name, quote(qty) FROM people ORDER BY id")),
@@ -516,7 +516,7 @@ TEST_F(RemoteCSVImportTest, CountsWhatTheTablesOwnClausesAndTriggersDid)
         model.setTableStructure(await(model.db().columns(c.table, QStringLiteral("main"))));
         const bool trigger = QLatin1String(c.table) == QLatin1String("trg");
         const Outcome<CSVImportResult> imported = await(
-            model.importCSV(documentOf(trigger ? triggerRecords : conflictingRecords), mapping,
+            model.transfer().importCSV(documentOf(trigger ? triggerRecords : conflictingRecords), mapping,
                             headerlessOptions(c.handling))
                 .future());
         EXPECT_TRUE(imported.ok()) << imported.error.toStdString();

@@ -36,7 +36,7 @@ TEST_F(CSVImportTargetTest, RowsGoToTheNamedTableNotTheSelectedOne)
         if (c.selected)
             await(model->selectItem(table(*c.selected)).future());
         const CSVImportResult result =
-            await(model->importCSV(table(QStringLiteral("people")), document, mapping, CSVImportOptions()).future())
+            await(model->transfer().importCSV(table(QStringLiteral("people")), document, mapping, CSVImportOptions()).future())
                 .value;
         expected += 2;
         EXPECT_EQ(result.insertedRows, 2);
@@ -48,10 +48,10 @@ TEST_F(CSVImportTargetTest, RowsGoToTheNamedTableNotTheSelectedOne)
 TEST_F(CSVImportTargetTest, AViewIsRefusedAsTheTarget)
 {
     const Outcome<CSVImportResult> refused =
-        await(model->importCSV(view(QStringLiteral("people_view")), document, mapping, CSVImportOptions()).future());
+        await(model->transfer().importCSV(view(QStringLiteral("people_view")), document, mapping, CSVImportOptions()).future());
     EXPECT_EQ(refused.kind, OutcomeKind::failed);
     EXPECT_EQ(refused.error, QStringLiteral("Select a table before importing CSV data."));
-    EXPECT_FALSE(model->isImportingCSV());
+    EXPECT_FALSE(model->transfer().isImportingCSV());
 }
 
 } // namespace

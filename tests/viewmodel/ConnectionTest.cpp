@@ -275,9 +275,9 @@ TEST_F(ConnectionTest, DisconnectResetsTheTabAndItsErrorAndKeepsWhatIsNotConnect
     viewModel.setQueryEditableStructuresByItemID({{item.id(), {ColumnInfo{}}}});
     viewModel.setQueryEditableIndexesByItemID({{item.id(), {IndexInfo{}}}});
     viewModel.setPendingProductionQueryWarning(ProductionQueryWarning{});
-    viewModel.setIsImportingCSV(true);
-    viewModel.setCsvImportProgress(CSVImportProgress{});
-    viewModel.setCsvImportResult(CSVImportResult{});
+    viewModel.transfer().setIsImportingCSV(true);
+    viewModel.transfer().setCsvImportProgress(CSVImportProgress{});
+    viewModel.transfer().setCsvImportResult(CSVImportResult{});
     viewModel.setSelectedRowIndex(2);
     viewModel.setErrorMessage(QStringLiteral("earlier failure"));
     const QUuid oldTab = viewModel.queryTabs().first().id;
@@ -324,9 +324,9 @@ TEST_F(ConnectionTest, DisconnectResetsTheTabAndItsErrorAndKeepsWhatIsNotConnect
     EXPECT_EQ(viewModel.selectedQueryTabID(), viewModel.queryTabs().first().id);
     EXPECT_EQ(viewModel.activeTab(), ContentTab::content);
     EXPECT_EQ(viewModel.statusMessage(), "Not connected");
-    EXPECT_FALSE(viewModel.isImportingCSV());
-    EXPECT_FALSE(viewModel.csvImportProgress().has_value());
-    EXPECT_FALSE(viewModel.csvImportResult().has_value());
+    EXPECT_FALSE(viewModel.transfer().isImportingCSV());
+    EXPECT_FALSE(viewModel.transfer().csvImportProgress().has_value());
+    EXPECT_FALSE(viewModel.transfer().csvImportResult().has_value());
 
     // A failure belongs to the file it happened on: it must not come back over the connection
     // screen or the next file.

@@ -57,7 +57,7 @@ TEST_F(TransferTest, ListsTablesThenViewsByNameWithoutTheEnginesTables)
                                          "CREATE VIEW a_view AS SELECT 1; CREATE VIEW B_view AS SELECT 2;"
                                          "ANALYZE;")); // creates sqlite_stat1
     connectFully();
-    EXPECT_EQ(objectIDs(await(model->loadDumpObjects(QStringLiteral("main")).future()).value),
+    EXPECT_EQ(objectIDs(await(model->transfer().loadDumpObjects(QStringLiteral("main")).future()).value),
               (QStringList{"table:A", "table:b", "table:c", "view:a_view", "view:B_view"}));
 }
 
@@ -83,7 +83,7 @@ TEST_F(TransferTest, ListsEveryAttachedSchemaByItsQuotedName)
             QStringLiteral("ATTACH ") + SqlText::quoteText(path(QString::fromUtf8(c.file))) + QStringLiteral(" AS \"")
             + schema + QStringLiteral("\"")));
         ASSERT_EQ(attached.error, std::nullopt);
-        const Outcome<QList<DatabaseDumpObject>> listed = await(model->loadDumpObjects(schema).future());
+        const Outcome<QList<DatabaseDumpObject>> listed = await(model->transfer().loadDumpObjects(schema).future());
         EXPECT_EQ(listed.kind, OutcomeKind::done);
         EXPECT_EQ(objectIDs(listed.value), c.expected);
     }
@@ -92,10 +92,10 @@ TEST_F(TransferTest, ListsEveryAttachedSchemaByItsQuotedName)
 TEST_F(TransferTest, ListingFailsWithTheServicesError)
 {
     // Nothing open.
-    EXPECT_EQ(await(model->loadDumpObjects(QStringLiteral("main")).future()),
+    EXPECT_EQ(await(model->transfer().loadDumpObjects(QStringLiteral("main")).future()),
               Outcome<QList<DatabaseDumpObject>>::failed(QStringLiteral("Not connected to a SQLite database.")));
     connectFully();
-    EXPECT_EQ(await(model->loadDumpObjects(QStringLiteral("absent")).future()),
+    EXPECT_EQ(await(model->transfer().loadDumpObjects(QStringLiteral("absent")).future()),
               Outcome<QList<DatabaseDumpObject>>::failed(QStringLiteral("no such table: absent.sqlite_master")));
 }
 
@@ -107,7 +107,7 @@ TEST_F(TransferTest, DumpsOneTableWithEverythingAndReportsIt)
     QList<DatabaseDumpProgress> reports;
     bool allOnGuiThread = true;
     const QString destination = path(QStringLiteral("orders.sql"));
-    EXPECT_EQ(await(model->exportDump(table(QStringLiteral("orders")), destination,
+    EXPECT_EQ(await(model->transfer().exportDump(table(QStringLiteral("orders")), destination,
                                       [&](const DatabaseDumpProgress &progress) {
                                           allOnGuiThread = allOnGuiThread && QThread::currentThread() == qApp->thread();
                                           reports.append(progress);
@@ -141,7 +141,7 @@ TEST_F(TransferTest, DumpsAViewAsAView)
 {
     connectFully();
     const QString destination = path(QStringLiteral("cheap.sql"));
-    EXPECT_EQ(await(model->exportDump(view(QStringLiteral("cheap")), destination).future()), Outcome<>::done());
+    EXPECT_EQ(await(model->transfer().exportDump(view(QStringLiteral("cheap")), destination).future()), Outcome<>::done());
     EXPECT_EQ(readAll(destination), QByteArray("PRAGMA foreign_keys=OFF;\n"
                                                "BEGIN TRANSACTION;\n"
                                                "CREATE VIEW cheap AS SELECT item FROM orders;\n"
@@ -154,9 +154,9 @@ TEST_F(TransferTest, AFailedDumpLeavesTheStatusAndWritesNothing)
     connectFully();
     model->setStatusMessage(QStringLiteral("before"));
     const QString destination = path(QStringLiteral("missing-folder/orders.sql"));
-    EXPECT_EQ(await(model->exportDump(table(QStringLiteral("orders")), destination).future()),
+    EXPECT_EQ(await(model->transfer().exportDump(table(QStringLiteral("orders")), destination).future()),
               Outcome<>::failed(QStringLiteral("Could not write orders.sql: No such file or directory")));
-    EXPECT_EQ(await(model->exportDump(table(QStringLiteral("gone")), path(QStringLiteral("gone.sql"))).future()),
+    EXPECT_EQ(await(model->transfer().exportDump(table(QStringLiteral("gone")), path(QStringLiteral("gone.sql"))).future()),
               Outcome<>::failed(QStringLiteral("no such table: main.gone")));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
     EXPECT_EQ(model->errorMessage(), std::nullopt);
@@ -171,7 +171,7 @@ TEST_F(TransferTest, DumpsChosenObjectsOfTheSelectedSchema)
     schemaOnly.includeData = false;
     schemaOnly.includeTriggers = false;
     QStringList details;
-    EXPECT_EQ(await(model->dumpDatabase({{QStringLiteral("orders"), DatabaseDumpObject::Kind::table},
+    EXPECT_EQ(await(model->transfer().dumpDatabase({{QStringLiteral("orders"), DatabaseDumpObject::Kind::table},
                                          {QStringLiteral("cheap"), DatabaseDumpObject::Kind::view}},
                                         schemaOnly, destination,
                                         [&](const DatabaseDumpProgress &progress) { details.append(progress.detail); })
@@ -203,8 +203,8 @@ protected:
     // Records every value importProgress takes.
     void recordProgress()
     {
-        QObject::connect(model.get(), &AppViewModel::progressChanged, [this] {
-            const auto current = model->importProgress();
+        QObject::connect(&model->transfer(), &TransferModel::progressChanged, [this] {
+            const auto current = model->transfer().importProgress();
             const QString text = current ? QStringLiteral("%1 %2/%3")
                                                .arg(current->detail)
                                                .arg(current->bytesProcessed)
@@ -225,7 +225,7 @@ TEST_F(SQLImportTest, RunsTheScriptAfterABackupAndReportsIt)
     await(model->selectItem(table(QStringLiteral("orders"))).future());
     recordProgress();
     QStringList forwarded;
-    EXPECT_TRUE(await(model->importSQLFile(QStringLiteral("main"), seed,
+    EXPECT_TRUE(await(model->transfer().importSQLFile(QStringLiteral("main"), seed,
                                            [&](const DatabaseImportProgress &report) { forwarded.append(report.detail); })
                           .future())
                     .ok());
@@ -234,7 +234,7 @@ TEST_F(SQLImportTest, RunsTheScriptAfterABackupAndReportsIt)
     EXPECT_EQ(progress, (QStringList{"none", "Preparing import\u2026 0/0", "Creating backup\u2026 0/0", "Reading seed.sql 0/" + size,
                                      "Import complete " + size + "/" + size, "none"}));
     EXPECT_EQ(forwarded, (QStringList{"Reading seed.sql", "Import complete"}));
-    EXPECT_FALSE(model->isImportingDatabase());
+    EXPECT_FALSE(model->transfer().isImportingDatabase());
 
     ASSERT_EQ(backups().size(), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^shop\\.before-import-\\d{8}-\\d{6}\\.sqlite$"))
@@ -273,7 +273,7 @@ TEST_F(SQLImportTest, ReloadsWhatTheModeShowsOfTheImportedSchema)
         await(model->loadTableStructure(table(QStringLiteral("orders"))).future());
         await(model->switchContentTab(c.tab).future());
 
-        EXPECT_TRUE(await(model->importSQLFile(QString::fromUtf8(c.database), seed).future()).ok());
+        EXPECT_TRUE(await(model->transfer().importSQLFile(QString::fromUtf8(c.database), seed).future()).ok());
 
         EXPECT_EQ(model->tablesForDatabase().value(QStringLiteral("main")).contains(QStringLiteral("extra")),
                   c.listsReloaded);
@@ -318,7 +318,7 @@ TEST_F(SQLImportTest, FailuresLeaveTheStatusAndEndTheImport)
         model->setStatusMessage(QStringLiteral("before"));
         const QStringList listsBefore = model->tablesForDatabase().value(QStringLiteral("main"));
         const QStringList backupsBefore = backups();
-        const Outcome<> outcome = await(model->importSQLFile(QStringLiteral("main"), c.script).future());
+        const Outcome<> outcome = await(model->transfer().importSQLFile(QStringLiteral("main"), c.script).future());
         QString expected = c.text;
         if (c.statementsRan) {
             QStringList made = backups();
@@ -332,8 +332,8 @@ TEST_F(SQLImportTest, FailuresLeaveTheStatusAndEndTheImport)
         EXPECT_EQ(outcome, Outcome<>::failed(expected));
         EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
         EXPECT_EQ(model->errorMessage(), std::nullopt);
-        EXPECT_FALSE(model->isImportingDatabase());
-        EXPECT_EQ(model->importProgress(), std::nullopt);
+        EXPECT_FALSE(model->transfer().isImportingDatabase());
+        EXPECT_EQ(model->transfer().importProgress(), std::nullopt);
         EXPECT_EQ(model->tablesForDatabase().value(QStringLiteral("main")), listsBefore);
         EXPECT_EQ(backups().size(), c.backups);
     }
@@ -344,7 +344,7 @@ TEST_F(SQLImportTest, FailuresLeaveTheStatusAndEndTheImport)
 TEST_F(SQLImportTest, WithoutASavedConnectionThereIsNoBackup)
 {
     await(model->db().open(file, false));
-    EXPECT_TRUE(await(model->importSQLFile(QStringLiteral("main"), seed).future()).ok());
+    EXPECT_TRUE(await(model->transfer().importSQLFile(QStringLiteral("main"), seed).future()).ok());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Imported seed.sql into main"));
     EXPECT_TRUE(backups().isEmpty());
     EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT count(*) FROM orders")), (QList<QStringList>{{"3"}}));
@@ -352,7 +352,7 @@ TEST_F(SQLImportTest, WithoutASavedConnectionThereIsNoBackup)
     // A failing script then names no backup, only what stays.
     const QString broken = path(QStringLiteral("broken.sql"));
     writeFile(broken, "INSERT INTO orders (item) VALUES ('kept');\nINSERT INTO nowhere VALUES (1);\n");
-    EXPECT_EQ(await(model->importSQLFile(QStringLiteral("main"), broken).future()),
+    EXPECT_EQ(await(model->transfer().importSQLFile(QStringLiteral("main"), broken).future()),
               Outcome<>::failed(
                   QStringLiteral("no such table: nowhere. Statements committed before the failure stay applied.")));
     EXPECT_TRUE(backups().isEmpty());
@@ -366,14 +366,14 @@ TEST_F(SQLImportTest, AScriptLeavingItsTransactionOpenImportsNothing)
     const QString cut = path(QStringLiteral("cut.sql"));
     writeFile(cut, "PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\nINSERT INTO orders (item) VALUES ('lost');\n");
     model->setStatusMessage(QStringLiteral("before"));
-    const Outcome<> outcome = await(model->importSQLFile(QStringLiteral("main"), cut).future());
+    const Outcome<> outcome = await(model->transfer().importSQLFile(QStringLiteral("main"), cut).future());
     ASSERT_EQ(backups().size(), 1);
     EXPECT_EQ(outcome, Outcome<>::failed(QStringLiteral("The SQL file ends without committing its transaction. The "
                                                         "open transaction was rolled back. Statements committed before "
                                                         "the failure stay applied; the backup made before the import is ")
                                          + backups().first() + QLatin1Char('.')));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
-    EXPECT_FALSE(model->isImportingDatabase());
+    EXPECT_FALSE(model->transfer().isImportingDatabase());
 
     const QueryResult edit = await(model->db().executeQuery(QStringLiteral("INSERT INTO orders (item) VALUES ('kept')")));
     EXPECT_FALSE(edit.error);

@@ -29,7 +29,7 @@ protected:
 
     QFuture<Outcome<>> exportTo(const QString &target, QueryExportFormat format = QueryExportFormat::csv)
     {
-        return model->exportQueryRows(columns, exported, format, table(QStringLiteral("t")), target).future();
+        return model->transfer().exportQueryRows(columns, exported, format, table(QStringLiteral("t")), target).future();
     }
 };
 
@@ -83,7 +83,7 @@ TEST_F(QueryExportsTest, AFailedWriteKeepsTheEarlierFile)
     model->setStatusMessage(QStringLiteral("before"));
 
     const Outcome<> withoutTarget =
-        await(model->exportQueryRows(columns, exported, QueryExportFormat::insertStatements, std::nullopt, target).future());
+        await(model->transfer().exportQueryRows(columns, exported, QueryExportFormat::insertStatements, std::nullopt, target).future());
     EXPECT_EQ(withoutTarget.kind, OutcomeKind::failed);
     EXPECT_EQ(withoutTarget.error, QStringLiteral("Select a table target before exporting INSERT statements."));
     const Outcome<> unwritable = await(exportTo(path(QStringLiteral("missing/folder/out.csv"))));

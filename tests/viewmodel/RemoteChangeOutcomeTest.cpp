@@ -52,7 +52,7 @@ TEST_F(RemoteChangeOutcomeTest, AFailedImportSaysWhatStaysAndNamesTheBackup)
     await(viewModel.connectTo(remoteConnection(file)).future());
     ASSERT_TRUE(viewModel.isConnected());
 
-    const Outcome<> outcome = await(viewModel.importSQLFile(QStringLiteral("main"), script).future());
+    const Outcome<> outcome = await(viewModel.transfer().importSQLFile(QStringLiteral("main"), script).future());
     EXPECT_EQ(outcome.kind, OutcomeKind::failed);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^no such table: nowhere\\. Statements committed before the "
                                                   "failure stay applied; the backup made before the import is "
@@ -60,7 +60,7 @@ TEST_F(RemoteChangeOutcomeTest, AFailedImportSaysWhatStaysAndNamesTheBackup)
                     .match(outcome.error)
                     .hasMatch())
         << outcome.error.toStdString();
-    EXPECT_FALSE(viewModel.isImportingDatabase());
+    EXPECT_FALSE(viewModel.transfer().isImportingDatabase());
     EXPECT_EQ(SqliteFile::rows(file, "SELECT id FROM items"), QList<QStringList>{{"1"}});
 }
 

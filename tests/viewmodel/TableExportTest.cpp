@@ -85,8 +85,8 @@ protected:
         vm = std::make_unique<AppViewModel>(store.get());
         await(vm->db().open(m_file, false));
         vm->setSelectedDatabase(QStringLiteral("main"));
-        QObject::connect(vm.get(), &AppViewModel::progressChanged, vm.get(),
-                         [this] { progress.append(vm->tableExportProgress()); });
+        QObject::connect(&vm->transfer(), &TransferModel::progressChanged, vm.get(),
+                         [this] { progress.append(vm->transfer().tableExportProgress()); });
         QObject::connect(vm.get(), &AppViewModel::messagesChanged, vm.get(), [this] {
             if (statuses.isEmpty() || statuses.last() != vm->statusMessage())
                 statuses.append(vm->statusMessage());
@@ -115,7 +115,7 @@ protected:
     std::optional<QString> exportTo(const QString &file, QueryExportFormat format,
                                     std::optional<qint64> total = std::nullopt)
     {
-        const Outcome<> exported = await(vm->exportTableContent(file, format, total).future());
+        const Outcome<> exported = await(vm->transfer().exportTableContent(file, format, total).future());
         if (exported.ok())
             return std::nullopt;
         EXPECT_EQ(exported.kind, OutcomeKind::failed);
@@ -169,7 +169,7 @@ TEST_F(TableExportTest, WritesEveryFormatByteForByte)
         EXPECT_EQ(exportTo(out, c.format), std::nullopt);
         EXPECT_EQ(readText(out).toStdString(), c.expected.toStdString());
         EXPECT_EQ(vm->statusMessage(), QStringLiteral("Exported results to items.out"));
-        EXPECT_EQ(vm->tableExportProgress(), std::nullopt);
+        EXPECT_EQ(vm->transfer().tableExportProgress(), std::nullopt);
     }
 }
 
@@ -202,7 +202,7 @@ TEST_F(TableExportTest, UsesTheFilterAndSortOfTheMomentItStarts)
     std::promise<void> gate;
     QFuture<void> held = vm->db().submit([opened = gate.get_future().share()] { opened.wait(); });
     const QString out = path(QStringLiteral("filtered.csv"));
-    Task<Outcome<>> exporting = vm->exportTableContent(out, QueryExportFormat::csv);
+    Task<Outcome<>> exporting = vm->transfer().exportTableContent(out, QueryExportFormat::csv);
     vm->setTableFilterText(QString());
     vm->setTableSortColumn(QStringLiteral("id"));
     vm->setTableSortAscending(true);
@@ -351,7 +351,7 @@ TEST_F(TableExportTest, FailuresClearTheProgressAndLeaveAnEarlierFileAlone)
         EXPECT_EQ(readText(out), QStringLiteral("earlier export"));
         ASSERT_FALSE(progress.isEmpty());
         EXPECT_EQ(progress.last(), std::nullopt);
-        EXPECT_EQ(vm->tableExportProgress(), std::nullopt);
+        EXPECT_EQ(vm->transfer().tableExportProgress(), std::nullopt);
         EXPECT_EQ(vm->statusMessage(), QStringLiteral("Preparing export from ") + c.item.name + QChar(0x2026));
         EXPECT_EQ(vm->errorMessage(), std::nullopt);
     }
@@ -363,7 +363,7 @@ TEST_F(TableExportTest, AnUnwritableDestinationIsReported)
     const auto error = exportTo(path(QStringLiteral("missing/folder/out.csv")), QueryExportFormat::csv);
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(error->startsWith(QStringLiteral("Could not write out.csv: "))) << error->toStdString();
-    EXPECT_EQ(vm->tableExportProgress(), std::nullopt);
+    EXPECT_EQ(vm->transfer().tableExportProgress(), std::nullopt);
 }
 
 TEST_F(TableExportTest, NothingSelectedFailsBeforeAnythingChanges)
@@ -373,10 +373,10 @@ TEST_F(TableExportTest, NothingSelectedFailsBeforeAnythingChanges)
         SCOPED_TRACE(counting ? "count" : "export");
         Outcome<> answer;
         if (counting) {
-            const Outcome<qint64> counted = await(vm->countTableRowsForExport().future());
+            const Outcome<qint64> counted = await(vm->transfer().countTableRowsForExport().future());
             answer = {counted.kind, counted.error};
         } else {
-            answer = await(vm->exportTableContent(path(QStringLiteral("x.csv")), QueryExportFormat::csv).future());
+            answer = await(vm->transfer().exportTableContent(path(QStringLiteral("x.csv")), QueryExportFormat::csv).future());
         }
         EXPECT_EQ(answer.kind, OutcomeKind::failed);
         EXPECT_EQ(answer.error, QStringLiteral("There is no table data to export."));
@@ -408,7 +408,7 @@ TEST_F(TableExportTest, CountsTheRowsUnderTheCurrentFilter)
         vm->setQueryEditableStructuresByItemID({});
         select(c.item, c.structureKnown);
         vm->setTableFilterText(c.filterText);
-        EXPECT_EQ(await(vm->countTableRowsForExport().future()), Outcome<qint64>::done(c.count));
+        EXPECT_EQ(await(vm->transfer().countTableRowsForExport().future()), Outcome<qint64>::done(c.count));
     }
 }
 
@@ -473,9 +473,9 @@ TEST_F(RemoteTableExportTest, PagesByRowidThroughTiesAndNulls)
         remote->setTableSortColumn(c.sortColumn);
         remote->setTableSortAscending(c.ascending);
         const QString out = path(QStringLiteral("grouped.csv"));
-        EXPECT_EQ(await(remote->exportTableContent(out, QueryExportFormat::csv).future()), Outcome<>::done());
+        EXPECT_EQ(await(remote->transfer().exportTableContent(out, QueryExportFormat::csv).future()), Outcome<>::done());
         EXPECT_EQ(readText(out).toStdString(), expectedGrouped(c.order).toStdString());
-        EXPECT_EQ(remote->tableExportProgress(), std::nullopt);
+        EXPECT_EQ(remote->transfer().tableExportProgress(), std::nullopt);
     }
 }
 
@@ -505,8 +505,8 @@ TEST_F(RemoteTableExportTest, MatchesLocalExportsByteForByte)
         }
         const QString local = path(QStringLiteral("local.out"));
         const QString remoteOut = path(QStringLiteral("remote.out"));
-        EXPECT_EQ(await(vm->exportTableContent(local, c.format).future()), Outcome<>::done());
-        EXPECT_EQ(await(remote->exportTableContent(remoteOut, c.format).future()), Outcome<>::done());
+        EXPECT_EQ(await(vm->transfer().exportTableContent(local, c.format).future()), Outcome<>::done());
+        EXPECT_EQ(await(remote->transfer().exportTableContent(remoteOut, c.format).future()), Outcome<>::done());
         EXPECT_EQ(readText(remoteOut).toStdString(), readText(local).toStdString());
     }
 }
@@ -529,7 +529,7 @@ TEST_F(RemoteTableExportTest, InsertStatementsKeepTheBytesOfEveryText)
     const QString local = path(QStringLiteral("local.sql"));
     const QString remoteOut = path(QStringLiteral("remote.sql"));
     ASSERT_EQ(exportTo(local, QueryExportFormat::insertStatements), std::nullopt);
-    EXPECT_EQ(await(remote->exportTableContent(remoteOut, QueryExportFormat::insertStatements).future()), Outcome<>::done());
+    EXPECT_EQ(await(remote->transfer().exportTableContent(remoteOut, QueryExportFormat::insertStatements).future()), Outcome<>::done());
     const QString written = readText(remoteOut);
     EXPECT_EQ(written.count(QStringLiteral("INSERT INTO")), 2500);
     EXPECT_TRUE(written.contains(QStringLiteral("(2, CAST(X'610032' AS TEXT), CAST(X'C0AF00' AS TEXT));")))

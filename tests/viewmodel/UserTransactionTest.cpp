@@ -196,14 +196,14 @@ TEST_P(UserTransactionTest, AFailedImportInsideTheUsersTransactionSaysNoBackupWa
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("INSERT INTO f(s) VALUES ('s1');\nINSERT INTO nowhere VALUES (1);\n");
     out.close();
-    const Outcome<> outcome = await(model->importSQLFile(QStringLiteral("main"), script).future());
+    const Outcome<> outcome = await(model->transfer().importSQLFile(QStringLiteral("main"), script).future());
     EXPECT_EQ(outcome.kind, OutcomeKind::failed);
     EXPECT_TRUE(outcome.error.startsWith(QStringLiteral("no such table: nowhere"))) << outcome.error.toStdString();
     EXPECT_TRUE(outcome.error.endsWith(QStringLiteral(
         ". Statements committed before the failure stay applied; no backup was made, as a transaction is open.")))
         << outcome.error.toStdString();
     EXPECT_EQ(backupCount(), backupsBefore);
-    EXPECT_FALSE(model->isImportingDatabase());
+    EXPECT_FALSE(model->transfer().isImportingDatabase());
 }
 
 INSTANTIATE_TEST_SUITE_P(Connections, UserTransactionTest, ::testing::Values(false, true),

@@ -101,7 +101,7 @@ TableContentView::TableContentView(AppViewModel *vm, QWidget *parent) : QWidget(
             if (!m_vm->tableData())
                 updateContent();
         });
-        connect(m_vm, &AppViewModel::progressChanged, this, [this] {
+        connect(&m_vm->transfer(), &TransferModel::progressChanged, this, [this] {
             updateExportProgress();
             updateFooter();
         });
@@ -601,7 +601,7 @@ void TableContentView::updateFooter()
     m_pageLabel->setText(page ? page->rangeLabel() : spinning ? QStringLiteral("Loading…") : QStringLiteral("\u2014"));
 
     m_import->setVisible(bool(m_csvImportSheetFactory));
-    m_import->setEnabled(table && m_vm && !m_vm->isImportingCSV());
+    m_import->setEnabled(table && m_vm && !m_vm->transfer().isImportingCSV());
     m_export->setEnabled(!m_isExporting);
 }
 
@@ -690,7 +690,7 @@ void TableContentView::applyFilters(const QList<TableFilterRule> &rules, TableFi
 
 void TableContentView::showCSVImportSheet()
 {
-    if (!m_csvImportSheetFactory || !tableSelected() || m_vm->isImportingCSV() || m_csvSheet)
+    if (!m_csvImportSheetFactory || !tableSelected() || m_vm->transfer().isImportingCSV() || m_csvSheet)
         return;
     QDialog *sheet = m_csvImportSheetFactory(m_vm, *m_vm->selectedItem(), this);
     if (!sheet)

@@ -112,7 +112,7 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
     QList<QStringList> rows;
     bool proceed = true;
     if (scope == TableExportScope::allRows && !skipConfirmation) {
-        const Outcome<qint64> counted = co_await vm->countTableRowsForExport();
+        const Outcome<qint64> counted = co_await vm->transfer().countTableRowsForExport();
         const qint64 count = counted.value;
         if (!counted.ok()) {
             failure = counted.error;
@@ -171,18 +171,18 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
             } else if (scope == TableExportScope::allRows) {
                 Outcome<> exported;
                 if (!knownRowCount) {
-                    const Outcome<qint64> counted = co_await vm->countTableRowsForExport();
+                    const Outcome<qint64> counted = co_await vm->transfer().countTableRowsForExport();
                     if (counted.ok())
                         knownRowCount = counted.value;
                     else
                         exported = Outcome<>::failed(counted.error);
                 }
                 if (knownRowCount)
-                    exported = co_await vm->exportTableContent(*path, format, knownRowCount);
+                    exported = co_await vm->transfer().exportTableContent(*path, format, knownRowCount);
                 if (!exported.ok())
                     failure = exported.error;
             } else {
-                const Outcome<> exported = co_await vm->exportQueryRows(page.columns, rows, format, target, *path);
+                const Outcome<> exported = co_await vm->transfer().exportQueryRows(page.columns, rows, format, target, *path);
                 if (!exported.ok())
                     failure = exported.error;
             }
@@ -196,7 +196,7 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
 
 void TableContentView::updateExportProgress()
 {
-    const std::optional<TableExportProgress> progress = m_vm ? m_vm->tableExportProgress() : std::nullopt;
+    const std::optional<TableExportProgress> progress = m_vm ? m_vm->transfer().tableExportProgress() : std::nullopt;
     if (progress) {
         if (m_progressSheet) {
             m_progressSheet->setProgress(*progress);

@@ -178,7 +178,7 @@ Task<> QueryEditorView::writeExport(QueryExportFormat format, ExportScope scope,
     const std::optional<QString> destination = Prompter::current().chooseFileToSave(this, panel);
     if (!destination)
         co_return;
-    Task<Outcome<>> writing = m_vm->exportQueryRows(columns, rows, format, insertTarget, *destination);
+    Task<Outcome<>> writing = m_vm->transfer().exportQueryRows(columns, rows, format, insertTarget, *destination);
     const Outcome<> written = co_await writing;
     if (!written.ok())
         showExportError(written.error);

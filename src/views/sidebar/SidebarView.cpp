@@ -529,7 +529,7 @@ Task<> SidebarView::runTableDump(SidebarItem item, QString path)
         if (self)
             self->showDumpProgress(run, p);
     };
-    Task<Outcome<>> dumping = vm->exportDump(item, path, onProgress);
+    Task<Outcome<>> dumping = vm->transfer().exportDump(item, path, onProgress);
     const Outcome<> dumped = co_await dumping;
     endDump();
     if (!dumped.ok() && vm)
@@ -548,7 +548,7 @@ Task<> SidebarView::runSelectedTablesDump(QString schema, QList<DatabaseDumpObje
             self->showDumpProgress(run, p);
     };
     Task<Outcome<>> dumping =
-        vm->dumpDatabase(schema, objects, DatabaseDumpOptions{true, true, true, true}, path, onProgress);
+        vm->transfer().dumpDatabase(schema, objects, DatabaseDumpOptions{true, true, true, true}, path, onProgress);
     const Outcome<> dumped = co_await dumping;
     endDump();
     if (!vm)

@@ -335,7 +335,7 @@ Task<> DatabaseDumpSheet::loadObjects()
     m_loadedSchema = database;
     m_errorMessage.reset();
     refresh();
-    Task<Outcome<QList<DatabaseDumpObject>>> listing = m_vm->loadDumpObjects(database);
+    Task<Outcome<QList<DatabaseDumpObject>>> listing = m_vm->transfer().loadDumpObjects(database);
     const Outcome<QList<DatabaseDumpObject>> loaded = co_await listing;
     // Only the load of the schema shown now applies its result.
     if (run != m_loadRun)
@@ -407,7 +407,7 @@ Task<> DatabaseDumpSheet::runExport(QString database, QList<DatabaseDumpObject> 
         if (self)
             self->showProgress(run, report);
     };
-    Task<Outcome<>> dumping = m_vm->dumpDatabase(database, objects, options, path, onProgress);
+    Task<Outcome<>> dumping = m_vm->transfer().dumpDatabase(database, objects, options, path, onProgress);
     const Outcome<> dumped = co_await dumping;
     m_isExporting = false;
     m_exportProgress.reset();

@@ -61,7 +61,7 @@ DatabaseImportSheet::DatabaseImportSheet(AppViewModel &vm, QWidget *parent) : Tr
     connect(m_fileButton, &QPushButton::clicked, this, &DatabaseImportSheet::chooseFile);
     connect(m_cancelButton, &QPushButton::clicked, this, &DatabaseImportSheet::reject);
     connect(m_importButton, &QPushButton::clicked, this, &DatabaseImportSheet::startImport);
-    connect(&vm, &AppViewModel::progressChanged, this, &DatabaseImportSheet::refresh);
+    connect(&vm.transfer(), &TransferModel::progressChanged, this, &DatabaseImportSheet::refresh);
     refresh();
     // At the frame's first height the status card began under the footer: an import seemed to
     // do nothing and a failure went unseen.
@@ -70,7 +70,7 @@ DatabaseImportSheet::DatabaseImportSheet(AppViewModel &vm, QWidget *parent) : Tr
 
 bool DatabaseImportSheet::canImport() const
 {
-    return m_vm && !m_vm->isImportingDatabase() && !m_running && m_selectedFile.has_value();
+    return m_vm && !m_vm->transfer().isImportingDatabase() && !m_running && m_selectedFile.has_value();
 }
 
 void DatabaseImportSheet::chooseFile()
@@ -105,7 +105,7 @@ Task<> DatabaseImportSheet::runImport(QString database, QString path)
 {
     m_running = true;
     refresh();
-    Task<Outcome<>> import = m_vm->importSQLFile(database, path);
+    Task<Outcome<>> import = m_vm->transfer().importSQLFile(database, path);
     const Outcome<> imported = co_await import;
     m_running = false;
     if (imported.ok()) {
@@ -119,7 +119,7 @@ Task<> DatabaseImportSheet::runImport(QString database, QString path)
 
 void DatabaseImportSheet::refresh()
 {
-    const bool importing = m_running || (m_vm && m_vm->isImportingDatabase());
+    const bool importing = m_running || (m_vm && m_vm->transfer().isImportingDatabase());
     setHeldByRun(importing);
 
     TransferSheetParts::showFile({nullptr, m_fileName, m_filePath, m_fileButton}, m_selectedFile,
@@ -129,7 +129,7 @@ void DatabaseImportSheet::refresh()
     m_importButton->setEnabled(canImport());
 
     const std::optional<DatabaseImportProgress> progress =
-        m_vm ? m_vm->importProgress() : std::optional<DatabaseImportProgress>();
+        m_vm ? m_vm->transfer().importProgress() : std::optional<DatabaseImportProgress>();
     m_progress->setVisible(progress.has_value());
     m_progressDetail->setVisible(progress.has_value());
     m_byteCounts->setVisible(progress && progress->totalBytes >= 1);

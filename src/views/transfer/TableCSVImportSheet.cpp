@@ -314,7 +314,7 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     connect(m_batchSize, &QSpinBox::valueChanged, this, [this](int value) { m_options.batchSize = value; });
     connect(m_cancelButton, &QPushButton::clicked, this, &TableCSVImportSheet::reject);
     connect(m_importButton, &QPushButton::clicked, this, &TableCSVImportSheet::startImport);
-    connect(&vm, &AppViewModel::progressChanged, this, &TableCSVImportSheet::refreshControls);
+    connect(&vm.transfer(), &TransferModel::progressChanged, this, &TableCSVImportSheet::refreshControls);
     connect(&vm, &AppViewModel::editableMetadataChanged, this, &TableCSVImportSheet::readColumns);
     connect(&vm, &AppViewModel::structureChanged, this, &TableCSVImportSheet::readColumns);
 
@@ -473,7 +473,7 @@ QStringList TableCSVImportSheet::importWarnings() const
 
 bool TableCSVImportSheet::canImport() const
 {
-    if (!m_analysis || dataRowCount() == 0 || m_isParsing || m_running || (m_vm && m_vm->isImportingCSV()))
+    if (!m_analysis || dataRowCount() == 0 || m_isParsing || m_running || (m_vm && m_vm->transfer().isImportingCSV()))
         return false;
     const bool anyTarget = std::any_of(m_mappings.cbegin(), m_mappings.cend(),
                                        [](const QString &target) { return !target.trimmed().isEmpty(); });
@@ -667,7 +667,7 @@ Task<> TableCSVImportSheet::runImport()
         if (!it.value().trimmed().isEmpty())
             targets.insert(it.key(), it.value());
     }
-    Task<Outcome<CSVImportResult>> importing = m_vm->importCSV(m_table, m_analysis->document, targets, m_options);
+    Task<Outcome<CSVImportResult>> importing = m_vm->transfer().importCSV(m_table, m_analysis->document, targets, m_options);
     const Outcome<CSVImportResult> imported = co_await importing;
     m_running = false;
     if (imported.ok())
@@ -753,7 +753,7 @@ void TableCSVImportSheet::refreshWarnings()
 void TableCSVImportSheet::refreshStatus()
 {
     m_duplicateDescription->setText(policyDescription(m_options.duplicateHandling));
-    const std::optional<CSVImportProgress> progress = m_vm ? m_vm->csvImportProgress() : std::nullopt;
+    const std::optional<CSVImportProgress> progress = m_vm ? m_vm->transfer().csvImportProgress() : std::nullopt;
     m_progress->setVisible(progress.has_value());
     using Tone = StatusLine::Tone;
     // Lines are filled top down and the rest hidden afterwards, so a line that stays shown is
@@ -823,7 +823,7 @@ void TableCSVImportSheet::refresh()
 // batch, so this leaves the mapping, warnings and preview alone.
 void TableCSVImportSheet::refreshControls()
 {
-    const bool importing = m_running || (m_vm && m_vm->isImportingCSV());
+    const bool importing = m_running || (m_vm && m_vm->transfer().isImportingCSV());
     setHeldByRun(importing);
 
     TransferSheetParts::showFile({nullptr, m_fileName, m_filePath, m_fileButton}, m_selectedFile,

@@ -220,7 +220,7 @@ TEST_F(ContentExportTest, FailedAllRowsExportClosesTheProgressSheetAndAlerts)
     ASSERT_EQ(prompter.questionTitles(), QStringList{QStringLiteral("Export Failed")});
     EXPECT_TRUE(prompter.questions.first().message.startsWith(QStringLiteral("Could not write out.csv")))
         << prompter.questions.first().message.toStdString();
-    EXPECT_EQ(model->tableExportProgress(), std::nullopt);
+    EXPECT_EQ(model->transfer().tableExportProgress(), std::nullopt);
     EXPECT_EQ(prompter.lastSheet<TableExportProgressSheet>(), nullptr);
 }
 

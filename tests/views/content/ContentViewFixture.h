@@ -25,7 +25,7 @@ public:
     void TearDown() override
     {
         if (model)
-            eventually([this] { return !model->isLoading() && !model->tableExportProgress(); });
+            eventually([this] { return !model->isLoading() && !model->transfer().tableExportProgress(); });
         screen.reset();
         ConnectedViewModelTest<AppViewModel>::TearDown();
     }

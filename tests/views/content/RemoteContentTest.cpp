@@ -67,7 +67,7 @@ TEST_F(RemoteContentTest, PagesEditsDeletesAndExportsAllRows)
     const QStringList lines = QString::fromUtf8(written.readAll()).split(QLatin1Char('\n'));
     EXPECT_EQ(lines.size(), 29);
     EXPECT_EQ(lines.first(), QStringLiteral("\"id\",\"name\",\"n\""));
-    EXPECT_EQ(model->tableExportProgress(), std::nullopt);
+    EXPECT_EQ(model->transfer().tableExportProgress(), std::nullopt);
 }
 
 } // namespace

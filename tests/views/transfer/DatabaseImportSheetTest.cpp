@@ -46,7 +46,7 @@ protected:
     void importAndWait(DatabaseImportSheet &sheet)
     {
         QTest::mouseClick(sheet.importButton(), Qt::LeftButton);
-        ASSERT_TRUE(eventually([&] { return !vm->isImportingDatabase(); }));
+        ASSERT_TRUE(eventually([&] { return !vm->transfer().isImportingDatabase(); }));
         QCoreApplication::processEvents();
     }
 };
@@ -122,7 +122,7 @@ TEST_F(DatabaseImportSheetTest, ARunningImportHoldsTheSheet)
     choose(*sheet, write(QStringLiteral("script.sql"), "CREATE TABLE added(x);"));
     WorkerGate gate(vm->db());
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
-    ASSERT_TRUE(vm->isImportingDatabase());
+    ASSERT_TRUE(vm->transfer().isImportingDatabase());
     EXPECT_FALSE(sheet->importButton()->isEnabled());
     EXPECT_FALSE(sheet->cancelButton()->isEnabled());
     EXPECT_FALSE(sheet->fileButton()->isEnabled());
@@ -147,7 +147,7 @@ TEST_F(DatabaseImportSheetTest, ASheetGoneDuringItsImportIsNeverTouched)
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
     sheet.reset();
     gate.release();
-    ASSERT_TRUE(eventually([&] { return !vm->isImportingDatabase(); }));
+    ASSERT_TRUE(eventually([&] { return !vm->transfer().isImportingDatabase(); }));
     EXPECT_TRUE(vm->statusMessage().startsWith(QStringLiteral("Imported script.sql into main")));
 }
 
@@ -172,10 +172,10 @@ TEST_F(DatabaseImportSheetTest, EveryStatusShowsInTheVisiblePartOfTheSheet)
          },
          {sheet->statusLine()}},
         {"progress with byte counts",
-         [&] { vm->setImportProgress(DatabaseImportProgress{QStringLiteral("Reading broken.sql"), 512, 2048}); },
+         [&] { vm->transfer().setImportProgress(DatabaseImportProgress{QStringLiteral("Reading broken.sql"), 512, 2048}); },
          {sheet->progressBar(), sheet->progressDetail(), sheet->byteCounts()}},
         {"progress without a total",
-         [&] { vm->setImportProgress(DatabaseImportProgress{QStringLiteral("Creating backup\u2026"), 0, 0}); },
+         [&] { vm->transfer().setImportProgress(DatabaseImportProgress{QStringLiteral("Creating backup\u2026"), 0, 0}); },
          {sheet->progressBar(), sheet->progressDetail()}},
     };
     for (const Case &c : cases) {
@@ -186,7 +186,7 @@ TEST_F(DatabaseImportSheetTest, EveryStatusShowsInTheVisiblePartOfTheSheet)
             EXPECT_EQ(unseenPart(part, *sheet), "") << part->metaObject()->className();
         EXPECT_EQ(hiddenLabelValues(sheet.get()).toStdString(), "");
     }
-    vm->setImportProgress(std::nullopt);
+    vm->transfer().setImportProgress(std::nullopt);
 }
 
 // The sqlite3 shell's .read keeps what ran before a failing statement; so does the import, and

@@ -254,7 +254,7 @@ TEST_F(TableCSVImportSheetTest, ARunningImportHoldsTheSheet)
     WorkerGate gate(vm->db());
     QSignalSpy finished(sheet.get(), &TableCSVImportSheet::importFinished);
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
-    ASSERT_TRUE(vm->isImportingCSV());
+    ASSERT_TRUE(vm->transfer().isImportingCSV());
     EXPECT_FALSE(sheet->importButton()->isEnabled());
     EXPECT_FALSE(sheet->cancelButton()->isEnabled());
     EXPECT_FALSE(sheet->fileButton()->isEnabled());

@@ -56,7 +56,7 @@ protected:
     void TearDown() override
     {
         if (vm) {
-            eventually([this] { return !vm->isLoading() && !vm->isImportingCSV() && !vm->isImportingDatabase(); });
+            eventually([this] { return !vm->isLoading() && !vm->transfer().isImportingCSV() && !vm->transfer().isImportingDatabase(); });
             await(vm->db().submit([] {}));
         }
         QCoreApplication::processEvents();

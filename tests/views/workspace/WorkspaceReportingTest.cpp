@@ -382,7 +382,7 @@ TEST_F(WorkspaceReportingTest, OutcomesReachTheStatusLine)
          [](WorkspaceReportingTest &) { return QStringLiteral("Copied row as CSV"); }},
         {"exported rows",
          [](WorkspaceReportingTest &t) {
-             EXPECT_EQ(await(t.model->exportQueryRows({QStringLiteral("a")}, {{QStringLiteral("1")}},
+             EXPECT_EQ(await(t.model->transfer().exportQueryRows({QStringLiteral("a")}, {{QStringLiteral("1")}},
                                                       QueryExportFormat::csv, std::nullopt,
                                                       t.fileIn(QStringLiteral("out.csv")))
                                  .future()),

@@ -1,5 +1,6 @@
+#include "viewmodel/TransferModel.h"
+
 #include "viewmodel/AppViewModel.h"
-#include "viewmodel/FailureText.h"
 
 #include "database/DBError.h"
 #include "database/RemoteSQLiteSessionError.h"
@@ -55,11 +56,11 @@ std::exception_ptr withKeptStatementsNote(const std::exception_ptr &failure, con
 
 // ---- SQL dumps ----
 
-Task<Outcome<QList<DatabaseDumpObject>>> AppViewModel::loadDumpObjects(QString database)
+Task<Outcome<QList<DatabaseDumpObject>>> TransferModel::loadDumpObjects(QString database)
 {
     // Both queries are queued at once; the worker runs them one after the other.
-    QFuture<QStringList> tablesTask = loadTableNames(database);
-    QFuture<QStringList> viewsTask = loadViewNames(database);
+    QFuture<QStringList> tablesTask = m_workspace.loadTableNames(database);
+    QFuture<QStringList> viewsTask = m_workspace.loadViewNames(database);
 
     QStringList tables;
     std::exception_ptr failure;
@@ -95,8 +96,8 @@ Task<Outcome<QList<DatabaseDumpObject>>> AppViewModel::loadDumpObjects(QString d
     co_return Outcome<QList<DatabaseDumpObject>>::done(std::move(objects));
 }
 
-void AppViewModel::dumpProgressRelay(const DatabaseDumpProgress &progress,
-                                     std::function<void(const DatabaseDumpProgress &)> onProgress)
+void TransferModel::dumpProgressRelay(const DatabaseDumpProgress &progress,
+                                      std::function<void(const DatabaseDumpProgress &)> onProgress)
 {
     if (!onProgress)
         return;
@@ -105,8 +106,8 @@ void AppViewModel::dumpProgressRelay(const DatabaseDumpProgress &progress,
         this, [progress, onProgress = std::move(onProgress)] { onProgress(progress); }, Qt::QueuedConnection);
 }
 
-Task<Outcome<>> AppViewModel::exportDump(SidebarItem item, QString destination,
-                                         std::function<void(const DatabaseDumpProgress &)> onProgress)
+Task<Outcome<>> TransferModel::exportDump(SidebarItem item, QString destination,
+                                          std::function<void(const DatabaseDumpProgress &)> onProgress)
 {
     const DatabaseDumpObject object{item.name, item.kind == SidebarItem::Kind::view ? DatabaseDumpObject::Kind::view
                                                                                     : DatabaseDumpObject::Kind::table};
@@ -114,27 +115,27 @@ Task<Outcome<>> AppViewModel::exportDump(SidebarItem item, QString destination,
     Task<Outcome<>> dumping = dumpDatabase(item.database, {object}, everything, destination, std::move(onProgress));
     const Outcome<> outcome = co_await dumping;
     if (outcome.ok())
-        setStatusMessage(QStringLiteral("Dumped ") + item.name + QStringLiteral(" to ")
-                         + QFileInfo(destination).fileName());
+        m_workspace.setStatusMessage(QStringLiteral("Dumped ") + item.name + QStringLiteral(" to ")
+                                     + QFileInfo(destination).fileName());
     co_return outcome;
 }
 
-Task<Outcome<>> AppViewModel::dumpDatabase(QList<DatabaseDumpObject> objects, DatabaseDumpOptions options,
-                                           QString destination,
-                                           std::function<void(const DatabaseDumpProgress &)> onProgress)
+Task<Outcome<>> TransferModel::dumpDatabase(QList<DatabaseDumpObject> objects, DatabaseDumpOptions options,
+                                            QString destination,
+                                            std::function<void(const DatabaseDumpProgress &)> onProgress)
 {
-    return dumpDatabase(m_selectedDatabase.value_or(QStringLiteral("main")), std::move(objects), options,
-                        std::move(destination), std::move(onProgress));
+    return dumpDatabase(m_workspace.m_selectedDatabase.value_or(QStringLiteral("main")), std::move(objects),
+                        options, std::move(destination), std::move(onProgress));
 }
 
-Task<Outcome<>> AppViewModel::dumpDatabase(QString database, QList<DatabaseDumpObject> objects,
-                                           DatabaseDumpOptions options, QString destination,
-                                           std::function<void(const DatabaseDumpProgress &)> onProgress)
+Task<Outcome<>> TransferModel::dumpDatabase(QString database, QList<DatabaseDumpObject> objects,
+                                            DatabaseDumpOptions options, QString destination,
+                                            std::function<void(const DatabaseDumpProgress &)> onProgress)
 {
     std::function<void(const DatabaseDumpProgress &)> relay;
     if (onProgress)
         relay = [this, onProgress](const DatabaseDumpProgress &progress) { dumpProgressRelay(progress, onProgress); };
-    const QFuture<void> dumping = db().dumpDatabase(database, objects, options, destination, relay);
+    const QFuture<void> dumping = m_workspace.db().dumpDatabase(database, objects, options, destination, relay);
     std::exception_ptr failure;
     try {
         co_await dumping;
@@ -148,21 +149,21 @@ Task<Outcome<>> AppViewModel::dumpDatabase(QString database, QList<DatabaseDumpO
 
 // ---- SQL file import ----
 
-void AppViewModel::finishDatabaseImport()
+void TransferModel::finishDatabaseImport()
 {
     setIsImportingDatabase(false);
     setImportProgress(std::nullopt);
 }
 
-Task<Outcome<>> AppViewModel::importSQLFile(QString database, QString path,
-                                            std::function<void(const DatabaseImportProgress &)> onProgress)
+Task<Outcome<>> TransferModel::importSQLFile(QString database, QString path,
+                                             std::function<void(const DatabaseImportProgress &)> onProgress)
 {
     const quint64 run = ++m_databaseImportRun;
-    const quint64 epoch = m_connectionEpoch;
+    const quint64 epoch = m_workspace.m_connectionEpoch;
     setIsImportingDatabase(true);
     setImportProgress(DatabaseImportProgress{QStringLiteral("Preparing import") + ellipsis, 0, 0});
 
-    if (m_currentConnectionConfig && m_currentConnectionConfig->isReadOnly) {
+    if (m_workspace.m_currentConnectionConfig && m_workspace.m_currentConnectionConfig->isReadOnly) {
         finishDatabaseImport();
         co_return Outcome<>::failed(DBError::readOnly(DatabaseService::readOnlyImportMessage).description());
     }
@@ -171,7 +172,7 @@ Task<Outcome<>> AppViewModel::importSQLFile(QString database, QString path,
     BackupOutcome backup;
     std::exception_ptr failure;
     try {
-        backup = co_await createBackup(QStringLiteral("import"));
+        backup = co_await m_workspace.createBackup(QStringLiteral("import"));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -197,7 +198,7 @@ Task<Outcome<>> AppViewModel::importSQLFile(QString database, QString path,
     };
     // Started in a statement of its own: temporaries inside a co_await expression are not
     // dependable with every compiler.
-    const QFuture<void> import = db().importSQL(path, relay);
+    const QFuture<void> import = m_workspace.db().importSQL(path, relay);
     try {
         co_await import;
     } catch (...) {
@@ -211,17 +212,18 @@ Task<Outcome<>> AppViewModel::importSQLFile(QString database, QString path,
 
     // A script stopped part-way has changed the file too: the lists and the page show what
     // stays, while the status line keeps what it said (the sheet tells the failure).
-    const QString statusBefore = m_statusMessage;
-    if (m_connectionEpoch == epoch && m_selectedDatabase == database) {
-        co_await refreshObjects();
-        if (m_connectionEpoch == epoch && m_selectedItem && m_selectedItem->database == database) {
-            const SidebarItem item = *m_selectedItem;
-            switch (m_activeTab) {
+    const QString statusBefore = m_workspace.m_statusMessage;
+    if (m_workspace.m_connectionEpoch == epoch && m_workspace.m_selectedDatabase == database) {
+        co_await m_workspace.refreshObjects();
+        if (m_workspace.m_connectionEpoch == epoch && m_workspace.m_selectedItem
+            && m_workspace.m_selectedItem->database == database) {
+            const SidebarItem item = *m_workspace.m_selectedItem;
+            switch (m_workspace.m_activeTab) {
             case ContentTab::content:
-                co_await loadTableContent(item, 0, false);
+                co_await m_workspace.loadTableContent(item, 0, false);
                 break;
             case ContentTab::structure:
-                co_await loadTableStructure(item);
+                co_await m_workspace.loadTableStructure(item);
                 break;
             case ContentTab::query:
                 break;
@@ -230,14 +232,14 @@ Task<Outcome<>> AppViewModel::importSQLFile(QString database, QString path,
     }
 
     if (stopped) {
-        if (m_connectionEpoch == epoch)
-            setStatusMessage(statusBefore);
+        if (m_workspace.m_connectionEpoch == epoch)
+            m_workspace.setStatusMessage(statusBefore);
         finishDatabaseImport();
         co_return Outcome<>::failed(describe(stopped));
     }
-    if (m_connectionEpoch == epoch)
-        setStatusMessage(QStringLiteral("Imported ") + QFileInfo(path).fileName() + QStringLiteral(" into ")
-                         + database + backupSuffix(backup));
+    if (m_workspace.m_connectionEpoch == epoch)
+        m_workspace.setStatusMessage(QStringLiteral("Imported ") + QFileInfo(path).fileName()
+                                     + QStringLiteral(" into ") + database + m_workspace.backupSuffix(backup));
     finishDatabaseImport();
     co_return Outcome<>::done();
 }

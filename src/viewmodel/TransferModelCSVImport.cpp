@@ -1,5 +1,6 @@
-#include "viewmodel/AppViewModel.h"
+#include "viewmodel/TransferModel.h"
 
+#include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
 #include <QMetaObject>
@@ -18,23 +19,23 @@ const QString noTableText = QStringLiteral("Select a table before importing CSV 
 
 } // namespace
 
-void AppViewModel::finishCSVImport()
+void TransferModel::finishCSVImport()
 {
     setIsImportingCSV(false);
     setCsvImportProgress(std::nullopt);
 }
 
-Task<Outcome<CSVImportResult>> AppViewModel::importCSV(CSVImportDocument document, QMap<int, QString> mappings,
-                                                       CSVImportOptions options)
+Task<Outcome<CSVImportResult>> TransferModel::importCSV(CSVImportDocument document, QMap<int, QString> mappings,
+                                                        CSVImportOptions options)
 {
-    if (!m_selectedItem)
+    if (!m_workspace.m_selectedItem)
         co_return Outcome<CSVImportResult>::failed(noTableText);
-    Task<Outcome<CSVImportResult>> import = importCSV(*m_selectedItem, document, mappings, options);
+    Task<Outcome<CSVImportResult>> import = importCSV(*m_workspace.m_selectedItem, document, mappings, options);
     co_return co_await import;
 }
 
-Task<Outcome<CSVImportResult>> AppViewModel::importCSV(SidebarItem table, CSVImportDocument document,
-                                                       QMap<int, QString> mappings, CSVImportOptions options)
+Task<Outcome<CSVImportResult>> TransferModel::importCSV(SidebarItem table, CSVImportDocument document,
+                                                        QMap<int, QString> mappings, CSVImportOptions options)
 {
     using Answer = Outcome<CSVImportResult>;
     // ---- Checks: nothing is changed until all of them pass. ----
@@ -71,7 +72,7 @@ Task<Outcome<CSVImportResult>> AppViewModel::importCSV(SidebarItem table, CSVImp
 
     // The selected table's live columns, else those cached for it (the Content mode may not
     // have loaded the structure).
-    const QList<ColumnInfo> structure = cachedStructure(target);
+    const QList<ColumnInfo> structure = m_workspace.cachedStructure(target);
     for (const auto &[index, name] : std::as_const(mapped)) {
         const auto column = std::find_if(structure.cbegin(), structure.cend(),
                                          [&name](const ColumnInfo &info) { return info.field == name; });
@@ -88,23 +89,23 @@ Task<Outcome<CSVImportResult>> AppViewModel::importCSV(SidebarItem table, CSVImp
 
     // ---- The run ----
     const quint64 run = ++m_csvImportRun;
-    const quint64 epoch = m_connectionEpoch;
+    const quint64 epoch = m_workspace.m_connectionEpoch;
     setIsImportingCSV(true);
     setCsvImportProgress(CSVImportProgress{0, total, QStringLiteral("Preparing CSV import") + ellipsis});
     setCsvImportResult(std::nullopt);
-    setErrorMessage(std::nullopt);
-    setStatusMessage(QStringLiteral("Importing CSV into ") + target.name + ellipsis);
+    m_workspace.setErrorMessage(std::nullopt);
+    m_workspace.setStatusMessage(QStringLiteral("Importing CSV into ") + target.name + ellipsis);
     setCsvImportProgress(CSVImportProgress{0, total, QStringLiteral("Creating backup") + ellipsis});
 
     BackupOutcome backup;
     std::exception_ptr failure;
     try {
-        backup = co_await createBackup(QStringLiteral("csv-import"));
+        backup = co_await m_workspace.createBackup(QStringLiteral("csv-import"));
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        setStatusMessage(failedStatus);
+        m_workspace.setStatusMessage(failedStatus);
         finishCSVImport();
         co_return Answer::failed(describe(failure));
     }
@@ -126,7 +127,7 @@ Task<Outcome<CSVImportResult>> AppViewModel::importCSV(SidebarItem table, CSVImp
     const auto rolledBack = std::make_shared<bool>(true);
     // Made in a statement of its own: a lambda temporary inside a co_await expression is
     // destroyed twice by some compilers.
-    const QFuture<CSVRowImport::Counts> job = db().importCSVRows(planPointer, report, rolledBack);
+    const QFuture<CSVRowImport::Counts> job = m_workspace.db().importCSVRows(planPointer, report, rolledBack);
     CSVRowImport::Counts counts;
     try {
         counts = co_await job;
@@ -135,9 +136,10 @@ Task<Outcome<CSVImportResult>> AppViewModel::importCSV(SidebarItem table, CSVImp
     }
     if (failure) {
         // The sheet shows why; the status line names the copy made before the import.
-        setStatusMessage((*rolledBack ? failedStatus
-                                      : QStringLiteral("CSV import failed \u2014 the rollback failed too; check the table"))
-                         + backupSuffix(backup));
+        m_workspace.setStatusMessage(
+            (*rolledBack ? failedStatus
+                         : QStringLiteral("CSV import failed \u2014 the rollback failed too; check the table"))
+            + m_workspace.backupSuffix(backup));
         finishCSVImport();
         co_return Answer::failed(describe(failure));
     }
@@ -146,13 +148,15 @@ Task<Outcome<CSVImportResult>> AppViewModel::importCSV(SidebarItem table, CSVImp
                                  options.duplicateHandling};
     // A page of the target is shown again only while the target is still selected, on a
     // connection that is still the one imported into.
-    if (m_connectionEpoch == epoch && m_selectedItem && m_selectedItem->id() == target.id()) {
-        const int page = m_tableData ? m_tableData->page : 0;
-        co_await loadTableContent(target, page, false);
+    if (m_workspace.m_connectionEpoch == epoch && m_workspace.m_selectedItem
+        && m_workspace.m_selectedItem->id() == target.id()) {
+        const int page = m_workspace.m_tableData ? m_workspace.m_tableData->page : 0;
+        co_await m_workspace.loadTableContent(target, page, false);
     }
     setCsvImportResult(result);
-    if (m_connectionEpoch == epoch)
-        setStatusMessage(QStringLiteral("CSV import finished: ") + result.summary() + backupSuffix(backup));
+    if (m_workspace.m_connectionEpoch == epoch)
+        m_workspace.setStatusMessage(QStringLiteral("CSV import finished: ") + result.summary()
+                                     + m_workspace.backupSuffix(backup));
     finishCSVImport();
     co_return Answer::done(result);
 }

@@ -1,0 +1,123 @@
+#include "viewmodel/AppViewModel.h"
+#include "viewmodel/FailureText.h"
+
+#include "models/CSVTextDecoding.h"
+#include "sql/ExportWriter.h"
+
+#include <algorithm>
+#include <utility>
+
+void AppViewModel::putOnClipboard(const QString &text, const QString &status)
+{
+    if (!m_clipboard)
+        return;
+    m_clipboard->setText(text);
+    setStatusMessage(status);
+}
+
+namespace {
+
+// "<one>" for a count of 1, else "Copied <n> <many>".
+QString copiedStatus(qint64 count, const QString &one, const QString &many)
+{
+    return count == 1 ? one : QStringLiteral("Copied ") + QString::number(count) + QLatin1Char(' ') + many;
+}
+
+} // namespace
+
+void AppViewModel::copyCells(const QStringList &cells)
+{
+    if (cells.isEmpty())
+        return;
+    putOnClipboard(cells.join(QLatin1Char('\n')),
+                   copiedStatus(cells.size(), QStringLiteral("Copied cell"), QStringLiteral("cells")));
+}
+
+void AppViewModel::copyCellText(const QString &text, int count)
+{
+    if (count < 1)
+        return;
+    putOnClipboard(text, copiedStatus(count, QStringLiteral("Copied cell"), QStringLiteral("cells")));
+}
+
+QStringList AppViewModel::rowDescriptionLines(const QStringList &columns, const QStringList &row)
+{
+    QStringList lines;
+    const qsizetype count = std::min(columns.size(), row.size());
+    for (qsizetype i = 0; i < count; ++i)
+        lines.append(columns.at(i) + QStringLiteral(": ") + row.at(i));
+    return lines;
+}
+
+void AppViewModel::copyRows(const QStringList &columns, const QList<QStringList> &rows)
+{
+    QStringList blocks;
+    blocks.reserve(rows.size());
+    for (const QStringList &row : rows)
+        blocks.append(rowDescriptionLines(columns, row).join(QLatin1Char('\n')));
+    putOnClipboard(blocks.join(QStringLiteral("\n\n")),
+                   copiedStatus(rows.size(), QStringLiteral("Copied row"), QStringLiteral("rows")));
+}
+
+void AppViewModel::copyRowsAsCSV(const QStringList &columns, const QList<QStringList> &rows)
+{
+    QString text;
+    try {
+        text = renderExport(columns, rows, QueryExportFormat::csv, std::nullopt);
+    } catch (const DescribedError &) {
+        setStatusMessage(QStringLiteral("Unable to copy rows as CSV"));
+        return;
+    }
+    putOnClipboard(text, copiedStatus(rows.size(), QStringLiteral("Copied row as CSV"), QStringLiteral("rows as CSV")));
+}
+
+void AppViewModel::copyRowsAsJSON(const QStringList &columns, const QList<QStringList> &rows)
+{
+    // One row is a single object; any other count an array, as the JSON export writes it.
+    QByteArray json;
+    if (rows.size() == 1) {
+        json = ExportWriter::jsonObject(columns, rows.first());
+    } else {
+        ExportWriter writer(QueryExportFormat::json, columns, std::nullopt);
+        writer.begin(json);
+        for (const QStringList &row : rows)
+            writer.appendRow(json, row);
+        writer.finish(json);
+    }
+    if (!isValidUtf8(json.constData(), json.size())) {
+        setStatusMessage(QStringLiteral("Unable to copy rows as JSON"));
+        return;
+    }
+    putOnClipboard(QString::fromUtf8(json),
+                   copiedStatus(rows.size(), QStringLiteral("Copied row as JSON"), QStringLiteral("rows as JSON")));
+}
+
+Outcome<> AppViewModel::copyRowsAsInsert(const QStringList &columns, const QList<QStringList> &rows,
+                                         const std::optional<SidebarItem> &target)
+{
+    QString text;
+    try {
+        text = renderExport(columns, rows, QueryExportFormat::insertStatements, target);
+    } catch (...) {
+        return Outcome<>::failed(describe(std::current_exception()));
+    }
+    putOnClipboard(text, copiedStatus(rows.size(), QStringLiteral("Copied INSERT statement"),
+                                      QStringLiteral("INSERT statements")));
+    return Outcome<>::done();
+}
+
+Task<> AppViewModel::copyPageCells(QList<std::pair<int, int>> cells)
+{
+    const Outcome<QStringList> texts = co_await wholePageCellTexts(std::move(cells));
+    if (texts.ok() && !texts.value.isEmpty())
+        copyCells(texts.value);
+}
+
+Task<> AppViewModel::copyPageRows(QList<int> rowIndexes,
+                                  void (AppViewModel::*copy)(const QStringList &, const QList<QStringList> &))
+{
+    const QStringList columns = m_tableData ? m_tableData->columns : QStringList();
+    const Outcome<QList<QStringList>> rows = co_await wholePageRows(std::move(rowIndexes));
+    if (rows.ok() && !rows.value.isEmpty())
+        (this->*copy)(columns, rows.value);
+}

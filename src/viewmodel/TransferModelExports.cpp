@@ -1,0 +1,200 @@
+#include "viewmodel/TransferModel.h"
+
+#include "viewmodel/AppViewModel.h"
+#include "viewmodel/ExportTargetPath.h"
+#include "viewmodel/FailureText.h"
+
+#include "models/AtomicFileWriter.h"
+#include "models/SettingsService.h"
+#include "models/TindleError.h"
+#include "sql/ExportWriter.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace {
+
+const QChar ellipsis(0x2026);
+
+} // namespace
+
+// ---- Table export ----
+
+int TransferModel::tableExportBatchSize()
+{
+    return std::max(SettingsService::shared().tablePageSize(), 1000);
+}
+
+namespace {
+
+// The columns the quick filter searches: the known non-binary columns, else the names cached
+// for completion.
+QStringList exportFilterColumns(const QList<ColumnInfo> &structure, const QStringList &cachedNames)
+{
+    if (structure.isEmpty())
+        return cachedNames;
+    QStringList columns;
+    for (const ColumnInfo &column : structure) {
+        if (!column.isBinaryType())
+            columns.append(column.field);
+    }
+    return columns;
+}
+
+} // namespace
+
+Task<Outcome<qint64>> TransferModel::countTableRowsForExport()
+{
+    if (!m_workspace.m_selectedItem)
+        co_return Outcome<qint64>::failed(ExportWriter::noTableDataError().description());
+    const SidebarItem item = *m_workspace.m_selectedItem;
+    TableExportRequest request;
+    request.item = item;
+    request.filterColumns =
+        exportFilterColumns(m_workspace.cachedStructure(item),
+                            m_workspace.m_queryAutocompleteColumnsByItemID.value(item.id()));
+    request.filterText = m_workspace.m_tableFilterText;
+    request.rules = m_workspace.m_tableFilters;
+    request.joinMode = m_workspace.m_tableFilterJoinMode;
+    const QString sql = request.countStatement();
+
+    QFuture<RowCollector> job = m_workspace.db().submit([svc = &m_workspace.db(), sql] {
+        RowCollector collector;
+        svc->collectRows(sql, collector);
+        return collector;
+    });
+    RowCollector counted;
+    std::exception_ptr failure;
+    try {
+        counted = co_await job;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_return Outcome<qint64>::failed(describe(failure));
+    bool isNumber = false;
+    const qint64 count =
+        counted.rows.isEmpty() || counted.rows.first().isEmpty() ? 0 : counted.rows.first().first().toLongLong(&isNumber);
+    co_return Outcome<qint64>::done(isNumber ? count : 0);
+}
+
+void TransferModel::applyTableExportProgress(quint64 run, const TableExportProgress &progress, const QString &status)
+{
+    if (run != m_tableExportRun || !m_tableExportProgress)
+        return; // a later export owns the progress, or this one has ended
+    setTableExportProgress(progress);
+    if (!status.isEmpty())
+        m_workspace.setStatusMessage(status);
+}
+
+Task<Outcome<>> TransferModel::exportTableContent(QString destinationPath, QueryExportFormat format,
+                                                  std::optional<qint64> totalRows)
+{
+    if (!m_workspace.m_selectedItem)
+        co_return Outcome<>::failed(ExportWriter::noTableDataError().description());
+
+    TableExportRequest request;
+    request.item = *m_workspace.m_selectedItem;
+    request.format = format;
+    request.destinationPath = destinationPath;
+    request.structure = m_workspace.cachedStructure(request.item);
+    request.filterColumns =
+        exportFilterColumns(request.structure,
+                            m_workspace.m_queryAutocompleteColumnsByItemID.value(request.item.id()));
+    request.batchSize = tableExportBatchSize();
+
+    const quint64 run = ++m_tableExportRun;
+    const QString tableName = request.item.name;
+    const QString fileName = QFileInfo(destinationPath).fileName();
+    m_workspace.setStatusMessage(QStringLiteral("Preparing export from ") + tableName + ellipsis);
+    setTableExportProgress(
+        TableExportProgress{tableName, fileName, TableExportProgress::Phase::preparing, 0, totalRows});
+
+    request.filterText = m_workspace.m_tableFilterText;
+    request.rules = m_workspace.m_tableFilters;
+    request.joinMode = m_workspace.m_tableFilterJoinMode;
+    request.sortColumn = m_workspace.m_tableSortColumn;
+    request.sortAscending = m_workspace.m_tableSortAscending;
+
+    // Reports travel to the GUI thread as queued calls, ahead of the job's own end.
+    DatabaseService::TableExportReport report = [this, run, tableName, fileName, totalRows](qint64 loaded, bool allRead) {
+        TableExportProgress progress{tableName, fileName, TableExportProgress::Phase::loadingRows, loaded, totalRows};
+        QString status = QStringLiteral("Preparing export: ") + QString::number(loaded) + QStringLiteral(" rows loaded")
+            + ellipsis;
+        if (allRead) {
+            progress.phase = TableExportProgress::Phase::writingFile;
+            progress.totalRows = totalRows.value_or(loaded);
+            status.clear(); // the status keeps the last count
+        }
+        QMetaObject::invokeMethod(
+            this, [this, run, progress, status] { applyTableExportProgress(run, progress, status); },
+            Qt::QueuedConnection);
+    };
+
+    // The job is made outside the co_await expression: temporaries with captures inside one
+    // are not reliably destroyed once by every compiler.
+    QFuture<qint64> job = m_workspace.db().exportTable(request, std::move(report));
+    std::exception_ptr failure;
+    try {
+        co_await job;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (run == m_tableExportRun)
+            setTableExportProgress(std::nullopt);
+        co_return Outcome<>::failed(describe(failure));
+    }
+    m_workspace.setStatusMessage(QStringLiteral("Exported results to ") + fileName);
+    if (run == m_tableExportRun)
+        setTableExportProgress(std::nullopt);
+    co_return Outcome<>::done();
+}
+
+// ---- Query rows ----
+
+namespace {
+
+void writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    AtomicFileWriter file(path);
+    file.buffer() = bytes;
+    file.commit();
+}
+
+} // namespace
+
+Task<Outcome<>> TransferModel::exportQueryRows(QStringList columns, QList<QStringList> rows, QueryExportFormat format,
+                                               std::optional<SidebarItem> insertTarget, QString destinationPath)
+{
+    const std::optional<SavedConnection> connection = m_workspace.m_currentConnectionConfig;
+    if (connection && connection->location == SavedConnection::Location::local
+        && ExportTargetPath::overwritesDatabaseFile(destinationPath, connection->filePath)) {
+        co_return Outcome<>::failed(
+            TindleError(exportTargetIsDatabaseCode,
+                        QStringLiteral("Choose another file: ") + QFileInfo(destinationPath).fileName()
+                            + QStringLiteral(" is the open database or one of its -wal, -shm or -journal files, "
+                                             "and an export written there would destroy it."))
+                .description());
+    }
+
+    // Not on the database's worker: a long write must not hold up the workspace's queries.
+    // The failure comes back as it was thrown: the thread pool would wrap it in its own type.
+    QFuture<std::exception_ptr> writing = QtConcurrent::run([columns, rows, format, insertTarget, destinationPath] {
+        try {
+            writeAtomically(destinationPath, renderExport(columns, rows, format, insertTarget).toUtf8());
+        } catch (...) {
+            return std::current_exception();
+        }
+        return std::exception_ptr();
+    });
+    if (const std::exception_ptr failure = co_await writing)
+        co_return Outcome<>::failed(describe(failure));
+    m_workspace.setStatusMessage(QStringLiteral("Exported results to ") + QFileInfo(destinationPath).fileName());
+    co_return Outcome<>::done();
+}
