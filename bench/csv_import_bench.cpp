@@ -98,10 +98,14 @@ int import(const char *csvPath, const char *dbPath)
         // Empty fields stay empty text, as the shell imports them, so both tables compare equal.
         CSVImportOptions options;
         options.treatEmptyFieldsAsNull = false;
-        const CSVImportResult result = await(model.transfer().importCSV(document, mapping, options).future());
+        const Outcome<CSVImportResult> outcome = await(model.transfer().importCSV(document, mapping, options).future());
+        if (!outcome.ok()) {
+            std::fprintf(stderr, "the import failed: %s\n", qPrintable(outcome.error));
+            return 1;
+        }
         std::printf("parse %lld ms, import %lld ms: %s\n", static_cast<long long>(parseMs),
                     static_cast<long long>(timer.elapsed()), qPrintable(model.statusMessage()));
-        return result.insertedRows == result.totalRows ? 0 : 1;
+        return outcome.value.insertedRows == outcome.value.totalRows ? 0 : 1;
     });
 }
 

@@ -106,7 +106,7 @@ int edit(const QString &db, bool backup)
         const QString value = QStringLiteral("edited %1").arg(QDateTime::currentMSecsSinceEpoch());
         bool written = false;
         const double editMs = BenchSupport::timedMs(
-            [&] { written = BenchSupport::await(vm.updateTableCell(0, int(column), value).future()); });
+            [&] { written = BenchSupport::await(vm.updateTableCell(0, int(column), value).future()).ok(); });
         if (!written || vm.statusMessage() != QLatin1String("1 row updated")) {
             std::fprintf(stderr, "the edit failed: %s\n", qPrintable(vm.errorMessage().value_or(vm.statusMessage())));
             return 1;

@@ -68,7 +68,11 @@ int exportTable(const QString &db, const QString &out, const QString &format, co
         const QueryExportFormat chosen = format == QLatin1String("json")   ? QueryExportFormat::json
                                          : format == QLatin1String("insert") ? QueryExportFormat::insertStatements
                                                                              : QueryExportFormat::csv;
-        BenchSupport::await(vm.transfer().exportTableContent(out, chosen).future()); // rethrows the export's failure
+        const Outcome<> exported = BenchSupport::await(vm.transfer().exportTableContent(out, chosen).future());
+        if (!exported.ok()) {
+            std::fprintf(stderr, "the export failed: %s\n", qPrintable(exported.error));
+            return 1;
+        }
         std::printf("%s (%d progress changes)\n", qPrintable(vm.statusMessage()), reports);
         return 0;
     });
