@@ -109,6 +109,12 @@ Task<Outcome<CSVImportResult>> TransferModel::importCSV(SidebarItem table, CSVIm
         finishCSVImport();
         co_return Answer::failed(describe(failure));
     }
+    // The file was closed or replaced while the copy was made: the rows would land in whatever
+    // file the workspace holds now.
+    if (m_workspace.m_connectionEpoch != epoch) {
+        finishCSVImport();
+        co_return Answer::sessionClosed();
+    }
 
     // Progress reaches the GUI thread as queued calls, in order, ahead of the job's end.
     const std::function<void(qsizetype, qsizetype)> report = [this, run](qsizetype written, qsizetype all) {

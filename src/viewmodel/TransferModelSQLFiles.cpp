@@ -180,6 +180,12 @@ Task<Outcome<>> TransferModel::importSQLFile(QString database, QString path,
         finishDatabaseImport();
         co_return Outcome<>::failed(describe(failure));
     }
+    // The file was closed or replaced while the copy was made: the script would run on whatever
+    // file the workspace holds now.
+    if (m_workspace.m_connectionEpoch != epoch) {
+        finishDatabaseImport();
+        co_return Outcome<>::sessionClosed();
+    }
 
     // Each report is its own queued call; one posted by an import that has ended since is
     // dropped.

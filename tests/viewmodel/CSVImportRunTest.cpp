@@ -526,3 +526,24 @@ TEST_F(RemoteCSVImportTest, CountsWhatTheTablesOwnClausesAndTriggersDid)
     }
     await(model.db().close());
 }
+
+// The file is closed while the backup before the import is made: nothing may be written, into it
+// or into whatever the workspace holds next.
+TEST_F(CSVImportRunTest, AnImportOutlivedByItsFileWritesNothing)
+{
+    connectFully();
+    select(QStringLiteral("people"));
+    Task<Outcome<CSVImportResult>> importing;
+    Task<> closing;
+    {
+        WorkerGate gate(model->db());
+        importing = model->transfer().importCSV(peopleDocument(2, 10), peopleMapping,
+                                                optionsWith(CSVImportDuplicateHandling::abort));
+        closing = model->disconnect();
+    }
+    const Outcome<CSVImportResult> outcome = await(importing.future());
+    await(closing.future());
+    EXPECT_EQ(outcome.kind, OutcomeKind::sessionClosed) << outcome.error.toStdString();
+    expectRunEnded();
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM people")), Rows{{"3"}});
+}

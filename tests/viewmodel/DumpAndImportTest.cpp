@@ -383,3 +383,21 @@ TEST_F(SQLImportTest, AScriptLeavingItsTransactionOpenImportsNothing)
 }
 
 } // namespace
+
+// The file is closed while the backup before the import is made: the script runs nowhere.
+TEST_F(SQLImportTest, AScriptOutlivedByItsFileRunsNowhere)
+{
+    connectFully();
+    Task<Outcome<>> importing;
+    Task<> closing;
+    {
+        WorkerGate gate(model->db());
+        importing = model->transfer().importSQLFile(QStringLiteral("main"), seed, {});
+        closing = model->disconnect();
+    }
+    const Outcome<> outcome = await(importing.future());
+    await(closing.future());
+    EXPECT_EQ(outcome.kind, OutcomeKind::sessionClosed) << outcome.error.toStdString();
+    EXPECT_FALSE(model->transfer().isImportingDatabase());
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'extra'")), Rows{{"0"}});
+}
