@@ -6,7 +6,7 @@
 //     the editor is laid out and painted; the best of three runs counts.
 //
 // Prints one line per step with its budget and exits 1 when any step is over it.
-#include "views/content/FocusedCellEditorSheet.h"
+#include "views/common/FocusedCellEditorSheet.h"
 
 #include <QApplication>
 #include <QFontDatabase>
