@@ -99,7 +99,7 @@ std::unique_ptr<FocusedCellEditorSheet> sheetOn(const QString &value)
 {
     auto sheet = std::make_unique<FocusedCellEditorSheet>(nullptr, QStringLiteral("Edit value"), QStringLiteral("TEXT"),
                                                           ColumnInfo{}, value, [](QString) {
-                                                              return Task<bool>(readyFuture(true));
+                                                              return Task<Outcome<>>(readyFuture(Outcome<>::done()));
                                                           });
     sheet->show();
     return sheet;

@@ -23,7 +23,7 @@ class FocusedCellEditorSheet : public EditingSheet {
     Q_OBJECT
 
 public:
-    // Resolves to true when the value was stored.
+    // Answers done when the value was stored.
     using SubmitCallback = std::function<Task<Outcome<>>(QString value)>;
 
     FocusedCellEditorSheet(AppViewModel *vm, const QString &title, const QString &subtitle, ColumnInfo column,
