@@ -49,7 +49,7 @@ public:
     using Values = QMap<QString, QString>;
     // One message per failing column name; empty when the values are valid.
     using Validator = std::function<Values(const Values &values)>;
-    // Resolves to true when the row was written.
+    // Answers done when the row was written.
     using SubmitCallback = std::function<Task<Outcome<>>(Values values)>;
 
     using UntouchedFields = RowEditorUntouchedFields;
