@@ -134,7 +134,7 @@ int main(int argc, char **argv)
             return 1;
         // Connected before the view, so the clock starts before the view hears of the page.
         QElapsedTimer published;
-        QObject::connect(&vm, &AppViewModel::tableDataChanged, [&published] { published.start(); });
+        QObject::connect(&vm.content(), &ContentModel::tableDataChanged, [&published] { published.start(); });
         TableContentView view(&vm);
         view.resize(1280, 800);
         view.show();
@@ -145,7 +145,7 @@ int main(int argc, char **argv)
         // One page of each first, so fonts and the style are loaded before anything is timed.
         for (const SidebarItem &item : {fat, wide}) {
             vm.setSelectedItem(item);
-            await(vm.loadTableContent(item, 0, false).future());
+            await(vm.content().loadTableContent(item, 0, false).future());
             view.repaint();
         }
         for (const SidebarItem &item : {wide, fat}) {
@@ -154,9 +154,9 @@ int main(int argc, char **argv)
                 // Another table in between, so every measured page is new to the grid.
                 const SidebarItem other = item.name == wide.name ? fat : wide;
                 vm.setSelectedItem(other);
-                await(vm.loadTableContent(other, 0, false).future());
+                await(vm.content().loadTableContent(other, 0, false).future());
                 vm.setSelectedItem(item);
-                QFuture<void> loading = vm.loadTableContent(item, 0, false).future();
+                QFuture<void> loading = vm.content().loadTableContent(item, 0, false).future();
                 spinUntil([&] { return loading.isFinished(); });
                 QCoreApplication::processEvents();
                 view.repaint();
@@ -166,7 +166,7 @@ int main(int argc, char **argv)
             const bool miss = ms > publishBudgetMs;
             over = over || miss;
             std::printf("content_view %s page (%lld rows): published to painted %.1f ms (budget %.0f ms) %s\n",
-                        qPrintable(item.name), qlonglong(vm.tableData() ? vm.tableData()->rows.size() : 0), ms,
+                        qPrintable(item.name), qlonglong(vm.content().tableData() ? vm.content().tableData()->rows.size() : 0), ms,
                         publishBudgetMs, miss ? "OVER" : "ok");
         }
 

@@ -49,13 +49,13 @@ int load(const QString &db)
         }
         BenchSupport::await(vm.selectItem(item).future());
         // The full first page follows the preview unawaited, as it does in the window.
-        const int pageSize = AppViewModel::tablePageSizes().first;
-        const auto fullPage = [&] { return vm.tableData() && vm.tableData()->pageSize == pageSize; };
+        const int pageSize = ContentModel::tablePageSizes().first;
+        const auto fullPage = [&] { return vm.content().tableData() && vm.content().tableData()->pageSize == pageSize; };
         while (!fullPage() && !vm.errorMessage() && clock.elapsed() < 120000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::usleep(50);
         }
-        const std::optional<TableData> data = vm.tableData();
+        const std::optional<TableData> data = vm.content().tableData();
         if (!fullPage() || data->rows.isEmpty()) {
             std::fprintf(stderr, "no full first page of t: %s\n", qPrintable(vm.errorMessage().value_or(vm.statusMessage())));
             return 1;

@@ -63,29 +63,29 @@ int run(const QString &db, int deepPage, int delayMs, int giveUpSeconds)
         // query submitted behind it returns: the deep page then finds the worker idle.
         BenchSupport::await(vm.db().executeQuery(QStringLiteral("SELECT 1")));
         QCoreApplication::processEvents();
-        if (!vm.tableData() || vm.tableData()->rows.isEmpty()) {
+        if (!vm.content().tableData() || vm.content().tableData()->rows.isEmpty()) {
             std::fprintf(stderr, "no first page of t: %s\n", qPrintable(vm.errorMessage().value_or(vm.statusMessage())));
             return 1;
         }
 
         QElapsedTimer deepClock;
         deepClock.start();
-        vm.setTableSortColumn(QStringLiteral("name"));
-        const Task<> deep = vm.loadTableContent(item, deepPage, false);
+        vm.content().setTableSortColumn(QStringLiteral("name"));
+        const Task<> deep = vm.content().loadTableContent(item, deepPage, false);
         spinUntil([] { return false; }, deepClock, delayMs);
         const bool deepStillLoading = !deep.future().isFinished();
 
         // The first page, unsorted: only what is published from here on counts.
         QElapsedTimer clock;
         double firstPageMs = -1;
-        const QMetaObject::Connection published = QObject::connect(&vm, &AppViewModel::tableDataChanged, &vm, [&] {
-            const std::optional<TableData> data = vm.tableData();
+        const QMetaObject::Connection published = QObject::connect(&vm.content(), &ContentModel::tableDataChanged, &vm, [&] {
+            const std::optional<TableData> data = vm.content().tableData();
             if (firstPageMs < 0 && data && data->page == 0 && !data->sortColumn)
                 firstPageMs = double(clock.nsecsElapsed()) / 1e6;
         });
-        vm.setTableSortColumn(std::nullopt);
+        vm.content().setTableSortColumn(std::nullopt);
         clock.start();
-        const Task<> first = vm.loadTableContent(item, 0, false);
+        const Task<> first = vm.content().loadTableContent(item, 0, false);
         spinUntil([&] { return firstPageMs >= 0; }, clock, qint64(giveUpSeconds) * 1000);
         QObject::disconnect(published);
 
@@ -100,7 +100,7 @@ int run(const QString &db, int deepPage, int delayMs, int giveUpSeconds)
             vm.db().abort();
             std::_Exit(0);
         }
-        const std::optional<TableData> data = vm.tableData();
+        const std::optional<TableData> data = vm.content().tableData();
         if (!data || data->rows.isEmpty()) {
             std::fprintf(stderr, "the first page is empty: %s\n", qPrintable(vm.errorMessage().value_or(vm.statusMessage())));
             return 1;

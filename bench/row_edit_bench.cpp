@@ -3,7 +3,7 @@
 //     bytes and letters, four to a database page, written in one transaction.
 // row_edit_bench edit <db> [--no-backup]
 //     opens <db> as a saved connection, selects `t` (its first page loads, as a click in the
-//     sidebar loads it) and writes a new name into row 0 with AppViewModel::updateTableCell,
+//     sidebar loads it) and writes a new name into row 0 with ContentModel::updateTableCell,
 //     the grid's inline cell edit. A cell edit makes no backup of its own; without --no-backup
 //     the program first takes the copy the workspace makes before a deletion or a structure
 //     change (createBackup), so the run costs what a backed-up change of one row costs. Prints
@@ -84,7 +84,7 @@ int edit(const QString &db, bool backup)
             if (vm.isConnected())
                 BenchSupport::await(vm.selectItem(item).future());
         });
-        const std::optional<TableData> page = vm.tableData();
+        const std::optional<TableData> page = vm.content().tableData();
         const qsizetype column = page ? page->columns.indexOf(QStringLiteral("name")) : -1;
         if (!vm.isConnected() || !page || page->rows.isEmpty() || column < 0) {
             std::fprintf(stderr, "no first page of t in %s: %s\n", qPrintable(db),
@@ -106,7 +106,7 @@ int edit(const QString &db, bool backup)
         const QString value = QStringLiteral("edited %1").arg(QDateTime::currentMSecsSinceEpoch());
         bool written = false;
         const double editMs = BenchSupport::timedMs(
-            [&] { written = BenchSupport::await(vm.updateTableCell(0, int(column), value).future()).ok(); });
+            [&] { written = BenchSupport::await(vm.content().updateTableCell(0, int(column), value).future()).ok(); });
         if (!written || vm.statusMessage() != QLatin1String("1 row updated")) {
             std::fprintf(stderr, "the edit failed: %s\n", qPrintable(vm.errorMessage().value_or(vm.statusMessage())));
             return 1;

@@ -193,7 +193,7 @@ if section csv-import; then
   rm -rf "$csv" "$work/import" "$work/empty.db" "$work/shell-import.db"
 fi
 
-# --- Table pages: AppViewModel::loadTableContent against the shell's SELECT, 1M rows ---
+# --- Table pages: ContentModel::loadTableContent against the shell's SELECT, 1M rows ---
 # Budget per page load: at most 1.3x the shell's time plus 5 ms (the budget column shows that as
 # a ratio); peak memory under 100 MiB (the memory column is x 100 MiB). Each side loads the page
 # <repeat> times in one process and once loads nothing; the difference over <repeat> is the time
@@ -323,7 +323,7 @@ if section remote-import; then
   rm -f "$script" "$work/ours-import.db" "$work/shell-import.db"
 fi
 
-# --- Row edit: AppViewModel::updateTableCell of row 0 of a 1 GB table, with and without a backup ---
+# --- Row edit: ContentModel::updateTableCell of row 0 of a 1 GB table, with and without a backup ---
 # For information. A cell edit makes no backup of its own; "+ backup" first takes the copy that
 # a deletion or a structure change makes (createBackup), so the pair shows what that copy adds on
 # a file this size. Both sides start a process and open the file; ours also loads the first page.

@@ -64,7 +64,7 @@ int exportTable(const QString &db, const QString &out, const QString &format, co
     return BenchSupport::reportingFailures([&] {
         BenchSupport::showTable(vm, db, QStringLiteral("t"));
         if (!sortColumn.isEmpty())
-            vm.setTableSortColumn(sortColumn);
+            vm.content().setTableSortColumn(sortColumn);
         const QueryExportFormat chosen = format == QLatin1String("json")   ? QueryExportFormat::json
                                          : format == QLatin1String("insert") ? QueryExportFormat::insertStatements
                                                                              : QueryExportFormat::csv;

@@ -1,5 +1,5 @@
 // table_page_bench load <db> <page> <repeat> [sort column]
-//     AppViewModel::loadTableContent of one page of table `t` (100 rows a page), <repeat> times
+//     ContentModel::loadTableContent of one page of table `t` (100 rows a page), <repeat> times
 //     in one process, after the table's columns are known as they are once it was selected.
 //     A repeat of 0 loads nothing: the start-up that run.sh takes off.
 //
@@ -27,15 +27,15 @@ int load(const QString &db, int page, int repeat, const QString &sortColumn)
     return BenchSupport::reportingFailures([&] {
         const SidebarItem item = BenchSupport::showTable(vm, db, QStringLiteral("t"));
         if (!sortColumn.isEmpty())
-            vm.setTableSortColumn(sortColumn);
+            vm.content().setTableSortColumn(sortColumn);
         for (int i = 0; i < repeat; ++i)
-            BenchSupport::await(vm.loadTableContent(item, page, false).future());
+            BenchSupport::await(vm.content().loadTableContent(item, page, false).future());
         if (repeat == 0) {
             // run.sh's baseline: start-up, open and columns without any page.
             std::printf("opened\n");
             return 0;
         }
-        const std::optional<TableData> data = vm.tableData();
+        const std::optional<TableData> data = vm.content().tableData();
         if (vm.errorMessage() || !data || data->rows.size() != 100 || data->page != page) {
             std::fprintf(stderr, "no full page %d: %s\n", page, qPrintable(vm.errorMessage().value_or(QString())));
             return 1;

@@ -1,16 +1,17 @@
 #include "viewmodel/AppViewModel.h"
 
 #include "models/UserDataStore.h"
+#include "sql/ValueValidator.h"
 
 AppViewModel::AppViewModel(UserDataStore *store, QObject *parent)
     : QObject(parent), m_store(store ? store : UserDataStore::shared()),
-      m_transfer(std::make_unique<TransferModel>(*this)), m_db(std::make_unique<DatabaseService>())
+      m_transfer(std::make_unique<TransferModel>(*this)), m_content(std::make_unique<ContentModel>(*this)),
+      m_db(std::make_unique<DatabaseService>())
 {
     resetQueryTabs();
     m_savedConnections = m_store->loadSavedConnections();
     m_connectionGroups = m_store->loadConnectionGroups();
     m_savedQueries = m_store->loadSavedQueries();
-    m_savedTableFilters = m_store->loadSavedTableFilters();
     m_queryHistory = m_store->loadQueryHistory();
 
     // Every workspace tab shares the one store: a save made by another tab reaches this one's
@@ -23,8 +24,6 @@ AppViewModel::AppViewModel(UserDataStore *store, QObject *parent)
             [this] { setConnectionGroups(m_store->loadConnectionGroups()); });
     connect(m_store, &UserDataStore::savedQueriesChanged, this,
             [this] { setSavedQueries(m_store->loadSavedQueries()); });
-    connect(m_store, &UserDataStore::savedTableFiltersChanged, this,
-            [this] { setSavedTableFilters(m_store->loadSavedTableFilters()); });
     connect(m_store, &UserDataStore::queryHistoryChanged, this,
             [this] { setQueryHistory(m_store->loadQueryHistory()); });
 }
@@ -61,6 +60,31 @@ void AppViewModel::resetQueryTabs()
     setSelectedQueryTabID(m_queryTabs.isEmpty() ? std::nullopt : std::optional<QUuid>(m_queryTabs.first().id));
 }
 
+// ---- For the views: the validator's row rules and the text a run takes ----
+
+QMap<QString, QString> AppViewModel::validateRowValues(const QMap<QString, QString> &values,
+                                                       const QList<ColumnInfo> &structure)
+{
+    return ValueValidator::validateRowValues(values, structure);
+}
+
+QMap<QString, QString> AppViewModel::initialRowValues(const QStringList &columns, const QStringList &row,
+                                                      const QList<ColumnInfo> &structure)
+{
+    return ValueValidator::initialRowValues(columns, row, structure);
+}
+
+std::optional<QString> AppViewModel::selectedOrWholeSQL(const QString &text,
+                                                        std::optional<std::pair<qsizetype, qsizetype>> selection)
+{
+    const bool selected = selection && selection->first >= 0 && selection->second >= 1
+        && selection->first <= text.size() - selection->second;
+    const QString taken = (selected ? text.mid(selection->first, selection->second) : text).trimmed();
+    if (taken.isEmpty())
+        return std::nullopt;
+    return taken;
+}
+
 // clang-format off
 void AppViewModel::setIsConnected(bool v) { assign(m_isConnected, v, &AppViewModel::connectionChanged); }
 void AppViewModel::setConnectedFileName(const QString &v) { assign(m_connectedFileName, v, &AppViewModel::connectionChanged); }
@@ -76,23 +100,14 @@ void AppViewModel::setQueryEditableStructuresByItemID(const QHash<QString, QList
 void AppViewModel::setQueryEditableIndexesByItemID(const QHash<QString, QList<IndexInfo>> &v) { assign(m_queryEditableIndexesByItemID, v, &AppViewModel::editableMetadataChanged); }
 void AppViewModel::setSelectedItem(const std::optional<SidebarItem> &v) { assign(m_selectedItem, v, &AppViewModel::selectionChanged); }
 void AppViewModel::setActiveTab(ContentTab v) { assign(m_activeTab, v, &AppViewModel::selectionChanged); }
-void AppViewModel::setTableData(const std::optional<TableData> &v) { assignAlways(m_tableData, v, &AppViewModel::tableDataChanged); }
 void AppViewModel::setTableStructure(const QList<ColumnInfo> &v) { assignAlways(m_tableStructure, v, &AppViewModel::structureChanged); }
 void AppViewModel::setTableIndexes(const QList<IndexInfo> &v) { assign(m_tableIndexes, v, &AppViewModel::structureChanged); }
 void AppViewModel::setTableForeignKeys(const QList<ForeignKeyInfo> &v) { assign(m_tableForeignKeys, v, &AppViewModel::structureChanged); }
 void AppViewModel::setTableDetails(const std::optional<TableDetails> &v) { assignAlways(m_tableDetails, v, &AppViewModel::structureChanged); }
-void AppViewModel::setTableFilterText(const QString &v) { assign(m_tableFilterText, v, &AppViewModel::tableQueryChanged); }
-void AppViewModel::setTableFilters(const QList<TableFilterRule> &v) { assign(m_tableFilters, v, &AppViewModel::tableQueryChanged); }
-void AppViewModel::setTableFilterJoinMode(TableFilterJoinMode v) { assign(m_tableFilterJoinMode, v, &AppViewModel::tableQueryChanged); }
-void AppViewModel::setTableSortColumn(const std::optional<QString> &v) { assign(m_tableSortColumn, v, &AppViewModel::tableQueryChanged); }
-void AppViewModel::setTableSortAscending(bool v) { assign(m_tableSortAscending, v, &AppViewModel::tableQueryChanged); }
-void AppViewModel::setTableContentScrollPosition(const QPointF &v) { assign(m_tableContentScrollPosition, v, &AppViewModel::tableQueryChanged); }
-void AppViewModel::setContentNeedsRefresh(bool v) { assign(m_contentNeedsRefresh, v, &AppViewModel::tableQueryChanged); }
 void AppViewModel::setQueryTabs(const QList<QueryTab> &v) { assignAlways(m_queryTabs, v, &AppViewModel::queryTabsChanged); }
 void AppViewModel::setSelectedQueryTabID(const std::optional<QUuid> &v) { assign(m_selectedQueryTabID, v, &AppViewModel::queryTabsChanged); }
 void AppViewModel::setQueryHistory(const QList<QueryHistoryEntry> &v) { assign(m_queryHistory, v, &AppViewModel::queryHistoryChanged); }
 void AppViewModel::setSavedQueries(const QList<SavedQuery> &v) { assign(m_savedQueries, v, &AppViewModel::savedQueriesChanged); }
-void AppViewModel::setSavedTableFilters(const QList<SavedTableFilter> &v) { assign(m_savedTableFilters, v, &AppViewModel::savedTableFiltersChanged); }
 void AppViewModel::setIsLoading(bool v) { assign(m_isLoading, v, &AppViewModel::activityChanged); }
 void AppViewModel::setIsRunningQuery(bool v) { assign(m_isRunningQuery, v, &AppViewModel::activityChanged); }
 void AppViewModel::setErrorMessage(const std::optional<QString> &v) { assign(m_errorMessage, v, &AppViewModel::messagesChanged); }

@@ -19,6 +19,7 @@
 #include "viewmodel/BackupOutcome.h"
 #include "viewmodel/Outcome.h"
 #include "viewmodel/Clipboard.h"
+#include "viewmodel/ContentModel.h"
 #include "viewmodel/Outcome.h"
 #include "viewmodel/ProductionQueryWarning.h"
 #include "sql/ProductionQueryPlan.h"
@@ -49,13 +50,14 @@ class UserDataStore;
 // properties whose types have no equality, which always notify.
 //
 // The operations are spread over several .cpp files by concern (connection, object lists,
-// queries, safeguards, browsing, structure, stored lists, and the change operations). The
-// transfer sheets have a model of their own (transfer()).
+// queries, safeguards, selection, structure, stored lists, and the change operations). The
+// transfer sheets (transfer()) and the Content mode (content()) have models of their own.
 class AppViewModel : public QObject {
     Q_OBJECT
     // The transfer operations read and write the workspace state they always did; what they
     // need of it is to be narrowed to a shared interface as more screens get models of their own.
     friend class TransferModel;
+    friend class ContentModel;
 
 public:
     // A background task of the view model (structure preload, completion warm-up, schema
@@ -76,6 +78,9 @@ public:
     // The imports, dumps and exports of this workspace, with their progress.
     TransferModel &transfer() { return *m_transfer; }
     const TransferModel &transfer() const { return *m_transfer; }
+    // The Content mode's page, filter and sort, saved filters and row edits.
+    ContentModel &content() { return *m_content; }
+    const ContentModel &content() const { return *m_content; }
 
     // ---- Properties (read) ----
     bool isConnected() const { return m_isConnected; }
@@ -92,30 +97,20 @@ public:
     QHash<QString, QList<IndexInfo>> queryEditableIndexesByItemID() const { return m_queryEditableIndexesByItemID; }
     std::optional<SidebarItem> selectedItem() const { return m_selectedItem; }
     ContentTab activeTab() const { return m_activeTab; }
-    std::optional<TableData> tableData() const { return m_tableData; }
     QList<ColumnInfo> tableStructure() const { return m_tableStructure; }
     QList<IndexInfo> tableIndexes() const { return m_tableIndexes; }
     QList<ForeignKeyInfo> tableForeignKeys() const { return m_tableForeignKeys; }
     std::optional<TableDetails> tableDetails() const { return m_tableDetails; }
-    QString tableFilterText() const { return m_tableFilterText; }
-    QList<TableFilterRule> tableFilters() const { return m_tableFilters; }
-    TableFilterJoinMode tableFilterJoinMode() const { return m_tableFilterJoinMode; }
-    std::optional<QString> tableSortColumn() const { return m_tableSortColumn; }
-    bool tableSortAscending() const { return m_tableSortAscending; }
-    QPointF tableContentScrollPosition() const { return m_tableContentScrollPosition; }
-    bool contentNeedsRefresh() const { return m_contentNeedsRefresh; }
     QList<QueryTab> queryTabs() const { return m_queryTabs; }
     std::optional<QUuid> selectedQueryTabID() const { return m_selectedQueryTabID; }
     QList<QueryHistoryEntry> queryHistory() const { return m_queryHistory; }
     QList<SavedQuery> savedQueries() const { return m_savedQueries; }
-    QList<SavedTableFilter> savedTableFilters() const { return m_savedTableFilters; }
     bool isLoading() const { return m_isLoading; }
     bool isRunningQuery() const { return m_isRunningQuery; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     QString statusMessage() const { return m_statusMessage; }
     std::optional<int> selectedRowIndex() const { return m_selectedRowIndex; }
     std::optional<ProductionQueryWarning> pendingProductionQueryWarning() const { return m_pendingProductionQueryWarning; }
-    QUuid latestTableContentRequestID() const { return m_latestTableContentRequestID; }
 
     // ---- Properties (write) ----
     void setIsConnected(bool value);
@@ -132,23 +127,14 @@ public:
     void setQueryEditableIndexesByItemID(const QHash<QString, QList<IndexInfo>> &value);
     void setSelectedItem(const std::optional<SidebarItem> &value);
     void setActiveTab(ContentTab value);
-    void setTableData(const std::optional<TableData> &value);
     void setTableStructure(const QList<ColumnInfo> &value);
     void setTableIndexes(const QList<IndexInfo> &value);
     void setTableForeignKeys(const QList<ForeignKeyInfo> &value);
     void setTableDetails(const std::optional<TableDetails> &value);
-    void setTableFilterText(const QString &value);
-    void setTableFilters(const QList<TableFilterRule> &value);
-    void setTableFilterJoinMode(TableFilterJoinMode value);
-    void setTableSortColumn(const std::optional<QString> &value);
-    void setTableSortAscending(bool value);
-    void setTableContentScrollPosition(const QPointF &value);
-    void setContentNeedsRefresh(bool value);
     void setQueryTabs(const QList<QueryTab> &value);
     void setSelectedQueryTabID(const std::optional<QUuid> &value);
     void setQueryHistory(const QList<QueryHistoryEntry> &value);
     void setSavedQueries(const QList<SavedQuery> &value);
-    void setSavedTableFilters(const QList<SavedTableFilter> &value);
     void setIsLoading(bool value);
     void setIsRunningQuery(bool value);
     void setErrorMessage(const std::optional<QString> &value);
@@ -369,44 +355,19 @@ protected:
 
 public:
 
-    // ---- Item selection and table pages (AppViewModelBrowsing.cpp) ----
+    // ---- Item selection (AppViewModelSelection.cpp) ----
     // Makes the item current: forgets the previous item's page, structure, row selection,
     // filter text and rules and sort (the join mode stays), then loads what the active mode
     // shows; in Content a short preview first, followed by the full first page.
     Task<> selectItem(SidebarItem item);
-    // Loads one page with the current filter and sort and publishes it as tableData. Only the
-    // newest load publishes a page, status or failure; a load that started before the last
-    // connect or disconnect publishes nothing. Each newest load prints a timing line.
-    Task<> loadTableContent(SidebarItem item, int page, bool preview);
-    // Cycles the column ascending, descending, unsorted (another column starts ascending) and
-    // reloads the first page.
-    Task<> sortTableContent(std::optional<QString> column);
     // Reloads the object lists and then what the active mode shows; nothing without an item.
     Task<> refreshCurrentView();
-    // The table page size as the settings bound it, and the preview size: the same, at most
-    // 50 rows.
-    static std::pair<int, int> tablePageSizes();
-
-protected:
-    // After a shortened preview: the first page at full size, published only while the
-    // preview's request is the newest and its item still selected. Not awaited by anyone.
-    Task<> loadFullFirstPage(SidebarItem item, QUuid requestID, int pageSize);
 
 public:
 
-    // ---- Saved filters and saved connections (AppViewModelStoredLists.cpp) ----
+    // ---- Saved connections (AppViewModelStoredLists.cpp) ----
     // As with the saved queries, each change starts from the shared store's list and saves the
     // whole list back. The connection and group operations write no status text.
-
-    // The filters saved for the item's schema and name, newest first, then by name.
-    QList<SavedTableFilter> savedFilters(const SidebarItem &item) const;
-    // Overwrites the item's filter of that name (case ignored) in place, else appends one.
-    void saveTableFilter(const QString &name, const SidebarItem &item, const QList<TableFilterRule> &rules,
-                         TableFilterJoinMode joinMode);
-    // Also moves the filter to the item's table; names are not checked against the others.
-    void updateTableFilter(const QUuid &id, const QString &name, const SidebarItem &item,
-                           const QList<TableFilterRule> &rules, TableFilterJoinMode joinMode);
-    void deleteTableFilter(const QUuid &id);
 
     // Replaces the connection with the same id in place, else appends it; an empty schema
     // becomes "main". Its group joins the group list.
@@ -443,11 +404,6 @@ public:
                                const std::optional<SidebarItem> &target);
     // "<column>: <cell>" for each position both lists have.
     static QStringList rowDescriptionLines(const QStringList &columns, const QStringList &row);
-    // The copies of the shown page's cells and rows by position, as the grid asks for them: a
-    // cut cell is copied whole. Nothing is copied when a cut cell cannot be read whole.
-    Task<> copyPageCells(QList<std::pair<int, int>> cells);
-    Task<> copyPageRows(QList<int> rowIndexes,
-                        void (AppViewModel::*copy)(const QStringList &, const QList<QStringList> &));
 
 protected:
     void putOnClipboard(const QString &text, const QString &status);
@@ -455,58 +411,7 @@ protected:
 
 public:
 
-    // ---- Row edits and deletion (AppViewModelRowEdits.cpp, AppViewModelRowDeletion.cpp) ----
-    // Single-row writes of the table shown in the Content mode. An UPDATE or DELETE touches
-    // exactly the row the user chose or nothing: the rows its WHERE matches are counted in the
-    // same worker job first (GuardedRowWrite::runSingleRowWrite), and a row that is no longer there
-    // is a failure. The edits set only errorMessage on failure and leave statusMessage alone.
-
-    // The row as an edit or editor started on it: the item, the page's column names and cells,
-    // and the page number. Edits work on these texts, whatever the page shows when they end.
-    struct RowEditOrigin {
-        SidebarItem item;
-        int page = 0;
-        int rowIndex = 0; // in the page's rows
-        QStringList columns;
-        QStringList row;
-        // What the page knew exactly of the row, so a write reaches the row the user saw; absent
-        // for rows that come with their texts only.
-        std::optional<RowLocator::ExactCells> exact;
-        friend bool operator==(const RowEditOrigin &, const RowEditOrigin &) = default;
-    };
-    // The selected item's row at `rowIndex` (selectedRowIndex when none) of the shown page;
-    // none without an item, a page or such a row.
-    std::optional<RowEditOrigin> rowEditOrigin(std::optional<int> rowIndex = std::nullopt) const;
-
-    // Writes one cell of the shown page (indexes into its rows and columns) and patches the
-    // page in place, when it still shows that item and page; done when written or unchanged.
-    // Each row edit answers a refusal as failed with the error it also sets in errorMessage.
-    Task<Outcome<>> updateTableCell(int row, int column, QString value);
-    Task<Outcome<>> updateTableCell(RowEditOrigin origin, int column, QString value);
-    // Inserts a row of the selected table from the editor's values; done when inserted.
-    Task<Outcome<>> insertTableRow(QMap<QString, QString> values);
-    // Saves the changed columns of the row the editor was opened on, located by key only;
-    // done when saved or nothing changed.
-    Task<Outcome<>> updateTableRow(RowEditOrigin original, QMap<QString, QString> values);
-    // Deletes the row at `rowIndex` of the shown page (the selected row when none) after a
-    // "delete-row" backup, in the frame every change shares (runChange). A delete refused after
-    // that reports "Delete failed" with the backup suffix beside its error.
-    Task<Outcome<>> deleteTableRow(std::optional<int> rowIndex = std::nullopt);
-    // Deletes the row an editor or confirmation was opened on, whatever the page shows now.
-    Task<Outcome<>> deleteTableRow(RowEditOrigin origin);
-
-    // The whole stored value of one cell of the row, read by the row's locator, for a cell the
-    // page shows cut (or as a BLOB placeholder); failed, with errorMessage set to the same
-    // error, when the row cannot be located exactly, is gone, or the read fails.
-    Task<Outcome<StoredValue>> readWholeCell(RowEditOrigin origin, int column);
-    // The texts of the shown page's cells at the (row, column) positions, in order (positions
-    // outside the page are skipped), with every cut cell read whole; the first failed read's
-    // outcome when one could not be.
-    Task<Outcome<QStringList>> wholePageCellTexts(QList<std::pair<int, int>> cells);
-    // The shown page's rows at the indexes, in order (indexes outside the page are skipped), with
-    // every cut cell read whole; the first failed read's outcome when one could not be.
-    Task<Outcome<QList<QStringList>>> wholePageRows(QList<int> rowIndexes);
-
+    // ---- Row values (AppViewModel.cpp) ----
     // The validator's row rules (sql/ValueValidator.h), for the row editors of the views.
     static QMap<QString, QString> validateRowValues(const QMap<QString, QString> &values,
                                                     const QList<ColumnInfo> &structure);
@@ -518,13 +423,9 @@ public:
                                                      std::optional<std::pair<qsizetype, qsizetype>> selection);
 
 protected:
-    // Runs the write on the worker, telling it whether this connection's engine takes
-    // UPDATE/DELETE … LIMIT once that is known; the engine is asked once per connection.
-    // Fails with the service's not-connected error.
-    QFuture<RowLocator::SingleRowOutcome> runSingleRowWrite(RowLocator::SingleRowWrite write);
-    // Reloads the page when the item is still the selected one; tells whether it did.
-    Task<bool> reloadIfStillSelected(SidebarItem item, int page);
-    // The connection epoch it was learnt under, and whether the engine takes the LIMIT.
+    // Whether this connection's engine takes UPDATE/DELETE … LIMIT, shared by the single-row
+    // writes of the Content mode and of query results: the connection epoch it was learnt
+    // under, and the answer.
     std::optional<std::pair<quint64, bool>> m_updateDeleteLimitSupport;
 
 public:
@@ -772,13 +673,10 @@ signals:
     void objectListsChanged();       // tablesForDatabase, viewsForDatabase
     void editableMetadataChanged();  // the three per-item caches
     void selectionChanged();         // selectedItem, activeTab, selectedRowIndex
-    void tableDataChanged();         // tableData
     void structureChanged();         // tableStructure, tableIndexes, tableForeignKeys, tableDetails
-    void tableQueryChanged();        // filter text, rules, join mode, sort, scroll position, contentNeedsRefresh
     void queryTabsChanged();         // queryTabs, selectedQueryTabID
     void queryHistoryChanged();      // queryHistory
     void savedQueriesChanged();      // savedQueries
-    void savedTableFiltersChanged(); // savedTableFilters
     void activityChanged();          // isLoading, isRunningQuery
     void messagesChanged();          // errorMessage, statusMessage
     void productionWarningChanged(); // pendingProductionQueryWarning
@@ -789,17 +687,9 @@ protected:
     // Background task tables, keyed by item identity and by schema name.
     QHash<QString, BackgroundTask> m_contentStructurePreloadTasks;
     QHash<QString, BackgroundTask> m_queryAutocompleteWarmupTasks;
-    QUuid m_latestTableContentRequestID = QUuid::createUuid();
-    // The worker job of the newest page load (or of its full-page follow-up). Whatever
-    // supersedes that load interrupts it, so a slow read never holds up what replaced it.
-    std::shared_ptr<InterruptToken> m_tableContentLoadInterrupt;
     // Advanced by every connect and disconnect; continuations that write connection state
     // compare it with the value they started under and drop their result when it moved on.
     quint64 m_connectionEpoch = 0;
-    // Identifies the page last published (item, page, filter, sort), to clear a row selection
-    // that would name a different record on another page.
-    QString m_publishedPageKey;
-    void publishTablePage(const SidebarItem &item, const TableData &data);
 
 private:
     template <typename T>
@@ -811,6 +701,7 @@ private:
     // Declared before the service so it outlives it: the service's jobs post their progress to
     // it until the service has stopped.
     std::unique_ptr<TransferModel> m_transfer;
+    std::unique_ptr<ContentModel> m_content;
     std::unique_ptr<DatabaseService> m_db;
 
     bool m_isConnected = false;
@@ -827,23 +718,14 @@ private:
     QHash<QString, QList<IndexInfo>> m_queryEditableIndexesByItemID;
     std::optional<SidebarItem> m_selectedItem;
     ContentTab m_activeTab = ContentTab::content;
-    std::optional<TableData> m_tableData;
     QList<ColumnInfo> m_tableStructure;
     QList<IndexInfo> m_tableIndexes;
     QList<ForeignKeyInfo> m_tableForeignKeys;
     std::optional<TableDetails> m_tableDetails;
-    QString m_tableFilterText;
-    QList<TableFilterRule> m_tableFilters;
-    TableFilterJoinMode m_tableFilterJoinMode = TableFilterJoinMode::and_;
-    std::optional<QString> m_tableSortColumn;
-    bool m_tableSortAscending = true;
-    QPointF m_tableContentScrollPosition;
-    bool m_contentNeedsRefresh = false;
     QList<QueryTab> m_queryTabs;
     std::optional<QUuid> m_selectedQueryTabID;
     QList<QueryHistoryEntry> m_queryHistory;
     QList<SavedQuery> m_savedQueries;
-    QList<SavedTableFilter> m_savedTableFilters;
     bool m_isLoading = false;
     bool m_isRunningQuery = false;
     std::optional<QString> m_errorMessage;

@@ -105,19 +105,3 @@ Outcome<> AppViewModel::copyRowsAsInsert(const QStringList &columns, const QList
                                       QStringLiteral("INSERT statements")));
     return Outcome<>::done();
 }
-
-Task<> AppViewModel::copyPageCells(QList<std::pair<int, int>> cells)
-{
-    const Outcome<QStringList> texts = co_await wholePageCellTexts(std::move(cells));
-    if (texts.ok() && !texts.value.isEmpty())
-        copyCells(texts.value);
-}
-
-Task<> AppViewModel::copyPageRows(QList<int> rowIndexes,
-                                  void (AppViewModel::*copy)(const QStringList &, const QList<QStringList> &))
-{
-    const QStringList columns = m_tableData ? m_tableData->columns : QStringList();
-    const Outcome<QList<QStringList>> rows = co_await wholePageRows(std::move(rowIndexes));
-    if (rows.ok() && !rows.value.isEmpty())
-        (this->*copy)(columns, rows.value);
-}

@@ -285,7 +285,7 @@ Task<> AppViewModel::disconnect()
         task.cancel();
     m_queryAutocompleteWarmupTasks.clear();
     // The close waits behind the worker's current job: a page load would only be thrown away.
-    db().interrupt(m_tableContentLoadInterrupt);
+    db().interrupt(m_content->tableContentLoadInterrupt());
 
     try {
         co_await db().close();
@@ -307,18 +307,18 @@ Task<> AppViewModel::disconnect()
     setQueryEditableStructuresByItemID({});
     setQueryEditableIndexesByItemID({});
     setSelectedItem(std::nullopt);
-    setTableData(std::nullopt);
+    m_content->setTableData(std::nullopt);
     setTableStructure({});
     setTableIndexes({});
     setTableForeignKeys({});
     setTableDetails(std::nullopt);
-    setTableFilterText(QString());
-    setTableFilters({});
-    setTableFilterJoinMode(TableFilterJoinMode::and_);
-    setTableSortColumn(std::nullopt);
-    setTableSortAscending(true);
-    setTableContentScrollPosition(QPointF(0, 0));
-    setContentNeedsRefresh(false);
+    m_content->setTableFilterText(QString());
+    m_content->setTableFilters({});
+    m_content->setTableFilterJoinMode(TableFilterJoinMode::and_);
+    m_content->setTableSortColumn(std::nullopt);
+    m_content->setTableSortAscending(true);
+    m_content->setTableContentScrollPosition(QPointF(0, 0));
+    m_content->setContentNeedsRefresh(false);
     resetQueryTabs();
     setActiveTab(ContentTab::content);
     setStatusMessage(QStringLiteral("Not connected"));

@@ -105,18 +105,18 @@ Task<> AppViewModel::selectDatabase(QString name)
     setSelectedDatabase(name);
 
     setSelectedItem(std::nullopt);
-    setTableData(std::nullopt);
+    m_content->setTableData(std::nullopt);
     setTableStructure({});
     setTableIndexes({});
     setTableForeignKeys({});
     setTableDetails(std::nullopt);
-    setTableFilterText(QString());
-    setTableFilters({});
-    setTableFilterJoinMode(TableFilterJoinMode::and_);
-    setTableSortColumn(std::nullopt);
-    setTableSortAscending(true);
-    setTableContentScrollPosition(QPointF(0, 0));
-    setContentNeedsRefresh(false);
+    m_content->setTableFilterText(QString());
+    m_content->setTableFilters({});
+    m_content->setTableFilterJoinMode(TableFilterJoinMode::and_);
+    m_content->setTableSortColumn(std::nullopt);
+    m_content->setTableSortAscending(true);
+    m_content->setTableContentScrollPosition(QPointF(0, 0));
+    m_content->setContentNeedsRefresh(false);
 
     // The name queries name their schema, so they need not wait for the switch.
     useDatabaseInBackground(QPointer<AppViewModel>(this), name);

@@ -477,7 +477,7 @@ Task<bool> AppViewModel::refreshQueryTabResult(QUuid tabID)
     setQueryTabResult(tabID, fresh);
     noteResultStatement(fresh->refreshID, statement);
 
-    const int pageSize = tablePageSizes().first;
+    const int pageSize = ContentModel::tablePageSizes().first;
     const qsizetype pages = (fresh->rows.size() + pageSize - 1) / pageSize;
     const int lastPage = pages <= 1 ? 0 : int(pages - 1);
     setQueryTabResultPage(tabID, std::min(page, lastPage));

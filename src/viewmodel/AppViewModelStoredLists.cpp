@@ -1,24 +1,12 @@
 #include "viewmodel/AppViewModel.h"
 
 #include "models/UserDataStore.h"
-#include "sql/Orderings.h"
 
-#include <QDateTime>
 #include <QSet>
 
 #include <algorithm>
 
 namespace {
-
-bool belongsTo(const SavedTableFilter &filter, const SidebarItem &item)
-{
-    return filter.database == item.database && filter.table == item.name;
-}
-
-QList<SavedTableFilter>::iterator findFilter(QList<SavedTableFilter> &filters, const QUuid &id)
-{
-    return std::find_if(filters.begin(), filters.end(), [&](const SavedTableFilter &filter) { return filter.id == id; });
-}
 
 QList<SavedConnection>::iterator findConnection(QList<SavedConnection> &connections, const QUuid &id)
 {
@@ -27,89 +15,6 @@ QList<SavedConnection>::iterator findConnection(QList<SavedConnection> &connecti
 }
 
 } // namespace
-
-// ---- Saved table filters ----
-
-QList<SavedTableFilter> AppViewModel::savedFilters(const SidebarItem &item) const
-{
-    QList<SavedTableFilter> filters;
-    for (const SavedTableFilter &filter : m_savedTableFilters) {
-        if (belongsTo(filter, item))
-            filters.append(filter);
-    }
-    std::stable_sort(filters.begin(), filters.end(), Orderings::savedFilterOrder);
-    return filters;
-}
-
-void AppViewModel::saveTableFilter(const QString &name, const SidebarItem &item, const QList<TableFilterRule> &rules,
-                                   TableFilterJoinMode joinMode)
-{
-    const QString trimmedName = name.trimmed();
-    if (trimmedName.isEmpty())
-        return;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-
-    QList<SavedTableFilter> filters = store().loadSavedTableFilters();
-    const auto existing = std::find_if(filters.begin(), filters.end(), [&](const SavedTableFilter &filter) {
-        return belongsTo(filter, item) && filter.name.compare(trimmedName, Qt::CaseInsensitive) == 0;
-    });
-    if (existing != filters.end()) {
-        // Saving under a name the table has already is how the user overwrites that filter,
-        // so it keeps its identity and place; only the spelling of the name follows the input.
-        existing->name = trimmedName;
-        existing->rules = rules;
-        existing->joinMode = joinMode;
-        existing->updatedAt = now;
-    } else {
-        SavedTableFilter filter;
-        filter.name = trimmedName;
-        filter.database = item.database;
-        filter.table = item.name;
-        filter.joinMode = joinMode;
-        filter.rules = rules;
-        filter.createdAt = now;
-        filter.updatedAt = now;
-        filters.append(filter);
-    }
-    setSavedTableFilters(filters);
-    store().saveSavedTableFilters(filters);
-    setStatusMessage(QStringLiteral("Saved filter ") + trimmedName);
-}
-
-void AppViewModel::updateTableFilter(const QUuid &id, const QString &name, const SidebarItem &item,
-                                     const QList<TableFilterRule> &rules, TableFilterJoinMode joinMode)
-{
-    const QString trimmedName = name.trimmed();
-    if (trimmedName.isEmpty())
-        return;
-    QList<SavedTableFilter> filters = store().loadSavedTableFilters();
-    const auto filter = findFilter(filters, id);
-    if (filter == filters.end())
-        return;
-
-    filter->name = trimmedName;
-    filter->database = item.database;
-    filter->table = item.name;
-    filter->rules = rules;
-    filter->joinMode = joinMode;
-    filter->updatedAt = QDateTime::currentDateTimeUtc();
-    setSavedTableFilters(filters);
-    store().saveSavedTableFilters(filters);
-    setStatusMessage(QStringLiteral("Updated filter ") + trimmedName);
-}
-
-void AppViewModel::deleteTableFilter(const QUuid &id)
-{
-    QList<SavedTableFilter> filters = store().loadSavedTableFilters();
-    const auto filter = findFilter(filters, id);
-    if (filter == filters.end())
-        return;
-    const QString filterName = filter->name;
-    filters.removeIf([&](const SavedTableFilter &candidate) { return candidate.id == id; });
-    setSavedTableFilters(filters);
-    store().saveSavedTableFilters(filters);
-    setStatusMessage(QStringLiteral("Deleted filter ") + filterName);
-}
 
 // ---- Saved connections and groups ----
 //

@@ -84,8 +84,8 @@ QStringList AppViewModel::autocompleteColumns(const std::optional<SidebarItem> &
     QStringList names = lookUpKnown(m_selectedItem, *item, live, m_queryAutocompleteColumnsByItemID)
                             .value_or(QStringList());
     if (liveListAnswers(m_selectedItem, *item, live)) {
-        if (m_tableData)
-            names += m_tableData->columns;
+        if (m_content->tableData())
+            names += m_content->tableData()->columns;
         names.removeDuplicates();
     }
     Orderings::sortNames(names);
@@ -298,9 +298,9 @@ Task<> AppViewModel::switchContentTab(ContentTab tab)
         break;
     }
     case ContentTab::content:
-        if (!m_tableData || m_contentNeedsRefresh) {
-            const bool preview = !m_tableData;
-            co_await loadTableContent(item, m_tableData ? m_tableData->page : 0, preview);
+        if (!m_content->tableData() || m_content->contentNeedsRefresh()) {
+            const bool preview = !m_content->tableData();
+            co_await m_content->loadTableContent(item, m_content->tableData() ? m_content->tableData()->page : 0, preview);
         }
         break;
     }

@@ -61,15 +61,15 @@ Task<ChangeOutcome> AppViewModel::runSchemaChange(QString sql, QString successMe
 
     // The shown page belongs to this table only while it is still the selected one.
     const bool stillSelected = isSelectedItem(item);
-    const int page = m_tableData ? m_tableData->page : 0;
-    if (stillSelected && m_tableData)
-        setContentNeedsRefresh(true);
+    const int page = m_content->tableData() ? m_content->tableData()->page : 0;
+    if (stillSelected && m_content->tableData())
+        m_content->setContentNeedsRefresh(true);
 
     co_await loadTableStructure(item);
 
     if (stillSelected && isSelectedItem(item) && m_connectionEpoch == epoch && m_activeTab == ContentTab::content
-        && (m_tableData || m_contentNeedsRefresh))
-        co_await loadTableContent(item, page, false);
+        && (m_content->tableData() || m_content->contentNeedsRefresh()))
+        co_await m_content->loadTableContent(item, page, false);
 
     co_return finishChange(run, successMessage);
 }

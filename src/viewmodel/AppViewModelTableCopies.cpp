@@ -103,7 +103,7 @@ Task<ChangeOutcome> AppViewModel::duplicateTable(SidebarItem item, QString newNa
     setSelectedItem(created);
     co_await loadTableStructure(created);
     if (m_activeTab == ContentTab::content)
-        co_await loadTableContent(created, 0, false);
+        co_await m_content->loadTableContent(created, 0, false);
 
     co_return finishChange(run, (includeData ? QStringLiteral("Duplicated table to ")
                                              : QStringLiteral("Copied structure to "))
@@ -156,7 +156,7 @@ Task<ChangeOutcome> AppViewModel::copyTableData(SidebarItem source, QString targ
     if (m_selectedItem && m_selectedItem->database == source.database && m_selectedItem->name == target) {
         const SidebarItem shown{source.database, target, SidebarItem::Kind::table};
         if (m_activeTab == ContentTab::content)
-            co_await loadTableContent(shown, 0, false);
+            co_await m_content->loadTableContent(shown, 0, false);
         else if (m_activeTab == ContentTab::structure)
             co_await loadTableStructure(shown);
     }

@@ -43,7 +43,7 @@ Task<ChangeOutcome> AppViewModel::dropTable(SidebarItem item)
 
     if (m_selectedItem && m_selectedItem->id() == item.id()) {
         setSelectedItem(std::nullopt);
-        setTableData(std::nullopt);
+        m_content->setTableData(std::nullopt);
         setTableStructure({});
         setTableIndexes({});
         setTableForeignKeys({});
@@ -75,21 +75,21 @@ Task<ChangeOutcome> AppViewModel::clearTable(SidebarItem item)
     if (m_selectedItem && m_selectedItem->id() == item.id()) {
         setSelectedRowIndex(std::nullopt);
         // The rows shown are gone; until a reload comes, the page shows the table empty.
-        if (m_tableData) {
+        if (m_content->tableData()) {
             TableData empty;
-            empty.columns = m_tableData->columns;
+            empty.columns = m_content->tableData()->columns;
             empty.totalRows = 0;
             empty.totalRowsExact = true;
             empty.page = 0;
-            empty.pageSize = m_tableData->pageSize;
-            empty.filterText = m_tableFilterText;
-            empty.sortColumn = m_tableSortColumn;
-            empty.sortAscending = m_tableSortAscending;
+            empty.pageSize = m_content->tableData()->pageSize;
+            empty.filterText = m_content->tableFilterText();
+            empty.sortColumn = m_content->tableSortColumn();
+            empty.sortAscending = m_content->tableSortAscending();
             empty.hasMoreRowsHint = false;
-            setTableData(empty);
+            m_content->setTableData(empty);
         }
         if (m_activeTab == ContentTab::content)
-            co_await loadTableContent(item, 0, false);
+            co_await m_content->loadTableContent(item, 0, false);
         else if (m_activeTab == ContentTab::structure)
             co_await loadTableStructure(item);
     }

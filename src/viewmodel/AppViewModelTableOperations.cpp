@@ -143,7 +143,7 @@ Task<ChangeOutcome> AppViewModel::createTable(QString name, QString columnName, 
     setSelectedItem(created);
     co_await loadTableStructure(created);
     if (m_activeTab == ContentTab::content)
-        co_await loadTableContent(created, 0, false);
+        co_await m_content->loadTableContent(created, 0, false);
 
     co_return finishChange(run, QStringLiteral("Created table ") + schema + QLatin1Char('.') + tableName);
 }
@@ -176,7 +176,7 @@ Task<ChangeOutcome> AppViewModel::renameTable(SidebarItem item, QString newName)
         setSelectedItem(renamed);
         co_await loadTableStructure(renamed);
         if (m_activeTab == ContentTab::content)
-            co_await loadTableContent(renamed, 0, false);
+            co_await m_content->loadTableContent(renamed, 0, false);
     }
 
     co_return finishChange(run, QStringLiteral("Renamed table to ") + name);

@@ -156,8 +156,8 @@ Task<Outcome<CSVImportResult>> TransferModel::importCSV(SidebarItem table, CSVIm
     // connection that is still the one imported into.
     if (m_workspace.m_connectionEpoch == epoch && m_workspace.m_selectedItem
         && m_workspace.m_selectedItem->id() == target.id()) {
-        const int page = m_workspace.m_tableData ? m_workspace.m_tableData->page : 0;
-        co_await m_workspace.loadTableContent(target, page, false);
+        const int page = m_workspace.content().tableData() ? m_workspace.content().tableData()->page : 0;
+        co_await m_workspace.content().loadTableContent(target, page, false);
     }
     setCsvImportResult(result);
     if (m_workspace.m_connectionEpoch == epoch)

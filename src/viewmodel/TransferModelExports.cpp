@@ -58,9 +58,9 @@ Task<Outcome<qint64>> TransferModel::countTableRowsForExport()
     request.filterColumns =
         exportFilterColumns(m_workspace.cachedStructure(item),
                             m_workspace.m_queryAutocompleteColumnsByItemID.value(item.id()));
-    request.filterText = m_workspace.m_tableFilterText;
-    request.rules = m_workspace.m_tableFilters;
-    request.joinMode = m_workspace.m_tableFilterJoinMode;
+    request.filterText = m_workspace.content().tableFilterText();
+    request.rules = m_workspace.content().tableFilters();
+    request.joinMode = m_workspace.content().tableFilterJoinMode();
     const QString sql = request.countStatement();
 
     QFuture<RowCollector> job = m_workspace.db().submit([svc = &m_workspace.db(), sql] {
@@ -115,11 +115,11 @@ Task<Outcome<>> TransferModel::exportTableContent(QString destinationPath, Query
     setTableExportProgress(
         TableExportProgress{tableName, fileName, TableExportProgress::Phase::preparing, 0, totalRows});
 
-    request.filterText = m_workspace.m_tableFilterText;
-    request.rules = m_workspace.m_tableFilters;
-    request.joinMode = m_workspace.m_tableFilterJoinMode;
-    request.sortColumn = m_workspace.m_tableSortColumn;
-    request.sortAscending = m_workspace.m_tableSortAscending;
+    request.filterText = m_workspace.content().tableFilterText();
+    request.rules = m_workspace.content().tableFilters();
+    request.joinMode = m_workspace.content().tableFilterJoinMode();
+    request.sortColumn = m_workspace.content().tableSortColumn();
+    request.sortAscending = m_workspace.content().tableSortAscending();
 
     // Reports travel to the GUI thread as queued calls, ahead of the job's own end.
     DatabaseService::TableExportReport report = [this, run, tableName, fileName, totalRows](qint64 loaded, bool allRead) {

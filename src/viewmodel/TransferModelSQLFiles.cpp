@@ -226,7 +226,7 @@ Task<Outcome<>> TransferModel::importSQLFile(QString database, QString path,
             const SidebarItem item = *m_workspace.m_selectedItem;
             switch (m_workspace.m_activeTab) {
             case ContentTab::content:
-                co_await m_workspace.loadTableContent(item, 0, false);
+                co_await m_workspace.content().loadTableContent(item, 0, false);
                 break;
             case ContentTab::structure:
                 co_await m_workspace.loadTableStructure(item);

@@ -96,7 +96,7 @@ TEST_F(BrowsingTest, PageSizesFollowTheStoredSettingWithinItsBounds)
         QSettings().clear();
         if (c.stored.isValid())
             storePageSize(c.stored);
-        EXPECT_EQ(AppViewModel::tablePageSizes(), std::make_pair(c.pageSize, c.previewSize));
+        EXPECT_EQ(ContentModel::tablePageSizes(), std::make_pair(c.pageSize, c.previewSize));
         EXPECT_EQ(TransferModel::tableExportBatchSize(), c.exportBatchSize);
         // Three columns leave room for far more rows than the largest page.
         EXPECT_EQ(QueryResultPipeline::effectivePageSize(SettingsService::shared().tablePageSize(), 3), c.pageSize);
@@ -108,10 +108,10 @@ TEST_F(BrowsingTest, PageSizesFollowTheStoredSettingWithinItsBounds)
 TEST_F(BrowsingTest, AStoredZeroGivesTablePagesAndQueryPagesTheSameSize)
 {
     storePageSize(0);
-    await(model->loadTableContent(table(QStringLiteral("t230")), 0, false).future());
-    ASSERT_TRUE(model->tableData());
-    EXPECT_EQ(model->tableData()->pageSize, 100);
-    EXPECT_EQ(model->tableData()->rows.size(), 100);
+    await(model->content().loadTableContent(table(QStringLiteral("t230")), 0, false).future());
+    ASSERT_TRUE(model->content().tableData());
+    EXPECT_EQ(model->content().tableData()->pageSize, 100);
+    EXPECT_EQ(model->content().tableData()->rows.size(), 100);
 
     await(model->runQuery(QStringLiteral("SELECT n, label FROM t230")).future());
     const std::optional<QueryResult> result = model->queryTabs().at(*model->selectedQueryTabIndex()).result;
@@ -120,19 +120,19 @@ TEST_F(BrowsingTest, AStoredZeroGivesTablePagesAndQueryPagesTheSameSize)
     QueryResultPipeline::ViewState pane;
     pane.pageSizeSetting = SettingsService::shared().tablePageSize(); // as the query pane reads it
     const QueryResultPipeline::Caches caches = QueryResultPipeline::refresh(result, pane);
-    EXPECT_EQ(caches.pageSize, model->tableData()->pageSize);
-    EXPECT_EQ(caches.pagedRows.size(), model->tableData()->rows.size());
+    EXPECT_EQ(caches.pageSize, model->content().tableData()->pageSize);
+    EXPECT_EQ(caches.pagedRows.size(), model->content().tableData()->rows.size());
 }
 
 TEST_F(BrowsingTest, TheOldDefaultOf500IsMigratedAtStartUpBeforeTheRead)
 {
     QSettings().setValue(QStringLiteral("preferences.tablePageSize"), 500);
     SettingsService::migrateTablePageSizeIfNeeded(); // what the application runs at start-up
-    EXPECT_EQ(AppViewModel::tablePageSizes(), std::make_pair(100, 50));
+    EXPECT_EQ(ContentModel::tablePageSizes(), std::make_pair(100, 50));
     // Once migrated, a user's own choice of 500 stays, also over a later start.
     QSettings().setValue(QStringLiteral("preferences.tablePageSize"), 500);
     SettingsService::migrateTablePageSizeIfNeeded();
-    EXPECT_EQ(AppViewModel::tablePageSizes(), std::make_pair(500, 50));
+    EXPECT_EQ(ContentModel::tablePageSizes(), std::make_pair(500, 50));
 }
 
 // ---- Pages ----
@@ -157,9 +157,9 @@ TEST_F(BrowsingTest, PagesProveTheirTotalOnlyWhenNoExtraRowCameBack)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.table) + " page " + std::to_string(c.page));
-        await(model->loadTableContent(table(QString::fromLatin1(c.table)), c.page, false).future());
-        ASSERT_TRUE(model->tableData());
-        const TableData data = *model->tableData();
+        await(model->content().loadTableContent(table(QString::fromLatin1(c.table)), c.page, false).future());
+        ASSERT_TRUE(model->content().tableData());
+        const TableData data = *model->content().tableData();
         EXPECT_EQ(data.rows.size(), c.rows);
         EXPECT_EQ(data.totalRows, c.totalRows);
         EXPECT_EQ(data.totalRowsExact, c.exact);
@@ -179,9 +179,9 @@ TEST_F(BrowsingTest, ASelectionShowsAPreviewThenTheFullFirstPage)
 {
     testing::internal::CaptureStdout();
     QList<TableData> published;
-    QObject::connect(model.get(), &AppViewModel::tableDataChanged, model.get(), [&] {
-        if (model->tableData())
-            published.append(*model->tableData());
+    QObject::connect(&model->content(), &ContentModel::tableDataChanged, model.get(), [&] {
+        if (model->content().tableData())
+            published.append(*model->content().tableData());
     });
 
     std::optional<WorkerGate> gate;
@@ -218,19 +218,19 @@ TEST_F(BrowsingTest, APreviewOfASmallTableIsAlreadyExact)
     std::optional<WorkerGate> gate;
     Task<> selecting = selectWithFollowUpHeld(table(QStringLiteral("t30")), gate);
     await(selecting.future());
-    ASSERT_TRUE(model->tableData());
-    EXPECT_EQ(model->tableData()->rows.size(), 30);
-    EXPECT_EQ(model->tableData()->pageSize, 50);
-    EXPECT_EQ(model->tableData()->totalRows, 30);
-    EXPECT_TRUE(model->tableData()->totalRowsExact);
-    EXPECT_FALSE(model->tableData()->hasMoreRowsHint);
+    ASSERT_TRUE(model->content().tableData());
+    EXPECT_EQ(model->content().tableData()->rows.size(), 30);
+    EXPECT_EQ(model->content().tableData()->pageSize, 50);
+    EXPECT_EQ(model->content().tableData()->totalRows, 30);
+    EXPECT_TRUE(model->content().tableData()->totalRowsExact);
+    EXPECT_FALSE(model->content().tableData()->hasMoreRowsHint);
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Loaded preview of 30 rows from main.t30\u2026"));
 
     gate.reset();
     waitUntil([&] { return model->statusMessage() == QStringLiteral("30 rows in main.t30"); });
-    EXPECT_EQ(model->tableData()->rows.size(), 30);
-    EXPECT_EQ(model->tableData()->pageSize, 100);
-    EXPECT_TRUE(model->tableData()->totalRowsExact);
+    EXPECT_EQ(model->content().tableData()->rows.size(), 30);
+    EXPECT_EQ(model->content().tableData()->pageSize, 100);
+    EXPECT_TRUE(model->content().tableData()->totalRowsExact);
 }
 
 TEST_F(BrowsingTest, NoShortenedPreviewWhenThePageIsNoLargerThanIt)
@@ -238,7 +238,7 @@ TEST_F(BrowsingTest, NoShortenedPreviewWhenThePageIsNoLargerThanIt)
     storePageSize(40);
     testing::internal::CaptureStdout();
     int publishes = 0;
-    QObject::connect(model.get(), &AppViewModel::tableDataChanged, model.get(), [&] { publishes += model->tableData() ? 1 : 0; });
+    QObject::connect(&model->content(), &ContentModel::tableDataChanged, model.get(), [&] { publishes += model->content().tableData() ? 1 : 0; });
 
     await(model->selectItem(table(QStringLiteral("t1000"))).future());
     await(model->db().submit([] {}));
@@ -246,21 +246,21 @@ TEST_F(BrowsingTest, NoShortenedPreviewWhenThePageIsNoLargerThanIt)
     const std::string console = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(publishes, 1);
-    ASSERT_TRUE(model->tableData());
-    EXPECT_EQ(model->tableData()->rows.size(), 40);
-    EXPECT_TRUE(model->tableData()->hasMoreRowsHint);
+    ASSERT_TRUE(model->content().tableData());
+    EXPECT_EQ(model->content().tableData()->rows.size(), 40);
+    EXPECT_TRUE(model->content().tableData()->hasMoreRowsHint);
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Loaded 40 rows from main.t1000"));
     EXPECT_NE(console.find("preview=false"), std::string::npos) << console;
 }
 
 TEST_F(BrowsingTest, FailuresKeepTheShownPageAndStartNoFollowUp)
 {
-    await(model->loadTableContent(table(QStringLiteral("t30")), 0, false).future());
-    ASSERT_TRUE(model->tableData());
+    await(model->content().loadTableContent(table(QStringLiteral("t30")), 0, false).future());
+    ASSERT_TRUE(model->content().tableData());
 
     testing::internal::CaptureStdout();
     model->setSelectedItem(table(QStringLiteral("missing")));
-    await(model->loadTableContent(table(QStringLiteral("missing")), 0, true).future());
+    await(model->content().loadTableContent(table(QStringLiteral("missing")), 0, true).future());
     await(model->db().submit([] {}));
     QCoreApplication::processEvents();
     const QString console = QString::fromStdString(testing::internal::GetCapturedStdout());
@@ -268,8 +268,8 @@ TEST_F(BrowsingTest, FailuresKeepTheShownPageAndStartNoFollowUp)
     EXPECT_EQ(model->errorMessage(), QStringLiteral("no such table: main.missing"));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Error loading table"));
     EXPECT_FALSE(model->isLoading());
-    ASSERT_TRUE(model->tableData());
-    EXPECT_EQ(model->tableData()->rows.size(), 30);
+    ASSERT_TRUE(model->content().tableData());
+    EXPECT_EQ(model->content().tableData()->rows.size(), 30);
     const QRegularExpression line(QStringLiteral(
         "^Content load failed after \\d+\\.\\d{3}s \\[table=main\\.missing, page=0, preview=true, "
         "cachedStructure=false\\]: no such table: main\\.missing\\n$"));
@@ -279,11 +279,11 @@ TEST_F(BrowsingTest, FailuresKeepTheShownPageAndStartNoFollowUp)
 TEST_F(BrowsingTest, WithoutAConnectionTheLoadReportsIt)
 {
     await(model->db().close());
-    await(model->loadTableContent(table(QStringLiteral("t30")), 0, false).future());
+    await(model->content().loadTableContent(table(QStringLiteral("t30")), 0, false).future());
     EXPECT_EQ(model->errorMessage(), QStringLiteral("Not connected to a SQLite database."));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Error loading table"));
     EXPECT_FALSE(model->isLoading());
-    EXPECT_FALSE(model->tableData());
+    EXPECT_FALSE(model->content().tableData());
 }
 
 // ---- Filters, sort and the select list ----
@@ -296,7 +296,7 @@ TEST_F(BrowsingTest, FilterTextRulesAndSortShapeThePage)
     const SidebarItem people = table(QStringLiteral("people"));
     const auto column = [&](int index) {
         QStringList values;
-        const TableData data = model->tableData().value();
+        const TableData data = model->content().tableData().value();
         for (const QStringList &row : data.rows)
             values.append(row[index]);
         return values;
@@ -312,50 +312,50 @@ TEST_F(BrowsingTest, FilterTextRulesAndSortShapeThePage)
 
     // Without known columns the page is read with *, so blobs come as their size text from the
     // engine, and the quick filter has no columns to search unless completion names are cached.
-    model->setTableFilterText(QStringLiteral("an"));
-    await(model->loadTableContent(people, 0, false).future());
+    model->content().setTableFilterText(QStringLiteral("an"));
+    await(model->content().loadTableContent(people, 0, false).future());
     EXPECT_EQ(column(1), (QStringList{"Anna", "Bob", "Hannah", "Zed"}));
 
     // Known columns: the blob column is shown as its size and never searched as text, so Zed's
     // bytes "an" do not match.
     cacheStructure(QStringLiteral("people"));
-    await(model->loadTableContent(people, 0, false).future());
+    await(model->content().loadTableContent(people, 0, false).future());
     EXPECT_EQ(column(1), (QStringList{"Anna", "Hannah"}));
     EXPECT_EQ(column(2), (QStringList{"<BLOB 1 bytes>", "<BLOB 4 bytes>"}));
-    EXPECT_EQ(model->tableData()->filterText, QStringLiteral("an"));
+    EXPECT_EQ(model->content().tableData()->filterText, QStringLiteral("an"));
 
-    model->setTableFilterText(QString());
-    model->setTableFilters({idAbove1, nameIsBob});
-    model->setTableFilterJoinMode(TableFilterJoinMode::and_);
-    await(model->loadTableContent(people, 0, false).future());
+    model->content().setTableFilterText(QString());
+    model->content().setTableFilters({idAbove1, nameIsBob});
+    model->content().setTableFilterJoinMode(TableFilterJoinMode::and_);
+    await(model->content().loadTableContent(people, 0, false).future());
     EXPECT_EQ(column(1), (QStringList{"Bob"}));
     EXPECT_EQ(column(2), (QStringList{"NULL"}));
 
-    model->setTableFilterJoinMode(TableFilterJoinMode::or_);
-    model->setTableSortColumn(QStringLiteral("NAME")); // matched case-insensitively, used as given
-    model->setTableSortAscending(false);
-    await(model->loadTableContent(people, 0, false).future());
+    model->content().setTableFilterJoinMode(TableFilterJoinMode::or_);
+    model->content().setTableSortColumn(QStringLiteral("NAME")); // matched case-insensitively, used as given
+    model->content().setTableSortAscending(false);
+    await(model->content().loadTableContent(people, 0, false).future());
     EXPECT_EQ(column(1), (QStringList{"Zed", "Hannah", "Bob"}));
-    EXPECT_EQ(model->tableSortColumn(), QStringLiteral("NAME"));
-    EXPECT_EQ(model->tableData()->sortColumn, QStringLiteral("NAME"));
-    EXPECT_FALSE(model->tableData()->sortAscending);
+    EXPECT_EQ(model->content().tableSortColumn(), QStringLiteral("NAME"));
+    EXPECT_EQ(model->content().tableData()->sortColumn, QStringLiteral("NAME"));
+    EXPECT_FALSE(model->content().tableData()->sortAscending);
 }
 
 TEST_F(BrowsingTest, AnUnknownSortColumnIsDroppedOnlyWhenTheColumnsAreKnown)
 {
     const SidebarItem item = table(QStringLiteral("t30"));
-    model->setTableSortColumn(QStringLiteral("gone"));
-    await(model->loadTableContent(item, 0, false).future());
+    model->content().setTableSortColumn(QStringLiteral("gone"));
+    await(model->content().loadTableContent(item, 0, false).future());
     EXPECT_EQ(model->errorMessage(), QStringLiteral("no such column: gone"));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Error loading table"));
 
     cacheStructure(QStringLiteral("t30"));
-    await(model->loadTableContent(item, 0, false).future());
-    EXPECT_EQ(model->tableSortColumn(), std::nullopt);
+    await(model->content().loadTableContent(item, 0, false).future());
+    EXPECT_EQ(model->content().tableSortColumn(), std::nullopt);
     EXPECT_EQ(model->errorMessage(), std::nullopt);
-    ASSERT_TRUE(model->tableData());
-    EXPECT_EQ(model->tableData()->sortColumn, std::nullopt);
-    EXPECT_EQ(model->tableData()->rows.first().first(), QStringLiteral("1"));
+    ASSERT_TRUE(model->content().tableData());
+    EXPECT_EQ(model->content().tableData()->sortColumn, std::nullopt);
+    EXPECT_EQ(model->content().tableData()->rows.first().first(), QStringLiteral("1"));
 }
 
 TEST_F(BrowsingTest, SortClicksCycleAscendingDescendingUnsorted)
@@ -378,29 +378,29 @@ TEST_F(BrowsingTest, SortClicksCycleAscendingDescendingUnsorted)
     int index = 0;
     for (const Step &step : steps) {
         SCOPED_TRACE(index++);
-        await(model->sortTableContent(step.click).future());
-        EXPECT_EQ(model->tableSortColumn(), step.column);
-        EXPECT_EQ(model->tableSortAscending(), step.ascending);
+        await(model->content().sortTableContent(step.click).future());
+        EXPECT_EQ(model->content().tableSortColumn(), step.column);
+        EXPECT_EQ(model->content().tableSortAscending(), step.ascending);
     }
-    EXPECT_FALSE(model->tableData()); // nothing selected: nothing loaded
+    EXPECT_FALSE(model->content().tableData()); // nothing selected: nothing loaded
 }
 
 TEST_F(BrowsingTest, ASortClickReloadsTheFirstPageOfTheSelectedItem)
 {
     const SidebarItem item = table(QStringLiteral("t230"));
     model->setSelectedItem(item);
-    await(model->loadTableContent(item, 2, false).future());
+    await(model->content().loadTableContent(item, 2, false).future());
 
-    await(model->sortTableContent(QStringLiteral("n")).future());
-    ASSERT_TRUE(model->tableData());
-    EXPECT_EQ(model->tableData()->page, 0);
-    EXPECT_EQ(model->tableData()->rows.size(), 100); // a full page, not a preview
-    EXPECT_EQ(model->tableData()->rows.first().first(), QStringLiteral("1"));
+    await(model->content().sortTableContent(QStringLiteral("n")).future());
+    ASSERT_TRUE(model->content().tableData());
+    EXPECT_EQ(model->content().tableData()->page, 0);
+    EXPECT_EQ(model->content().tableData()->rows.size(), 100); // a full page, not a preview
+    EXPECT_EQ(model->content().tableData()->rows.first().first(), QStringLiteral("1"));
 
-    await(model->sortTableContent(QStringLiteral("n")).future());
-    EXPECT_EQ(model->tableData()->rows.first().first(), QStringLiteral("230"));
-    EXPECT_EQ(model->tableData()->sortColumn, QStringLiteral("n"));
-    EXPECT_FALSE(model->tableData()->sortAscending);
+    await(model->content().sortTableContent(QStringLiteral("n")).future());
+    EXPECT_EQ(model->content().tableData()->rows.first().first(), QStringLiteral("230"));
+    EXPECT_EQ(model->content().tableData()->sortColumn, QStringLiteral("n"));
+    EXPECT_FALSE(model->content().tableData()->sortAscending);
 }
 
 // ---- Stale results ----
@@ -422,18 +422,18 @@ TEST_F(BrowsingTest, OnlyTheNewestOfOverlappingLoadsPublishes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        model->setTableData(std::nullopt);
+        model->content().setTableData(std::nullopt);
         int publishes = 0;
-        const auto connection = QObject::connect(model.get(), &AppViewModel::tableDataChanged, model.get(),
-                                                 [&] { publishes += model->tableData() ? 1 : 0; });
+        const auto connection = QObject::connect(&model->content(), &ContentModel::tableDataChanged, model.get(),
+                                                 [&] { publishes += model->content().tableData() ? 1 : 0; });
         testing::internal::CaptureStdout();
 
         Task<> older;
         Task<> newer;
         {
             WorkerGate gate(model->db());
-            older = model->loadTableContent(table(QString::fromLatin1(c.first)), 0, false);
-            newer = model->loadTableContent(table(QString::fromLatin1(c.second)), 0, false);
+            older = model->content().loadTableContent(table(QString::fromLatin1(c.first)), 0, false);
+            newer = model->content().loadTableContent(table(QString::fromLatin1(c.second)), 0, false);
             EXPECT_TRUE(model->isLoading());
         }
         await(older.future());
@@ -446,7 +446,7 @@ TEST_F(BrowsingTest, OnlyTheNewestOfOverlappingLoadsPublishes)
         EXPECT_FALSE(model->isLoading());
         EXPECT_EQ(publishes, c.error ? 0 : 1);
         if (!c.error) {
-            EXPECT_EQ(model->tableData()->rows.size(), 30);
+            EXPECT_EQ(model->content().tableData()->rows.size(), 30);
         }
         // One console line, the newest load's.
         EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
@@ -466,7 +466,7 @@ TEST_F(BrowsingTest, ThePreviewsFollowUpIsDroppedOnceAnotherLoadStarted)
         {"another item selected", [&] { return model->selectItem(table(QStringLiteral("other"))); },
          [](const TableData &d) { return d.columns == QStringList{QStringLiteral("x")}; }, "2 rows in main.other"},
         {"another page of the same item",
-         [&] { return model->loadTableContent(table(QStringLiteral("t1000")), 1, false); },
+         [&] { return model->content().loadTableContent(table(QStringLiteral("t1000")), 1, false); },
          [](const TableData &d) { return d.page == 1 && d.rows.first().first() == QStringLiteral("101"); },
          "Loaded 100 rows from main.t1000"},
     };
@@ -478,8 +478,8 @@ TEST_F(BrowsingTest, ThePreviewsFollowUpIsDroppedOnceAnotherLoadStarted)
         EXPECT_EQ(model->statusMessage(), QStringLiteral("Loaded preview of 50 rows from main.t1000\u2026"));
 
         int unexpected = 0;
-        const auto connection = QObject::connect(model.get(), &AppViewModel::tableDataChanged, model.get(), [&] {
-            if (model->tableData() && !c.expected(*model->tableData()))
+        const auto connection = QObject::connect(&model->content(), &ContentModel::tableDataChanged, model.get(), [&] {
+            if (model->content().tableData() && !c.expected(*model->content().tableData()))
                 ++unexpected;
         });
         Task<> interrupting = c.interrupt();
@@ -491,8 +491,8 @@ TEST_F(BrowsingTest, ThePreviewsFollowUpIsDroppedOnceAnotherLoadStarted)
         QObject::disconnect(connection);
 
         EXPECT_EQ(unexpected, 0);
-        ASSERT_TRUE(model->tableData());
-        EXPECT_TRUE(c.expected(*model->tableData()));
+        ASSERT_TRUE(model->content().tableData());
+        EXPECT_TRUE(c.expected(*model->content().tableData()));
         EXPECT_EQ(model->statusMessage(), QString::fromUtf8(c.finalStatus));
     }
 }
@@ -500,13 +500,13 @@ TEST_F(BrowsingTest, ThePreviewsFollowUpIsDroppedOnceAnotherLoadStarted)
 TEST_F(BrowsingTest, APageReadForAClosedFileIsDropped)
 {
     int publishes = 0;
-    QObject::connect(model.get(), &AppViewModel::tableDataChanged, model.get(), [&] { publishes += model->tableData() ? 1 : 0; });
+    QObject::connect(&model->content(), &ContentModel::tableDataChanged, model.get(), [&] { publishes += model->content().tableData() ? 1 : 0; });
     testing::internal::CaptureStdout();
     Task<> load;
     Task<> closing;
     {
         WorkerGate gate(model->db());
-        load = model->loadTableContent(table(QStringLiteral("t30")), 0, false);
+        load = model->content().loadTableContent(table(QStringLiteral("t30")), 0, false);
         closing = model->disconnect();
     }
     await(load.future());
@@ -516,7 +516,7 @@ TEST_F(BrowsingTest, APageReadForAClosedFileIsDropped)
 
     EXPECT_EQ(publishes, 0);
     EXPECT_EQ(console, "");
-    EXPECT_FALSE(model->tableData());
+    EXPECT_FALSE(model->content().tableData());
     EXPECT_FALSE(model->isLoading());
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Not connected"));
@@ -533,16 +533,16 @@ TEST_F(BrowsingTest, SelectingAnItemForgetsThePreviousItemsState)
     for (const ContentTab mode : {ContentTab::structure, ContentTab::query, ContentTab::content}) {
         SCOPED_TRACE(rawValue(mode).toStdString());
         model->setActiveTab(ContentTab::content);
-        await(model->loadTableContent(table(QStringLiteral("t230")), 1, false).future());
+        await(model->content().loadTableContent(table(QStringLiteral("t230")), 1, false).future());
         model->setTableStructure({ColumnInfo{}});
         model->setTableDetails(TableDetails{});
         model->setSelectedRowIndex(3);
-        model->setTableFilterText(QStringLiteral("row"));
-        model->setTableFilters({rule});
-        model->setTableFilterJoinMode(TableFilterJoinMode::or_);
-        model->setTableSortColumn(QStringLiteral("n"));
-        model->setTableSortAscending(false);
-        model->setContentNeedsRefresh(true);
+        model->content().setTableFilterText(QStringLiteral("row"));
+        model->content().setTableFilters({rule});
+        model->content().setTableFilterJoinMode(TableFilterJoinMode::or_);
+        model->content().setTableSortColumn(QStringLiteral("n"));
+        model->content().setTableSortAscending(false);
+        model->content().setContentNeedsRefresh(true);
         model->setErrorMessage(QStringLiteral("old failure"));
         model->setActiveTab(mode);
 
@@ -551,7 +551,7 @@ TEST_F(BrowsingTest, SelectingAnItemForgetsThePreviousItemsState)
         const auto connection = QObject::connect(model.get(), &AppViewModel::selectionChanged, model.get(), [&] {
             if (!seenReset && model->selectedRowIndex() == std::nullopt) {
                 seenReset = true;
-                dataAfterReset = model->tableData();
+                dataAfterReset = model->content().tableData();
             }
         });
         await(model->selectItem(table(QStringLiteral("t30"))).future());
@@ -561,17 +561,17 @@ TEST_F(BrowsingTest, SelectingAnItemForgetsThePreviousItemsState)
         EXPECT_TRUE(seenReset);
         EXPECT_FALSE(dataAfterReset);
         EXPECT_EQ(model->selectedRowIndex(), std::nullopt);
-        EXPECT_EQ(model->tableFilterText(), QString());
-        EXPECT_TRUE(model->tableFilters().isEmpty());
-        EXPECT_EQ(model->tableFilterJoinMode(), TableFilterJoinMode::or_);
-        EXPECT_EQ(model->tableSortColumn(), std::nullopt);
-        EXPECT_TRUE(model->tableSortAscending());
-        EXPECT_FALSE(model->contentNeedsRefresh());
+        EXPECT_EQ(model->content().tableFilterText(), QString());
+        EXPECT_TRUE(model->content().tableFilters().isEmpty());
+        EXPECT_EQ(model->content().tableFilterJoinMode(), TableFilterJoinMode::or_);
+        EXPECT_EQ(model->content().tableSortColumn(), std::nullopt);
+        EXPECT_TRUE(model->content().tableSortAscending());
+        EXPECT_FALSE(model->content().contentNeedsRefresh());
         EXPECT_EQ(model->errorMessage(), std::nullopt);
-        EXPECT_EQ(model->tableData().has_value(), mode == ContentTab::content);
+        EXPECT_EQ(model->content().tableData().has_value(), mode == ContentTab::content);
         if (mode == ContentTab::content) {
-            EXPECT_EQ(model->tableData()->page, 0);
-            EXPECT_EQ(model->tableContentScrollPosition(), QPointF(0, 0));
+            EXPECT_EQ(model->content().tableData()->page, 0);
+            EXPECT_EQ(model->content().tableContentScrollPosition(), QPointF(0, 0));
         }
         if (mode == ContentTab::query) {
             EXPECT_TRUE(model->queryAutocompleteColumnsByItemID().contains(QStringLiteral("main.t30")));
@@ -600,35 +600,35 @@ TEST_F(BrowsingTest, RefreshReloadsTheListsThenWhatTheModeShows)
     model->setActiveTab(ContentTab::query);
     await(model->refreshCurrentView().future());
     EXPECT_TRUE(model->tablesForDatabase().value(QStringLiteral("main")).contains(QStringLiteral("t230")));
-    EXPECT_FALSE(model->tableData());
+    EXPECT_FALSE(model->content().tableData());
     EXPECT_EQ(model->selectedItem(), item);
 
     model->setActiveTab(ContentTab::content);
-    await(model->loadTableContent(item, 2, false).future());
-    model->setTableContentScrollPosition(QPointF(0, 480));
+    await(model->content().loadTableContent(item, 2, false).future());
+    model->content().setTableContentScrollPosition(QPointF(0, 480));
     model->setTablesForDatabase(stale);
     await(model->refreshCurrentView().future());
     EXPECT_TRUE(model->tablesForDatabase().value(QStringLiteral("main")).contains(QStringLiteral("t230")));
-    ASSERT_TRUE(model->tableData());
-    EXPECT_EQ(model->tableData()->page, 0);
-    EXPECT_EQ(model->tableData()->rows.size(), 100);
-    EXPECT_EQ(model->tableContentScrollPosition(), QPointF(0, 0));
+    ASSERT_TRUE(model->content().tableData());
+    EXPECT_EQ(model->content().tableData()->page, 0);
+    EXPECT_EQ(model->content().tableData()->rows.size(), 100);
+    EXPECT_EQ(model->content().tableContentScrollPosition(), QPointF(0, 0));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Loaded 100 rows from main.t230"));
 }
 
 TEST_F(BrowsingTest, ReloadingTheShownPageKeepsTheScrollPosition)
 {
     const SidebarItem item = table(QStringLiteral("t230"));
-    await(model->loadTableContent(item, 1, false).future());
-    model->setTableContentScrollPosition(QPointF(10, 300));
+    await(model->content().loadTableContent(item, 1, false).future());
+    model->content().setTableContentScrollPosition(QPointF(10, 300));
 
-    await(model->loadTableContent(item, 1, false).future());
-    EXPECT_EQ(model->tableContentScrollPosition(), QPointF(10, 300));
+    await(model->content().loadTableContent(item, 1, false).future());
+    EXPECT_EQ(model->content().tableContentScrollPosition(), QPointF(10, 300));
 
-    model->setContentNeedsRefresh(true);
-    await(model->loadTableContent(item, 2, false).future());
-    EXPECT_EQ(model->tableContentScrollPosition(), QPointF(0, 0));
-    EXPECT_FALSE(model->contentNeedsRefresh());
+    model->content().setContentNeedsRefresh(true);
+    await(model->content().loadTableContent(item, 2, false).future());
+    EXPECT_EQ(model->content().tableContentScrollPosition(), QPointF(0, 0));
+    EXPECT_FALSE(model->content().contentNeedsRefresh());
 }
 
 } // namespace
@@ -639,9 +639,9 @@ TEST_F(BrowsingTest, ARowSelectionSurvivesOnlyReloadsOfTheSamePage)
 {
     const SidebarItem item = table(QStringLiteral("t230"));
     model->setSelectedItem(item);
-    await(model->loadTableContent(item, 0, false).future());
+    await(model->content().loadTableContent(item, 0, false).future());
     model->setSelectedRowIndex(7);
-    await(model->loadTableContent(item, 0, false).future());
+    await(model->content().loadTableContent(item, 0, false).future());
     EXPECT_EQ(model->selectedRowIndex(), 7) << "a reload of the same page";
 
     struct Case {
@@ -651,15 +651,15 @@ TEST_F(BrowsingTest, ARowSelectionSurvivesOnlyReloadsOfTheSamePage)
     };
     const Case cases[] = {
         {"another page", [] {}, 1},
-        {"a filter", [&] { model->setTableFilterText(QStringLiteral("row 1")); }, 0},
-        {"a sort", [&] { model->setTableSortColumn(QStringLiteral("label")); }, 0},
-        {"a descending sort", [&] { model->setTableSortAscending(false); }, 0},
+        {"a filter", [&] { model->content().setTableFilterText(QStringLiteral("row 1")); }, 0},
+        {"a sort", [&] { model->content().setTableSortColumn(QStringLiteral("label")); }, 0},
+        {"a descending sort", [&] { model->content().setTableSortAscending(false); }, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         model->setSelectedRowIndex(3);
         c.change();
-        await(model->loadTableContent(item, c.page, false).future());
+        await(model->content().loadTableContent(item, c.page, false).future());
         EXPECT_EQ(model->selectedRowIndex(), std::nullopt);
     }
 }

@@ -154,7 +154,7 @@ TEST_F(CSVImportRunTest, ImportsInBatchesReportingProgressAndReloadingThePage)
     connectFully();
     select(QStringLiteral("people"));
     await(model->switchContentTab(ContentTab::content).future());
-    ASSERT_TRUE(model->tableData());
+    ASSERT_TRUE(model->content().tableData());
 
     QStringList progress;
     QStringList statuses;
@@ -199,9 +199,9 @@ TEST_F(CSVImportRunTest, ImportsInBatchesReportingProgressAndReloadingThePage)
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*), min(id), max(id), sum(qty) FROM people")),
               (QList<QStringList>{{"450", "1", "450", "1014750"}}));
     // The page on screen was read again after the rows went in.
-    ASSERT_TRUE(model->tableData());
-    EXPECT_EQ(model->tableData()->page, 0);
-    EXPECT_EQ(model->tableData()->rows.value(0).value(1), QStringLiteral("name 1"));
+    ASSERT_TRUE(model->content().tableData());
+    EXPECT_EQ(model->content().tableData()->page, 0);
+    EXPECT_EQ(model->content().tableData()->rows.value(0).value(1), QStringLiteral("name 1"));
     EXPECT_EQ(model->errorMessage(), std::nullopt);
 }
 

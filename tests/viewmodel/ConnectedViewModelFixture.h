@@ -180,7 +180,7 @@ public:
     }
 
     Rows rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
-    Rows pageRows() const { return model->tableData() ? model->tableData()->rows : Rows(); }
+    Rows pageRows() const { return model->content().tableData() ? model->content().tableData()->rows : Rows(); }
     QString error() const { return model->errorMessage().value_or(QString()); }
     QStringList backups() const { return QDir(folder()).entryList({QStringLiteral("*.before-*")}, QDir::Files); }
 

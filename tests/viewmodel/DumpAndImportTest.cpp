@@ -269,7 +269,7 @@ TEST_F(SQLImportTest, ReloadsWhatTheModeShowsOfTheImportedSchema)
         SetUp();
         connectFully();
         await(model->selectItem(table(QStringLiteral("orders"))).future());
-        await(model->loadTableContent(table(QStringLiteral("orders")), 0, false).future());
+        await(model->content().loadTableContent(table(QStringLiteral("orders")), 0, false).future());
         await(model->loadTableStructure(table(QStringLiteral("orders"))).future());
         await(model->switchContentTab(c.tab).future());
 
@@ -277,8 +277,8 @@ TEST_F(SQLImportTest, ReloadsWhatTheModeShowsOfTheImportedSchema)
 
         EXPECT_EQ(model->tablesForDatabase().value(QStringLiteral("main")).contains(QStringLiteral("extra")),
                   c.listsReloaded);
-        ASSERT_TRUE(model->tableData());
-        EXPECT_EQ(model->tableData()->rows.size(), c.pageRows);
+        ASSERT_TRUE(model->content().tableData());
+        EXPECT_EQ(model->content().tableData()->rows.size(), c.pageRows);
         EXPECT_EQ(model->tableStructure().size(), c.structureColumns);
         EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("Imported seed.sql into ")
                                                       + QString::fromUtf8(c.database) + QStringLiteral(" \u2014 backup: ")))

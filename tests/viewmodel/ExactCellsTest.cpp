@@ -95,7 +95,7 @@ protected:
     }
 
     Rows rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
-    Rows pageRows() const { return model->tableData() ? model->tableData()->rows : Rows(); }
+    Rows pageRows() const { return model->content().tableData() ? model->content().tableData()->rows : Rows(); }
     QString error() const { return model->errorMessage().value_or(QString()); }
 
     // Each look-alike table, its content by stored bytes, and the rows after writes to row 0.
@@ -118,23 +118,23 @@ protected:
             ASSERT_EQ(pageRows().size(), 2);
             ASSERT_EQ(pageRows().at(0).at(0), pageRows().at(1).at(0)); // the rows read alike
 
-            EXPECT_TRUE(await(model->updateTableCell(0, 1, QStringLiteral("edited")).future()).ok()) << error().toStdString();
+            EXPECT_TRUE(await(model->content().updateTableCell(0, 1, QStringLiteral("edited")).future()).ok()) << error().toStdString();
             Rows edited = seeded;
             edited[0][2] = QStringLiteral("edited");
             EXPECT_EQ(rows(content), edited);
 
             select(c.table);
-            AppViewModel::RowEditOrigin origin = *model->rowEditOrigin(0);
+            ContentModel::RowEditOrigin origin = *model->content().rowEditOrigin(0);
             QMap<QString, QString> values{{"v", origin.row.at(0)}, {"w", "saved"}};
             if (std::string_view(c.table) == "keyed" || std::string_view(c.table) == "bare") {
                 // A row save locates by the key alone.
-                EXPECT_TRUE(await(model->updateTableRow(origin, values).future()).ok()) << error().toStdString();
+                EXPECT_TRUE(await(model->content().updateTableRow(origin, values).future()).ok()) << error().toStdString();
                 edited[0][2] = QStringLiteral("saved");
                 EXPECT_EQ(rows(content), edited);
             }
 
             select(c.table);
-            await(model->deleteTableRow(0).future());
+            await(model->content().deleteTableRow(0).future());
             EXPECT_EQ(model->errorMessage(), std::nullopt) << error().toStdString();
             EXPECT_EQ(rows(content), Rows{seeded.at(1)});
         }
@@ -147,12 +147,12 @@ protected:
         const Rows seeded = rows(content);
         select(QStringLiteral("bigkeys"));
         ASSERT_EQ(pageRows(), (Rows{{"<BLOB 300 bytes>"}, {"<BLOB 300 bytes>"}}));
-        EXPECT_TRUE(model->tableData()->isBlob(0, 0));
+        EXPECT_TRUE(model->content().tableData()->isBlob(0, 0));
 
-        await(model->deleteTableRow(0).future());
+        await(model->content().deleteTableRow(0).future());
         EXPECT_EQ(error(), QStringLiteral("Cannot delete: this row cannot be located exactly; reload the table and try "
                                           "again."));
-        EXPECT_FALSE(await(model->updateTableCell(0, 0, QStringLiteral("x")).future()).ok());
+        EXPECT_FALSE(await(model->content().updateTableCell(0, 0, QStringLiteral("x")).future()).ok());
         EXPECT_EQ(error(), QStringLiteral("Cannot edit: this row cannot be located exactly; reload the table and try "
                                           "again."));
         EXPECT_EQ(rows(content), seeded);
@@ -167,7 +167,7 @@ protected:
         ASSERT_EQ(whole.size(), 50008);
         select(QStringLiteral("long"));
         ASSERT_EQ(pageRows().size(), 2);
-        const TableData page = *model->tableData();
+        const TableData page = *model->content().tableData();
         EXPECT_EQ(page.rows.at(0).at(1), whole.left(2000));
         EXPECT_TRUE(page.isCut(0, 1));
         EXPECT_FALSE(page.isBlob(0, 1));
@@ -178,20 +178,20 @@ protected:
         EXPECT_FALSE(page.isCut(1, 1));
         EXPECT_TRUE(page.isBlob(1, 3));
 
-        await(model->copyPageCells({{0, 1}, {1, 1}}).future());
+        await(model->content().copyPageCells({{0, 1}, {1, 1}}).future());
         ASSERT_FALSE(clipboard.texts.isEmpty());
         EXPECT_EQ(clipboard.texts.last(), whole + QStringLiteral("\nshort"));
-        await(model->copyPageRows({0}, &AppViewModel::copyRows).future());
+        await(model->content().copyPageRows({0}, &AppViewModel::copyRows).future());
         EXPECT_EQ(clipboard.texts.last(),
                   QStringLiteral("id: 1\nbody: ") + whole + QStringLiteral("\nnote: n\ndata: <BLOB 1000000 bytes>"));
 
         // Writes to the other columns of the row leave the cut text as it is stored.
-        EXPECT_TRUE(await(model->updateTableCell(0, 2, QStringLiteral("cell")).future()).ok()) << error().toStdString();
+        EXPECT_TRUE(await(model->content().updateTableCell(0, 2, QStringLiteral("cell")).future()).ok()) << error().toStdString();
         select(QStringLiteral("long"));
-        const AppViewModel::RowEditOrigin origin = *model->rowEditOrigin(0);
+        const ContentModel::RowEditOrigin origin = *model->content().rowEditOrigin(0);
         QMap<QString, QString> values = AppViewModel::initialRowValues(origin.columns, origin.row, model->tableStructure());
         values.insert(QStringLiteral("note"), QStringLiteral("row"));
-        EXPECT_TRUE(await(model->updateTableRow(origin, values).future()).ok()) << error().toStdString();
+        EXPECT_TRUE(await(model->content().updateTableRow(origin, values).future()).ok()) << error().toStdString();
         EXPECT_EQ(rows(body), stored);
         EXPECT_EQ(rows(QStringLiteral("SELECT note, length(data) FROM long ORDER BY id")),
                   (Rows{{"row", "1000000"}, {"m", "2"}}));
@@ -213,7 +213,7 @@ protected:
                                   " ('NULL'), (NULL), (X'0102');"));
         ASSERT_TRUE(connect());
         select(QStringLiteral("edges"));
-        const TableData page = *model->tableData();
+        const TableData page = *model->content().tableData();
         ASSERT_EQ(page.rows.size(), 8);
         const QString fffd(QChar::ReplacementCharacter);
         const QString emoji = QString::fromUcs4(U"\U0001F600");
@@ -252,7 +252,7 @@ protected:
                                   "INSERT INTO loose VALUES ('', ''), (NULL, NULL);"));
         ASSERT_TRUE(connect());
         select(QStringLiteral("blanks"));
-        const TableData page = *model->tableData();
+        const TableData page = *model->content().tableData();
         ASSERT_EQ(page.rows.size(), 5);
         const QString fifth(2000, QLatin1Char('y'));
         const struct {
@@ -281,18 +281,18 @@ protected:
         EXPECT_EQ(rendered(QueryExportFormat::insertStatements, cellsTable(QStringLiteral("blanks"))),
                   "INSERT INTO `main`.`blanks` (`id`, `v`, `w`) VALUES ('1', '', 'empty');");
         EXPECT_EQ(rendered(QueryExportFormat::csv, std::nullopt), "\"id\",\"v\",\"w\"\n\"1\",\"\",\"empty\"");
-        await(model->copyPageRows({0}, &AppViewModel::copyRowsAsCSV).future());
+        await(model->content().copyPageRows({0}, &AppViewModel::copyRowsAsCSV).future());
         ASSERT_FALSE(clipboard.texts.isEmpty());
         EXPECT_EQ(clipboard.texts.last().toStdString(), "\"id\",\"v\",\"w\"\n\"1\",\"\",\"empty\"");
 
         // The row editor hands the empty text back as it is: an untouched save leaves it stored.
         const QString content = QStringLiteral("SELECT id, typeof(v), quote(v), w FROM blanks ORDER BY id");
         const Rows seeded = rows(content);
-        const AppViewModel::RowEditOrigin origin = *model->rowEditOrigin(0);
+        const ContentModel::RowEditOrigin origin = *model->content().rowEditOrigin(0);
         QMap<QString, QString> values = AppViewModel::initialRowValues(origin.columns, origin.row, model->tableStructure());
         EXPECT_EQ(values.value(QStringLiteral("v")), QString());
         values.insert(QStringLiteral("w"), QStringLiteral("saved"));
-        EXPECT_TRUE(await(model->updateTableRow(origin, values).future()).ok()) << error().toStdString();
+        EXPECT_TRUE(await(model->content().updateTableRow(origin, values).future()).ok()) << error().toStdString();
         Rows edited = seeded;
         edited[0][3] = QStringLiteral("saved");
         EXPECT_EQ(rows(content), edited);
@@ -300,17 +300,17 @@ protected:
         // Rows located by an empty key, or (no key) by empty cells, are edited and deleted.
         select(QStringLiteral("blankkey"));
         ASSERT_EQ(pageRows().at(0), (QStringList{QString(), QStringLiteral("first")}));
-        EXPECT_TRUE(await(model->updateTableCell(0, 1, QStringLiteral("edited")).future()).ok()) << error().toStdString();
+        EXPECT_TRUE(await(model->content().updateTableCell(0, 1, QStringLiteral("edited")).future()).ok()) << error().toStdString();
         EXPECT_EQ(rows(QStringLiteral("SELECT quote(k), w FROM blankkey ORDER BY k")),
                   (Rows{{"''", "edited"}, {"'k'", "second"}}));
         select(QStringLiteral("blankkey"));
-        await(model->deleteTableRow(0).future());
+        await(model->content().deleteTableRow(0).future());
         EXPECT_EQ(model->errorMessage(), std::nullopt) << error().toStdString();
         EXPECT_EQ(rows(QStringLiteral("SELECT k FROM blankkey")), Rows{{"k"}});
 
         select(QStringLiteral("loose"));
         ASSERT_EQ(pageRows(), (Rows{{QString(), QString()}, {"NULL", "NULL"}}));
-        await(model->deleteTableRow(0).future());
+        await(model->content().deleteTableRow(0).future());
         EXPECT_EQ(model->errorMessage(), std::nullopt) << error().toStdString();
         EXPECT_EQ(rows(QStringLiteral("SELECT quote(v), quote(w) FROM loose")), (Rows{{"NULL", "NULL"}}));
     }

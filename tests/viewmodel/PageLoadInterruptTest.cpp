@@ -16,7 +16,7 @@ using namespace ViewModelTesting;
 class PageLoadProbe : public AppViewModel {
 public:
     using AppViewModel::AppViewModel;
-    std::shared_ptr<InterruptToken> pageLoadJob() const { return m_tableContentLoadInterrupt; }
+    std::shared_ptr<InterruptToken> pageLoadJob() const { return content().tableContentLoadInterrupt(); }
 };
 
 enum class Newer { firstPage, sortCleared, anotherTable, refresh, disconnect };
@@ -81,7 +81,7 @@ protected:
         RemoteServerTest::TearDown();
     }
 
-    Rows pageRows() const { return model->tableData() ? model->tableData()->rows : Rows(); }
+    Rows pageRows() const { return model->content().tableData() ? model->content().tableData()->rows : Rows(); }
 
     QString file;
     UserDataStore store;
@@ -99,9 +99,9 @@ TEST_P(PageLoadInterruptTest, ASupersededDeepPageLoadStopsAndTheNewerRequestRuns
     const SidebarItem numbers = view(QStringLiteral("numbers"));
     QList<int> publishedPages;
     QStringList errors;
-    QObject::connect(model.get(), &AppViewModel::tableDataChanged, [&] {
-        if (model->tableData())
-            publishedPages.append(model->tableData()->page);
+    QObject::connect(&model->content(), &ContentModel::tableDataChanged, [&] {
+        if (model->content().tableData())
+            publishedPages.append(model->content().tableData()->page);
     });
     QObject::connect(model.get(), &AppViewModel::messagesChanged, [&] {
         if (model->errorMessage())
@@ -109,19 +109,19 @@ TEST_P(PageLoadInterruptTest, ASupersededDeepPageLoadStopsAndTheNewerRequestRuns
     });
 
     model->setSelectedItem(numbers);
-    model->setTableSortColumn(QStringLiteral("x"));
-    Task<> deep = model->loadTableContent(numbers, 40, false);
+    model->content().setTableSortColumn(QStringLiteral("x"));
+    Task<> deep = model->content().loadTableContent(numbers, 40, false);
     ASSERT_TRUE(eventually([&] { return model->pageLoadJob() && model->pageLoadJob()->hasStarted(); }));
 
     switch (std::get<1>(GetParam()).newer) {
     case Newer::firstPage:
-        model->setTableSortColumn(std::nullopt);
-        await(model->loadTableContent(numbers, 0, false).future());
+        model->content().setTableSortColumn(std::nullopt);
+        await(model->content().loadTableContent(numbers, 0, false).future());
         EXPECT_EQ(pageRows(), numbersFrom1To(25));
         EXPECT_EQ(model->statusMessage(), QStringLiteral("Loaded 25 rows from main.numbers"));
         break;
     case Newer::sortCleared:
-        await(model->sortTableContent(std::nullopt).future());
+        await(model->content().sortTableContent(std::nullopt).future());
         EXPECT_EQ(pageRows(), numbersFrom1To(25));
         break;
     case Newer::anotherTable:
@@ -130,13 +130,13 @@ TEST_P(PageLoadInterruptTest, ASupersededDeepPageLoadStopsAndTheNewerRequestRuns
         break;
     case Newer::refresh:
         // Unsorted, so the reload itself is quick; it lists the objects before it reads the page.
-        model->setTableSortColumn(std::nullopt);
+        model->content().setTableSortColumn(std::nullopt);
         await(model->refreshCurrentView().future());
         EXPECT_EQ(pageRows(), numbersFrom1To(25));
         break;
     case Newer::disconnect:
         await(model->disconnect().future());
-        EXPECT_FALSE(model->tableData().has_value());
+        EXPECT_FALSE(model->content().tableData().has_value());
         break;
     }
 

@@ -330,22 +330,22 @@ TEST_F(PreloadsTest, ContentModeReloadsOnlyAMissingOrStalePage)
         if (c.pageShown) {
             TableData page;
             page.columns = QStringList{"shown"};
-            model->setTableData(page);
+            model->content().setTableData(page);
         }
-        model->setContentNeedsRefresh(c.needsRefresh);
+        model->content().setContentNeedsRefresh(c.needsRefresh);
 
         await(model->switchContentTab(ContentTab::content).future());
 
         EXPECT_EQ(model->activeTab(), ContentTab::content);
-        ASSERT_TRUE(model->tableData().has_value());
+        ASSERT_TRUE(model->content().tableData().has_value());
         if (!c.statusSeen) {
-            EXPECT_EQ(model->tableData()->columns, QStringList{"shown"});
+            EXPECT_EQ(model->content().tableData()->columns, QStringList{"shown"});
             EXPECT_TRUE(statuses.isEmpty()) << statuses.join(QLatin1Char('|')).toStdString();
         } else {
-            EXPECT_EQ(model->tableData()->columns, (QStringList{"x", "y"}));
+            EXPECT_EQ(model->content().tableData()->columns, (QStringList{"x", "y"}));
             EXPECT_TRUE(statuses.contains(*c.statusSeen)) << statuses.join(QLatin1Char('|')).toStdString();
             EXPECT_EQ(statuses.contains(QStringLiteral("Loaded preview of 2 rows from main.a\u2026")), c.previewSeen);
-            EXPECT_FALSE(model->contentNeedsRefresh());
+            EXPECT_FALSE(model->content().contentNeedsRefresh());
         }
     }
 }

@@ -127,13 +127,13 @@ protected:
 
     bool editCell(int row, int column, const QString &value)
     {
-        return await(model->updateTableCell(row, column, value).future()).ok();
+        return await(model->content().updateTableCell(row, column, value).future()).ok();
     }
 
     // Saves page row `row` as the row editor does: its starting values with the given ones put in.
     bool saveRow(int row, const Values &changes)
     {
-        const std::optional<AppViewModel::RowEditOrigin> origin = model->rowEditOrigin(row);
+        const std::optional<ContentModel::RowEditOrigin> origin = model->content().rowEditOrigin(row);
         if (!origin) {
             ADD_FAILURE() << "no row " << row << " on the page";
             return false;
@@ -141,13 +141,13 @@ protected:
         Values values = AppViewModel::initialRowValues(origin->columns, origin->row, model->tableStructure());
         for (auto it = changes.cbegin(); it != changes.cend(); ++it)
             values.insert(it.key(), it.value());
-        return await(model->updateTableRow(*origin, values).future()).ok();
+        return await(model->content().updateTableRow(*origin, values).future()).ok();
     }
 
-    void deleteRow(std::optional<int> row) { await(model->deleteTableRow(row).future()); }
+    void deleteRow(std::optional<int> row) { await(model->content().deleteTableRow(row).future()); }
 
     Rows rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
-    Rows pageRows() const { return model->tableData() ? model->tableData()->rows : Rows(); }
+    Rows pageRows() const { return model->content().tableData() ? model->content().tableData()->rows : Rows(); }
     // The table as the grid should show it: every cell as text, NULL as "NULL".
     Rows asShown(const QString &sql) const
     {
@@ -196,7 +196,7 @@ TEST_F(RemoteRowEditTest, TableEditsWriteExactlyWhatWasTypedIntoTheRemoteFile)
          [&] { return saveRow(1, {{"name", "O'Bea"}, {"age", "41"}}); }, "Row updated",
          Rows{peopleSeeded.at(0), {"2", "'O''Bea'", "41", "NULL"}, peopleSeeded.at(2)}},
         {"an insert leaves the key to the engine",
-         [&] { return await(model->insertTableRow({{"name", "Dee"}, {"age", "7"}, {"note", "a\\b 'c'"}}).future()).ok(); },
+         [&] { return await(model->content().insertTableRow({{"name", "Dee"}, {"age", "7"}, {"note", "a\\b 'c'"}}).future()).ok(); },
          "Row inserted", peopleSeeded + Rows{{"4", "'Dee'", "7", "'a\\b ''c'''"}}},
     };
     ASSERT_TRUE(connect());

@@ -32,7 +32,7 @@ protected:
         settle();
     }
 
-    void deleteRow(std::optional<int> index) { await(model->deleteTableRow(index).future()); }
+    void deleteRow(std::optional<int> index) { await(model->content().deleteTableRow(index).future()); }
 };
 
 TEST_F(RowDeletionTest, DeletesTheChosenRowAfterABackup)
@@ -49,7 +49,7 @@ TEST_F(RowDeletionTest, DeletesTheChosenRowAfterABackup)
         EXPECT_EQ(model->errorMessage(), std::nullopt);
         EXPECT_EQ(rows(QStringLiteral("SELECT id FROM items ORDER BY id")), (Rows{{"1"}, {"3"}}));
         EXPECT_EQ(model->selectedRowIndex(), std::nullopt);
-        EXPECT_EQ(model->tableData()->rows, (Rows{{"1", "a"}, {"3", "c"}}));
+        EXPECT_EQ(model->content().tableData()->rows, (Rows{{"1", "a"}, {"3", "c"}}));
         EXPECT_FALSE(model->isLoading());
 
         const QStringList made = backups();
@@ -215,7 +215,7 @@ TEST_F(RowDeletionTest, ADeleteOutlivedByItsFileIsDropped)
     Task<> closing;
     {
         WorkerGate gate(model->db());
-        deletion = model->deleteTableRow(0);
+        deletion = model->content().deleteTableRow(0);
         closing = model->disconnect();
     }
     const Outcome<> outcome = await(deletion.future());
@@ -242,7 +242,7 @@ TEST_F(RowDeletionTest, UsesTheMetadataOfTheTableItStartedOnAndLeavesAnotherTabl
     Task<Outcome<>> deletion;
     {
         WorkerGate gate(model->db());
-        deletion = model->deleteTableRow(2);
+        deletion = model->content().deleteTableRow(2);
         // The user moves to another table while the metadata of the first is read; its live
         // structure and key are not the first table's.
         model->setSelectedItem(table(QStringLiteral("other")));

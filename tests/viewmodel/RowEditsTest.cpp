@@ -41,7 +41,7 @@ protected:
 
     bool editCell(int row, int column, const QString &value)
     {
-        return await(model->updateTableCell(row, column, value).future()).ok();
+        return await(model->content().updateTableCell(row, column, value).future()).ok();
     }
 };
 
@@ -192,9 +192,9 @@ TEST_F(RowEditsTest, AnUntypedKeyFindsTheNumberItHolds)
         EXPECT_EQ(model->statusMessage(), QStringLiteral("1 row updated"));
     }
 
-    const auto origin = model->rowEditOrigin(1);
+    const auto origin = model->content().rowEditOrigin(1);
     ASSERT_TRUE(origin);
-    EXPECT_TRUE(await(model->updateTableRow(*origin, {{"v", "saved"}}).future()).ok());
+    EXPECT_TRUE(await(model->content().updateTableRow(*origin, {{"v", "saved"}}).future()).ok());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Row updated"));
     // The keys keep their storage classes.
     EXPECT_EQ(rows(QStringLiteral("SELECT typeof(id), v FROM untyped ORDER BY rowid")),
@@ -240,10 +240,10 @@ TEST_F(RowEditsTest, CellEditPreconditions)
     EXPECT_EQ(error(), QStringLiteral("Cannot edit: table data changed. Reload the table and try again."));
 
     // A header the structure does not know.
-    const TableData loaded = *model->tableData();
+    const TableData loaded = *model->content().tableData();
     TableData data = loaded;
     data.columns[4] = QStringLiteral("ghost");
-    model->setTableData(data);
+    model->content().setTableData(data);
     EXPECT_FALSE(editCell(0, 4, QStringLiteral("x")));
     EXPECT_EQ(error(), QStringLiteral("Cannot edit: column metadata is unavailable for ghost"));
 
@@ -252,7 +252,7 @@ TEST_F(RowEditsTest, CellEditPreconditions)
     data = loaded;
     data.columns[0] = QStringLiteral("ID");
     data.columns[1] = QStringLiteral("NAME");
-    model->setTableData(data);
+    model->content().setTableData(data);
     model->setErrorMessage(std::nullopt);
     EXPECT_TRUE(editCell(0, 1, QStringLiteral("Ann")));
     EXPECT_EQ(pageRows().at(0).at(1), QStringLiteral("Ann"));
@@ -270,12 +270,12 @@ TEST_F(RowEditsTest, ReadOnlyFilesRefuseEveryWrite)
     EXPECT_EQ(error(), readOnly);
     EXPECT_EQ(pageRows().at(0).at(1), QStringLiteral("Ada"));
 
-    EXPECT_FALSE(await(model->insertTableRow({{"id", "4"}, {"name", "Dee"}}).future()).ok());
+    EXPECT_FALSE(await(model->content().insertTableRow({{"id", "4"}, {"name", "Dee"}}).future()).ok());
     EXPECT_EQ(error(), readOnly);
 
-    const auto origin = model->rowEditOrigin(1);
+    const auto origin = model->content().rowEditOrigin(1);
     ASSERT_TRUE(origin);
-    EXPECT_FALSE(await(model->updateTableRow(*origin, {{"id", "2"}, {"name", "Bea"}}).future()).ok());
+    EXPECT_FALSE(await(model->content().updateTableRow(*origin, {{"id", "2"}, {"name", "Bea"}}).future()).ok());
     EXPECT_EQ(error(), readOnly);
     EXPECT_EQ(rows(QStringLiteral("SELECT name FROM people ORDER BY id")), (Rows{{"Ada"}, {"Bo"}, {"Cy"}}));
 }
@@ -292,7 +292,7 @@ TEST_F(RowEditsTest, SwitchingTablesWhileTheMetadataLoadsEndsTheEdit)
     Task<Outcome<>> edit;
     {
         WorkerGate gate(model->db());
-        edit = model->updateTableCell(0, 1, QStringLiteral("Zed"));
+        edit = model->content().updateTableCell(0, 1, QStringLiteral("Zed"));
         model->setSelectedItem(table(QStringLiteral("loose")));
     }
     EXPECT_FALSE(await(edit.future()).ok());
@@ -304,16 +304,16 @@ TEST_F(RowEditsTest, APageReplacedDuringTheWriteIsReadAgainInsteadOfPatched)
 {
     connect();
     select(table(QStringLiteral("people")));
-    const TableData original = *model->tableData();
+    const TableData original = *model->content().tableData();
 
     Task<Outcome<>> edit;
     {
         WorkerGate gate(model->db());
-        edit = model->updateTableCell(0, 1, QStringLiteral("Zed"));
+        edit = model->content().updateTableCell(0, 1, QStringLiteral("Zed"));
         // Another load put the rows in a different order meanwhile.
         TableData reordered = original;
         std::reverse(reordered.rows.begin(), reordered.rows.end());
-        model->setTableData(reordered);
+        model->content().setTableData(reordered);
     }
     EXPECT_TRUE(await(edit.future()).ok());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("1 row updated"));
@@ -329,7 +329,7 @@ TEST_F(RowEditsTest, InsertsWriteTheGivenColumnsAndReload)
 {
     connect();
     select(table(QStringLiteral("people")));
-    EXPECT_TRUE(await(model->insertTableRow({{"id", "4"}, {"name", "Dee"}, {"age", "null"}, {"note", "  "}}).future()).ok());
+    EXPECT_TRUE(await(model->content().insertTableRow({{"id", "4"}, {"name", "Dee"}, {"age", "null"}, {"note", "  "}}).future()).ok());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Row inserted"));
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     // The typed null is NULL on the integer column; spaces stay text even where NULL is allowed.
@@ -361,7 +361,7 @@ TEST_F(RowEditsTest, AnEmptyRowidKeyIsNumberedByTheEngine)
         if (c.id)
             values.insert(QStringLiteral("id"), *c.id);
         model->setErrorMessage(std::nullopt);
-        EXPECT_TRUE(await(model->insertTableRow(values).future()).ok());
+        EXPECT_TRUE(await(model->content().insertTableRow(values).future()).ok());
         EXPECT_EQ(model->errorMessage(), std::nullopt);
         EXPECT_EQ(model->statusMessage(), QStringLiteral("Row inserted"));
         EXPECT_EQ(rows(QStringLiteral("SELECT id FROM people WHERE name = '%1'").arg(QLatin1String(c.name))),
@@ -369,7 +369,7 @@ TEST_F(RowEditsTest, AnEmptyRowidKeyIsNumberedByTheEngine)
     }
 
     select(table(QStringLiteral("keyed")));
-    EXPECT_FALSE(await(model->insertTableRow({{"id", ""}, {"v", "x"}}).future()).ok());
+    EXPECT_FALSE(await(model->content().insertTableRow({{"id", ""}, {"v", "x"}}).future()).ok());
     EXPECT_EQ(error(), QStringLiteral("id requires an integer value."));
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM keyed")), Rows{{"0"}});
 }
@@ -377,19 +377,19 @@ TEST_F(RowEditsTest, AnEmptyRowidKeyIsNumberedByTheEngine)
 TEST_F(RowEditsTest, InsertRefusals)
 {
     connect();
-    EXPECT_FALSE(await(model->insertTableRow({{"name", "x"}}).future()).ok());
+    EXPECT_FALSE(await(model->content().insertTableRow({{"name", "x"}}).future()).ok());
     EXPECT_EQ(model->errorMessage(), std::nullopt);
 
     select(table(QStringLiteral("people")));
     model->setStatusMessage(QStringLiteral("before"));
 
     // The first message by column name: age before born before name.
-    EXPECT_FALSE(await(model->insertTableRow({{"name", "null"}, {"age", "x"}, {"born", "y"}}).future()).ok());
+    EXPECT_FALSE(await(model->content().insertTableRow({{"name", "null"}, {"age", "x"}, {"born", "y"}}).future()).ok());
     EXPECT_EQ(error(), QStringLiteral("age expects an integer."));
 
     select(table(QStringLiteral("codes")));
     model->setStatusMessage(QStringLiteral("before"));
-    EXPECT_FALSE(await(model->insertTableRow({{"code", "a"}, {"label", "Dup"}}).future()).ok());
+    EXPECT_FALSE(await(model->content().insertTableRow({{"code", "a"}, {"label", "Dup"}}).future()).ok());
     EXPECT_EQ(error(), QStringLiteral("UNIQUE constraint failed: codes.code"));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
 
@@ -399,12 +399,12 @@ TEST_F(RowEditsTest, InsertRefusals)
     structure[0].extra = QStringLiteral("auto_increment");
     model->setTableStructure(structure);
     model->setErrorMessage(std::nullopt);
-    EXPECT_FALSE(await(model->insertTableRow({{"id", "9"}}).future()).ok());
+    EXPECT_FALSE(await(model->content().insertTableRow({{"id", "9"}}).future()).ok());
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM people")), Rows{{"3"}});
 
     await(model->db().close());
-    EXPECT_FALSE(await(model->insertTableRow({{"name", "Eve"}}).future()).ok());
+    EXPECT_FALSE(await(model->content().insertTableRow({{"name", "Eve"}}).future()).ok());
     EXPECT_EQ(error(), QStringLiteral("Not connected to a SQLite database."));
 }
 
@@ -414,7 +414,7 @@ TEST_F(RowEditsTest, RowSaveSetsOnlyChangedColumnsOfTheRowItStartedOn)
 {
     connect();
     select(table(QStringLiteral("people")));
-    const auto origin = model->rowEditOrigin(1); // Bo
+    const auto origin = model->content().rowEditOrigin(1); // Bo
     ASSERT_TRUE(origin);
     // Changed behind the editor: a column the user did not touch is not written back.
     SqliteFile::run(file, QStringLiteral("UPDATE people SET note = 'fresh' WHERE id = 2"));
@@ -423,14 +423,14 @@ TEST_F(RowEditsTest, RowSaveSetsOnlyChangedColumnsOfTheRowItStartedOn)
     select(table(QStringLiteral("loose")));
 
     const QMap<QString, QString> values{{"id", "2"}, {"name", "Bea"}, {"age", "  "}, {"note", ""}, {"born", "1990-01-02"}};
-    EXPECT_TRUE(await(model->updateTableRow(*origin, values).future()).ok());
+    EXPECT_TRUE(await(model->content().updateTableRow(*origin, values).future()).ok());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Row updated"));
     EXPECT_EQ(rows(QStringLiteral("SELECT id, name, age, note, born FROM people ORDER BY id")),
               (Rows{{"1", "Ada", "36", "first", "<null>"},
                     {"2", "Bea", "<null>", "fresh", "1990-01-02"},
                     {"3", "Cy", "50", "x", "<null>"}}));
     // The loose table's page was not replaced by a page of people.
-    EXPECT_EQ(model->tableData()->columns, (QStringList{"a", "b"}));
+    EXPECT_EQ(model->content().tableData()->columns, (QStringList{"a", "b"}));
 }
 
 // The rowid alias is an ordinary column to a row save: it may be renumbered, but never cleared,
@@ -439,17 +439,17 @@ TEST_F(RowEditsTest, RowSaveChangesTheRowidKeyButNeverClearsIt)
 {
     connect();
     select(table(QStringLiteral("people")));
-    const auto bo = model->rowEditOrigin(1);
+    const auto bo = model->content().rowEditOrigin(1);
     ASSERT_TRUE(bo);
 
     for (const char *cleared : {"", "  "}) {
         SCOPED_TRACE(testing::Message() << "'" << cleared << "'");
         model->setErrorMessage(std::nullopt);
-        EXPECT_FALSE(await(model->updateTableRow(*bo, {{"id", QString::fromLatin1(cleared)}}).future()).ok());
+        EXPECT_FALSE(await(model->content().updateTableRow(*bo, {{"id", QString::fromLatin1(cleared)}}).future()).ok());
         EXPECT_EQ(error(), QStringLiteral("id requires an integer value."));
     }
 
-    EXPECT_TRUE(await(model->updateTableRow(*bo, {{"id", "20"}, {"name", "Bea"}}).future()).ok());
+    EXPECT_TRUE(await(model->content().updateTableRow(*bo, {{"id", "20"}, {"name", "Bea"}}).future()).ok());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Row updated"));
     EXPECT_EQ(rows(QStringLiteral("SELECT id, name FROM people ORDER BY id")),
               (Rows{{"1", "Ada"}, {"3", "Cy"}, {"20", "Bea"}}));
@@ -459,34 +459,34 @@ TEST_F(RowEditsTest, RowSaveRefusals)
 {
     connect();
     select(table(QStringLiteral("people")));
-    const auto bo = model->rowEditOrigin(1);
+    const auto bo = model->content().rowEditOrigin(1);
     ASSERT_TRUE(bo);
 
     // Left as shown (a NULL cell left empty included): nothing runs.
     model->setErrorMessage(std::nullopt);
-    EXPECT_TRUE(await(model->updateTableRow(*bo, {{"id", "2"}, {"name", "Bo"}, {"age", ""}, {"note", ""}}).future()).ok());
+    EXPECT_TRUE(await(model->content().updateTableRow(*bo, {{"id", "2"}, {"name", "Bo"}, {"age", ""}, {"note", ""}}).future()).ok());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("No row changes"));
 
     model->setStatusMessage(QStringLiteral("before"));
-    EXPECT_FALSE(await(model->updateTableRow(*bo, {{"age", "x"}, {"born", "y"}}).future()).ok());
+    EXPECT_FALSE(await(model->content().updateTableRow(*bo, {{"age", "x"}, {"born", "y"}}).future()).ok());
     EXPECT_EQ(error(), QStringLiteral("age expects an integer."));
 
     // The key column is not part of the row the editor saw.
-    AppViewModel::RowEditOrigin withoutKey = *bo;
+    ContentModel::RowEditOrigin withoutKey = *bo;
     withoutKey.columns[0] = QStringLiteral("other");
-    EXPECT_FALSE(await(model->updateTableRow(withoutKey, {{"id", "2"}, {"name", "Bea"}}).future()).ok());
+    EXPECT_FALSE(await(model->content().updateTableRow(withoutKey, {{"id", "2"}, {"name", "Bea"}}).future()).ok());
     EXPECT_EQ(error(), QStringLiteral("Cannot edit: table has no primary key or usable unique index"));
 
     SqliteFile::run(file, QStringLiteral("DELETE FROM people WHERE id = 2"));
-    EXPECT_FALSE(await(model->updateTableRow(*bo, {{"id", "2"}, {"name", "Bea"}}).future()).ok());
+    EXPECT_FALSE(await(model->content().updateTableRow(*bo, {{"id", "2"}, {"name", "Bea"}}).future()).ok());
     EXPECT_EQ(error(), QStringLiteral("Cannot edit: row not found; reloaded"));
     EXPECT_EQ(pageRows().size(), 2);
 
     select(table(QStringLiteral("loose")));
-    const auto looseRow = model->rowEditOrigin(0);
+    const auto looseRow = model->content().rowEditOrigin(0);
     ASSERT_TRUE(looseRow);
     model->setStatusMessage(QStringLiteral("before"));
-    EXPECT_FALSE(await(model->updateTableRow(*looseRow, {{"a", "z"}}).future()).ok());
+    EXPECT_FALSE(await(model->content().updateTableRow(*looseRow, {{"a", "z"}}).future()).ok());
     EXPECT_EQ(error(), QStringLiteral("Cannot edit: table has no primary key or usable unique index"));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
     EXPECT_EQ(rows(QStringLiteral("SELECT a FROM loose WHERE a = 'z'")), Rows());
@@ -507,23 +507,23 @@ TEST_F(RowEditsTest, UntouchedColumnsAreNeitherCheckedNorWritten)
         "INSERT INTO stock VALUES (1, 5, 'open', '2024-02-03T10:00:00', 'a');"));
     connect();
     select(table(QStringLiteral("stock")));
-    const auto first = model->rowEditOrigin(0);
+    const auto first = model->content().rowEditOrigin(0);
     ASSERT_TRUE(first);
-    EXPECT_TRUE(await(model->updateTableRow(*first, {{"qty", "5"}, {"status", "open"}, {"seen", "2024-02-03T10:00:00"},
+    EXPECT_TRUE(await(model->content().updateTableRow(*first, {{"qty", "5"}, {"status", "open"}, {"seen", "2024-02-03T10:00:00"},
                                                      {"note", "b"}})
                           .future()).ok())
         << error().toStdString();
     EXPECT_EQ(rows(QStringLiteral("SELECT seen, note FROM stock WHERE id = 1")), (Rows{{"2024-02-03T10:00:00", "b"}}));
 
     // A changed value is still checked.
-    const auto again = model->rowEditOrigin(0);
+    const auto again = model->content().rowEditOrigin(0);
     ASSERT_TRUE(again);
-    EXPECT_FALSE(await(model->updateTableRow(*again, {{"seen", "2024-02-03T11:00:00"}}).future()).ok());
+    EXPECT_FALSE(await(model->content().updateTableRow(*again, {{"seen", "2024-02-03T11:00:00"}}).future()).ok());
     EXPECT_EQ(error(), QStringLiteral("seen expects a datetime like YYYY-MM-DD HH:MM:SS."));
 
     model->setErrorMessage(std::nullopt);
-    EXPECT_TRUE(await(model->insertTableRow({{"note", "c"}}).future()).ok()) << error().toStdString();
-    EXPECT_TRUE(await(model->insertTableRow({}).future()).ok()) << error().toStdString();
+    EXPECT_TRUE(await(model->content().insertTableRow({{"note", "c"}}).future()).ok()) << error().toStdString();
+    EXPECT_TRUE(await(model->content().insertTableRow({}).future()).ok()) << error().toStdString();
     EXPECT_EQ(rows(QStringLiteral("SELECT id, qty, status, note FROM stock WHERE id > 1 ORDER BY id")),
               (Rows{{"2", "0", "new", "c"}, {"3", "0", "new", "<null>"}}));
 }

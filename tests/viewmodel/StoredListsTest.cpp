@@ -103,17 +103,17 @@ TEST_F(StoredListsTest, ListsTheItemsFiltersNewestFirstThenByName)
         savedFilter(QStringLiteral("other table"), customers, newest),
     });
 
-    EXPECT_EQ(filterNames(vm->savedFilters(orders)), (QStringList{"Newest", "zeta", "apple", "Banana"}));
-    EXPECT_EQ(filterNames(vm->savedFilters(archivedOrders)), QStringList{"other schema"});
-    EXPECT_TRUE(vm->savedFilters({QStringLiteral("main"), QStringLiteral("Orders"), SidebarItem::Kind::table}).isEmpty());
+    EXPECT_EQ(filterNames(vm->content().savedFilters(orders)), (QStringList{"Newest", "zeta", "apple", "Banana"}));
+    EXPECT_EQ(filterNames(vm->content().savedFilters(archivedOrders)), QStringList{"other schema"});
+    EXPECT_TRUE(vm->content().savedFilters({QStringLiteral("main"), QStringLiteral("Orders"), SidebarItem::Kind::table}).isEmpty());
     // Listing leaves the stored order alone.
-    EXPECT_EQ(filterNames(vm->savedTableFilters()).first(), QStringLiteral("zeta"));
+    EXPECT_EQ(filterNames(vm->content().savedTableFilters()).first(), QStringLiteral("zeta"));
 
-    vm->saveTableFilter(QStringLiteral("Fresh"), orders, {}, TableFilterJoinMode::and_);
-    EXPECT_EQ(filterNames(vm->savedFilters(orders)).first(), QStringLiteral("Fresh"));
-    vm->updateTableFilter(vm->savedFilters(orders).last().id, QStringLiteral("Banana"), orders, {},
+    vm->content().saveTableFilter(QStringLiteral("Fresh"), orders, {}, TableFilterJoinMode::and_);
+    EXPECT_EQ(filterNames(vm->content().savedFilters(orders)).first(), QStringLiteral("Fresh"));
+    vm->content().updateTableFilter(vm->content().savedFilters(orders).last().id, QStringLiteral("Banana"), orders, {},
                           TableFilterJoinMode::and_);
-    EXPECT_EQ(filterNames(vm->savedFilters(orders)).first(), QStringLiteral("Banana"));
+    EXPECT_EQ(filterNames(vm->content().savedFilters(orders)).first(), QStringLiteral("Banana"));
 }
 
 TEST_F(StoredListsTest, SavingUnderAnExistingNameOverwritesThatFilterInPlace)
@@ -125,10 +125,10 @@ TEST_F(StoredListsTest, SavingUnderAnExistingNameOverwritesThatFilterInPlace)
     const QList<TableFilterRule> rules{rule(QStringLiteral("total"), QStringLiteral("100")),
                                        rule(QStringLiteral("paid"), QStringLiteral("1"))};
 
-    vm->saveTableFilter(QStringLiteral("  Recent\n"), orders, rules, TableFilterJoinMode::or_);
+    vm->content().saveTableFilter(QStringLiteral("  Recent\n"), orders, rules, TableFilterJoinMode::or_);
 
-    ASSERT_EQ(vm->savedTableFilters().size(), 3);
-    const SavedTableFilter overwritten = vm->savedTableFilters().at(1);
+    ASSERT_EQ(vm->content().savedTableFilters().size(), 3);
+    const SavedTableFilter overwritten = vm->content().savedTableFilters().at(1);
     EXPECT_EQ(overwritten.id, recent.id);
     EXPECT_EQ(overwritten.createdAt, recent.createdAt);
     EXPECT_GT(overwritten.updatedAt, recent.updatedAt);
@@ -146,16 +146,16 @@ TEST_F(StoredListsTest, SavingANameOfAnotherTableAddsAFilter)
     store.saveSavedTableFilters({savedFilter(QStringLiteral("Recent"), orders)});
     const QList<TableFilterRule> rules{rule(QStringLiteral("city"), QStringLiteral("Oslo"))};
 
-    vm->saveTableFilter(QStringLiteral("Recent"), customers, rules, TableFilterJoinMode::and_);
-    vm->saveTableFilter(QStringLiteral("recent"), archivedOrders, rules, TableFilterJoinMode::and_);
+    vm->content().saveTableFilter(QStringLiteral("Recent"), customers, rules, TableFilterJoinMode::and_);
+    vm->content().saveTableFilter(QStringLiteral("recent"), archivedOrders, rules, TableFilterJoinMode::and_);
 
-    ASSERT_EQ(vm->savedTableFilters().size(), 3);
-    const SavedTableFilter added = vm->savedTableFilters().at(1);
+    ASSERT_EQ(vm->content().savedTableFilters().size(), 3);
+    const SavedTableFilter added = vm->content().savedTableFilters().at(1);
     EXPECT_EQ(added.database, QStringLiteral("main"));
     EXPECT_EQ(added.table, QStringLiteral("customers"));
     EXPECT_EQ(added.rules, rules);
     EXPECT_EQ(added.createdAt, added.updatedAt);
-    EXPECT_EQ(vm->savedTableFilters().at(2).database, QStringLiteral("aux"));
+    EXPECT_EQ(vm->content().savedTableFilters().at(2).database, QStringLiteral("aux"));
     EXPECT_EQ(UserDataStore().loadSavedTableFilters().size(), 3);
 }
 
@@ -167,21 +167,21 @@ TEST_F(StoredListsTest, UpdatingReplacesEverythingButIdentityAndPlace)
     const QList<TableFilterRule> rules{rule(QStringLiteral("city"), QStringLiteral("Oslo"))};
 
     // Names are not checked against the other filters of the table.
-    vm->updateTableFilter(b.id, QStringLiteral(" open "), orders, rules, TableFilterJoinMode::or_);
-    EXPECT_EQ(filterNames(vm->savedFilters(orders)), (QStringList{"open", "Open"}));
+    vm->content().updateTableFilter(b.id, QStringLiteral(" open "), orders, rules, TableFilterJoinMode::or_);
+    EXPECT_EQ(filterNames(vm->content().savedFilters(orders)), (QStringList{"open", "Open"}));
     EXPECT_EQ(vm->statusMessage(), QStringLiteral("Updated filter open"));
 
-    vm->updateTableFilter(b.id, QStringLiteral("By city"), customers, rules, TableFilterJoinMode::or_);
-    ASSERT_EQ(vm->savedTableFilters().size(), 2);
-    const SavedTableFilter moved = vm->savedTableFilters().at(1);
+    vm->content().updateTableFilter(b.id, QStringLiteral("By city"), customers, rules, TableFilterJoinMode::or_);
+    ASSERT_EQ(vm->content().savedTableFilters().size(), 2);
+    const SavedTableFilter moved = vm->content().savedTableFilters().at(1);
     EXPECT_EQ(moved.id, b.id);
     EXPECT_EQ(moved.createdAt, b.createdAt);
     EXPECT_GT(moved.updatedAt, b.updatedAt);
     EXPECT_EQ(moved.table, QStringLiteral("customers"));
     EXPECT_EQ(moved.rules, rules);
     EXPECT_EQ(moved.joinMode, TableFilterJoinMode::or_);
-    EXPECT_EQ(filterNames(vm->savedFilters(orders)), QStringList{"Open"});
-    EXPECT_EQ(filterNames(vm->savedFilters(customers)), QStringList{"By city"});
+    EXPECT_EQ(filterNames(vm->content().savedFilters(orders)), QStringList{"Open"});
+    EXPECT_EQ(filterNames(vm->content().savedFilters(customers)), QStringList{"By city"});
     EXPECT_EQ(UserDataStore().loadSavedTableFilters().at(1).table, QStringLiteral("customers"));
 }
 
@@ -192,9 +192,9 @@ TEST_F(StoredListsTest, DeletingAFilterNamesIt)
     const SavedTableFilter c = savedFilter(QStringLiteral("Big"), orders);
     store.saveSavedTableFilters({a, b, c});
 
-    vm->deleteTableFilter(b.id);
+    vm->content().deleteTableFilter(b.id);
 
-    EXPECT_EQ(filterNames(vm->savedTableFilters()), (QStringList{"Open", "Big"}));
+    EXPECT_EQ(filterNames(vm->content().savedTableFilters()), (QStringList{"Open", "Big"}));
     EXPECT_EQ(vm->statusMessage(), QStringLiteral("Deleted filter Closed"));
     EXPECT_EQ(UserDataStore().loadSavedTableFilters().size(), 2);
 }
@@ -202,7 +202,7 @@ TEST_F(StoredListsTest, DeletingAFilterNamesIt)
 TEST_F(StoredListsTest, BlankNamesAndUnknownFilterIdsChangeNothing)
 {
     store.saveSavedTableFilters({savedFilter(QStringLiteral("Open"), orders)});
-    const QList<SavedTableFilter> before = vm->savedTableFilters();
+    const QList<SavedTableFilter> before = vm->content().savedTableFilters();
     const QUuid known = before.first().id;
     const QString blanks = QStringLiteral(" \t\n\u2029 ");
 
@@ -210,18 +210,18 @@ TEST_F(StoredListsTest, BlankNamesAndUnknownFilterIdsChangeNothing)
         const char *name;
         std::function<void()> operation;
     } cases[] = {
-        {"save, blank name", [&] { vm->saveTableFilter(blanks, orders, {}, TableFilterJoinMode::or_); }},
-        {"update, blank name", [&] { vm->updateTableFilter(known, blanks, customers, {}, TableFilterJoinMode::or_); }},
+        {"save, blank name", [&] { vm->content().saveTableFilter(blanks, orders, {}, TableFilterJoinMode::or_); }},
+        {"update, blank name", [&] { vm->content().updateTableFilter(known, blanks, customers, {}, TableFilterJoinMode::or_); }},
         {"update, unknown id",
-         [&] { vm->updateTableFilter(QUuid::createUuid(), QStringLiteral("X"), orders, {}, TableFilterJoinMode::or_); }},
-        {"delete, unknown id", [&] { vm->deleteTableFilter(QUuid::createUuid()); }},
+         [&] { vm->content().updateTableFilter(QUuid::createUuid(), QStringLiteral("X"), orders, {}, TableFilterJoinMode::or_); }},
+        {"delete, unknown id", [&] { vm->content().deleteTableFilter(QUuid::createUuid()); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         vm->setStatusMessage(QStringLiteral("untouched"));
         const auto saves = countSaves(store, &UserDataStore::savedTableFiltersChanged);
         c.operation();
-        EXPECT_EQ(vm->savedTableFilters(), before);
+        EXPECT_EQ(vm->content().savedTableFilters(), before);
         EXPECT_EQ(vm->statusMessage(), QStringLiteral("untouched"));
         EXPECT_EQ(*saves, 0);
     }
@@ -400,10 +400,10 @@ TEST_F(StoredListsTest, WorkspaceTabsKeepEachOthersSaves)
     }
     EXPECT_EQ(storedGroups(), (QStringList{"Alpha", "Gamma", "Delta"}));
 
-    vm->saveTableFilter(QStringLiteral("From A"), orders, {}, TableFilterJoinMode::and_);
-    other.saveTableFilter(QStringLiteral("From B"), orders, {}, TableFilterJoinMode::and_);
+    vm->content().saveTableFilter(QStringLiteral("From A"), orders, {}, TableFilterJoinMode::and_);
+    other.content().saveTableFilter(QStringLiteral("From B"), orders, {}, TableFilterJoinMode::and_);
     other.deleteConnection(fromA.id);
-    EXPECT_EQ(filterNames(vm->savedTableFilters()), (QStringList{"From A", "From B"}));
+    EXPECT_EQ(filterNames(vm->content().savedTableFilters()), (QStringList{"From A", "From B"}));
     EXPECT_EQ(filterNames(UserDataStore().loadSavedTableFilters()), (QStringList{"From A", "From B"}));
     EXPECT_EQ(vm->savedConnections().size(), 1);
 }

@@ -299,7 +299,7 @@ TEST_F(StructureChangesTest, AFailedStatementKeepsTheBackupAndReloadsNothing)
 {
     connect();
     select(table(QStringLiteral("orders")), ContentTab::content);
-    const auto page = shownPage(model->tableData());
+    const auto page = shownPage(model->content().tableData());
     // SQLite refuses to drop a column an index uses.
     run(model->dropColumn(columnNamed(QStringLiteral("note"))));
     EXPECT_TRUE(error().contains(QStringLiteral("note"))) << error().toStdString();
@@ -308,8 +308,8 @@ TEST_F(StructureChangesTest, AFailedStatementKeepsTheBackupAndReloadsNothing)
     ASSERT_EQ(backups().size(), 1);
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Structure change failed \u2014 backup: ") + backups().first());
     EXPECT_TRUE(columnsOf(QStringLiteral("orders")).contains(QStringLiteral("note")));
-    EXPECT_EQ(shownPage(model->tableData()), page);
-    EXPECT_FALSE(model->contentNeedsRefresh());
+    EXPECT_EQ(shownPage(model->content().tableData()), page);
+    EXPECT_FALSE(model->content().contentNeedsRefresh());
 }
 
 TEST_F(StructureChangesTest, ReadOnlyFilesGetNoBackupAndNoChange)
@@ -356,25 +356,25 @@ TEST_F(StructureChangesTest, TheShownPageIsReloadedOnlyInTheContentMode)
 
     // Content mode on page 3: the same page comes back with the new column.
     select(orders, ContentTab::content);
-    await(model->loadTableContent(orders, 3, false).future());
-    ASSERT_EQ(model->tableData()->page, 3);
+    await(model->content().loadTableContent(orders, 3, false).future());
+    ASSERT_EQ(model->content().tableData()->page, 3);
     run(model->addColumn(QStringLiteral("qty"), QStringLiteral("INTEGER"), false, QStringLiteral("7")));
-    ASSERT_TRUE(model->tableData());
-    EXPECT_EQ(model->tableData()->page, 3);
-    EXPECT_TRUE(model->tableData()->columns.contains(QStringLiteral("qty")));
-    EXPECT_EQ(model->tableData()->rows.first().first(), QStringLiteral("76"));
-    EXPECT_FALSE(model->contentNeedsRefresh());
+    ASSERT_TRUE(model->content().tableData());
+    EXPECT_EQ(model->content().tableData()->page, 3);
+    EXPECT_TRUE(model->content().tableData()->columns.contains(QStringLiteral("qty")));
+    EXPECT_EQ(model->content().tableData()->rows.first().first(), QStringLiteral("76"));
+    EXPECT_FALSE(model->content().contentNeedsRefresh());
     EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("Added column qty \u2014 backup: ")));
 
     // Structure mode: only the structure is read again; the page waits for the Content mode.
     model->setActiveTab(ContentTab::structure);
     run(model->addColumn(QStringLiteral("memo"), QStringLiteral("TEXT"), true, std::nullopt));
     EXPECT_TRUE(fields(model->tableStructure()).contains(QStringLiteral("memo")));
-    EXPECT_FALSE(model->tableData()->columns.contains(QStringLiteral("memo")));
-    EXPECT_TRUE(model->contentNeedsRefresh());
+    EXPECT_FALSE(model->content().tableData()->columns.contains(QStringLiteral("memo")));
+    EXPECT_TRUE(model->content().contentNeedsRefresh());
     await(model->switchContentTab(ContentTab::content).future());
-    EXPECT_TRUE(model->tableData()->columns.contains(QStringLiteral("memo")));
-    EXPECT_EQ(model->tableData()->page, 3);
+    EXPECT_TRUE(model->content().tableData()->columns.contains(QStringLiteral("memo")));
+    EXPECT_EQ(model->content().tableData()->page, 3);
 }
 
 TEST_F(StructureChangesTest, NoPageIsLoadedWhenNoneWasShown)
@@ -382,12 +382,12 @@ TEST_F(StructureChangesTest, NoPageIsLoadedWhenNoneWasShown)
     connect();
     select(table(QStringLiteral("orders")));
     model->setActiveTab(ContentTab::content);
-    model->setTableData(std::nullopt);
-    model->setContentNeedsRefresh(false);
+    model->content().setTableData(std::nullopt);
+    model->content().setContentNeedsRefresh(false);
     run(model->addColumn(QStringLiteral("qty"), QStringLiteral("INTEGER"), true, std::nullopt));
     EXPECT_EQ(error(), QString());
-    EXPECT_FALSE(model->tableData().has_value());
-    EXPECT_FALSE(model->contentNeedsRefresh());
+    EXPECT_FALSE(model->content().tableData().has_value());
+    EXPECT_FALSE(model->content().contentNeedsRefresh());
     EXPECT_TRUE(fields(model->tableStructure()).contains(QStringLiteral("qty")));
 }
 
@@ -404,7 +404,7 @@ TEST_F(StructureChangesTest, TheChangeStaysWithTheTableItStartedOn)
     WorkerGate gate(model->db());
     Task<ChangeOutcome> change = model->dropColumn(columnNamed(QStringLiteral("customer_id")));
     model->setSelectedItem(table(QStringLiteral("other")));
-    const auto otherPage = shownPage(model->tableData());
+    const auto otherPage = shownPage(model->content().tableData());
     gate.release();
     run(change);
 
@@ -412,7 +412,7 @@ TEST_F(StructureChangesTest, TheChangeStaysWithTheTableItStartedOn)
     EXPECT_FALSE(columnsOf(QStringLiteral("orders")).contains(QStringLiteral("customer_id")));
     EXPECT_EQ(columnsOf(QStringLiteral("other")), QStringList{QStringLiteral("k")});
     EXPECT_EQ(model->selectedItem(), table(QStringLiteral("other")));
-    EXPECT_EQ(shownPage(model->tableData()), otherPage);
+    EXPECT_EQ(shownPage(model->content().tableData()), otherPage);
     EXPECT_EQ(fields(model->queryEditableStructuresByItemID().value(orders.id())),
               (QStringList{"id", "created_at", "note"}));
     EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("Dropped column customer_id \u2014 backup: ")));
@@ -428,7 +428,7 @@ TEST_F(StructureChangesTest, AChangeWhoseReloadFailsStillReportsSuccess)
     connect();
     const SidebarItem docs = table(QStringLiteral("docs"));
     select(docs, ContentTab::content);
-    ASSERT_TRUE(model->tableData());
+    ASSERT_TRUE(model->content().tableData());
     // A generated column that cannot be computed for the stored row makes the next page read,
     // after the structure is read again, fail.
     SqliteFile::run(file, QStringLiteral("ALTER TABLE docs ADD COLUMN title TEXT AS (json_extract(body, '$.title'))"));

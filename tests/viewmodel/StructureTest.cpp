@@ -434,7 +434,7 @@ TEST_F(StructureTest, CompletionColumnsFollowTheLookupRuleSortedByName)
             page = TableData();
             page->columns = *c.pageColumns;
         }
-        model->setTableData(page);
+        model->content().setTableData(page);
         QHash<QString, QStringList> cache;
         if (!c.cached.isEmpty() && c.asked)
             cache.insert(c.asked->id(), c.cached);
@@ -448,7 +448,7 @@ TEST_F(StructureTest, CompletionColumnsFollowTheLookupRuleSortedByName)
     model->setTableStructure(structureColumns({QStringLiteral("Name"), QStringLiteral("id")}));
     TableData page;
     page.columns = QStringList{"name", "id"};
-    model->setTableData(page);
+    model->content().setTableData(page);
     const QStringList names = model->autocompleteColumns(orders);
     EXPECT_EQ(names.size(), 3);
     EXPECT_EQ(names.value(0), QStringLiteral("id"));

@@ -125,8 +125,8 @@ TEST_F(TableCopiesTest, DuplicatesStructureAndRowsAndSelectsTheCopy)
     EXPECT_EQ(model->selectedItem(), table(QStringLiteral("items_copy")));
     EXPECT_TRUE(listedTables().contains(QStringLiteral("items_copy")));
     EXPECT_EQ(fields(model->tableStructure()), (QStringList{"id", "name", "note"}));
-    ASSERT_TRUE(model->tableData());
-    EXPECT_EQ(model->tableData()->rows.size(), 2);
+    ASSERT_TRUE(model->content().tableData());
+    EXPECT_EQ(model->content().tableData()->rows.size(), 2);
     EXPECT_FALSE(model->isLoading());
 }
 
@@ -156,7 +156,7 @@ TEST_F(TableCopiesTest, CopiesTheStructureAloneWithItsClauses)
                   Rows{{"0"}});
         EXPECT_EQ(model->selectedItem(), table(QString::fromUtf8(c.copy)));
         // Outside the Content mode no page is loaded.
-        EXPECT_FALSE(model->tableData().has_value());
+        EXPECT_FALSE(model->content().tableData().has_value());
     }
 }
 
@@ -259,7 +259,7 @@ TEST_F(TableCopiesTest, AppendsRowsOverTheCommonColumnsInTheSourceOrder)
 {
     connect();
     select(table(QStringLiteral("items")));
-    const Rows shown = model->tableData()->rows;
+    const Rows shown = model->content().tableData()->rows;
 
     run(model->copyTableData(table(QStringLiteral("items")), QStringLiteral(" archive ")));
 
@@ -271,7 +271,7 @@ TEST_F(TableCopiesTest, AppendsRowsOverTheCommonColumnsInTheSourceOrder)
               (Rows{{"x", "1", "then"}, {"<null>", "2", "then"}, {"old", "100", "long ago"}}));
     // The source was selected: nothing of it is reloaded.
     EXPECT_EQ(model->selectedItem(), table(QStringLiteral("items")));
-    EXPECT_EQ(model->tableData()->rows, shown);
+    EXPECT_EQ(model->content().tableData()->rows, shown);
     EXPECT_FALSE(model->isLoading());
 }
 
@@ -291,20 +291,20 @@ TEST_F(TableCopiesTest, ASelectedTargetIsShownAgainInItsMode)
         SqliteFile::run(file, QStringLiteral("DELETE FROM archive"));
         connect();
         select(table(QStringLiteral("archive")));
-        await(model->loadTableContent(table(QStringLiteral("archive")), 0, false).future());
+        await(model->content().loadTableContent(table(QStringLiteral("archive")), 0, false).future());
         await(model->switchContentTab(c.mode).future());
         settle();
         // A marker in place of the loaded details tells whether the structure was read again.
         TableDetails marker;
         marker.createStatement = QStringLiteral("marker");
         model->setTableDetails(marker);
-        ASSERT_TRUE(model->tableData());
-        ASSERT_TRUE(model->tableData()->rows.isEmpty());
+        ASSERT_TRUE(model->content().tableData());
+        ASSERT_TRUE(model->content().tableData()->rows.isEmpty());
 
         run(model->copyTableData(table(QStringLiteral("items")), QStringLiteral("archive")));
 
         EXPECT_EQ(model->errorMessage(), std::nullopt);
-        EXPECT_EQ(model->tableData()->rows.size(), c.pageReloaded ? 2 : 0);
+        EXPECT_EQ(model->content().tableData()->rows.size(), c.pageReloaded ? 2 : 0);
         EXPECT_EQ(model->tableDetails()->createStatement == QStringLiteral("marker"), !c.structureReloaded);
         EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Copied data to archive"));
         takeBackups();

@@ -193,9 +193,9 @@ TEST_F(TableExportTest, UsesTheFilterAndSortOfTheMomentItStarts)
     select(table(QStringLiteral("items")));
     // The quick filter searches the text of the non-binary columns only: row 4's 'i' sits in
     // its BLOB column.
-    vm->setTableFilterText(QStringLiteral("i"));
-    vm->setTableSortColumn(QStringLiteral("price"));
-    vm->setTableSortAscending(false);
+    vm->content().setTableFilterText(QStringLiteral("i"));
+    vm->content().setTableSortColumn(QStringLiteral("price"));
+    vm->content().setTableSortAscending(false);
 
     // Hold the worker so the filter and sort change after the export started but before it
     // reads anything.
@@ -203,9 +203,9 @@ TEST_F(TableExportTest, UsesTheFilterAndSortOfTheMomentItStarts)
     QFuture<void> held = vm->db().submit([opened = gate.get_future().share()] { opened.wait(); });
     const QString out = path(QStringLiteral("filtered.csv"));
     Task<Outcome<>> exporting = vm->transfer().exportTableContent(out, QueryExportFormat::csv);
-    vm->setTableFilterText(QString());
-    vm->setTableSortColumn(QStringLiteral("id"));
-    vm->setTableSortAscending(true);
+    vm->content().setTableFilterText(QString());
+    vm->content().setTableSortColumn(QStringLiteral("id"));
+    vm->content().setTableSortAscending(true);
     gate.set_value();
     EXPECT_EQ(await(exporting.future()).kind, OutcomeKind::done);
 
@@ -216,7 +216,7 @@ TEST_F(TableExportTest, UsesTheFilterAndSortOfTheMomentItStarts)
 TEST_F(TableExportTest, AnEmptySortColumnAddsNoOrder)
 {
     select(table(QStringLiteral("items")));
-    vm->setTableSortColumn(QString());
+    vm->content().setTableSortColumn(QString());
     const QString out = path(QStringLiteral("unsorted.csv"));
     ASSERT_EQ(exportTo(out, QueryExportFormat::csv), std::nullopt);
     EXPECT_EQ(readText(out), lines({itemsHeader, itemsCSVRow1, itemsCSVRow2, itemsCSVRow3, itemsCSVRow4}));
@@ -236,7 +236,7 @@ TEST_F(TableExportTest, SortingByAColumnWithTiesWritesEachRowOnce)
                                            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000) "
                                            "INSERT INTO ties SELECT x, x % 3 FROM c;"));
     select(table(QStringLiteral("ties")));
-    vm->setTableSortColumn(QStringLiteral("grp"));
+    vm->content().setTableSortColumn(QStringLiteral("grp"));
     const QString out = path(QStringLiteral("ties.csv"));
     ASSERT_EQ(exportTo(out, QueryExportFormat::csv), std::nullopt);
 
@@ -314,7 +314,7 @@ TEST_F(TableExportTest, StatusFollowsTheRowsRead)
 TEST_F(TableExportTest, NoMatchingRowsWritesTheHeaderAndReportsZero)
 {
     select(table(QStringLiteral("numbers")));
-    vm->setTableFilterText(QStringLiteral("no such row"));
+    vm->content().setTableFilterText(QStringLiteral("no such row"));
     const QString out = path(QStringLiteral("none.csv"));
     ASSERT_EQ(exportTo(out, QueryExportFormat::csv), std::nullopt);
     EXPECT_EQ(readText(out), QStringLiteral("\"n\",\"label\""));
@@ -342,7 +342,7 @@ TEST_F(TableExportTest, FailuresClearTheProgressAndLeaveAnEarlierFileAlone)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         select(c.item);
-        vm->setTableSortColumn(c.sortColumn);
+        vm->content().setTableSortColumn(c.sortColumn);
         const QString out = path(QStringLiteral("kept.txt"));
         writeText(out, QStringLiteral("earlier export"));
         progress.clear();
@@ -407,7 +407,7 @@ TEST_F(TableExportTest, CountsTheRowsUnderTheCurrentFilter)
         SCOPED_TRACE(c.name);
         vm->setQueryEditableStructuresByItemID({});
         select(c.item, c.structureKnown);
-        vm->setTableFilterText(c.filterText);
+        vm->content().setTableFilterText(c.filterText);
         EXPECT_EQ(await(vm->transfer().countTableRowsForExport().future()), Outcome<qint64>::done(c.count));
     }
 }
@@ -470,8 +470,8 @@ TEST_F(RemoteTableExportTest, PagesByRowidThroughTiesAndNulls)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         remote->setSelectedItem(table(QStringLiteral("grouped")));
-        remote->setTableSortColumn(c.sortColumn);
-        remote->setTableSortAscending(c.ascending);
+        remote->content().setTableSortColumn(c.sortColumn);
+        remote->content().setTableSortAscending(c.ascending);
         const QString out = path(QStringLiteral("grouped.csv"));
         EXPECT_EQ(await(remote->transfer().exportTableContent(out, QueryExportFormat::csv).future()), Outcome<>::done());
         EXPECT_EQ(readText(out).toStdString(), expectedGrouped(c.order).toStdString());
@@ -498,7 +498,7 @@ TEST_F(RemoteTableExportTest, MatchesLocalExportsByteForByte)
         SCOPED_TRACE(c.name);
         for (AppViewModel *model : {vm.get(), remote.get()}) {
             model->setSelectedItem(c.item);
-            model->setTableFilterText(c.filterText);
+            model->content().setTableFilterText(c.filterText);
             auto cache = model->queryEditableStructuresByItemID();
             cache.insert(c.item.id(), await(vm->db().columns(c.item.name, c.item.database)));
             model->setQueryEditableStructuresByItemID(cache);
@@ -524,7 +524,7 @@ TEST_F(RemoteTableExportTest, InsertStatementsKeepTheBytesOfEveryText)
                                 "CASE WHEN x % 2 = 0 THEN CAST(X'C0AF00' AS TEXT) ELSE x END FROM c;"));
     for (AppViewModel *model : {vm.get(), remote.get()}) {
         model->setSelectedItem(table(QStringLiteral("odd")));
-        model->setTableSortColumn(QStringLiteral("t"));
+        model->content().setTableSortColumn(QStringLiteral("t"));
     }
     const QString local = path(QStringLiteral("local.sql"));
     const QString remoteOut = path(QStringLiteral("remote.sql"));

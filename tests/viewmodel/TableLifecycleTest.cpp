@@ -53,7 +53,7 @@ TEST_F(TableLifecycleTest, DroppingTheSelectedTableClearsWhatWasShownOfIt)
     select(table(QStringLiteral("items")));
     await(model->switchContentTab(ContentTab::structure).future());
     model->setSelectedRowIndex(1);
-    model->setTableFilterText(QStringLiteral("a"));
+    model->content().setTableFilterText(QStringLiteral("a"));
     ASSERT_FALSE(model->tableStructure().isEmpty());
     ASSERT_TRUE(model->queryEditableStructuresByItemID().contains(QStringLiteral("main.items")));
     AppViewModel::BackgroundTask preload;
@@ -68,7 +68,7 @@ TEST_F(TableLifecycleTest, DroppingTheSelectedTableClearsWhatWasShownOfIt)
     EXPECT_FALSE(listedTables().contains(QStringLiteral("items")));
 
     EXPECT_EQ(model->selectedItem(), std::nullopt);
-    EXPECT_FALSE(model->tableData().has_value());
+    EXPECT_FALSE(model->content().tableData().has_value());
     EXPECT_TRUE(model->tableStructure().isEmpty());
     EXPECT_TRUE(model->tableIndexes().isEmpty());
     EXPECT_TRUE(model->tableForeignKeys().isEmpty());
@@ -76,7 +76,7 @@ TEST_F(TableLifecycleTest, DroppingTheSelectedTableClearsWhatWasShownOfIt)
     EXPECT_EQ(model->selectedRowIndex(), std::nullopt);
     // The mode and the filter are the workspace's, not the table's.
     EXPECT_EQ(model->activeTab(), ContentTab::structure);
-    EXPECT_EQ(model->tableFilterText(), QStringLiteral("a"));
+    EXPECT_EQ(model->content().tableFilterText(), QStringLiteral("a"));
 
     // Later edits or completions must not find the dropped table's columns.
     EXPECT_FALSE(model->queryAutocompleteColumnsByItemID().contains(QStringLiteral("main.items")));
@@ -91,14 +91,14 @@ TEST_F(TableLifecycleTest, DroppingAnotherTableLeavesTheSelectionAlone)
 {
     connect();
     select(table(QStringLiteral("other")));
-    const Rows shown = model->tableData()->rows;
+    const Rows shown = model->content().tableData()->rows;
     model->setTableStructure({lifecycleColumn(QStringLiteral("shown"))});
 
     run(model->dropTable(table(QStringLiteral("items"))));
 
     EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Dropped main.items"));
     EXPECT_EQ(model->selectedItem(), table(QStringLiteral("other")));
-    EXPECT_EQ(model->tableData()->rows, shown);
+    EXPECT_EQ(model->content().tableData()->rows, shown);
     EXPECT_EQ(fields(model->tableStructure()), QStringList{QStringLiteral("shown")});
     EXPECT_EQ(listedTables(), (QStringList{QStringLiteral("other"), QStringLiteral("we`ird")}));
 }
@@ -119,17 +119,17 @@ TEST_F(TableLifecycleTest, ClearingTheSelectedTableRefreshesWhatTheModeShows)
         SqliteFile::run(file, QStringLiteral("DELETE FROM items; INSERT INTO items VALUES (1, 'a'), (2, 'b'), (3, 'c');"));
         connect();
         select(table(QStringLiteral("items")));
-        await(model->loadTableContent(table(QStringLiteral("items")), 0, false).future());
+        await(model->content().loadTableContent(table(QStringLiteral("items")), 0, false).future());
         await(model->switchContentTab(c.mode).future());
         settle();
         model->setSelectedRowIndex(2);
-        model->setTableSortColumn(QStringLiteral("name"));
-        model->setTableSortAscending(false);
+        model->content().setTableSortColumn(QStringLiteral("name"));
+        model->content().setTableSortAscending(false);
         // A marker in place of the loaded details tells whether the structure was read again.
         TableDetails marker;
         marker.createStatement = QStringLiteral("marker");
         model->setTableDetails(marker);
-        const int pageSize = model->tableData()->pageSize;
+        const int pageSize = model->content().tableData()->pageSize;
 
         run(model->clearTable(table(QStringLiteral("items"))));
 
@@ -140,7 +140,7 @@ TEST_F(TableLifecycleTest, ClearingTheSelectedTableRefreshesWhatTheModeShows)
         EXPECT_EQ(model->selectedItem(), table(QStringLiteral("items")));
         EXPECT_EQ(model->selectedRowIndex(), std::nullopt);
 
-        const std::optional<TableData> page = model->tableData();
+        const std::optional<TableData> page = model->content().tableData();
         ASSERT_TRUE(page);
         EXPECT_EQ(page->columns, (QStringList{QStringLiteral("id"), QStringLiteral("name")}));
         EXPECT_TRUE(page->rows.isEmpty());
@@ -165,14 +165,14 @@ TEST_F(TableLifecycleTest, ClearingAnotherTableChangesNoPageButReloadsTheLists)
 {
     connect();
     select(table(QStringLiteral("other")));
-    const Rows shown = model->tableData()->rows;
+    const Rows shown = model->content().tableData()->rows;
     markLists();
 
     run(model->clearTable(table(QStringLiteral("items"))));
 
     EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Cleared main.items"));
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM items")), Rows{{"0"}});
-    EXPECT_EQ(model->tableData()->rows, shown);
+    EXPECT_EQ(model->content().tableData()->rows, shown);
     EXPECT_EQ(listedTables(), (QStringList{QStringLiteral("items"), QStringLiteral("other"), QStringLiteral("we`ird")}));
 }
 

@@ -111,9 +111,9 @@ TEST_F(TableOperationsTest, CreatesSelectsAndShowsTheNewTable)
     EXPECT_EQ(model->selectedItem(), table(QStringLiteral("orders")));
     EXPECT_TRUE(listedTables().contains(QStringLiteral("orders")));
     EXPECT_EQ(fields(model->tableStructure()), QStringList{QStringLiteral("id")});
-    ASSERT_TRUE(model->tableData());
-    EXPECT_EQ(model->tableData()->columns, QStringList{QStringLiteral("id")});
-    EXPECT_TRUE(model->tableData()->rows.isEmpty());
+    ASSERT_TRUE(model->content().tableData());
+    EXPECT_EQ(model->content().tableData()->columns, QStringList{QStringLiteral("id")});
+    EXPECT_TRUE(model->content().tableData()->rows.isEmpty());
     EXPECT_FALSE(model->isLoading());
 }
 
@@ -126,7 +126,7 @@ TEST_F(TableOperationsTest, CreatingOutsideTheContentModeLoadsNoPage)
     EXPECT_EQ(storedSQL(QStringLiteral("orders")), QStringLiteral("CREATE TABLE `orders` (`id` INTEGER PRIMARY KEY AUTOINCREMENT)"));
     EXPECT_EQ(model->selectedItem(), table(QStringLiteral("orders")));
     EXPECT_EQ(fields(model->tableStructure()), QStringList{QStringLiteral("id")});
-    EXPECT_EQ(model->tableData(), std::nullopt);
+    EXPECT_EQ(model->content().tableData(), std::nullopt);
     EXPECT_EQ(model->activeTab(), ContentTab::structure);
 }
 
@@ -197,8 +197,8 @@ TEST_F(TableOperationsTest, ARenamedSelectedTableStaysSelectedWithItsFirstPage)
     EXPECT_EQ(model->selectedItem(), table(QStringLiteral("goods")));
     EXPECT_TRUE(listedTables().contains(QStringLiteral("goods")));
     EXPECT_FALSE(listedTables().contains(QStringLiteral("items")));
-    ASSERT_TRUE(model->tableData());
-    EXPECT_EQ(model->tableData()->rows.size(), 3);
+    ASSERT_TRUE(model->content().tableData());
+    EXPECT_EQ(model->content().tableData()->rows.size(), 3);
     EXPECT_EQ(fields(model->tableStructure()), (QStringList{QStringLiteral("id"), QStringLiteral("name")}));
 
     // Nothing known of the old name survives, and the new name holds what was read now.
@@ -214,7 +214,7 @@ TEST_F(TableOperationsTest, RenamingAnotherTableLeavesTheSelectionAlone)
 {
     connect();
     select(table(QStringLiteral("other")));
-    const Rows shown = model->tableData()->rows;
+    const Rows shown = model->content().tableData()->rows;
     seedCaches(QStringLiteral("main.items"));
     seedCaches(QStringLiteral("main.other"));
 
@@ -222,7 +222,7 @@ TEST_F(TableOperationsTest, RenamingAnotherTableLeavesTheSelectionAlone)
 
     EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Renamed table to goods"));
     EXPECT_EQ(model->selectedItem(), table(QStringLiteral("other")));
-    EXPECT_EQ(model->tableData()->rows, shown);
+    EXPECT_EQ(model->content().tableData()->rows, shown);
     EXPECT_TRUE(listedTables().contains(QStringLiteral("goods")));
     expectNoCaches(QStringLiteral("main.items"));
     EXPECT_TRUE(model->queryEditableStructuresByItemID().contains(QStringLiteral("main.other")));

@@ -350,7 +350,7 @@ TEST_F(TriggerChangesTest, NothingShownIsReloaded)
     await(model->selectItem(items).future());
     await(model->loadTableStructure(items).future());
     SqliteFile::run(file, QStringLiteral("INSERT INTO items(name) VALUES ('unseen'); CREATE TABLE later(x);"));
-    const auto page = shownPage(model->tableData());
+    const auto page = shownPage(model->content().tableData());
     const QStringList structure = fields(model->tableStructure());
     const auto tables = model->tablesForDatabase();
 
@@ -358,7 +358,7 @@ TEST_F(TriggerChangesTest, NothingShownIsReloaded)
         SCOPED_TRACE(operation.label);
         run(operation.run(*model));
         EXPECT_EQ(error(), QString());
-        EXPECT_EQ(shownPage(model->tableData()), page);
+        EXPECT_EQ(shownPage(model->content().tableData()), page);
         EXPECT_EQ(fields(model->tableStructure()), structure);
         EXPECT_EQ(model->tablesForDatabase(), tables);
     }

@@ -89,25 +89,25 @@ TableContentView::TableContentView(AppViewModel *vm, QWidget *parent) : QWidget(
 
     if (m_vm) {
         m_shownItemID = m_vm->selectedItem() ? std::optional<QString>(m_vm->selectedItem()->id()) : std::nullopt;
-        m_shownRowCount = m_vm->tableData() ? m_vm->tableData()->rows.size() : 0;
-        connect(m_vm, &AppViewModel::tableDataChanged, this, &TableContentView::tableDataChanged);
+        m_shownRowCount = m_vm->content().tableData() ? m_vm->content().tableData()->rows.size() : 0;
+        connect(&m_vm->content(), &ContentModel::tableDataChanged, this, &TableContentView::tableDataChanged);
         connect(m_vm, &AppViewModel::selectionChanged, this, &TableContentView::selectedItemChanged);
         connect(m_vm, &AppViewModel::structureChanged, this, &TableContentView::refreshAll);
-        connect(m_vm, &AppViewModel::tableQueryChanged, this, &TableContentView::refreshAll);
+        connect(&m_vm->content(), &ContentModel::tableQueryChanged, this, &TableContentView::refreshAll);
         // The footer's spinner follows the loading state too, so it stops when a load ends.
         connect(m_vm, &AppViewModel::activityChanged, this, &TableContentView::refreshAll);
         connect(m_vm, &AppViewModel::messagesChanged, this, [this] {
             // Only the state area shows a message; the grid ignores the status line.
-            if (!m_vm->tableData())
+            if (!m_vm->content().tableData())
                 updateContent();
         });
         connect(&m_vm->transfer(), &TransferModel::progressChanged, this, [this] {
             updateExportProgress();
             updateFooter();
         });
-        connect(m_vm, &AppViewModel::savedTableFiltersChanged, this, [this] {
+        connect(&m_vm->content(), &ContentModel::savedTableFiltersChanged, this, [this] {
             if (m_filterSheet && m_vm->selectedItem())
-                m_filterSheet->setSavedFilters(m_vm->savedFilters(*m_vm->selectedItem()));
+                m_filterSheet->setSavedFilters(m_vm->content().savedFilters(*m_vm->selectedItem()));
         });
     }
     refreshAll();
@@ -182,7 +182,7 @@ void TableContentView::buildStateArea()
     m_tryAgain->setAutoDefault(false);
     connect(m_tryAgain, &QPushButton::clicked, this, [this] {
         if (m_vm && m_failedItem)
-            m_vm->loadTableContent(*m_failedItem, 0, false);
+            m_vm->content().loadTableContent(*m_failedItem, 0, false);
     });
     message->addWidget(m_tryAgain, 0, Qt::AlignHCenter);
     areaColumn->addWidget(m_messageState);
@@ -336,7 +336,7 @@ TableContentView::State TableContentView::state() const
 {
     if (!m_vm)
         return State::noSelection;
-    if (const std::optional<TableData> page = m_vm->tableData())
+    if (const std::optional<TableData> page = m_vm->content().tableData())
         return page->rows.isEmpty() ? State::emptyGrid : State::grid;
     if (m_vm->isLoading())
         return State::loading;
@@ -351,7 +351,7 @@ bool TableContentView::showsLoadingOverlay() const
 {
     if (m_isPaging)
         return true;
-    return m_vm && m_vm->isLoading() && m_vm->tableData();
+    return m_vm && m_vm->isLoading() && m_vm->content().tableData();
 }
 
 bool TableContentView::canEditRows() const
@@ -367,7 +367,7 @@ QStringList TableContentView::gridColumns() const
 {
     if (!m_vm)
         return {};
-    if (const std::optional<TableData> page = m_vm->tableData(); page && !page->columns.isEmpty())
+    if (const std::optional<TableData> page = m_vm->content().tableData(); page && !page->columns.isEmpty())
         return page->columns;
     QStringList names;
     for (const ColumnInfo &column : m_vm->tableStructure())
@@ -386,8 +386,8 @@ QString TableContentView::gridResetKey(const TableData &page) const
 QString TableContentView::emptyGridResetKey(const QStringList &columns) const
 {
     return QStringList{itemID(m_vm ? m_vm->selectedItem() : std::nullopt), QStringLiteral("empty"),
-                       columns.join(QLatin1Char('|')), m_vm ? m_vm->tableSortColumn().value_or(QString()) : QString(),
-                       (!m_vm || m_vm->tableSortAscending()) ? QStringLiteral("true") : QStringLiteral("false")}
+                       columns.join(QLatin1Char('|')), m_vm ? m_vm->content().tableSortColumn().value_or(QString()) : QString(),
+                       (!m_vm || m_vm->content().tableSortAscending()) ? QStringLiteral("true") : QStringLiteral("false")}
         .join(QLatin1Char(':'));
 }
 
@@ -395,7 +395,7 @@ QString TableContentView::emptyGridResetKey(const QStringList &columns) const
 
 void TableContentView::tableDataChanged()
 {
-    const qsizetype count = m_vm && m_vm->tableData() ? m_vm->tableData()->rows.size() : 0;
+    const qsizetype count = m_vm && m_vm->content().tableData() ? m_vm->content().tableData()->rows.size() : 0;
     if (count != m_shownRowCount) {
         m_shownRowCount = count;
         m_selectedRowIndexes.clear();
@@ -484,7 +484,7 @@ void TableContentView::updateGrid()
     if (shown != State::grid && shown != State::emptyGrid)
         return;
     const bool isEmptyGrid = shown == State::emptyGrid;
-    const TableData page = *m_vm->tableData();
+    const TableData page = *m_vm->content().tableData();
 
     GridSnapshot snapshot;
     snapshot.isEmptyGrid = isEmptyGrid;
@@ -492,8 +492,8 @@ void TableContentView::updateGrid()
     snapshot.rows = isEmptyGrid ? QList<QStringList>() : page.rows;
     snapshot.rowNumberOffset = isEmptyGrid ? 0 : page.page * page.pageSize;
     snapshot.selection = m_selectedRowIndexes;
-    snapshot.sortColumn = m_vm->tableSortColumn();
-    snapshot.sortAscending = m_vm->tableSortAscending();
+    snapshot.sortColumn = m_vm->content().tableSortColumn();
+    snapshot.sortAscending = m_vm->content().tableSortAscending();
     snapshot.resetKey = isEmptyGrid ? emptyGridResetKey(snapshot.columns) : gridResetKey(page);
     m_page = page;
     if (m_gridSnapshot == snapshot)
@@ -512,10 +512,10 @@ void TableContentView::updateGrid()
     inputs.footer = m_footer;
     const QPointer<AppViewModel> vm = m_vm;
     inputs.scrollPosition = NativeDataGrid::ScrollPositionBinding{
-        [vm] { return vm ? vm->tableContentScrollPosition().x() : 0.0; },
+        [vm] { return vm ? vm->content().tableContentScrollPosition().x() : 0.0; },
         [vm](double x) {
             if (vm)
-                vm->setTableContentScrollPosition(QPointF(x, vm->tableContentScrollPosition().y()));
+                vm->content().setTableContentScrollPosition(QPointF(x, vm->content().tableContentScrollPosition().y()));
         }};
     inputs.scrollResetID = snapshot.resetKey;
     inputs.accessibleName = QStringLiteral("Table rows");
@@ -533,15 +533,15 @@ void TableContentView::updateGrid()
         inputs.onCopySelectedCells = [this](const QList<CellCoordinate> &cells) { copySelectedCells(cells); };
         inputs.onCopyRow = [this](const QList<int> &rows) {
             if (m_vm)
-                m_vm->copyPageRows(rows, &AppViewModel::copyRows);
+                m_vm->content().copyPageRows(rows, &AppViewModel::copyRows);
         };
         inputs.onCopyRowCSV = [this](const QList<int> &rows) {
             if (m_vm)
-                m_vm->copyPageRows(rows, &AppViewModel::copyRowsAsCSV);
+                m_vm->content().copyPageRows(rows, &AppViewModel::copyRowsAsCSV);
         };
         inputs.onCopyRowJSON = [this](const QList<int> &rows) {
             if (m_vm)
-                m_vm->copyPageRows(rows, &AppViewModel::copyRowsAsJSON);
+                m_vm->content().copyPageRows(rows, &AppViewModel::copyRowsAsJSON);
         };
         inputs.onCopyInsert = [this](const QList<int> &rows) { copyPageRowsAsInsert(rows); };
         inputs.onDeleteRow = [this](int row) { deleteRowRequest(row); };
@@ -570,7 +570,7 @@ void TableContentView::updateFooter()
     const bool table = tableSelected();
     const bool structure = structureLoaded();
     const bool rowSelected = m_vm && m_vm->selectedRowIndex().has_value();
-    const std::optional<TableData> page = m_vm ? m_vm->tableData() : std::nullopt;
+    const std::optional<TableData> page = m_vm ? m_vm->content().tableData() : std::nullopt;
 
     m_addRow->setEnabled(table && structure);
     m_editRow->setEnabled(canEditRows() && rowSelected);
@@ -578,7 +578,7 @@ void TableContentView::updateFooter()
     m_filterButton->setEnabled(table && structure);
     m_refresh->setEnabled(m_vm && m_vm->selectedItem().has_value());
 
-    const qsizetype rules = m_vm ? m_vm->tableFilters().size() : 0;
+    const qsizetype rules = m_vm ? m_vm->content().tableFilters().size() : 0;
     const QString tooltip = rules == 0   ? QStringLiteral("Filter rows")
                             : rules == 1 ? QStringLiteral("1 active filter")
                                          : QString::number(rules) + QStringLiteral(" active filters");
@@ -590,7 +590,7 @@ void TableContentView::updateFooter()
     if (rules > 0) {
         m_filterChip->setText(QString::number(rules) + (rules == 1 ? QStringLiteral(" filter") : QStringLiteral(" filters"))
                               + QStringLiteral(" \u00B7 ")
-                              + (m_vm->tableFilterJoinMode() == TableFilterJoinMode::or_ ? QStringLiteral("Match Any")
+                              + (m_vm->content().tableFilterJoinMode() == TableFilterJoinMode::or_ ? QStringLiteral("Match Any")
                                                                                          : QStringLiteral("Match All")));
     }
 
@@ -619,10 +619,10 @@ void TableContentView::setSelectedRowIndexes(const QList<int> &rows)
 
 void TableContentView::stepPage(int offset)
 {
-    if (!m_vm || !m_vm->tableData() || m_isPaging)
+    if (!m_vm || !m_vm->content().tableData() || m_isPaging)
         return;
     m_isPaging = true;
-    const int target = m_vm->tableData()->page + offset;
+    const int target = m_vm->content().tableData()->page + offset;
     refreshAll();
     runPageStep(target);
 }
@@ -633,7 +633,7 @@ Task<> TableContentView::runPageStep(int targetPage)
     QFuture<void> yielded = delay(0, this);
     co_await yielded;
     if (m_vm && m_vm->selectedItem())
-        co_await m_vm->loadTableContent(*m_vm->selectedItem(), targetPage, false);
+        co_await m_vm->content().loadTableContent(*m_vm->selectedItem(), targetPage, false);
     m_isPaging = false;
     refreshAll();
 }
@@ -642,7 +642,7 @@ void TableContentView::confirmDeleteSelectedRow()
 {
     if (!tableSelected() || !m_vm->selectedRowIndex())
         return;
-    confirmDelete(m_vm->rowEditOrigin(m_vm->selectedRowIndex()));
+    confirmDelete(m_vm->content().rowEditOrigin(m_vm->selectedRowIndex()));
 }
 
 void TableContentView::showFilterSheet()
@@ -655,22 +655,22 @@ void TableContentView::showFilterSheet()
     callbacks.onSaveFilter = [vm, item](const QString &name, const QList<TableFilterRule> &rules,
                                         TableFilterJoinMode mode) {
         if (vm)
-            vm->saveTableFilter(name, item, rules, mode);
+            vm->content().saveTableFilter(name, item, rules, mode);
     };
     callbacks.onUpdateSavedFilter = [vm, item](const QUuid &id, const QString &name, const QList<TableFilterRule> &rules,
                                                TableFilterJoinMode mode) {
         if (vm)
-            vm->updateTableFilter(id, name, item, rules, mode);
+            vm->content().updateTableFilter(id, name, item, rules, mode);
     };
     callbacks.onDeleteSavedFilter = [vm](const QUuid &id) {
         if (vm)
-            vm->deleteTableFilter(id);
+            vm->content().deleteTableFilter(id);
     };
     callbacks.onApply = [this](const QList<TableFilterRule> &rules, TableFilterJoinMode mode) {
         applyFilters(rules, mode);
     };
-    m_filterSheet = new TableFilterSheet(item, m_vm->tableStructure(), m_vm->tableFilters(),
-                                         m_vm->tableFilterJoinMode(), m_vm->savedFilters(item), std::move(callbacks),
+    m_filterSheet = new TableFilterSheet(item, m_vm->tableStructure(), m_vm->content().tableFilters(),
+                                         m_vm->content().tableFilterJoinMode(), m_vm->content().savedFilters(item), std::move(callbacks),
                                          this);
     m_filterSheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_filterSheet, &QDialog::finished, m_filterSheet, &QObject::deleteLater);
@@ -681,11 +681,11 @@ void TableContentView::applyFilters(const QList<TableFilterRule> &rules, TableFi
 {
     if (!m_vm)
         return;
-    m_vm->setTableFilters(rules);
-    if (m_vm->tableFilterJoinMode() != joinMode)
-        m_vm->setTableFilterJoinMode(joinMode);
+    m_vm->content().setTableFilters(rules);
+    if (m_vm->content().tableFilterJoinMode() != joinMode)
+        m_vm->content().setTableFilterJoinMode(joinMode);
     if (m_vm->selectedItem())
-        m_vm->loadTableContent(*m_vm->selectedItem(), 0, false);
+        m_vm->content().loadTableContent(*m_vm->selectedItem(), 0, false);
 }
 
 void TableContentView::showCSVImportSheet()

@@ -50,7 +50,7 @@ public:
     // A value open in the single-value editor.
     struct EditCellSession {
         QUuid id = QUuid::createUuid();
-        AppViewModel::RowEditOrigin origin;
+        ContentModel::RowEditOrigin origin;
         int columnIndex = 0;
         ColumnInfo column;
         QString initialValue;
@@ -59,7 +59,7 @@ public:
     // A row open in the row editor.
     struct EditRowSession {
         QUuid id = QUuid::createUuid();
-        AppViewModel::RowEditOrigin origin;
+        ContentModel::RowEditOrigin origin;
         QMap<QString, QString> initialValues;
         QList<ColumnInfo> structure;
         std::optional<QString> initialScrollField;
@@ -178,7 +178,7 @@ private:
     bool structureLoaded() const;
     std::optional<ColumnInfo> structureColumn(const QString &name) const;
     void showAlert(const QString &title, const QString &message);
-    void confirmDelete(std::optional<AppViewModel::RowEditOrigin> origin);
+    void confirmDelete(std::optional<ContentModel::RowEditOrigin> origin);
     Task<> openCellEditor(EditCellSession session, bool readWhole);
     void presentRowEditor(const EditRowSession &session);
     Task<> runPageStep(int targetPage);

@@ -70,9 +70,9 @@ Task<> TableContentView::commitCellEdit(int row, int column, QString text)
     if (!vm)
         co_return;
     // The row is taken as the edit ends: the grid drops an edit whose page was replaced.
-    const std::optional<AppViewModel::RowEditOrigin> origin = vm->rowEditOrigin(row);
+    const std::optional<ContentModel::RowEditOrigin> origin = vm->content().rowEditOrigin(row);
     if (!origin) {
-        vm->updateTableCell(row, column, text);
+        vm->content().updateTableCell(row, column, text);
         co_return;
     }
     // One rule for every editor of this view: a row without a key to find it by is not
@@ -87,7 +87,7 @@ Task<> TableContentView::commitCellEdit(int row, int column, QString text)
         showAlert(QStringLiteral("Row Editing Unavailable"), editabilityMessage());
         co_return;
     }
-    vm->updateTableCell(*origin, column, text);
+    vm->content().updateTableCell(*origin, column, text);
 }
 
 std::optional<ColumnInfo> TableContentView::structureColumn(const QString &name) const
@@ -143,7 +143,7 @@ void TableContentView::requestCellEdit(int row, int column)
     std::optional<ColumnInfo> info = externalEditorColumn(column);
     if (!info)
         info = structureColumn(m_page->columns.value(column));
-    const std::optional<AppViewModel::RowEditOrigin> origin = m_vm->rowEditOrigin(row);
+    const std::optional<ContentModel::RowEditOrigin> origin = m_vm->content().rowEditOrigin(row);
     if (!info || !origin) {
         m_editCellSession.reset();
         return;
@@ -193,7 +193,7 @@ Task<> TableContentView::openRowEditor(std::optional<int> rowIndex, std::optiona
                                ? std::optional<QString>(columns->at(*fieldIndex))
                                : std::nullopt;
     // The row is fixed before the wait: the page may change while the columns load.
-    const std::optional<AppViewModel::RowEditOrigin> origin = vm->rowEditOrigin();
+    const std::optional<ContentModel::RowEditOrigin> origin = vm->content().rowEditOrigin();
 
     co_await vm->ensureEditableMetadata(item);
     if (!vm)
@@ -237,14 +237,14 @@ Task<> TableContentView::openRowEditor(std::optional<int> rowIndex, std::optiona
 void TableContentView::sortByColumn(const QString &column)
 {
     if (m_vm)
-        m_vm->sortTableContent(column);
+        m_vm->content().sortTableContent(column);
 }
 
 void TableContentView::copyCell(int row, int column)
 {
     if (!m_vm || !m_page || !holdsCell(*m_page, row, column))
         return;
-    m_vm->copyPageCells({{row, column}});
+    m_vm->content().copyPageCells({{row, column}});
 }
 
 void TableContentView::copyColumnCells(const QList<int> &rows, int column)
@@ -257,7 +257,7 @@ void TableContentView::copyColumnCells(const QList<int> &rows, int column)
             cells.append({row, column});
     }
     if (!cells.isEmpty())
-        m_vm->copyPageCells(cells);
+        m_vm->content().copyPageCells(cells);
 }
 
 Task<> TableContentView::copySelectedCells(QList<CellCoordinate> cells)
@@ -272,7 +272,7 @@ Task<> TableContentView::copySelectedCells(QList<CellCoordinate> cells)
     }
     if (kept.isEmpty())
         co_return;
-    const Outcome<QStringList> texts = co_await vm->wholePageCellTexts(kept);
+    const Outcome<QStringList> texts = co_await vm->content().wholePageCellTexts(kept);
     if (!vm || !texts.ok() || texts.value.size() != kept.size())
         co_return;
     QHash<std::pair<int, int>, QString> byCell;
@@ -287,7 +287,7 @@ Task<> TableContentView::copyPageRowsAsInsert(QList<int> rows)
     if (!vm || !m_page)
         co_return;
     const QStringList columns = m_page->columns;
-    const Outcome<QList<QStringList>> whole = co_await vm->wholePageRows(rows);
+    const Outcome<QList<QStringList>> whole = co_await vm->content().wholePageRows(rows);
     if (!vm || !whole.ok() || whole.value.isEmpty())
         co_return;
     const Outcome<> copied = vm->copyRowsAsInsert(columns, whole.value, vm->selectedItem());
@@ -302,10 +302,10 @@ void TableContentView::deleteRowRequest(int row)
         return;
     setSelectedRowIndexes({row});
     m_vm->setSelectedRowIndex(row);
-    confirmDelete(m_vm->rowEditOrigin(row));
+    confirmDelete(m_vm->content().rowEditOrigin(row));
 }
 
-void TableContentView::confirmDelete(std::optional<AppViewModel::RowEditOrigin> origin)
+void TableContentView::confirmDelete(std::optional<ContentModel::RowEditOrigin> origin)
 {
     // The row is fixed when the question opens; the answer deletes that record.
     if (!origin)
@@ -317,7 +317,7 @@ void TableContentView::confirmDelete(std::optional<AppViewModel::RowEditOrigin> 
                         {QStringLiteral("Cancel"), Prompter::Button::Role::cancel}};
     const std::optional<QString> answer = Prompter::current().ask(this, question);
     if (answer == QLatin1String("Delete") && m_vm)
-        m_vm->deleteTableRow(*origin);
+        m_vm->content().deleteTableRow(*origin);
 }
 
 void TableContentView::showAlert(const QString &title, const QString &message)
@@ -338,7 +338,7 @@ Task<> TableContentView::openCellEditor(EditCellSession session, bool readWhole)
         co_return;
     if (readWhole) {
         // The page shows only the start of this text; the editor gets all of it.
-        const Outcome<StoredValue> read = co_await vm->readWholeCell(session.origin, session.columnIndex);
+        const Outcome<StoredValue> read = co_await vm->content().readWholeCell(session.origin, session.columnIndex);
         if (!read.ok() || !vm)
             co_return;
         const StoredValue &value = read.value;
@@ -351,13 +351,13 @@ Task<> TableContentView::openCellEditor(EditCellSession session, bool readWhole)
         }
     }
     m_editCellSession = session;
-    const AppViewModel::RowEditOrigin origin = session.origin;
+    const ContentModel::RowEditOrigin origin = session.origin;
     const int column = session.columnIndex;
     auto *sheet = new FocusedCellEditorSheet(
         vm, QStringLiteral("Edit ") + session.column.field, session.column.type, session.column, session.initialValue,
         [vm, origin, column](QString value) -> Task<Outcome<>> {
             // Written to the row the editor was opened on, whatever the page shows now.
-            return vm ? vm->updateTableCell(origin, column, std::move(value)) : notWritten();
+            return vm ? vm->content().updateTableCell(origin, column, std::move(value)) : notWritten();
         },
         this);
     const QUuid id = session.id;
@@ -385,7 +385,7 @@ void TableContentView::showAddRowSheet()
             return vm ? ValueValidator::validateInsertValues(values, vm->tableStructure()) : RowEditorSheet::Values();
         },
         [vm](RowEditorSheet::Values values) -> Task<Outcome<>> {
-            return vm ? vm->insertTableRow(std::move(values)) : notWritten();
+            return vm ? vm->content().insertTableRow(std::move(values)) : notWritten();
         }, options,
         this);
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
@@ -398,7 +398,7 @@ void TableContentView::presentRowEditor(const EditRowSession &session)
     const QPointer<AppViewModel> vm = m_vm;
     RowEditorSheet::Options options;
     options.readOnlyFields = QSet<QString>(session.readOnlyFields.begin(), session.readOnlyFields.end());
-    const AppViewModel::RowEditOrigin origin = session.origin;
+    const ContentModel::RowEditOrigin origin = session.origin;
     const QMap<QString, QString> loaded = session.initialValues;
     auto *sheet = new RowEditorSheet(
         vm, QStringLiteral("Edit Row"), QStringLiteral("Update the selected record in the current table."),
@@ -422,7 +422,7 @@ void TableContentView::presentRowEditor(const EditRowSession &session)
             return messages;
         },
         [vm, origin](RowEditorSheet::Values values) -> Task<Outcome<>> {
-            return vm ? vm->updateTableRow(origin, std::move(values)) : notWritten();
+            return vm ? vm->content().updateTableRow(origin, std::move(values)) : notWritten();
         },
         options, this);
     const QUuid id = session.id;

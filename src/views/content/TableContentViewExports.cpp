@@ -56,7 +56,7 @@ QList<int> sortedInside(QList<int> rows, qsizetype count)
 std::unique_ptr<QMenu> TableContentView::exportMenu()
 {
     auto menu = std::make_unique<QMenu>();
-    const bool hasPage = m_vm && m_vm->tableData().has_value();
+    const bool hasPage = m_vm && m_vm->content().tableData().has_value();
     const bool insertAllowed = hasPage && tableSelected();
     const auto add = [this, &menu](const QString &text, bool enabled, QueryExportFormat format, TableExportScope scope) {
         QAction *action = menu->addAction(text);
@@ -99,11 +99,11 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
                                     bool skipConfirmation)
 {
     const QPointer<AppViewModel> vm = m_vm;
-    if (!vm || !vm->tableData() || m_isExporting)
+    if (!vm || !vm->content().tableData() || m_isExporting)
         co_return;
     // The page and the selection are taken together now: a reload while the save panel is open
     // must not change what is written.
-    const TableData page = *vm->tableData();
+    const TableData page = *vm->content().tableData();
     const QList<int> selection = sortedInside(m_selectedRowIndexes, page.rows.size());
     const std::optional<SidebarItem> target = vm->selectedItem();
     m_isExporting = true;
@@ -144,7 +144,7 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
             }
             if (anyCut) {
                 // Shortened cells are read whole, from this same page, before anything is asked.
-                const Outcome<QList<QStringList>> whole = co_await vm->wholePageRows(wanted);
+                const Outcome<QList<QStringList>> whole = co_await vm->content().wholePageRows(wanted);
                 if (!whole.ok()) {
                     // The read put its reason into the workspace's error, which the workspace
                     // alert shows; an "Export Failed" alert would say it a second time.

@@ -34,13 +34,13 @@ protected:
     // with the row taken when the sheet opened.
     std::unique_ptr<FocusedCellEditorSheet> openOn(int row, const QString &initial)
     {
-        const auto origin = model->rowEditOrigin(row);
+        const auto origin = model->content().rowEditOrigin(row);
         EXPECT_TRUE(origin.has_value());
         auto sheet = std::make_unique<FocusedCellEditorSheet>(
             model.get(), QStringLiteral("Edit v"), QStringLiteral("VARCHAR(50000)"), ColumnInfo{}, initial,
             [this, origin](QString value) {
                 ++submissions;
-                return model->updateTableCell(*origin, 1, std::move(value));
+                return model->content().updateTableCell(*origin, 1, std::move(value));
             });
         sheet->show();
         return sheet;

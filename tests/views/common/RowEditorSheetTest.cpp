@@ -52,10 +52,10 @@ protected:
     // sheet opened.
     std::unique_ptr<RowEditorSheet> openEditRow()
     {
-        const TableData data = *model->tableData();
-        const auto origin = model->rowEditOrigin(0);
+        const TableData data = *model->content().tableData();
+        const auto origin = model->content().rowEditOrigin(0);
         EXPECT_TRUE(origin.has_value());
-        const auto whole = await(model->wholePageRows({0}).future());
+        const auto whole = await(model->content().wholePageRows({0}).future());
         EXPECT_TRUE(whole.ok());
         RowEditorSheet::Options options;
         for (int c = 0; c < data.columns.size(); ++c)
@@ -68,7 +68,7 @@ protected:
             std::nullopt, [columns](const Values &values) { return AppViewModel::validateRowValues(values, columns); },
             [this, origin](Values values) {
                 submitted.append(values);
-                return model->updateTableRow(*origin, std::move(values));
+                return model->content().updateTableRow(*origin, std::move(values));
             },
             options);
         sheet->show();
@@ -86,7 +86,7 @@ protected:
             [columns](const Values &values) { return ValueValidator::validateInsertValues(values, columns); },
             [this](Values values) {
                 submitted.append(values);
-                return model->insertTableRow(std::move(values));
+                return model->content().insertTableRow(std::move(values));
             },
             options);
         sheet->show();

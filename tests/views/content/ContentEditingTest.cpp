@@ -128,7 +128,7 @@ TEST_F(ContentEditingTest, DoubleClickOpensTheEditorTheCellNeeds)
                                           .value(0));
         }
         if (const auto edit = screen->grid()->activeInlineEdit())
-            screen->grid()->commitInlineEdit(model->tableData()->rows.at(edit->row).at(edit->col));
+            screen->grid()->commitInlineEdit(model->content().tableData()->rows.at(edit->row).at(edit->col));
         closeSheets();
     }
     EXPECT_TRUE(prompter.questions.isEmpty());
@@ -278,14 +278,14 @@ TEST_F(ContentEditingTest, DeletingTheLastRowOfALaterPageShowsThePageBefore)
                         " INSERT INTO t SELECT i FROM n;"));
     select(table("t"));
     screen->stepPage(1);
-    ASSERT_TRUE(eventually([this] { return !screen->isPaging() && model->tableData()->page == 1; }));
+    ASSERT_TRUE(eventually([this] { return !screen->isPaging() && model->content().tableData()->page == 1; }));
     waitIdle();
-    ASSERT_EQ(model->tableData()->rows.size(), 1);
+    ASSERT_EQ(model->content().tableData()->rows.size(), 1);
     prompter.questionAnswers = {QStringLiteral("Delete")};
     screen->deleteRowRequest(0);
     waitIdle();
-    ASSERT_TRUE(eventually([this] { return model->tableData() && model->tableData()->page == 0; }));
-    EXPECT_EQ(model->tableData()->rows.size(), 25);
+    ASSERT_TRUE(eventually([this] { return model->content().tableData() && model->content().tableData()->page == 0; }));
+    EXPECT_EQ(model->content().tableData()->rows.size(), 25);
     EXPECT_EQ(screen->state(), TableContentView::State::grid);
     EXPECT_EQ(screen->pageLabel()->text(), QStringLiteral("Rows 1 - 25 of 25"));
 }
@@ -368,7 +368,7 @@ TEST_F(ContentEditingTest, TablesWithoutAKeyOpenNoEditor)
         EXPECT_EQ(rowSheet(), nullptr);
         EXPECT_EQ(rows(QStringLiteral("SELECT a, b FROM loose")), (Rows{{QStringLiteral("x"), QStringLiteral("1")}}));
         if (const auto edit = screen->grid()->activeInlineEdit())
-            screen->grid()->commitInlineEdit(model->tableData()->rows.at(edit->row).at(edit->col));
+            screen->grid()->commitInlineEdit(model->content().tableData()->rows.at(edit->row).at(edit->col));
     }
 }
 

@@ -52,7 +52,7 @@ TEST_F(ContentFooterTest, ControlsFollowSelectionStructureAndPage)
         QString label;
     };
     const Case cases[] = {
-        {"nothing selected", [this] { model->setSelectedItem(std::nullopt); model->setTableData(std::nullopt); },
+        {"nothing selected", [this] { model->setSelectedItem(std::nullopt); model->content().setTableData(std::nullopt); },
          "export", QStringLiteral("\u2014")},
         {"table, first page, no row", [this] { select(table("items")); },
          "add filter refresh next import export", QStringLiteral("Rows 1 - 25")},
@@ -103,8 +103,8 @@ TEST_F(ContentFooterTest, FilterSummaryCountsRulesAndNamesTheJoin)
             rule.value = QStringLiteral("item");
             rules.append(rule);
         }
-        model->setTableFilters(rules);
-        model->setTableFilterJoinMode(c.mode);
+        model->content().setTableFilters(rules);
+        model->content().setTableFilterJoinMode(c.mode);
         QCoreApplication::processEvents();
         EXPECT_EQ(screen->filterButton()->toolTip(), c.tooltip);
         EXPECT_EQ(screen->filterChip()->isVisibleTo(screen.get()), c.chip.has_value());
@@ -142,7 +142,7 @@ TEST_F(ContentFooterTest, TwoQuickNextPagePressesLoadOnePage)
     screen->stepPage(1);
     ASSERT_TRUE(eventually([this] { return !screen->isPaging(); }));
     waitIdle();
-    EXPECT_EQ(model->tableData()->page, 1);
+    EXPECT_EQ(model->content().tableData()->page, 1);
     EXPECT_EQ(screen->pageLabel()->text(), QStringLiteral("Rows 26 - 30 of 30"));
 }
 
@@ -210,11 +210,11 @@ TEST_F(ContentFooterTest, TheSpinnerStopsWhenTheLoadEnds)
     };
     const Case cases[] = {
         {"sort", [this] { screen->sortByColumn(QStringLiteral("name")); },
-         [this] { return model->tableData() && model->tableData()->sortColumn == QStringLiteral("name"); }},
+         [this] { return model->content().tableData() && model->content().tableData()->sortColumn == QStringLiteral("name"); }},
         {"inline edit",
          [this] { screen->commitCellEdit(0, columnIndex(QStringLiteral("name")), QStringLiteral("renamed")); },
          [&] { return count("name = 'renamed'") == 1; }},
-        {"insert", [this] { model->insertTableRow({{QStringLiteral("name"), QStringLiteral("added")}}); },
+        {"insert", [this] { model->content().insertTableRow({{QStringLiteral("name"), QStringLiteral("added")}}); },
          [&] { return count("name = 'added'") == 1; }},
         {"delete",
          [this] {

@@ -67,7 +67,7 @@ TEST_F(ContentStatesTest, ShowsOneStatePerSituation)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         model->setSelectedItem(c.item);
-        model->setTableData(c.page);
+        model->content().setTableData(c.page);
         model->setIsLoading(c.loading);
         model->setErrorMessage(c.error);
         QCoreApplication::processEvents();
@@ -111,7 +111,7 @@ TEST_F(ContentWithoutIconThemeTest, StatesAndIconButtonsShowTheirSymbols)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         model->setSelectedItem(c.item);
-        model->setTableData(std::nullopt);
+        model->content().setTableData(std::nullopt);
         model->setErrorMessage(c.error);
         QCoreApplication::processEvents();
         ASSERT_TRUE(stateIcon->isVisibleTo(screen.get()));
@@ -136,7 +136,7 @@ TEST_F(ContentStatesTest, TryAgainLoadsTheFailedItemAndTheGridTakesOver)
     ASSERT_EQ(screen->state(), TableContentView::State::loadFailure);
     screen->tryAgainButton()->click();
     ASSERT_TRUE(eventually([this] { return screen->state() == TableContentView::State::grid; }));
-    EXPECT_EQ(model->tableData()->rows.size(), 2);
+    EXPECT_EQ(model->content().tableData()->rows.size(), 2);
 }
 
 TEST_F(ContentStatesTest, EmptyTableGridShowsStructureColumnsAndKeepsSorting)
@@ -147,7 +147,7 @@ TEST_F(ContentStatesTest, EmptyTableGridShowsStructureColumnsAndKeepsSorting)
     EXPECT_TRUE(screen->emptyOverlay()->testAttribute(Qt::WA_TransparentForMouseEvents));
     screen->sortByColumn(QStringLiteral("b"));
     waitIdle();
-    EXPECT_EQ(model->tableSortColumn(), QStringLiteral("b"));
+    EXPECT_EQ(model->content().tableSortColumn(), QStringLiteral("b"));
 }
 
 TEST_F(ContentStatesTest, PagingShowsThePillOverTheRows)

@@ -60,7 +60,7 @@ public:
 
     void reloadPage(int page = 0)
     {
-        await(model->loadTableContent(*model->selectedItem(), page, false).future());
+        await(model->content().loadTableContent(*model->selectedItem(), page, false).future());
         waitIdle();
     }
 
@@ -89,7 +89,7 @@ public:
         QCoreApplication::processEvents();
     }
 
-    int columnIndex(const QString &name) const { return int(model->tableData()->columns.indexOf(name)); }
+    int columnIndex(const QString &name) const { return int(model->content().tableData()->columns.indexOf(name)); }
 
     QStringList column(const QString &sql) const
     {

@@ -35,8 +35,8 @@ TEST_F(RemoteContentTest, PagesEditsDeletesAndExportsAllRows)
     screen->stepPage(1);
     ASSERT_TRUE(eventually([this] { return !screen->isPaging(); }, 60000));
     waitIdle();
-    ASSERT_EQ(model->tableData()->page, 1);
-    ASSERT_EQ(model->tableData()->rows.size(), 5);
+    ASSERT_EQ(model->content().tableData()->page, 1);
+    ASSERT_EQ(model->content().tableData()->rows.size(), 5);
 
     // Row 0 of the second page is id 26.
     screen->commitCellEdit(0, columnIndex(QStringLiteral("n")), QStringLiteral("260"));

@@ -320,12 +320,12 @@ TEST_F(ContentFilterTest, SavedFiltersFollowTheStoreAndApplyReloadsTheFirstPage)
     sheet->setRuleValue(0, QStringLiteral("ann"));
     sheet->saveNameField()->setText(QStringLiteral("anns"));
     sheet->saveNewButton()->click();
-    ASSERT_EQ(model->savedFilters(table("people")).size(), 1);
+    ASSERT_EQ(model->content().savedFilters(table("people")).size(), 1);
     EXPECT_EQ(sheet->savedFiltersHost()->findChildren<QFrame *>(QStringLiteral("savedFilterRow")).size(), 1);
     sheet->applyButton()->click();
     waitIdle();
-    EXPECT_EQ(model->tableData()->rows.size(), 2);
-    EXPECT_EQ(model->tableFilters().size(), 1);
+    EXPECT_EQ(model->content().tableData()->rows.size(), 2);
+    EXPECT_EQ(model->content().tableFilters().size(), 1);
     EXPECT_EQ(screen->filterChip()->text(), QStringLiteral("1 filter \u00B7 Match All"));
 }
 

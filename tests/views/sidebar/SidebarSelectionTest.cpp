@@ -98,13 +98,13 @@ TEST_F(SidebarSelectionTest, CtrlClickAddsAndOpensButRemovingDoesNotOpen)
     EXPECT_EQ(openItemName(), QStringLiteral("customers"));
 
     // Nor does taking out the open item reload or move anything.
-    const auto pageBefore = vm->tableData();
+    const auto pageBefore = vm->content().tableData();
     click(table("customers"), Qt::ControlModifier);
     EXPECT_TRUE(sidebar->selectedItemIDs().isEmpty());
     EXPECT_TRUE(vm->isLoading() == false) << "no load was started";
     settle();
     EXPECT_EQ(openItemName(), QStringLiteral("customers"));
-    EXPECT_EQ(vm->tableData().has_value(), pageBefore.has_value());
+    EXPECT_EQ(vm->content().tableData().has_value(), pageBefore.has_value());
 }
 
 TEST_F(SidebarSelectionTest, ReturnOnTheCurrentRowOpensIt)

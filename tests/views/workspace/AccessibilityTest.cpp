@@ -189,7 +189,7 @@ TEST_F(AccessibilityTest, EveryModeWithAnOpenTableAnnouncesItsControls)
     connectToNewFile(vm, folder());
     SqliteFile::run(path(QStringLiteral("shop.sqlite")), "INSERT INTO items(name) VALUES ('pen'), ('ink')");
     await(vm->selectItem({QStringLiteral("main"), QStringLiteral("items"), SidebarItem::Kind::table}).future());
-    ASSERT_TRUE(spinUntil([&] { return vm->tableData().has_value() && !vm->isLoading(); }));
+    ASSERT_TRUE(spinUntil([&] { return vm->content().tableData().has_value() && !vm->isLoading(); }));
     vm->setSelectedQueryText(QStringLiteral("SELECT * FROM items"));
     await(vm->runQuery().future());
     for (ContentTab mode : allCases<ContentTab>()) {
@@ -214,7 +214,7 @@ TEST_F(AccessibilityTest, EveryLabelThatShowsAValueTellsIt)
     connectToNewFile(vm, folder());
     SqliteFile::run(path(QStringLiteral("shop.sqlite")), "INSERT INTO items(name) VALUES ('pen'), ('ink')");
     await(vm->selectItem({QStringLiteral("main"), QStringLiteral("items"), SidebarItem::Kind::table}).future());
-    ASSERT_TRUE(spinUntil([&] { return vm->tableData().has_value() && !vm->isLoading(); }));
+    ASSERT_TRUE(spinUntil([&] { return vm->content().tableData().has_value() && !vm->isLoading(); }));
     struct Case {
         const char *name;
         ContentTab mode;

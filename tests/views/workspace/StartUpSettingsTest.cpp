@@ -27,7 +27,7 @@ TEST_F(StartUpSettingsTest, TheOldDefaultPageSizeIsMigratedWhenTheApplicationSta
     {
         SQLiteTindleApp app{QVariantMap{}, {}};
         EXPECT_EQ(SettingsService::shared().tablePageSize(), 100);
-        EXPECT_EQ(AppViewModel::tablePageSizes(), std::make_pair(100, 50));
+        EXPECT_EQ(ContentModel::tablePageSizes(), std::make_pair(100, 50));
     }
     // The user's own 500 survives the next start.
     SettingsService::shared().setTablePageSize(500);

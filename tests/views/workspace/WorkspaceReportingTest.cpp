@@ -119,7 +119,7 @@ public:
 
     QString fileIn(const QString &name) const { return path(name); }
 
-    int columnOf(const QString &name) const { return int(model->tableData()->columns.indexOf(name)); }
+    int columnOf(const QString &name) const { return int(model->content().tableData()->columns.indexOf(name)); }
 
     // The texts of the workspace's "Error" alerts so far.
     QStringList alerts() const
@@ -377,7 +377,7 @@ TEST_F(WorkspaceReportingTest, OutcomesReachTheStatusLine)
         {"a row copied as CSV",
          [](WorkspaceReportingTest &t) {
              t.choose(QStringLiteral("Album"));
-             t.model->copyRowsAsCSV(t.model->tableData()->columns, {t.model->tableData()->rows.first()});
+             t.model->copyRowsAsCSV(t.model->content().tableData()->columns, {t.model->content().tableData()->rows.first()});
          },
          [](WorkspaceReportingTest &) { return QStringLiteral("Copied row as CSV"); }},
         {"exported rows",

@@ -1,3 +1,5 @@
+#include "viewmodel/ContentModel.h"
+
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 #include "viewmodel/TablePageRead.h"
@@ -43,7 +45,7 @@ QString rowsInStatus(qint64 rows, const SidebarItem &item)
 
 } // namespace
 
-std::pair<int, int> AppViewModel::tablePageSizes()
+std::pair<int, int> ContentModel::tablePageSizes()
 {
     const int pageSize = SettingsService::shared().tablePageSize();
     return {pageSize, std::min(pageSize, 50)};
@@ -53,8 +55,8 @@ namespace {
 
 // The page query's view of the current state: known columns, the columns the quick filter
 // searches, the filter and the sort, all read on the GUI thread.
-TablePageFetch pageRequest(AppViewModel &model, const SidebarItem &item, int rowCount, qint64 offset,
-                           const QList<ColumnInfo> &structure)
+TablePageFetch pageRequest(const AppViewModel &workspace, const ContentModel &model, const SidebarItem &item,
+                           int rowCount, qint64 offset, const QList<ColumnInfo> &structure)
 {
     TablePageFetch request;
     request.item = item;
@@ -68,7 +70,7 @@ TablePageFetch pageRequest(AppViewModel &model, const SidebarItem &item, int row
                 request.quickFilterColumns.append(column.field);
         }
     } else {
-        request.quickFilterColumns = model.queryAutocompleteColumnsByItemID().value(item.id());
+        request.quickFilterColumns = workspace.queryAutocompleteColumnsByItemID().value(item.id());
     }
     request.filterText = model.tableFilterText();
     request.rules = model.tableFilters();
@@ -80,36 +82,7 @@ TablePageFetch pageRequest(AppViewModel &model, const SidebarItem &item, int row
 
 } // namespace
 
-Task<> AppViewModel::selectItem(SidebarItem item)
-{
-    setErrorMessage(std::nullopt);
-    setSelectedItem(item);
-    setTableData(std::nullopt);
-    setTableStructure({});
-    setTableIndexes({});
-    setTableForeignKeys({});
-    setTableDetails(std::nullopt);
-    setSelectedRowIndex(std::nullopt);
-    setTableFilterText(QString());
-    setTableFilters({});
-    setTableSortColumn(std::nullopt);
-    setTableSortAscending(true);
-    setContentNeedsRefresh(false);
-
-    switch (m_activeTab) {
-    case ContentTab::content:
-        co_await loadTableContent(item, 0, true);
-        break;
-    case ContentTab::query:
-        co_await loadAutocompleteColumns(item);
-        break;
-    case ContentTab::structure:
-        co_await loadTableStructure(item);
-        break;
-    }
-}
-
-Task<> AppViewModel::loadTableContent(SidebarItem item, int page, bool preview)
+Task<> ContentModel::loadTableContent(SidebarItem item, int page, bool preview)
 {
     page = std::max(page, 0);
     if (!m_tableData || m_tableData->page != page)
@@ -119,15 +92,15 @@ Task<> AppViewModel::loadTableContent(SidebarItem item, int page, bool preview)
     clock.start();
     const QUuid requestID = QUuid::createUuid();
     m_latestTableContentRequestID = requestID;
-    const quint64 epoch = m_connectionEpoch;
+    const quint64 epoch = m_workspace.m_connectionEpoch;
     // The load this one supersedes may be deep in a slow sort: stop it, so this one runs now.
-    db().interrupt(m_tableContentLoadInterrupt);
+    m_workspace.db().interrupt(m_tableContentLoadInterrupt);
     const auto interrupt = std::make_shared<InterruptToken>();
     m_tableContentLoadInterrupt = interrupt;
 
-    setIsLoading(true);
-    setErrorMessage(std::nullopt);
-    setStatusMessage(QStringLiteral("Loading ") + item.name + ellipsis);
+    m_workspace.setIsLoading(true);
+    m_workspace.setErrorMessage(std::nullopt);
+    m_workspace.setStatusMessage(QStringLiteral("Loading ") + item.name + ellipsis);
 
     const auto [pageSize, previewSize] = tablePageSizes();
     const bool firstPagePreview = preview && page == 0;
@@ -135,7 +108,7 @@ Task<> AppViewModel::loadTableContent(SidebarItem item, int page, bool preview)
     const bool shortenedPreview = firstPagePreview && previewSize < pageSize;
     const qint64 offset = qint64(page) * rowCount;
 
-    const QList<ColumnInfo> structure = cachedStructure(item);
+    const QList<ColumnInfo> structure = m_workspace.cachedStructure(item);
     if (m_tableSortColumn && !structure.isEmpty()) {
         // A sort column the table no longer has would fail the whole page; drop it instead.
         const QString sortColumn = *m_tableSortColumn;
@@ -145,7 +118,7 @@ Task<> AppViewModel::loadTableContent(SidebarItem item, int page, bool preview)
         if (!known)
             setTableSortColumn(std::nullopt);
     }
-    const TablePageFetch request = pageRequest(*this, item, rowCount, offset, structure);
+    const TablePageFetch request = pageRequest(m_workspace, *this, item, rowCount, offset, structure);
 
     const QString consoleContext = QStringLiteral("[table=") + item.id() + QStringLiteral(", page=")
         + QString::number(page) + QStringLiteral(", preview=") + flag(shortenedPreview)
@@ -155,7 +128,7 @@ Task<> AppViewModel::loadTableContent(SidebarItem item, int page, bool preview)
     TablePageFetch::Result result;
     std::exception_ptr failure;
     try {
-        result = co_await TablePageRead::fetchTablePage(db(), request, interrupt);
+        result = co_await TablePageRead::fetchTablePage(m_workspace.db(), request, interrupt);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -164,22 +137,22 @@ Task<> AppViewModel::loadTableContent(SidebarItem item, int page, bool preview)
     if (m_latestTableContentRequestID != requestID)
         co_return;
     // The page belongs to a file that has been closed (or replaced) since the load started.
-    if (m_connectionEpoch != epoch) {
-        setIsLoading(false);
+    if (m_workspace.m_connectionEpoch != epoch) {
+        m_workspace.setIsLoading(false);
         co_return;
     }
 
     // Stopped for a reload that has not started yet (a refresh lists the objects first); that
     // reload reports, this one shows nothing.
     if (DBError::isInterruption(failure)) {
-        setIsLoading(false);
+        m_workspace.setIsLoading(false);
         co_return;
     }
     if (failure) {
         const QString description = describe(failure);
-        setErrorMessage(description);
-        setStatusMessage(QStringLiteral("Error loading table"));
-        setIsLoading(false);
+        m_workspace.setErrorMessage(description);
+        m_workspace.setStatusMessage(QStringLiteral("Error loading table"));
+        m_workspace.setIsLoading(false);
         writeConsoleLine(QStringLiteral("Content load failed after ") + elapsed() + QStringLiteral("s ")
                          + consoleContext + QStringLiteral("]: ") + description);
         co_return;
@@ -204,44 +177,44 @@ Task<> AppViewModel::loadTableContent(SidebarItem item, int page, bool preview)
     publishTablePage(item, data);
 
     if (shortenedPreview)
-        setStatusMessage(QStringLiteral("Loaded preview of ") + QString::number(published) + QStringLiteral(" rows from ")
-                         + item.id() + ellipsis);
+        m_workspace.setStatusMessage(QStringLiteral("Loaded preview of ") + QString::number(published)
+                                     + QStringLiteral(" rows from ") + item.id() + ellipsis);
     else if (result.returnedRows > rowCount)
-        setStatusMessage(rowsLoadedStatus(published, item));
+        m_workspace.setStatusMessage(rowsLoadedStatus(published, item));
     else
-        setStatusMessage(rowsInStatus(data.totalRows, item));
+        m_workspace.setStatusMessage(rowsInStatus(data.totalRows, item));
 
     setContentNeedsRefresh(false);
-    setIsLoading(false);
+    m_workspace.setIsLoading(false);
 
-    scheduleStructurePreload(item);
+    m_workspace.scheduleStructurePreload(item);
 
-    if (shortenedPreview && m_latestTableContentRequestID == requestID && m_selectedItem
-        && m_selectedItem->id() == item.id())
+    if (shortenedPreview && m_latestTableContentRequestID == requestID && m_workspace.m_selectedItem
+        && m_workspace.m_selectedItem->id() == item.id())
         loadFullFirstPage(item, requestID, pageSize);
 
     writeConsoleLine(QStringLiteral("Content load completed in ") + elapsed() + QStringLiteral("s ") + consoleContext
                      + QStringLiteral(", rows=") + QString::number(published) + QStringLiteral("]"));
 }
 
-Task<> AppViewModel::loadFullFirstPage(SidebarItem item, QUuid requestID, int pageSize)
+Task<> ContentModel::loadFullFirstPage(SidebarItem item, QUuid requestID, int pageSize)
 {
-    const quint64 epoch = m_connectionEpoch;
-    const QList<ColumnInfo> structure = cachedStructure(item);
-    const TablePageFetch request = pageRequest(*this, item, pageSize, 0, structure);
+    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const QList<ColumnInfo> structure = m_workspace.cachedStructure(item);
+    const TablePageFetch request = pageRequest(m_workspace, *this, item, pageSize, 0, structure);
     const auto interrupt = std::make_shared<InterruptToken>();
     m_tableContentLoadInterrupt = interrupt;
 
     TablePageFetch::Result result;
     try {
-        result = co_await TablePageRead::fetchTablePage(db(), request, interrupt);
+        result = co_await TablePageRead::fetchTablePage(m_workspace.db(), request, interrupt);
     } catch (...) {
         // The preview stays; it is a complete, if short, page.
         co_return;
     }
 
-    if (m_latestTableContentRequestID != requestID || m_connectionEpoch != epoch || !m_selectedItem
-        || m_selectedItem->id() != item.id())
+    if (m_latestTableContentRequestID != requestID || m_workspace.m_connectionEpoch != epoch
+        || !m_workspace.m_selectedItem || m_workspace.m_selectedItem->id() != item.id())
         co_return;
 
     TableData data;
@@ -261,15 +234,15 @@ Task<> AppViewModel::loadFullFirstPage(SidebarItem item, QUuid requestID, int pa
     publishTablePage(item, data);
 
     if (result.returnedRows > pageSize)
-        setStatusMessage(rowsLoadedStatus(data.rows.size(), item));
+        m_workspace.setStatusMessage(rowsLoadedStatus(data.rows.size(), item));
     else
-        setStatusMessage(rowsInStatus(data.totalRows, item));
+        m_workspace.setStatusMessage(rowsInStatus(data.totalRows, item));
     setContentNeedsRefresh(false);
 
-    scheduleStructurePreload(item);
+    m_workspace.scheduleStructurePreload(item);
 }
 
-Task<> AppViewModel::sortTableContent(std::optional<QString> column)
+Task<> ContentModel::sortTableContent(std::optional<QString> column)
 {
     if (m_tableSortColumn != column) {
         setTableSortColumn(column);
@@ -281,36 +254,11 @@ Task<> AppViewModel::sortTableContent(std::optional<QString> column)
         setTableSortAscending(true);
     }
 
-    if (m_selectedItem)
-        co_await loadTableContent(*m_selectedItem, 0, false);
+    if (m_workspace.m_selectedItem)
+        co_await loadTableContent(*m_workspace.m_selectedItem, 0, false);
 }
 
-Task<> AppViewModel::refreshCurrentView()
-{
-    const std::optional<SidebarItem> item = m_selectedItem;
-    if (!item)
-        co_return;
-
-    // The lists are read behind whatever the worker runs: a page load that the reload below
-    // replaces must not hold them up.
-    if (m_activeTab == ContentTab::content)
-        db().interrupt(m_tableContentLoadInterrupt);
-    co_await refreshObjects();
-    setSelectedItem(item);
-
-    switch (m_activeTab) {
-    case ContentTab::content:
-        co_await loadTableContent(*item, 0, false);
-        break;
-    case ContentTab::structure:
-        co_await loadTableStructure(*item);
-        break;
-    case ContentTab::query:
-        break;
-    }
-}
-
-void AppViewModel::publishTablePage(const SidebarItem &item, const TableData &data)
+void ContentModel::publishTablePage(const SidebarItem &item, const TableData &data)
 {
     // A selected row index means "this row of what was shown". Once another item, page, filter
     // or sort is shown, the same index names another record, so a later "delete selected row"
@@ -324,7 +272,7 @@ void AppViewModel::publishTablePage(const SidebarItem &item, const TableData &da
                             .join(QLatin1Char('\x1d'));
     if (key != m_publishedPageKey) {
         m_publishedPageKey = key;
-        setSelectedRowIndex(std::nullopt);
+        m_workspace.setSelectedRowIndex(std::nullopt);
     }
     setTableData(data);
 }

@@ -1,3 +1,5 @@
+#include "viewmodel/ContentModel.h"
+
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 #include "viewmodel/GuardedRowWrite.h"
@@ -39,38 +41,13 @@ Outcome<> refused(AppViewModel &model, const QString &error)
 
 } // namespace
 
-// ---- For the views: the validator's row rules and the text a run takes ----
-
-QMap<QString, QString> AppViewModel::validateRowValues(const QMap<QString, QString> &values,
-                                                       const QList<ColumnInfo> &structure)
-{
-    return ValueValidator::validateRowValues(values, structure);
-}
-
-QMap<QString, QString> AppViewModel::initialRowValues(const QStringList &columns, const QStringList &row,
-                                                      const QList<ColumnInfo> &structure)
-{
-    return ValueValidator::initialRowValues(columns, row, structure);
-}
-
-std::optional<QString> AppViewModel::selectedOrWholeSQL(const QString &text,
-                                                        std::optional<std::pair<qsizetype, qsizetype>> selection)
-{
-    const bool selected = selection && selection->first >= 0 && selection->second >= 1
-        && selection->first <= text.size() - selection->second;
-    const QString taken = (selected ? text.mid(selection->first, selection->second) : text).trimmed();
-    if (taken.isEmpty())
-        return std::nullopt;
-    return taken;
-}
-
 // ---- Shared steps ----
 
-std::optional<AppViewModel::RowEditOrigin> AppViewModel::rowEditOrigin(std::optional<int> rowIndex) const
+std::optional<ContentModel::RowEditOrigin> ContentModel::rowEditOrigin(std::optional<int> rowIndex) const
 {
-    if (!m_selectedItem || !m_tableData)
+    if (!m_workspace.m_selectedItem || !m_tableData)
         return std::nullopt;
-    const std::optional<int> index = rowIndex ? rowIndex : m_selectedRowIndex;
+    const std::optional<int> index = rowIndex ? rowIndex : m_workspace.m_selectedRowIndex;
     if (!index || *index < 0 || *index >= m_tableData->rows.size())
         return std::nullopt;
     RowLocator::ExactCells exact;
@@ -80,31 +57,31 @@ std::optional<AppViewModel::RowEditOrigin> AppViewModel::rowEditOrigin(std::opti
         exact.rowid = m_tableData->rowids.at(*index);
         exact.rowidName = m_tableData->rowidName;
     }
-    return RowEditOrigin{*m_selectedItem, m_tableData->page, *index, m_tableData->columns,
+    return RowEditOrigin{*m_workspace.m_selectedItem, m_tableData->page, *index, m_tableData->columns,
                          m_tableData->rows.at(*index), exact};
 }
 
-QFuture<RowLocator::SingleRowOutcome> AppViewModel::runSingleRowWrite(RowLocator::SingleRowWrite write)
+QFuture<RowLocator::SingleRowOutcome> ContentModel::runSingleRowWrite(RowLocator::SingleRowWrite write)
 {
     // A plain future rather than a coroutine: GCC 12 destroys a by-value coroutine parameter
     // of this type twice.
-    const quint64 epoch = m_connectionEpoch;
-    if (m_updateDeleteLimitSupport && m_updateDeleteLimitSupport->first == epoch)
-        write.limitSupported = m_updateDeleteLimitSupport->second;
-    return db()
-        .submit([service = &db(), write] { return GuardedRowWrite::runSingleRowWrite(*service, write); })
+    const quint64 epoch = m_workspace.m_connectionEpoch;
+    if (m_workspace.m_updateDeleteLimitSupport && m_workspace.m_updateDeleteLimitSupport->first == epoch)
+        write.limitSupported = m_workspace.m_updateDeleteLimitSupport->second;
+    return m_workspace.db()
+        .submit([service = &m_workspace.db(), write] { return GuardedRowWrite::runSingleRowWrite(*service, write); })
         .then(this, [this, epoch](RowLocator::SingleRowOutcome outcome) {
-            if (outcome.limitSupported && m_connectionEpoch == epoch)
-                m_updateDeleteLimitSupport = std::make_pair(epoch, *outcome.limitSupported);
+            if (outcome.limitSupported && m_workspace.m_connectionEpoch == epoch)
+                m_workspace.m_updateDeleteLimitSupport = std::make_pair(epoch, *outcome.limitSupported);
             return outcome;
         });
 }
 
-Task<bool> AppViewModel::reloadIfStillSelected(SidebarItem item, int page)
+Task<bool> ContentModel::reloadIfStillSelected(SidebarItem item, int page)
 {
     // The reload is for the item the edit wrote to; a page of it must not replace the page of
     // another table the user has moved on to.
-    if (!isSelectedItem(item))
+    if (!m_workspace.isSelectedItem(item))
         co_return false;
     co_await loadTableContent(item, page, false);
     co_return true;
@@ -112,40 +89,40 @@ Task<bool> AppViewModel::reloadIfStillSelected(SidebarItem item, int page)
 
 // ---- Cell edit ----
 
-Task<Outcome<>> AppViewModel::updateTableCell(int row, int column, QString value)
+Task<Outcome<>> ContentModel::updateTableCell(int row, int column, QString value)
 {
-    if (!m_selectedItem || m_selectedItem->kind != SidebarItem::Kind::table) {
-        co_return refused(*this, onlyTableRowsMessage);
+    if (!m_workspace.m_selectedItem || m_workspace.m_selectedItem->kind != SidebarItem::Kind::table) {
+        co_return refused(m_workspace, onlyTableRowsMessage);
     }
     const std::optional<RowEditOrigin> origin = rowEditOrigin(row);
     if (!origin) {
-        co_return refused(*this, tableDataChangedMessage);
+        co_return refused(m_workspace, tableDataChangedMessage);
     }
     co_return co_await updateTableCell(*origin, column, std::move(value));
 }
 
-Task<Outcome<>> AppViewModel::updateTableCell(RowEditOrigin origin, int column, QString value)
+Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, QString value)
 {
     const SidebarItem item = origin.item;
     if (item.kind != SidebarItem::Kind::table) {
-        co_return refused(*this, onlyTableRowsMessage);
+        co_return refused(m_workspace, onlyTableRowsMessage);
     }
-    const quint64 epoch = m_connectionEpoch;
+    const quint64 epoch = m_workspace.m_connectionEpoch;
 
-    co_await ensureEditableMetadata(item);
+    co_await m_workspace.ensureEditableMetadata(item);
 
-    if (m_connectionEpoch != epoch || !isSelectedItem(item) || !m_tableData || column < 0
+    if (m_workspace.m_connectionEpoch != epoch || !m_workspace.isSelectedItem(item) || !m_tableData || column < 0
         || column >= origin.columns.size() || column >= origin.row.size()) {
-        co_return refused(*this, tableDataChangedMessage);
+        co_return refused(m_workspace, tableDataChangedMessage);
     }
     if (value == origin.row.at(column))
         co_return Outcome<>::done();
 
     const QString name = origin.columns.at(column);
-    const QList<ColumnInfo> structure = cachedStructure(item);
+    const QList<ColumnInfo> structure = m_workspace.cachedStructure(item);
     const std::optional<ColumnInfo> info = columnNamed(structure, name);
     if (!info) {
-        co_return refused(*this, QStringLiteral("Cannot edit: column metadata is unavailable for ") + name);
+        co_return refused(m_workspace, QStringLiteral("Cannot edit: column metadata is unavailable for ") + name);
     }
 
     // A refusal from here on reloads the page, so the grid drops the text it was given; the
@@ -157,13 +134,13 @@ Task<Outcome<>> AppViewModel::updateTableCell(RowEditOrigin origin, int column, 
         refusal = message;
     } else {
         bool lackedExactValue = false;
-        const QList<IndexInfo> indexes = cachedIndexes(item).value_or(QList<IndexInfo>());
+        const QList<IndexInfo> indexes = m_workspace.cachedIndexes(item).value_or(QList<IndexInfo>());
         const std::optional<RowLocator::Location> location = origin.exact
             ? RowLocator::locateRow(origin.columns, origin.row, indexes, structure, *origin.exact, true,
                                     &lackedExactValue)
             : RowLocator::locateRow(origin.columns, origin.row, indexes, structure);
         if (!location) {
-            co_return refused(*this, lackedExactValue ? inexactRowMessage : noKeyMessage);
+            co_return refused(m_workspace, lackedExactValue ? inexactRowMessage : noKeyMessage);
         }
 
         RowLocator::SingleRowWrite write;
@@ -190,12 +167,12 @@ Task<Outcome<>> AppViewModel::updateTableCell(RowEditOrigin origin, int column, 
     }
     if (refusal || rowNotFound) {
         const bool reloaded = co_await reloadIfStillSelected(item, origin.page);
-        co_return refused(*this, rowNotFound ? rowNotFoundMessage(reloaded) : *refusal);
+        co_return refused(m_workspace, rowNotFound ? rowNotFoundMessage(reloaded) : *refusal);
     }
 
     // Patch the page only while it still shows the row the edit started on; any other page of
     // this table is read again instead, so it cannot show the old value.
-    const bool patchable = isSelectedItem(item) && m_tableData && m_tableData->page == origin.page
+    const bool patchable = m_workspace.isSelectedItem(item) && m_tableData && m_tableData->page == origin.page
         && m_tableData->columns == origin.columns && origin.rowIndex >= 0
         && origin.rowIndex < m_tableData->rows.size() && m_tableData->rows.at(origin.rowIndex) == origin.row;
     if (patchable) {
@@ -205,27 +182,27 @@ Task<Outcome<>> AppViewModel::updateTableCell(RowEditOrigin origin, int column, 
         if (origin.rowIndex < data.inexactCells.size())
             data.inexactCells[origin.rowIndex].remove(column);
         setTableData(data);
-    } else if (isSelectedItem(item)) {
+    } else if (m_workspace.isSelectedItem(item)) {
         co_await loadTableContent(item, m_tableData ? m_tableData->page : origin.page, false);
     }
     const qint64 affected = outcome.result.affectedRows;
-    setStatusMessage(affected == 1 ? QStringLiteral("1 row updated")
+    m_workspace.setStatusMessage(affected == 1 ? QStringLiteral("1 row updated")
                                    : QString::number(affected) + QStringLiteral(" rows updated"));
     co_return Outcome<>::done();
 }
 
 // ---- Insert ----
 
-Task<Outcome<>> AppViewModel::insertTableRow(QMap<QString, QString> values)
+Task<Outcome<>> ContentModel::insertTableRow(QMap<QString, QString> values)
 {
-    if (!m_selectedItem)
+    if (!m_workspace.m_selectedItem)
         co_return Outcome<>::notRun();
-    const SidebarItem item = *m_selectedItem;
-    const QList<ColumnInfo> structure = cachedStructure(item);
+    const SidebarItem item = *m_workspace.m_selectedItem;
+    const QList<ColumnInfo> structure = m_workspace.cachedStructure(item);
 
     if (const std::optional<QString> message
         = ValueValidator::firstMessage(ValueValidator::validateInsertValues(values, structure))) {
-        co_return refused(*this, *message);
+        co_return refused(m_workspace, *message);
     }
 
     QStringList names;
@@ -248,35 +225,35 @@ Task<Outcome<>> AppViewModel::insertTableRow(QMap<QString, QString> values)
     QueryResult result;
     std::exception_ptr failure;
     try {
-        result = co_await db().executeQuery(sql, item.database);
+        result = co_await m_workspace.db().executeQuery(sql, item.database);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        co_return refused(*this, describe(failure));
+        co_return refused(m_workspace, describe(failure));
     }
     if (result.error) {
-        co_return refused(*this, *result.error);
+        co_return refused(m_workspace, *result.error);
     }
 
     co_await reloadIfStillSelected(item, m_tableData ? m_tableData->page : 0);
-    setStatusMessage(QStringLiteral("Row inserted"));
+    m_workspace.setStatusMessage(QStringLiteral("Row inserted"));
     co_return Outcome<>::done();
 }
 
 // ---- Row save ----
 
-Task<Outcome<>> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QString, QString> values)
+Task<Outcome<>> ContentModel::updateTableRow(RowEditOrigin original, QMap<QString, QString> values)
 {
     const SidebarItem item = original.item;
-    const quint64 epoch = m_connectionEpoch;
+    const quint64 epoch = m_workspace.m_connectionEpoch;
     // The editor was opened on a loaded table, so this normally reads nothing.
-    if (cachedStructure(item).isEmpty() || !cachedIndexes(item))
-        co_await ensureEditableMetadata(item);
-    if (m_connectionEpoch != epoch) {
-        co_return refused(*this, tableDataChangedMessage);
+    if (m_workspace.cachedStructure(item).isEmpty() || !m_workspace.cachedIndexes(item))
+        co_await m_workspace.ensureEditableMetadata(item);
+    if (m_workspace.m_connectionEpoch != epoch) {
+        co_return refused(m_workspace, tableDataChangedMessage);
     }
-    const QList<ColumnInfo> structure = cachedStructure(item);
+    const QList<ColumnInfo> structure = m_workspace.cachedStructure(item);
 
     // Only the columns the save changes are checked and written: a value handed back as it was
     // shown stays as stored, whatever its form.
@@ -299,21 +276,21 @@ Task<Outcome<>> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QStrin
             messages.insert(column.field, *message);
     }
     if (const std::optional<QString> message = ValueValidator::firstMessage(messages)) {
-        co_return refused(*this, *message);
+        co_return refused(m_workspace, *message);
     }
 
     bool lackedExactValue = false;
-    const QList<IndexInfo> indexes = cachedIndexes(item).value_or(QList<IndexInfo>());
+    const QList<IndexInfo> indexes = m_workspace.cachedIndexes(item).value_or(QList<IndexInfo>());
     const std::optional<RowLocator::Location> location = original.exact
         ? RowLocator::locateRow(original.columns, original.row, indexes, std::nullopt, *original.exact, false,
                                 &lackedExactValue)
         : RowLocator::locateRow(original.columns, original.row, indexes, std::nullopt);
     if (!location) {
-        co_return refused(*this, lackedExactValue ? inexactRowMessage : noKeyMessage);
+        co_return refused(m_workspace, lackedExactValue ? inexactRowMessage : noKeyMessage);
     }
 
     if (assignments.isEmpty()) {
-        setStatusMessage(QStringLiteral("No row changes"));
+        m_workspace.setStatusMessage(QStringLiteral("No row changes"));
         co_return Outcome<>::done();
     }
 
@@ -331,23 +308,23 @@ Task<Outcome<>> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QStrin
         failure = std::current_exception();
     }
     if (failure) {
-        co_return refused(*this, describe(failure));
+        co_return refused(m_workspace, describe(failure));
     }
     if (outcome.result.error) {
-        co_return refused(*this, *outcome.result.error);
+        co_return refused(m_workspace, *outcome.result.error);
     }
     switch (outcome.status) {
     case RowLocator::SingleRowOutcome::Status::notFound: {
         const bool reloaded = co_await reloadIfStillSelected(item, original.page);
-        co_return refused(*this, rowNotFoundMessage(reloaded));
+        co_return refused(m_workspace, rowNotFoundMessage(reloaded));
     }
     case RowLocator::SingleRowOutcome::Status::ambiguous:
-        co_return refused(*this, ambiguousRowMessage(outcome.matchingRows));
+        co_return refused(m_workspace, ambiguousRowMessage(outcome.matchingRows));
     case RowLocator::SingleRowOutcome::Status::ran:
         break;
     }
 
     co_await reloadIfStillSelected(item, original.page);
-    setStatusMessage(QStringLiteral("Row updated"));
+    m_workspace.setStatusMessage(QStringLiteral("Row updated"));
     co_return Outcome<>::done();
 }

@@ -1,3 +1,5 @@
+#include "viewmodel/ContentModel.h"
+
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
@@ -7,7 +9,7 @@
 
 #include <memory>
 
-Task<Outcome<>> AppViewModel::deleteTableRow(std::optional<int> rowIndex)
+Task<Outcome<>> ContentModel::deleteTableRow(std::optional<int> rowIndex)
 {
     // The row, its columns and its table are taken now: the deletion works on what the user
     // confirmed, whatever the page shows by the time the statement runs.
@@ -17,16 +19,16 @@ Task<Outcome<>> AppViewModel::deleteTableRow(std::optional<int> rowIndex)
     co_return co_await deleteTableRow(*origin);
 }
 
-Task<Outcome<>> AppViewModel::deleteTableRow(RowEditOrigin origin)
+Task<Outcome<>> ContentModel::deleteTableRow(RowEditOrigin origin)
 {
     const SidebarItem item = origin.item;
-    const quint64 epoch = m_connectionEpoch;
+    const quint64 epoch = m_workspace.m_connectionEpoch;
 
-    co_await ensureEditableMetadata(item);
+    co_await m_workspace.ensureEditableMetadata(item);
 
-    const QList<ColumnInfo> structure = cachedStructure(item);
+    const QList<ColumnInfo> structure = m_workspace.cachedStructure(item);
     bool lackedExactValue = false;
-    const QList<IndexInfo> indexes = cachedIndexes(item).value_or(QList<IndexInfo>());
+    const QList<IndexInfo> indexes = m_workspace.cachedIndexes(item).value_or(QList<IndexInfo>());
     const std::optional<RowLocator::Location> location = origin.exact
         ? RowLocator::locateRow(origin.columns, origin.row, indexes, structure, *origin.exact, true,
                                 &lackedExactValue)
@@ -35,13 +37,13 @@ Task<Outcome<>> AppViewModel::deleteTableRow(RowEditOrigin origin)
         const QString error = lackedExactValue
             ? QStringLiteral("Cannot delete: this row cannot be located exactly; reload the table and try again.")
             : QStringLiteral("Cannot delete: table has no primary key, unique index, or usable visible columns");
-        setErrorMessage(error);
+        m_workspace.setErrorMessage(error);
         co_return Outcome<>::failed(error);
     }
     // The row was read from a file that has been closed since.
-    if (m_connectionEpoch != epoch) {
+    if (m_workspace.m_connectionEpoch != epoch) {
         const QString error = QStringLiteral("Cannot delete: table data changed. Reload the table and try again.");
-        setErrorMessage(error);
+        m_workspace.setErrorMessage(error);
         co_return Outcome<>::failed(error);
     }
 
@@ -54,10 +56,10 @@ Task<Outcome<>> AppViewModel::deleteTableRow(RowEditOrigin origin)
     // How the write went, when the file ran it: a statement the file refused fails the run as
     // any change's does, with "Delete failed" and the backup it left.
     const auto written = std::make_shared<RowLocator::SingleRowOutcome>();
-    Task<ChangeRun> changing = runChange(
+    Task<AppViewModel::ChangeRun> changing = m_workspace.runChange(
         {QStringLiteral("delete-row"), QStringLiteral("deleting row"), QStringLiteral("Delete skipped"),
          QStringLiteral("Delete failed")},
-        ChangeStart([this, write, written] {
+        AppViewModel::ChangeStart([this, write, written] {
             return runSingleRowWrite(write).then([written](RowLocator::SingleRowOutcome outcome) {
                 if (outcome.result.error)
                     throw DBError::queryFailed(*outcome.result.error);
@@ -65,15 +67,15 @@ Task<Outcome<>> AppViewModel::deleteTableRow(RowEditOrigin origin)
                 return QString();
             });
         }));
-    const ChangeRun run = co_await changing;
+    const AppViewModel::ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome.relayedAs<std::monostate>();
 
     // The statement ran but may have matched no row, or several: refused after the backup, so
     // the status names the copy it left.
     const auto refused = [this, &run](const QString &error) {
-        setErrorMessage(error);
-        finishChange(run, QStringLiteral("Delete failed"));
+        m_workspace.setErrorMessage(error);
+        m_workspace.finishChange(run, QStringLiteral("Delete failed"));
         return Outcome<>::failed(error);
     };
     // The page is read again only while it still belongs to this table.
@@ -90,11 +92,12 @@ Task<Outcome<>> AppViewModel::deleteTableRow(RowEditOrigin origin)
     case RowLocator::SingleRowOutcome::Status::ran:
         break;
     }
-    if (isSelectedItem(item))
-        setSelectedRowIndex(std::nullopt);
+    if (m_workspace.isSelectedItem(item))
+        m_workspace.setSelectedRowIndex(std::nullopt);
     co_await reloadIfStillSelected(item, page);
     // The last row of a later page is gone: the page before is what is left to show.
-    if (page > 0 && isSelectedItem(item) && m_tableData && m_tableData->page == page && m_tableData->rows.isEmpty())
+    if (page > 0 && m_workspace.isSelectedItem(item) && m_tableData && m_tableData->page == page
+        && m_tableData->rows.isEmpty())
         co_await reloadIfStillSelected(item, page - 1);
-    co_return finishChange(run, QStringLiteral("Row deleted")).relayedAs<std::monostate>();
+    co_return m_workspace.finishChange(run, QStringLiteral("Row deleted")).relayedAs<std::monostate>();
 }

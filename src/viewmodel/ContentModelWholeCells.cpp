@@ -1,3 +1,5 @@
+#include "viewmodel/ContentModel.h"
+
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
@@ -21,32 +23,32 @@ Outcome<StoredValue> unread(AppViewModel &model, const QString &error)
 // Whole values of cells that a page holds only in part: read again, by the row's locator, when
 // an editor or a copy needs all of it.
 
-Task<Outcome<StoredValue>> AppViewModel::readWholeCell(RowEditOrigin origin, int column)
+Task<Outcome<StoredValue>> ContentModel::readWholeCell(RowEditOrigin origin, int column)
 {
     const SidebarItem item = origin.item;
     if (column < 0 || column >= origin.columns.size() || column >= origin.row.size()) {
-        co_return unread(*this, QStringLiteral("Cannot read the cell: table data changed. Reload the table and try again."));
+        co_return unread(m_workspace, QStringLiteral("Cannot read the cell: table data changed. Reload the table and try again."));
     }
-    const quint64 epoch = m_connectionEpoch;
+    const quint64 epoch = m_workspace.m_connectionEpoch;
     if (item.kind == SidebarItem::Kind::table)
-        co_await ensureEditableMetadata(item);
-    if (m_connectionEpoch != epoch) {
-        co_return unread(*this, QStringLiteral("Cannot read the cell: table data changed. Reload the table and try again."));
+        co_await m_workspace.ensureEditableMetadata(item);
+    if (m_workspace.m_connectionEpoch != epoch) {
+        co_return unread(m_workspace, QStringLiteral("Cannot read the cell: table data changed. Reload the table and try again."));
     }
 
-    const QList<ColumnInfo> structure = cachedStructure(item);
-    const QList<IndexInfo> indexes = cachedIndexes(item).value_or(QList<IndexInfo>());
+    const QList<ColumnInfo> structure = m_workspace.cachedStructure(item);
+    const QList<IndexInfo> indexes = m_workspace.cachedIndexes(item).value_or(QList<IndexInfo>());
     const std::optional<RowLocator::Location> location = origin.exact
         ? RowLocator::locateRow(origin.columns, origin.row, indexes, structure, *origin.exact, true)
         : RowLocator::locateRow(origin.columns, origin.row, indexes, structure);
     if (!location) {
-        co_return unread(*this, QStringLiteral(
+        co_return unread(m_workspace, QStringLiteral(
                                     "Cannot read the cell: this row cannot be located exactly; reload the table and try again."));
     }
 
     // Two rows are asked for, so a locator that names several rows is told apart from one.
     const QString sql = RowStatements::wholeCell(item, origin.columns.at(column), location->conditions);
-    QFuture<ValueCollector> job = db().submit([service = &db(), sql] {
+    QFuture<ValueCollector> job = m_workspace.db().submit([service = &m_workspace.db(), sql] {
         ValueCollector collector;
         service->collectValues(sql, collector);
         return collector;
@@ -59,18 +61,18 @@ Task<Outcome<StoredValue>> AppViewModel::readWholeCell(RowEditOrigin origin, int
         failure = std::current_exception();
     }
     if (failure) {
-        co_return unread(*this, describe(failure));
+        co_return unread(m_workspace, describe(failure));
     }
     if (read.rows.isEmpty()) {
-        co_return unread(*this, QStringLiteral("Cannot read the cell: row not found. Reload the table and try again."));
+        co_return unread(m_workspace, QStringLiteral("Cannot read the cell: row not found. Reload the table and try again."));
     }
     if (read.rows.size() > 1 || read.rows.first().isEmpty()) {
-        co_return unread(*this, QStringLiteral("Cannot read the cell: several rows match the shown values."));
+        co_return unread(m_workspace, QStringLiteral("Cannot read the cell: several rows match the shown values."));
     }
     co_return Outcome<StoredValue>::done(read.rows.first().first());
 }
 
-Task<Outcome<QStringList>> AppViewModel::wholePageCellTexts(QList<std::pair<int, int>> cells)
+Task<Outcome<QStringList>> ContentModel::wholePageCellTexts(QList<std::pair<int, int>> cells)
 {
     // The page as it is now: the reads below may outlast it.
     const std::optional<TableData> page = m_tableData;
@@ -95,7 +97,7 @@ Task<Outcome<QStringList>> AppViewModel::wholePageCellTexts(QList<std::pair<int,
     co_return Outcome<QStringList>::done(texts);
 }
 
-Task<Outcome<QList<QStringList>>> AppViewModel::wholePageRows(QList<int> rowIndexes)
+Task<Outcome<QList<QStringList>>> ContentModel::wholePageRows(QList<int> rowIndexes)
 {
     const std::optional<TableData> page = m_tableData;
     QList<std::pair<int, int>> cells;
@@ -118,4 +120,20 @@ Task<Outcome<QList<QStringList>>> AppViewModel::wholePageRows(QList<int> rowInde
         next += width;
     }
     co_return Outcome<QList<QStringList>>::done(rows);
+}
+
+Task<> ContentModel::copyPageCells(QList<std::pair<int, int>> cells)
+{
+    const Outcome<QStringList> texts = co_await wholePageCellTexts(std::move(cells));
+    if (texts.ok() && !texts.value.isEmpty())
+        m_workspace.copyCells(texts.value);
+}
+
+Task<> ContentModel::copyPageRows(QList<int> rowIndexes,
+                                  void (AppViewModel::*copy)(const QStringList &, const QList<QStringList> &))
+{
+    const QStringList columns = m_tableData ? m_tableData->columns : QStringList();
+    const Outcome<QList<QStringList>> rows = co_await wholePageRows(std::move(rowIndexes));
+    if (rows.ok() && !rows.value.isEmpty())
+        (m_workspace.*copy)(columns, rows.value);
 }
