@@ -68,7 +68,7 @@ TablePageFetch pageRequest(AppViewModel &model, const SidebarItem &item, int row
                 request.quickFilterColumns.append(column.field);
         }
     } else {
-        request.quickFilterColumns = model.queryAutocompleteColumnsByItemID().value(item.id());
+        request.quickFilterColumns = model.structure().queryAutocompleteColumnsByItemID().value(item.id());
     }
     request.filterText = model.tableFilterText();
     request.rules = model.tableFilters();
@@ -85,10 +85,10 @@ Task<> AppViewModel::selectItem(SidebarItem item)
     setErrorMessage(std::nullopt);
     setSelectedItem(item);
     setTableData(std::nullopt);
-    setTableStructure({});
-    setTableIndexes({});
-    setTableForeignKeys({});
-    setTableDetails(std::nullopt);
+    m_structure->setTableStructure({});
+    m_structure->setTableIndexes({});
+    m_structure->setTableForeignKeys({});
+    m_structure->setTableDetails(std::nullopt);
     setSelectedRowIndex(std::nullopt);
     setTableFilterText(QString());
     setTableFilters({});
@@ -101,10 +101,10 @@ Task<> AppViewModel::selectItem(SidebarItem item)
         co_await loadTableContent(item, 0, true);
         break;
     case ContentTab::query:
-        co_await loadAutocompleteColumns(item);
+        co_await m_structure->loadAutocompleteColumns(item);
         break;
     case ContentTab::structure:
-        co_await loadTableStructure(item);
+        co_await m_structure->loadTableStructure(item);
         break;
     }
 }
@@ -135,7 +135,7 @@ Task<> AppViewModel::loadTableContent(SidebarItem item, int page, bool preview)
     const bool shortenedPreview = firstPagePreview && previewSize < pageSize;
     const qint64 offset = qint64(page) * rowCount;
 
-    const QList<ColumnInfo> structure = cachedStructure(item);
+    const QList<ColumnInfo> structure = m_structure->cachedStructure(item);
     if (m_tableSortColumn && !structure.isEmpty()) {
         // A sort column the table no longer has would fail the whole page; drop it instead.
         const QString sortColumn = *m_tableSortColumn;
@@ -214,7 +214,7 @@ Task<> AppViewModel::loadTableContent(SidebarItem item, int page, bool preview)
     setContentNeedsRefresh(false);
     setIsLoading(false);
 
-    scheduleStructurePreload(item);
+    m_structure->scheduleStructurePreload(item);
 
     if (shortenedPreview && m_latestTableContentRequestID == requestID && m_selectedItem
         && m_selectedItem->id() == item.id())
@@ -227,7 +227,7 @@ Task<> AppViewModel::loadTableContent(SidebarItem item, int page, bool preview)
 Task<> AppViewModel::loadFullFirstPage(SidebarItem item, QUuid requestID, int pageSize)
 {
     const quint64 epoch = m_connectionEpoch;
-    const QList<ColumnInfo> structure = cachedStructure(item);
+    const QList<ColumnInfo> structure = m_structure->cachedStructure(item);
     const TablePageFetch request = pageRequest(*this, item, pageSize, 0, structure);
     const auto interrupt = std::make_shared<InterruptToken>();
     m_tableContentLoadInterrupt = interrupt;
@@ -266,7 +266,7 @@ Task<> AppViewModel::loadFullFirstPage(SidebarItem item, QUuid requestID, int pa
         setStatusMessage(rowsInStatus(data.totalRows, item));
     setContentNeedsRefresh(false);
 
-    scheduleStructurePreload(item);
+    m_structure->scheduleStructurePreload(item);
 }
 
 Task<> AppViewModel::sortTableContent(std::optional<QString> column)
@@ -303,7 +303,7 @@ Task<> AppViewModel::refreshCurrentView()
         co_await loadTableContent(*item, 0, false);
         break;
     case ContentTab::structure:
-        co_await loadTableStructure(*item);
+        co_await m_structure->loadTableStructure(*item);
         break;
     case ContentTab::query:
         break;

@@ -22,11 +22,11 @@ Task<Outcome<>> AppViewModel::deleteTableRow(RowEditOrigin origin)
     const SidebarItem item = origin.item;
     const quint64 epoch = m_connectionEpoch;
 
-    co_await ensureEditableMetadata(item);
+    co_await m_structure->ensureEditableMetadata(item);
 
-    const QList<ColumnInfo> structure = cachedStructure(item);
+    const QList<ColumnInfo> structure = m_structure->cachedStructure(item);
     bool lackedExactValue = false;
-    const QList<IndexInfo> indexes = cachedIndexes(item).value_or(QList<IndexInfo>());
+    const QList<IndexInfo> indexes = m_structure->cachedIndexes(item).value_or(QList<IndexInfo>());
     const std::optional<RowLocator::Location> location = origin.exact
         ? RowLocator::locateRow(origin.columns, origin.row, indexes, structure, *origin.exact, true,
                                 &lackedExactValue)

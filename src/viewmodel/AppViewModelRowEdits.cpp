@@ -132,7 +132,7 @@ Task<Outcome<>> AppViewModel::updateTableCell(RowEditOrigin origin, int column, 
     }
     const quint64 epoch = m_connectionEpoch;
 
-    co_await ensureEditableMetadata(item);
+    co_await m_structure->ensureEditableMetadata(item);
 
     if (m_connectionEpoch != epoch || !isSelectedItem(item) || !m_tableData || column < 0
         || column >= origin.columns.size() || column >= origin.row.size()) {
@@ -142,7 +142,7 @@ Task<Outcome<>> AppViewModel::updateTableCell(RowEditOrigin origin, int column, 
         co_return Outcome<>::done();
 
     const QString name = origin.columns.at(column);
-    const QList<ColumnInfo> structure = cachedStructure(item);
+    const QList<ColumnInfo> structure = m_structure->cachedStructure(item);
     const std::optional<ColumnInfo> info = columnNamed(structure, name);
     if (!info) {
         co_return refused(*this, QStringLiteral("Cannot edit: column metadata is unavailable for ") + name);
@@ -157,7 +157,7 @@ Task<Outcome<>> AppViewModel::updateTableCell(RowEditOrigin origin, int column, 
         refusal = message;
     } else {
         bool lackedExactValue = false;
-        const QList<IndexInfo> indexes = cachedIndexes(item).value_or(QList<IndexInfo>());
+        const QList<IndexInfo> indexes = m_structure->cachedIndexes(item).value_or(QList<IndexInfo>());
         const std::optional<RowLocator::Location> location = origin.exact
             ? RowLocator::locateRow(origin.columns, origin.row, indexes, structure, *origin.exact, true,
                                     &lackedExactValue)
@@ -221,7 +221,7 @@ Task<Outcome<>> AppViewModel::insertTableRow(QMap<QString, QString> values)
     if (!m_selectedItem)
         co_return Outcome<>::notRun();
     const SidebarItem item = *m_selectedItem;
-    const QList<ColumnInfo> structure = cachedStructure(item);
+    const QList<ColumnInfo> structure = m_structure->cachedStructure(item);
 
     if (const std::optional<QString> message
         = ValueValidator::firstMessage(ValueValidator::validateInsertValues(values, structure))) {
@@ -271,12 +271,12 @@ Task<Outcome<>> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QStrin
     const SidebarItem item = original.item;
     const quint64 epoch = m_connectionEpoch;
     // The editor was opened on a loaded table, so this normally reads nothing.
-    if (cachedStructure(item).isEmpty() || !cachedIndexes(item))
-        co_await ensureEditableMetadata(item);
+    if (m_structure->cachedStructure(item).isEmpty() || !m_structure->cachedIndexes(item))
+        co_await m_structure->ensureEditableMetadata(item);
     if (m_connectionEpoch != epoch) {
         co_return refused(*this, tableDataChangedMessage);
     }
-    const QList<ColumnInfo> structure = cachedStructure(item);
+    const QList<ColumnInfo> structure = m_structure->cachedStructure(item);
 
     // Only the columns the save changes are checked and written: a value handed back as it was
     // shown stays as stored, whatever its form.
@@ -303,7 +303,7 @@ Task<Outcome<>> AppViewModel::updateTableRow(RowEditOrigin original, QMap<QStrin
     }
 
     bool lackedExactValue = false;
-    const QList<IndexInfo> indexes = cachedIndexes(item).value_or(QList<IndexInfo>());
+    const QList<IndexInfo> indexes = m_structure->cachedIndexes(item).value_or(QList<IndexInfo>());
     const std::optional<RowLocator::Location> location = original.exact
         ? RowLocator::locateRow(original.columns, original.row, indexes, std::nullopt, *original.exact, false,
                                 &lackedExactValue)

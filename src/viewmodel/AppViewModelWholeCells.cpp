@@ -29,13 +29,13 @@ Task<Outcome<StoredValue>> AppViewModel::readWholeCell(RowEditOrigin origin, int
     }
     const quint64 epoch = m_connectionEpoch;
     if (item.kind == SidebarItem::Kind::table)
-        co_await ensureEditableMetadata(item);
+        co_await m_structure->ensureEditableMetadata(item);
     if (m_connectionEpoch != epoch) {
         co_return unread(*this, QStringLiteral("Cannot read the cell: table data changed. Reload the table and try again."));
     }
 
-    const QList<ColumnInfo> structure = cachedStructure(item);
-    const QList<IndexInfo> indexes = cachedIndexes(item).value_or(QList<IndexInfo>());
+    const QList<ColumnInfo> structure = m_structure->cachedStructure(item);
+    const QList<IndexInfo> indexes = m_structure->cachedIndexes(item).value_or(QList<IndexInfo>());
     const std::optional<RowLocator::Location> location = origin.exact
         ? RowLocator::locateRow(origin.columns, origin.row, indexes, structure, *origin.exact, true)
         : RowLocator::locateRow(origin.columns, origin.row, indexes, structure);

@@ -1,8 +1,10 @@
+#include "viewmodel/StructureModel.h"
+
 #include "viewmodel/AppViewModel.h"
 
 #include "sql/TableStatements.h"
 
-void AppViewModel::forgetItemCaches(const QString &itemID)
+void StructureModel::forgetItemCaches(const QString &itemID)
 {
     if (m_queryAutocompleteColumnsByItemID.contains(itemID)) {
         auto names = m_queryAutocompleteColumnsByItemID;
@@ -27,72 +29,72 @@ void AppViewModel::forgetItemCaches(const QString &itemID)
     }
 }
 
-Task<ChangeOutcome> AppViewModel::dropTable(SidebarItem item)
+Task<ChangeOutcome> StructureModel::dropTable(SidebarItem item)
 {
     if (item.kind == SidebarItem::Kind::view)
         co_return ChangeOutcome::notRun();
 
-    setErrorMessage(std::nullopt);
-    Task<ChangeRun> changing = runChange(
+    m_workspace.setErrorMessage(std::nullopt);
+    Task<AppViewModel::ChangeRun> changing = m_workspace.runChange(
         {QStringLiteral("drop-table"), QStringLiteral("dropping table"), QStringLiteral("Drop skipped"),
          QStringLiteral("Drop failed")},
-        changeStatement(TableStatements::drop(item.database, item.name), item.database));
-    ChangeRun run = co_await changing;
+        AppViewModel::changeStatement(TableStatements::drop(item.database, item.name), item.database));
+    AppViewModel::ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;
 
-    if (m_selectedItem && m_selectedItem->id() == item.id()) {
-        setSelectedItem(std::nullopt);
-        setTableData(std::nullopt);
+    if (m_workspace.m_selectedItem && m_workspace.m_selectedItem->id() == item.id()) {
+        m_workspace.setSelectedItem(std::nullopt);
+        m_workspace.setTableData(std::nullopt);
         setTableStructure({});
         setTableIndexes({});
         setTableForeignKeys({});
         setTableDetails(std::nullopt);
-        setSelectedRowIndex(std::nullopt);
+        m_workspace.setSelectedRowIndex(std::nullopt);
     }
     forgetItemCaches(item.id());
-    co_await loadObjects(item.database);
+    co_await m_workspace.loadObjects(item.database);
 
-    co_return finishChange(run, QStringLiteral("Dropped ") + item.database + QLatin1Char('.') + item.name);
+    co_return m_workspace.finishChange(run, QStringLiteral("Dropped ") + item.database + QLatin1Char('.') + item.name);
 }
 
-Task<ChangeOutcome> AppViewModel::clearTable(SidebarItem item)
+Task<ChangeOutcome> StructureModel::clearTable(SidebarItem item)
 {
     if (item.kind == SidebarItem::Kind::view)
         co_return ChangeOutcome::notRun();
 
-    setErrorMessage(std::nullopt);
-    Task<ChangeRun> changing = runChange(
+    m_workspace.setErrorMessage(std::nullopt);
+    Task<AppViewModel::ChangeRun> changing = m_workspace.runChange(
         {QStringLiteral("clear-table"), QStringLiteral("clearing table rows"), QStringLiteral("Clear table skipped"),
          QStringLiteral("Clear table failed")},
-        changeStatement(TableStatements::clear(item.database, item.name), item.database));
-    ChangeRun run = co_await changing;
+        AppViewModel::changeStatement(TableStatements::clear(item.database, item.name), item.database));
+    AppViewModel::ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;
 
-    co_await loadObjects(item.database);
+    co_await m_workspace.loadObjects(item.database);
 
-    if (m_selectedItem && m_selectedItem->id() == item.id()) {
-        setSelectedRowIndex(std::nullopt);
+    if (m_workspace.m_selectedItem && m_workspace.m_selectedItem->id() == item.id()) {
+        m_workspace.setSelectedRowIndex(std::nullopt);
         // The rows shown are gone; until a reload comes, the page shows the table empty.
-        if (m_tableData) {
+        if (m_workspace.m_tableData) {
             TableData empty;
-            empty.columns = m_tableData->columns;
+            empty.columns = m_workspace.m_tableData->columns;
             empty.totalRows = 0;
             empty.totalRowsExact = true;
             empty.page = 0;
-            empty.pageSize = m_tableData->pageSize;
-            empty.filterText = m_tableFilterText;
-            empty.sortColumn = m_tableSortColumn;
-            empty.sortAscending = m_tableSortAscending;
+            empty.pageSize = m_workspace.m_tableData->pageSize;
+            empty.filterText = m_workspace.m_tableFilterText;
+            empty.sortColumn = m_workspace.m_tableSortColumn;
+            empty.sortAscending = m_workspace.m_tableSortAscending;
             empty.hasMoreRowsHint = false;
-            setTableData(empty);
+            m_workspace.setTableData(empty);
         }
-        if (m_activeTab == ContentTab::content)
-            co_await loadTableContent(item, 0, false);
-        else if (m_activeTab == ContentTab::structure)
+        if (m_workspace.m_activeTab == ContentTab::content)
+            co_await m_workspace.loadTableContent(item, 0, false);
+        else if (m_workspace.m_activeTab == ContentTab::structure)
             co_await loadTableStructure(item);
     }
 
-    co_return finishChange(run, QStringLiteral("Cleared ") + item.database + QLatin1Char('.') + item.name);
+    co_return m_workspace.finishChange(run, QStringLiteral("Cleared ") + item.database + QLatin1Char('.') + item.name);
 }
