@@ -147,7 +147,7 @@ inline SidebarItem showTable(AppViewModel &vm, const QString &path, const QStrin
     const SidebarItem item{QStringLiteral("main"), table, SidebarItem::Kind::table};
     const QList<ColumnInfo> columns = await(vm.db().columns(item.name, item.database));
     vm.setSelectedItem(item);
-    vm.setQueryEditableStructuresByItemID({{item.id(), columns}});
+    vm.structure().setQueryEditableStructuresByItemID({{item.id(), columns}});
     return item;
 }
 

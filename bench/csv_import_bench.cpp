@@ -83,7 +83,7 @@ int import(const char *csvPath, const char *dbPath)
     }
     const SidebarItem target{QStringLiteral("main"), QStringLiteral("t"), SidebarItem::Kind::table};
     await(model.selectItem(target).future());
-    await(model.loadTableStructure(target).future());
+    await(model.structure().loadTableStructure(target).future());
 
     return BenchSupport::reportingFailures([&] {
         QElapsedTimer timer;
@@ -92,7 +92,7 @@ int import(const char *csvPath, const char *dbPath)
         const qint64 parseMs = timer.restart();
 
         QMap<int, QString> mapping;
-        const QList<ColumnInfo> columns = model.tableStructure();
+        const QList<ColumnInfo> columns = model.structure().tableStructure();
         for (int i = 0; i < columns.size() && i < document.columnCount(); ++i)
             mapping.insert(i, columns.at(i).field);
         // Empty fields stay empty text, as the shell imports them, so both tables compare equal.

@@ -137,8 +137,8 @@ double structureShown(AppViewModel &vm)
     view.resize(1400, 900);
     // A small structure first, so the view is in its content state and the one-time costs of
     // the first paint are not counted.
-    vm.setTableStructure(columns(3));
-    vm.setTableDetails(TableDetails{QStringLiteral("BASE TABLE"), 10, std::nullopt, QString(), false, false});
+    vm.structure().setTableStructure(columns(3));
+    vm.structure().setTableDetails(TableDetails{QStringLiteral("BASE TABLE"), 10, std::nullopt, QString(), false, false});
     vm.setSelectedItem(SidebarItem{QStringLiteral("main"), QStringLiteral("wide"), SidebarItem::Kind::table});
     view.show();
     settle(view);
@@ -146,10 +146,10 @@ double structureShown(AppViewModel &vm)
     for (int run = 0; run < runs; ++run) {
         const QList<ColumnInfo> wide = columns(2000);
         const double started = threadCpuMs();
-        vm.setTableStructure(wide);
+        vm.structure().setTableStructure(wide);
         settle(view);
         times.push_back(threadCpuMs() - started);
-        vm.setTableStructure(columns(3));
+        vm.structure().setTableStructure(columns(3));
         settle(view);
     }
     return median(times);

@@ -102,7 +102,7 @@ int attempt(const QString &file, int tables, int number, double &excess)
         warmupClock.start();
         vm.setSelectedItem(SidebarItem{QStringLiteral("main"), tableName(0), SidebarItem::Kind::table});
         await(vm.switchContentTab(ContentTab::query).future());
-        const auto known = [&] { return int(vm.queryAutocompleteColumnsByItemID().size()); };
+        const auto known = [&] { return int(vm.structure().queryAutocompleteColumnsByItemID().size()); };
         while (known() < 2 && warmupClock.elapsed() < 30000)
             spin(1);
         if (known() < 2) {

@@ -6,6 +6,7 @@
 AppViewModel::AppViewModel(UserDataStore *store, QObject *parent)
     : QObject(parent), m_store(store ? store : UserDataStore::shared()),
       m_transfer(std::make_unique<TransferModel>(*this)), m_content(std::make_unique<ContentModel>(*this)),
+      m_structure(std::make_unique<StructureModel>(*this)),
       m_db(std::make_unique<DatabaseService>())
 {
     resetQueryTabs();
@@ -30,10 +31,8 @@ AppViewModel::AppViewModel(UserDataStore *store, QObject *parent)
 
 AppViewModel::~AppViewModel()
 {
-    for (const auto &task : std::as_const(m_contentStructurePreloadTasks))
-        task.cancel();
-    for (const auto &task : std::as_const(m_queryAutocompleteWarmupTasks))
-        task.cancel();
+    // Before the service goes, so no background read of the structure stores what it finds.
+    m_structure->cancelBackgroundTasks();
 }
 
 template <typename T>
@@ -95,15 +94,8 @@ void AppViewModel::setDatabases(const QStringList &v) { assign(m_databases, v, &
 void AppViewModel::setSelectedDatabase(const std::optional<QString> &v) { assign(m_selectedDatabase, v, &AppViewModel::connectionChanged); }
 void AppViewModel::setTablesForDatabase(const QHash<QString, QStringList> &v) { assign(m_tablesForDatabase, v, &AppViewModel::objectListsChanged); }
 void AppViewModel::setViewsForDatabase(const QHash<QString, QStringList> &v) { assign(m_viewsForDatabase, v, &AppViewModel::objectListsChanged); }
-void AppViewModel::setQueryAutocompleteColumnsByItemID(const QHash<QString, QStringList> &v) { assign(m_queryAutocompleteColumnsByItemID, v, &AppViewModel::editableMetadataChanged); }
-void AppViewModel::setQueryEditableStructuresByItemID(const QHash<QString, QList<ColumnInfo>> &v) { assignAlways(m_queryEditableStructuresByItemID, v, &AppViewModel::editableMetadataChanged); }
-void AppViewModel::setQueryEditableIndexesByItemID(const QHash<QString, QList<IndexInfo>> &v) { assign(m_queryEditableIndexesByItemID, v, &AppViewModel::editableMetadataChanged); }
 void AppViewModel::setSelectedItem(const std::optional<SidebarItem> &v) { assign(m_selectedItem, v, &AppViewModel::selectionChanged); }
 void AppViewModel::setActiveTab(ContentTab v) { assign(m_activeTab, v, &AppViewModel::selectionChanged); }
-void AppViewModel::setTableStructure(const QList<ColumnInfo> &v) { assignAlways(m_tableStructure, v, &AppViewModel::structureChanged); }
-void AppViewModel::setTableIndexes(const QList<IndexInfo> &v) { assign(m_tableIndexes, v, &AppViewModel::structureChanged); }
-void AppViewModel::setTableForeignKeys(const QList<ForeignKeyInfo> &v) { assign(m_tableForeignKeys, v, &AppViewModel::structureChanged); }
-void AppViewModel::setTableDetails(const std::optional<TableDetails> &v) { assignAlways(m_tableDetails, v, &AppViewModel::structureChanged); }
 void AppViewModel::setQueryTabs(const QList<QueryTab> &v) { assignAlways(m_queryTabs, v, &AppViewModel::queryTabsChanged); }
 void AppViewModel::setSelectedQueryTabID(const std::optional<QUuid> &v) { assign(m_selectedQueryTabID, v, &AppViewModel::queryTabsChanged); }
 void AppViewModel::setQueryHistory(const QList<QueryHistoryEntry> &v) { assign(m_queryHistory, v, &AppViewModel::queryHistoryChanged); }

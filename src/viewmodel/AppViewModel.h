@@ -26,6 +26,7 @@
 #include "sql/ResultSource.h"
 #include "sql/RowLocator.h"
 #include "sql/SQLAnalysis.h"
+#include "viewmodel/StructureModel.h"
 #include "viewmodel/Task.h"
 #include "viewmodel/TransferModel.h"
 
@@ -50,24 +51,18 @@ class UserDataStore;
 // properties whose types have no equality, which always notify.
 //
 // The operations are spread over several .cpp files by concern (connection, object lists,
-// queries, safeguards, selection, structure, stored lists, and the change operations). The
-// transfer sheets (transfer()) and the Content mode (content()) have models of their own.
+// queries, safeguards, selection, stored lists, and the change runner). The transfer sheets,
+// the Content mode and the Structure mode have models of their own (transfer(), content(),
+// structure()).
 class AppViewModel : public QObject {
     Q_OBJECT
     // The transfer operations read and write the workspace state they always did; what they
     // need of it is to be narrowed to a shared interface as more screens get models of their own.
     friend class TransferModel;
     friend class ContentModel;
+    friend class StructureModel;
 
 public:
-    // A background task of the view model (structure preload, completion warm-up, schema
-    // switch): cancelling it makes it stop at its next step.
-    struct BackgroundTask {
-        std::shared_ptr<std::atomic<bool>> canceled = std::make_shared<std::atomic<bool>>(false);
-        void cancel() const { canceled->store(true); }
-        bool isCanceled() const { return canceled->load(); }
-    };
-
     explicit AppViewModel(UserDataStore *store = nullptr, QObject *parent = nullptr);
     ~AppViewModel() override;
 
@@ -81,6 +76,9 @@ public:
     // The Content mode's page, filter and sort, saved filters and row edits.
     ContentModel &content() { return *m_content; }
     const ContentModel &content() const { return *m_content; }
+    // The Structure mode's state, the per-item column and index caches and the schema changes.
+    StructureModel &structure() { return *m_structure; }
+    const StructureModel &structure() const { return *m_structure; }
 
     // ---- Properties (read) ----
     bool isConnected() const { return m_isConnected; }
@@ -92,15 +90,8 @@ public:
     std::optional<QString> selectedDatabase() const { return m_selectedDatabase; }
     QHash<QString, QStringList> tablesForDatabase() const { return m_tablesForDatabase; }
     QHash<QString, QStringList> viewsForDatabase() const { return m_viewsForDatabase; }
-    QHash<QString, QStringList> queryAutocompleteColumnsByItemID() const { return m_queryAutocompleteColumnsByItemID; }
-    QHash<QString, QList<ColumnInfo>> queryEditableStructuresByItemID() const { return m_queryEditableStructuresByItemID; }
-    QHash<QString, QList<IndexInfo>> queryEditableIndexesByItemID() const { return m_queryEditableIndexesByItemID; }
     std::optional<SidebarItem> selectedItem() const { return m_selectedItem; }
     ContentTab activeTab() const { return m_activeTab; }
-    QList<ColumnInfo> tableStructure() const { return m_tableStructure; }
-    QList<IndexInfo> tableIndexes() const { return m_tableIndexes; }
-    QList<ForeignKeyInfo> tableForeignKeys() const { return m_tableForeignKeys; }
-    std::optional<TableDetails> tableDetails() const { return m_tableDetails; }
     QList<QueryTab> queryTabs() const { return m_queryTabs; }
     std::optional<QUuid> selectedQueryTabID() const { return m_selectedQueryTabID; }
     QList<QueryHistoryEntry> queryHistory() const { return m_queryHistory; }
@@ -122,15 +113,8 @@ public:
     void setSelectedDatabase(const std::optional<QString> &value);
     void setTablesForDatabase(const QHash<QString, QStringList> &value);
     void setViewsForDatabase(const QHash<QString, QStringList> &value);
-    void setQueryAutocompleteColumnsByItemID(const QHash<QString, QStringList> &value);
-    void setQueryEditableStructuresByItemID(const QHash<QString, QList<ColumnInfo>> &value);
-    void setQueryEditableIndexesByItemID(const QHash<QString, QList<IndexInfo>> &value);
     void setSelectedItem(const std::optional<SidebarItem> &value);
     void setActiveTab(ContentTab value);
-    void setTableStructure(const QList<ColumnInfo> &value);
-    void setTableIndexes(const QList<IndexInfo> &value);
-    void setTableForeignKeys(const QList<ForeignKeyInfo> &value);
-    void setTableDetails(const std::optional<TableDetails> &value);
     void setQueryTabs(const QList<QueryTab> &value);
     void setSelectedQueryTabID(const std::optional<QUuid> &value);
     void setQueryHistory(const QList<QueryHistoryEntry> &value);
@@ -302,56 +286,13 @@ protected:
 
 public:
 
-    // ---- Structure, editable metadata, completion, preloads (AppViewModelStructure.cpp) ----
-    // What is known about an item's columns and indexes follows one rule everywhere: the
-    // selected item's live list when it is not empty, else the entry cached under the item's
-    // identity, else nothing.
-
-    // Reads columns, details, indexes and foreign keys into the Structure mode and the per-item
-    // caches; the status becomes "<n> columns in <schema>.<name>", a failure goes to
-    // errorMessage. A load whose item is no longer selected, or whose connection was replaced,
-    // shows nothing (its caches are still filled while the connection is the same).
-    Task<> loadTableStructure(SidebarItem item);
-    // The column names of a table for completion, unless cached already or a load runs.
-    // Failures are silent, so a later call tries again.
-    Task<> loadAutocompleteColumns(SidebarItem item);
-    // Before a row of a table is edited: makes its columns and indexes findable by
-    // cachedStructure/cachedIndexes, reading only what the selected item lacks (another table
-    // is read again in full). Views are left alone; the answer tells a failed read to the one
-    // caller that shows it, the other callers go on with what is known.
-    Task<Outcome<>> ensureEditableMetadata(SidebarItem item);
-    // The completion names for the item, sorted by name: for the selected table the live
-    // columns plus the shown page's columns (each once), else the cached names.
-    QStringList autocompleteColumns(const std::optional<SidebarItem> &item) const;
-    // The mode bar: sets the mode and loads for the selected item only what the mode lacks.
-    // Leaving the Query mode cancels the completion warm-ups.
+    // ---- The mode bar (AppViewModelSelection.cpp) ----
+    // Sets the mode and loads for the selected item only what the mode lacks. Leaving the Query
+    // mode cancels the completion warm-ups.
     Task<> switchContentTab(ContentTab tab);
-    // In the Query mode, reads after a 0.4 s pause the column names of every table and view of
-    // the selected schema that are not known yet; one warm-up per schema at a time.
-    void scheduleAutocompleteWarmup();
-    // The known columns of the item, empty when nothing is known.
-    QList<ColumnInfo> cachedStructure(const SidebarItem &item) const;
-    // The known indexes of the item; nothing when they were never read (an empty list means
-    // the table was read and has none).
-    std::optional<QList<IndexInfo>> cachedIndexes(const SidebarItem &item) const;
-    // Starts a background read of the item's columns and indexes unless a preload of the item
-    // runs already or they are known: shown, for the selected item; cached, for another.
-    void scheduleStructurePreload(const SidebarItem &item);
-    // The preload itself: stores its result only while the item is still selected, then
-    // forgets its entry in the preload table, however it ended.
-    Task<> preloadStructure(SidebarItem item);
-    Task<> preloadStructure(SidebarItem item, BackgroundTask task);
-    // Forgets the cached names of the schema's objects that are not among `items`, then reads
-    // the missing names one item at a time while the Query mode and the schema stay.
-    Task<> warmAutocompleteColumns(QString database, QList<SidebarItem> items);
-    Task<> warmAutocompleteColumns(QString database, QList<SidebarItem> items, BackgroundTask task);
 
 protected:
-    Task<> runAutocompleteWarmup(QString database, QList<SidebarItem> items, BackgroundTask task);
     bool isSelectedItem(const SidebarItem &item) const;
-    void storeAutocompleteColumns(const QString &itemID, const QList<ColumnInfo> &columns);
-    void storeEditableStructure(const QString &itemID, const QList<ColumnInfo> &columns);
-    void storeEditableIndexes(const QString &itemID, const QList<IndexInfo> &indexes);
 
 public:
 
@@ -430,49 +371,9 @@ protected:
 
 public:
 
-    // ---- Table operations (AppViewModelTableOperations.cpp, AppViewModelTableLifecycle.cpp, AppViewModelTableCopies.cpp) ----
-    // Each makes a backup first (none on a read-only connection), runs its statement straight
-    // on the service, reloads what it touched and reports "<outcome>[ — backup: <file>]"; a
-    // failure is left in errorMessage with a "… skipped" status, or a "… failed" one that names
-    // the backup when the statement was refused after it. Views and blank
-    // or unchanged names return silently. A rename or drop forgets what the workspace cached
-    // under the table's identity and stops its structure preload. Each answers its outcome;
-    // create and duplicate name the new table in it.
-
-    // Creates a table of one NOT NULL column in the selected schema and selects it.
-    Task<ChangeOutcome> createTable(QString name, QString columnName, QString columnType, bool isPrimaryKey,
-                                    bool isAutoIncrement);
-    // The selection follows the table when it was selected.
-    Task<ChangeOutcome> renameTable(SidebarItem item, QString newName);
-    // Clears everything shown of the table when it was selected.
-    Task<ChangeOutcome> dropTable(SidebarItem item);
-    // Deletes all rows; a selected table shows an empty page at once and is reloaded in the
-    // Content and Structure modes.
-    Task<ChangeOutcome> clearTable(SidebarItem item);
-    // A new table from the source's stored definition, with or without its rows (CREATE and
-    // INSERT commit together or not at all); the new table is selected. Refuses virtual tables.
-    Task<ChangeOutcome> duplicateTable(SidebarItem item, QString newName, bool includeData);
-    // Executor only: the source's stored CREATE TABLE text under the new name. Throws the
-    // read's error, or DBError::queryFailed for a virtual table or a text without a column list.
-    static QString renamedCreateStatementNow(DatabaseService &service, const SidebarItem &item,
-                                             const QString &newName);
-    // Appends every row of the source to the target of the same schema, over the columns both
-    // have by exact name, in the source's order.
-    Task<ChangeOutcome> copyTableData(SidebarItem source, QString targetName);
-
-    static QString createTableStatement(const QString &database, const QString &name, const QString &columnName,
-                                        const QString &columnType, bool isPrimaryKey, bool isAutoIncrement);
-    static QString copyTableDataStatement(const QString &database, const QString &source, const QString &target,
-                                          const QStringList &columns);
-    // A stored CREATE TABLE text read token by token, so quoted names and comments before the
-    // column list are passed over whatever they hold.
-    struct StoredTableDefinition {
-        bool isVirtual = false;
-        QString body; // from the "(" that opens the column list to the end; empty when virtual
-        friend bool operator==(const StoredTableDefinition &, const StoredTableDefinition &) = default;
-    };
-    // None when the text is not a CREATE TABLE statement with a column list.
-    static std::optional<StoredTableDefinition> parseStoredTableDefinition(const QString &createSQL);
+    // ---- The change runner (AppViewModelChangeRunner.cpp) ----
+    // The frame every change of the workspace shares (the schema changes of structure() and the
+    // row deletion): a backup, the work on the worker, the status line naming the backup.
 
     // The texts of one change: its backup's action, the phrase of "Could not create backup
     // before <verb phrase>: …", and the statuses of a skipped and a failed run.
@@ -484,8 +385,6 @@ public:
     };
 
 protected:
-    // Drops the per-item caches under the identity and cancels its structure preload.
-    void forgetItemCaches(const QString &itemID);
     // The work of a change, run on the worker once the backup is made: answers the name of
     // what it created (empty when it created nothing), or throws its failure.
     using ChangeWork = std::function<QString(DatabaseService &)>;
@@ -508,56 +407,6 @@ protected:
     Task<ChangeRun> runChange(ChangeTexts texts, ChangeStart start);
     // Shows `status` with the backup suffix, clears isLoading and answers the run's outcome.
     ChangeOutcome finishChange(const ChangeRun &run, const QString &status);
-
-public:
-
-    // ---- Structure and trigger changes (AppViewModelStructureChanges.cpp, AppViewModelTriggers.cpp) ----
-    // Each change clears errorMessage, refuses bad input with an error and a "… failed" or
-    // "… skipped" status, makes a backup (none on a read-only connection), runs its statement
-    // and reports the success status with the backup suffix. Each answers its outcome; the
-    // trigger definitions name the trigger they created in it.
-
-    // Runs one statement on the selected table's schema after a "schema-change" backup, then
-    // reloads that table's structure and, in the Content mode, its shown page. The item is
-    // taken when the run starts; nothing happens without a selected item.
-    Task<ChangeOutcome> runSchemaChange(QString sql, QString successMessage);
-    // "UNIQUE" (exactly) makes a unique index; a blank name becomes <table>_<columns>_idx.
-    Task<ChangeOutcome> createIndex(QString name, QString kind, QStringList columns);
-    // Refuses the primary-key entry: SQLite cannot drop it without rebuilding the table.
-    Task<ChangeOutcome> dropIndex(IndexInfo index);
-    // The default is an SQL expression written as typed.
-    Task<ChangeOutcome> addColumn(QString name, QString type, bool isNullable, std::optional<QString> defaultValue);
-    Task<ChangeOutcome> dropColumn(ColumnInfo column);
-
-    // The statements of the four changes, on `item`'s schema and table.
-    static QString createIndexStatement(const SidebarItem &item, const QString &name, const QString &kind,
-                                        const QStringList &columns);
-    static QString dropIndexStatement(const SidebarItem &item, const IndexInfo &index);
-    static QString addColumnStatement(const SidebarItem &item, const QString &name, const QString &type,
-                                      bool isNullable, const QString &defaultValue);
-    static QString dropColumnStatement(const SidebarItem &item, const QString &column);
-
-    // The trigger operations act on the schema and trigger the caller names, not on the
-    // selection, and reload nothing. A definition must be exactly one CREATE TRIGGER statement;
-    // it runs inside a savepoint together with any drop it replaces, so a definition the
-    // database rejects leaves the old trigger in place. The status names the trigger the
-    // definition really created.
-    Task<ChangeOutcome> dropTrigger(DatabaseObjectInfo trigger, QString database);
-    Task<ChangeOutcome> replaceTrigger(DatabaseObjectInfo trigger, QString sql, QString database);
-    // `name` is what the editor called the trigger; the status names the one created.
-    Task<ChangeOutcome> createTrigger(DatabaseObjectInfo::Kind kind, QString name, QString definition);
-    // Whether the text holds exactly one statement (comments aside), and it is a CREATE
-    // [TEMP] TRIGGER.
-    static bool isSingleTriggerDefinition(const QString &sql);
-    // The schema's triggers by name, and the stored text of one (empty when it is gone). They
-    // change no state and show nothing: a failed read answers its own description.
-    Task<Outcome<QList<DatabaseObjectInfo>>> loadTriggers(const QString &database);
-    Task<Outcome<QString>> loadTriggerDefinition(const DatabaseObjectInfo &trigger, const QString &database);
-
-protected:
-    // The shared steps of replaceTrigger (with the trigger it replaces) and createTrigger.
-    Task<ChangeOutcome> runTriggerDefinition(std::optional<DatabaseObjectInfo> replaced, QString database, QString definition,
-                                DatabaseObjectInfo::Kind kind);
 
 public:
 
@@ -671,9 +520,7 @@ signals:
     void connectionChanged();        // isConnected, connectedFileName, currentConnectionConfig, databases, selectedDatabase
     void savedConnectionsChanged();  // savedConnections, connectionGroups
     void objectListsChanged();       // tablesForDatabase, viewsForDatabase
-    void editableMetadataChanged();  // the three per-item caches
     void selectionChanged();         // selectedItem, activeTab, selectedRowIndex
-    void structureChanged();         // tableStructure, tableIndexes, tableForeignKeys, tableDetails
     void queryTabsChanged();         // queryTabs, selectedQueryTabID
     void queryHistoryChanged();      // queryHistory
     void savedQueriesChanged();      // savedQueries
@@ -684,9 +531,6 @@ signals:
 protected:
     UserDataStore &store() { return *m_store; }
 
-    // Background task tables, keyed by item identity and by schema name.
-    QHash<QString, BackgroundTask> m_contentStructurePreloadTasks;
-    QHash<QString, BackgroundTask> m_queryAutocompleteWarmupTasks;
     // Advanced by every connect and disconnect; continuations that write connection state
     // compare it with the value they started under and drop their result when it moved on.
     quint64 m_connectionEpoch = 0;
@@ -702,6 +546,7 @@ private:
     // it until the service has stopped.
     std::unique_ptr<TransferModel> m_transfer;
     std::unique_ptr<ContentModel> m_content;
+    std::unique_ptr<StructureModel> m_structure;
     std::unique_ptr<DatabaseService> m_db;
 
     bool m_isConnected = false;
@@ -713,15 +558,8 @@ private:
     std::optional<QString> m_selectedDatabase;
     QHash<QString, QStringList> m_tablesForDatabase;
     QHash<QString, QStringList> m_viewsForDatabase;
-    QHash<QString, QStringList> m_queryAutocompleteColumnsByItemID;
-    QHash<QString, QList<ColumnInfo>> m_queryEditableStructuresByItemID;
-    QHash<QString, QList<IndexInfo>> m_queryEditableIndexesByItemID;
     std::optional<SidebarItem> m_selectedItem;
     ContentTab m_activeTab = ContentTab::content;
-    QList<ColumnInfo> m_tableStructure;
-    QList<IndexInfo> m_tableIndexes;
-    QList<ForeignKeyInfo> m_tableForeignKeys;
-    std::optional<TableDetails> m_tableDetails;
     QList<QueryTab> m_queryTabs;
     std::optional<QUuid> m_selectedQueryTabID;
     QList<QueryHistoryEntry> m_queryHistory;

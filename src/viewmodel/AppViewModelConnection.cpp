@@ -278,12 +278,7 @@ Task<> AppViewModel::disconnect()
 {
     const quint64 epoch = ++m_connectionEpoch;
 
-    for (const auto &task : std::as_const(m_contentStructurePreloadTasks))
-        task.cancel();
-    m_contentStructurePreloadTasks.clear();
-    for (const auto &task : std::as_const(m_queryAutocompleteWarmupTasks))
-        task.cancel();
-    m_queryAutocompleteWarmupTasks.clear();
+    m_structure->cancelBackgroundTasks();
     // The close waits behind the worker's current job: a page load would only be thrown away.
     db().interrupt(m_content->tableContentLoadInterrupt());
 
@@ -303,15 +298,15 @@ Task<> AppViewModel::disconnect()
     setSelectedDatabase(std::nullopt);
     setTablesForDatabase({});
     setViewsForDatabase({});
-    setQueryAutocompleteColumnsByItemID({});
-    setQueryEditableStructuresByItemID({});
-    setQueryEditableIndexesByItemID({});
+    m_structure->setQueryAutocompleteColumnsByItemID({});
+    m_structure->setQueryEditableStructuresByItemID({});
+    m_structure->setQueryEditableIndexesByItemID({});
     setSelectedItem(std::nullopt);
     m_content->setTableData(std::nullopt);
-    setTableStructure({});
-    setTableIndexes({});
-    setTableForeignKeys({});
-    setTableDetails(std::nullopt);
+    m_structure->setTableStructure({});
+    m_structure->setTableIndexes({});
+    m_structure->setTableForeignKeys({});
+    m_structure->setTableDetails(std::nullopt);
     m_content->setTableFilterText(QString());
     m_content->setTableFilters({});
     m_content->setTableFilterJoinMode(TableFilterJoinMode::and_);

@@ -106,10 +106,10 @@ Task<> AppViewModel::selectDatabase(QString name)
 
     setSelectedItem(std::nullopt);
     m_content->setTableData(std::nullopt);
-    setTableStructure({});
-    setTableIndexes({});
-    setTableForeignKeys({});
-    setTableDetails(std::nullopt);
+    m_structure->setTableStructure({});
+    m_structure->setTableIndexes({});
+    m_structure->setTableForeignKeys({});
+    m_structure->setTableDetails(std::nullopt);
     m_content->setTableFilterText(QString());
     m_content->setTableFilters({});
     m_content->setTableFilterJoinMode(TableFilterJoinMode::and_);

@@ -163,8 +163,8 @@ Task<AppViewModel::ResultSourceAttempt> AppViewModel::proveResultSource(QueryRes
             tables.move(tables.indexOf(*result.sourceItem), 0);
         // The live lists or caches usually know these tables already.
         for (const SidebarItem &item : std::as_const(tables)) {
-            if (cachedStructure(item).isEmpty() || !cachedIndexes(item))
-                co_await ensureEditableMetadata(item);
+            if (m_structure->cachedStructure(item).isEmpty() || !m_structure->cachedIndexes(item))
+                co_await m_structure->ensureEditableMetadata(item);
             if (m_connectionEpoch != epoch)
                 co_return ResultSourceAttempt{};
         }
@@ -210,13 +210,13 @@ Task<AppViewModel::ResultSourceAttempt> AppViewModel::proveResultSource(QueryRes
         const std::optional<SidebarItem> item = listedTable(m_tablesForDatabase, named->database, named->name);
         if (!item)
             co_return ResultSourceAttempt{};
-        if (cachedStructure(*item).isEmpty() || !cachedIndexes(*item))
-            co_await ensureEditableMetadata(*item);
+        if (m_structure->cachedStructure(*item).isEmpty() || !m_structure->cachedIndexes(*item))
+            co_await m_structure->ensureEditableMetadata(*item);
         if (m_connectionEpoch != epoch)
             co_return ResultSourceAttempt{};
 
         const QList<bool> proven
-            = ResultSource::provenByText(*select, fieldNames(cachedStructure(*item)), result.columns);
+            = ResultSource::provenByText(*select, fieldNames(m_structure->cachedStructure(*item)), result.columns);
         if (proven.isEmpty())
             continue; // yields other columns: not the statement that ran
         const ResultSource proof{*item, statement, proven, false};
@@ -231,7 +231,7 @@ QList<ColumnInfo> AppViewModel::editableResultColumns(const QStringList &columns
 {
     const QStringList proven = source.provenNames(columns);
     QList<ColumnInfo> editable;
-    for (const ColumnInfo &column : cachedStructure(source.item)) {
+    for (const ColumnInfo &column : m_structure->cachedStructure(source.item)) {
         if (proven.contains(column.field) && !RowLocator::isAutoincrement(column))
             editable.append(column);
     }
@@ -243,7 +243,7 @@ bool AppViewModel::hasUsableKey(const ResultSource &source, const QStringList &c
     // Whether a key's columns are all shown proven, whatever a row holds in them.
     const QStringList names = source.provenNames(columns);
     return RowLocator::rowLocatorConditions(names, QStringList(names.size(), QStringLiteral("key")),
-                                            cachedIndexes(source.item).value_or(QList<IndexInfo>()))
+                                            m_structure->cachedIndexes(source.item).value_or(QList<IndexInfo>()))
         .has_value();
 }
 
@@ -253,7 +253,7 @@ bool AppViewModel::canEditQueryResult(const QStringList &row, const QStringList 
     if (source.item.kind != SidebarItem::Kind::table || editableResultColumns(columns, source).isEmpty())
         return false;
     return RowLocator::rowLocatorConditions(source.provenNames(columns), source.provenCells(row),
-                                            cachedIndexes(source.item).value_or(QList<IndexInfo>()))
+                                            m_structure->cachedIndexes(source.item).value_or(QList<IndexInfo>()))
         .has_value();
 }
 
@@ -326,7 +326,7 @@ Task<Outcome<>> AppViewModel::updateQueryResultRow(QueryResult result, QStringLi
     const QStringList names = source.provenNames(columns);
     const QStringList cells = source.provenCells(original);
     const std::optional<QStringList> conditions = RowLocator::rowLocatorConditions(
-        names, cells, cachedIndexes(source.item).value_or(QList<IndexInfo>()));
+        names, cells, m_structure->cachedIndexes(source.item).value_or(QList<IndexInfo>()));
     if (!conditions) {
         co_return refused(*this, noKeyMessage);
     }
@@ -353,12 +353,12 @@ Task<Outcome<>> AppViewModel::updateQueryResultRow(QueryResult result, QStringLi
     // A result holds texts only: any other row that reads alike in the key makes the write
     // ambiguous, and the only row reading so is the one the user saw.
     const std::optional<QStringList> lookalikes = RowLocator::lookalikeKeyConditions(
-        names, cells, cachedIndexes(source.item).value_or(QList<IndexInfo>()));
+        names, cells, m_structure->cachedIndexes(source.item).value_or(QList<IndexInfo>()));
     if (!lookalikes) {
         co_return refused(*this, inexactKeyMessage);
     }
     write.location = RowLocator::Location{*conditions, *lookalikes, false};
-    write.tableColumns = fieldNames(cachedStructure(source.item));
+    write.tableColumns = fieldNames(m_structure->cachedStructure(source.item));
 
     ResultRowWrite done;
     std::exception_ptr failure;

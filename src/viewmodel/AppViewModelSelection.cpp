@@ -5,10 +5,10 @@ Task<> AppViewModel::selectItem(SidebarItem item)
     setErrorMessage(std::nullopt);
     setSelectedItem(item);
     m_content->setTableData(std::nullopt);
-    setTableStructure({});
-    setTableIndexes({});
-    setTableForeignKeys({});
-    setTableDetails(std::nullopt);
+    m_structure->setTableStructure({});
+    m_structure->setTableIndexes({});
+    m_structure->setTableForeignKeys({});
+    m_structure->setTableDetails(std::nullopt);
     setSelectedRowIndex(std::nullopt);
     m_content->setTableFilterText(QString());
     m_content->setTableFilters({});
@@ -21,10 +21,10 @@ Task<> AppViewModel::selectItem(SidebarItem item)
         co_await m_content->loadTableContent(item, 0, true);
         break;
     case ContentTab::query:
-        co_await loadAutocompleteColumns(item);
+        co_await m_structure->loadAutocompleteColumns(item);
         break;
     case ContentTab::structure:
-        co_await loadTableStructure(item);
+        co_await m_structure->loadTableStructure(item);
         break;
     }
 }
@@ -47,9 +47,45 @@ Task<> AppViewModel::refreshCurrentView()
         co_await m_content->loadTableContent(*item, 0, false);
         break;
     case ContentTab::structure:
-        co_await loadTableStructure(*item);
+        co_await m_structure->loadTableStructure(*item);
         break;
     case ContentTab::query:
+        break;
+    }
+}
+
+bool AppViewModel::isSelectedItem(const SidebarItem &item) const
+{
+    return m_selectedItem && m_selectedItem->id() == item.id();
+}
+
+Task<> AppViewModel::switchContentTab(ContentTab tab)
+{
+    if (tab != ContentTab::query)
+        m_structure->cancelAutocompleteWarmups();
+    setActiveTab(tab);
+    if (!m_selectedItem)
+        co_return;
+    const SidebarItem item = *m_selectedItem;
+
+    switch (tab) {
+    case ContentTab::query:
+        co_await m_structure->loadAutocompleteColumns(item);
+        m_structure->scheduleAutocompleteWarmup();
+        break;
+    case ContentTab::structure: {
+        const bool shown = !m_structure->tableStructure().isEmpty() && m_structure->tableDetails()
+                           && (item.kind == SidebarItem::Kind::view
+                               || m_structure->queryEditableIndexesByItemID().contains(item.id()));
+        if (!shown)
+            co_await m_structure->loadTableStructure(item);
+        break;
+    }
+    case ContentTab::content:
+        if (!m_content->tableData() || m_content->contentNeedsRefresh()) {
+            const bool preview = !m_content->tableData();
+            co_await m_content->loadTableContent(item, m_content->tableData() ? m_content->tableData()->page : 0, preview);
+        }
         break;
     }
 }

@@ -70,7 +70,7 @@ TablePageFetch pageRequest(const AppViewModel &workspace, const ContentModel &mo
                 request.quickFilterColumns.append(column.field);
         }
     } else {
-        request.quickFilterColumns = workspace.queryAutocompleteColumnsByItemID().value(item.id());
+        request.quickFilterColumns = workspace.structure().queryAutocompleteColumnsByItemID().value(item.id());
     }
     request.filterText = model.tableFilterText();
     request.rules = model.tableFilters();
@@ -108,7 +108,7 @@ Task<> ContentModel::loadTableContent(SidebarItem item, int page, bool preview)
     const bool shortenedPreview = firstPagePreview && previewSize < pageSize;
     const qint64 offset = qint64(page) * rowCount;
 
-    const QList<ColumnInfo> structure = m_workspace.cachedStructure(item);
+    const QList<ColumnInfo> structure = m_workspace.structure().cachedStructure(item);
     if (m_tableSortColumn && !structure.isEmpty()) {
         // A sort column the table no longer has would fail the whole page; drop it instead.
         const QString sortColumn = *m_tableSortColumn;
@@ -187,7 +187,7 @@ Task<> ContentModel::loadTableContent(SidebarItem item, int page, bool preview)
     setContentNeedsRefresh(false);
     m_workspace.setIsLoading(false);
 
-    m_workspace.scheduleStructurePreload(item);
+    m_workspace.structure().scheduleStructurePreload(item);
 
     if (shortenedPreview && m_latestTableContentRequestID == requestID && m_workspace.m_selectedItem
         && m_workspace.m_selectedItem->id() == item.id())
@@ -200,7 +200,7 @@ Task<> ContentModel::loadTableContent(SidebarItem item, int page, bool preview)
 Task<> ContentModel::loadFullFirstPage(SidebarItem item, QUuid requestID, int pageSize)
 {
     const quint64 epoch = m_workspace.m_connectionEpoch;
-    const QList<ColumnInfo> structure = m_workspace.cachedStructure(item);
+    const QList<ColumnInfo> structure = m_workspace.structure().cachedStructure(item);
     const TablePageFetch request = pageRequest(m_workspace, *this, item, pageSize, 0, structure);
     const auto interrupt = std::make_shared<InterruptToken>();
     m_tableContentLoadInterrupt = interrupt;
@@ -239,7 +239,7 @@ Task<> ContentModel::loadFullFirstPage(SidebarItem item, QUuid requestID, int pa
         m_workspace.setStatusMessage(rowsInStatus(data.totalRows, item));
     setContentNeedsRefresh(false);
 
-    m_workspace.scheduleStructurePreload(item);
+    m_workspace.structure().scheduleStructurePreload(item);
 }
 
 Task<> ContentModel::sortTableContent(std::optional<QString> column)

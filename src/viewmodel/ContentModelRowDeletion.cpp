@@ -24,11 +24,11 @@ Task<Outcome<>> ContentModel::deleteTableRow(RowEditOrigin origin)
     const SidebarItem item = origin.item;
     const quint64 epoch = m_workspace.m_connectionEpoch;
 
-    co_await m_workspace.ensureEditableMetadata(item);
+    co_await m_workspace.structure().ensureEditableMetadata(item);
 
-    const QList<ColumnInfo> structure = m_workspace.cachedStructure(item);
+    const QList<ColumnInfo> structure = m_workspace.structure().cachedStructure(item);
     bool lackedExactValue = false;
-    const QList<IndexInfo> indexes = m_workspace.cachedIndexes(item).value_or(QList<IndexInfo>());
+    const QList<IndexInfo> indexes = m_workspace.structure().cachedIndexes(item).value_or(QList<IndexInfo>());
     const std::optional<RowLocator::Location> location = origin.exact
         ? RowLocator::locateRow(origin.columns, origin.row, indexes, structure, *origin.exact, true,
                                 &lackedExactValue)

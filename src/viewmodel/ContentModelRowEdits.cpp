@@ -109,7 +109,7 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
     }
     const quint64 epoch = m_workspace.m_connectionEpoch;
 
-    co_await m_workspace.ensureEditableMetadata(item);
+    co_await m_workspace.structure().ensureEditableMetadata(item);
 
     if (m_workspace.m_connectionEpoch != epoch || !m_workspace.isSelectedItem(item) || !m_tableData || column < 0
         || column >= origin.columns.size() || column >= origin.row.size()) {
@@ -119,7 +119,7 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
         co_return Outcome<>::done();
 
     const QString name = origin.columns.at(column);
-    const QList<ColumnInfo> structure = m_workspace.cachedStructure(item);
+    const QList<ColumnInfo> structure = m_workspace.structure().cachedStructure(item);
     const std::optional<ColumnInfo> info = columnNamed(structure, name);
     if (!info) {
         co_return refused(m_workspace, QStringLiteral("Cannot edit: column metadata is unavailable for ") + name);
@@ -134,7 +134,7 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
         refusal = message;
     } else {
         bool lackedExactValue = false;
-        const QList<IndexInfo> indexes = m_workspace.cachedIndexes(item).value_or(QList<IndexInfo>());
+        const QList<IndexInfo> indexes = m_workspace.structure().cachedIndexes(item).value_or(QList<IndexInfo>());
         const std::optional<RowLocator::Location> location = origin.exact
             ? RowLocator::locateRow(origin.columns, origin.row, indexes, structure, *origin.exact, true,
                                     &lackedExactValue)
@@ -198,7 +198,7 @@ Task<Outcome<>> ContentModel::insertTableRow(QMap<QString, QString> values)
     if (!m_workspace.m_selectedItem)
         co_return Outcome<>::notRun();
     const SidebarItem item = *m_workspace.m_selectedItem;
-    const QList<ColumnInfo> structure = m_workspace.cachedStructure(item);
+    const QList<ColumnInfo> structure = m_workspace.structure().cachedStructure(item);
 
     if (const std::optional<QString> message
         = ValueValidator::firstMessage(ValueValidator::validateInsertValues(values, structure))) {
@@ -248,12 +248,12 @@ Task<Outcome<>> ContentModel::updateTableRow(RowEditOrigin original, QMap<QStrin
     const SidebarItem item = original.item;
     const quint64 epoch = m_workspace.m_connectionEpoch;
     // The editor was opened on a loaded table, so this normally reads nothing.
-    if (m_workspace.cachedStructure(item).isEmpty() || !m_workspace.cachedIndexes(item))
-        co_await m_workspace.ensureEditableMetadata(item);
+    if (m_workspace.structure().cachedStructure(item).isEmpty() || !m_workspace.structure().cachedIndexes(item))
+        co_await m_workspace.structure().ensureEditableMetadata(item);
     if (m_workspace.m_connectionEpoch != epoch) {
         co_return refused(m_workspace, tableDataChangedMessage);
     }
-    const QList<ColumnInfo> structure = m_workspace.cachedStructure(item);
+    const QList<ColumnInfo> structure = m_workspace.structure().cachedStructure(item);
 
     // Only the columns the save changes are checked and written: a value handed back as it was
     // shown stays as stored, whatever its form.
@@ -280,7 +280,7 @@ Task<Outcome<>> ContentModel::updateTableRow(RowEditOrigin original, QMap<QStrin
     }
 
     bool lackedExactValue = false;
-    const QList<IndexInfo> indexes = m_workspace.cachedIndexes(item).value_or(QList<IndexInfo>());
+    const QList<IndexInfo> indexes = m_workspace.structure().cachedIndexes(item).value_or(QList<IndexInfo>());
     const std::optional<RowLocator::Location> location = original.exact
         ? RowLocator::locateRow(original.columns, original.row, indexes, std::nullopt, *original.exact, false,
                                 &lackedExactValue)

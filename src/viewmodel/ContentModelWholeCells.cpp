@@ -31,13 +31,13 @@ Task<Outcome<StoredValue>> ContentModel::readWholeCell(RowEditOrigin origin, int
     }
     const quint64 epoch = m_workspace.m_connectionEpoch;
     if (item.kind == SidebarItem::Kind::table)
-        co_await m_workspace.ensureEditableMetadata(item);
+        co_await m_workspace.structure().ensureEditableMetadata(item);
     if (m_workspace.m_connectionEpoch != epoch) {
         co_return unread(m_workspace, QStringLiteral("Cannot read the cell: table data changed. Reload the table and try again."));
     }
 
-    const QList<ColumnInfo> structure = m_workspace.cachedStructure(item);
-    const QList<IndexInfo> indexes = m_workspace.cachedIndexes(item).value_or(QList<IndexInfo>());
+    const QList<ColumnInfo> structure = m_workspace.structure().cachedStructure(item);
+    const QList<IndexInfo> indexes = m_workspace.structure().cachedIndexes(item).value_or(QList<IndexInfo>());
     const std::optional<RowLocator::Location> location = origin.exact
         ? RowLocator::locateRow(origin.columns, origin.row, indexes, structure, *origin.exact, true)
         : RowLocator::locateRow(origin.columns, origin.row, indexes, structure);

@@ -72,7 +72,7 @@ Task<Outcome<CSVImportResult>> TransferModel::importCSV(SidebarItem table, CSVIm
 
     // The selected table's live columns, else those cached for it (the Content mode may not
     // have loaded the structure).
-    const QList<ColumnInfo> structure = m_workspace.cachedStructure(target);
+    const QList<ColumnInfo> structure = m_workspace.structure().cachedStructure(target);
     for (const auto &[index, name] : std::as_const(mapped)) {
         const auto column = std::find_if(structure.cbegin(), structure.cend(),
                                          [&name](const ColumnInfo &info) { return info.field == name; });

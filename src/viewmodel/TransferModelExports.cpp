@@ -56,8 +56,8 @@ Task<Outcome<qint64>> TransferModel::countTableRowsForExport()
     TableExportRequest request;
     request.item = item;
     request.filterColumns =
-        exportFilterColumns(m_workspace.cachedStructure(item),
-                            m_workspace.m_queryAutocompleteColumnsByItemID.value(item.id()));
+        exportFilterColumns(m_workspace.structure().cachedStructure(item),
+                            m_workspace.structure().queryAutocompleteColumnsByItemID().value(item.id()));
     request.filterText = m_workspace.content().tableFilterText();
     request.rules = m_workspace.content().tableFilters();
     request.joinMode = m_workspace.content().tableFilterJoinMode();
@@ -102,10 +102,10 @@ Task<Outcome<>> TransferModel::exportTableContent(QString destinationPath, Query
     request.item = *m_workspace.m_selectedItem;
     request.format = format;
     request.destinationPath = destinationPath;
-    request.structure = m_workspace.cachedStructure(request.item);
+    request.structure = m_workspace.structure().cachedStructure(request.item);
     request.filterColumns =
         exportFilterColumns(request.structure,
-                            m_workspace.m_queryAutocompleteColumnsByItemID.value(request.item.id()));
+                            m_workspace.structure().queryAutocompleteColumnsByItemID().value(request.item.id()));
     request.batchSize = tableExportBatchSize();
 
     const quint64 run = ++m_tableExportRun;

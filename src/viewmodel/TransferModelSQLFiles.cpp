@@ -229,7 +229,7 @@ Task<Outcome<>> TransferModel::importSQLFile(QString database, QString path,
                 co_await m_workspace.content().loadTableContent(item, 0, false);
                 break;
             case ContentTab::structure:
-                co_await m_workspace.loadTableStructure(item);
+                co_await m_workspace.structure().loadTableStructure(item);
                 break;
             case ContentTab::query:
                 break;

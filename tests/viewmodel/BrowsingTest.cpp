@@ -46,9 +46,9 @@ protected:
     // The known columns of a table, as the structure caches hold them.
     void cacheStructure(const QString &name)
     {
-        auto cache = model->queryEditableStructuresByItemID();
+        auto cache = model->structure().queryEditableStructuresByItemID();
         cache.insert(table(name).id(), await(model->db().columns(name, QStringLiteral("main"))));
-        model->setQueryEditableStructuresByItemID(cache);
+        model->structure().setQueryEditableStructuresByItemID(cache);
     }
 
     // Starts a selection and leaves `behindPreview` holding the worker right after the
@@ -534,8 +534,8 @@ TEST_F(BrowsingTest, SelectingAnItemForgetsThePreviousItemsState)
         SCOPED_TRACE(rawValue(mode).toStdString());
         model->setActiveTab(ContentTab::content);
         await(model->content().loadTableContent(table(QStringLiteral("t230")), 1, false).future());
-        model->setTableStructure({ColumnInfo{}});
-        model->setTableDetails(TableDetails{});
+        model->structure().setTableStructure({ColumnInfo{}});
+        model->structure().setTableDetails(TableDetails{});
         model->setSelectedRowIndex(3);
         model->content().setTableFilterText(QStringLiteral("row"));
         model->content().setTableFilters({rule});
@@ -574,10 +574,10 @@ TEST_F(BrowsingTest, SelectingAnItemForgetsThePreviousItemsState)
             EXPECT_EQ(model->content().tableContentScrollPosition(), QPointF(0, 0));
         }
         if (mode == ContentTab::query) {
-            EXPECT_TRUE(model->queryAutocompleteColumnsByItemID().contains(QStringLiteral("main.t30")));
+            EXPECT_TRUE(model->structure().queryAutocompleteColumnsByItemID().contains(QStringLiteral("main.t30")));
         }
         if (mode == ContentTab::structure) {
-            EXPECT_EQ(model->tableStructure().size(), 2);
+            EXPECT_EQ(model->structure().tableStructure().size(), 2);
         }
         await(model->db().submit([] {}));
         QCoreApplication::processEvents();

@@ -49,8 +49,8 @@ protected:
     void select(const QString &name)
     {
         await(model->selectItem(table(name)).future());
-        await(model->loadTableStructure(table(name)).future());
-        ASSERT_FALSE(model->tableStructure().isEmpty());
+        await(model->structure().loadTableStructure(table(name)).future());
+        ASSERT_FALSE(model->structure().tableStructure().isEmpty());
     }
 
     CSVImportResult import(const CSVImportDocument &document, const QMap<int, QString> &mapping,
@@ -128,7 +128,7 @@ TEST_F(CSVImportRunTest, RefusesBadRequestsBeforeChangingAnything)
          [](AppViewModel &vm) {
              // A table whose columns nothing has read yet.
              vm.setSelectedItem(table(QStringLiteral("vals")));
-             vm.setTableStructure({});
+             vm.structure().setTableStructure({});
          },
          peopleDocument(2), {{0, "id"}}, true, "None of the mapped target columns exist on the selected table."},
     };
@@ -403,7 +403,7 @@ TEST_F(RemoteCSVImportTest, ImportsAndRollsBackOverTheHelper)
     AppViewModel model(&store);
     await(openRemote(model.db(), file, false));
     model.setSelectedItem(table(QStringLiteral("people")));
-    model.setTableStructure(await(model.db().columns(QStringLiteral("people"), QStringLiteral("main"))));
+    model.structure().setTableStructure(await(model.db().columns(QStringLiteral("people"), QStringLiteral("main"))));
 
     // Batches of 2: the duplicate id 1 in the second batch undoes the first batch too.
     const CSVImportDocument failing = documentOf({{"2", "O'Brien", ""}, {"3", "b", "3"}, {"1", "dup", "1"}});
@@ -513,7 +513,7 @@ TEST_F(RemoteCSVImportTest, CountsWhatTheTablesOwnClausesAndTriggersDid)
         SCOPED_TRACE(std::string(c.table) + " " + rawValue(c.handling).toStdString());
         resetSelfDecidingTable(file, c.table);
         model.setSelectedItem(table(c.table));
-        model.setTableStructure(await(model.db().columns(c.table, QStringLiteral("main"))));
+        model.structure().setTableStructure(await(model.db().columns(c.table, QStringLiteral("main"))));
         const bool trigger = QLatin1String(c.table) == QLatin1String("trg");
         const Outcome<CSVImportResult> imported = await(
             model.transfer().importCSV(documentOf(trigger ? triggerRecords : conflictingRecords), mapping,

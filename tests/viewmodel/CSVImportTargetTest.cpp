@@ -24,7 +24,7 @@ protected:
 
 TEST_F(CSVImportTargetTest, RowsGoToTheNamedTableNotTheSelectedOne)
 {
-    await(model->ensureEditableMetadata(table(QStringLiteral("people"))).future());
+    await(model->structure().ensureEditableMetadata(table(QStringLiteral("people"))).future());
     struct Case {
         const char *name;
         std::optional<QString> selected;

@@ -1,4 +1,5 @@
 #include "ConnectedViewModelFixture.h"
+#include "StructureModelProbe.h"
 
 #include <QFile>
 
@@ -13,14 +14,6 @@ using ViewModelTesting::WorkerGate;
 
 const QString ellipsis = QStringLiteral("\u2026");
 const QString dash = QStringLiteral(" \u2014 ");
-
-// Exposes the background task tables, which only disconnect() empties.
-class InspectableViewModel : public AppViewModel {
-public:
-    using AppViewModel::AppViewModel;
-    using AppViewModel::m_contentStructurePreloadTasks;
-    using AppViewModel::m_queryAutocompleteWarmupTasks;
-};
 
 // Keeps the worker busy in a statement that only ends when the service is aborted (the
 // time-out's abort interrupts it) or when the test ends, whichever comes first.
@@ -253,17 +246,17 @@ TEST_F(ConnectionTest, DisconnectDuringTheOpenWins)
 
 TEST_F(ConnectionTest, DisconnectResetsTheTabAndItsErrorAndKeepsWhatIsNotConnectionBound)
 {
-    InspectableViewModel viewModel(&store);
+    AppViewModel viewModel(&store);
     await(viewModel.connectTo(local(database(QStringLiteral("a.sqlite")))).future());
 
     const SidebarItem item{QStringLiteral("main"), QStringLiteral("items"), SidebarItem::Kind::table};
     viewModel.setSelectedItem(item);
     viewModel.setActiveTab(ContentTab::query);
     viewModel.content().setTableData(TableData{});
-    viewModel.setTableStructure({ColumnInfo{}});
-    viewModel.setTableIndexes({IndexInfo{}});
-    viewModel.setTableForeignKeys({ForeignKeyInfo{}});
-    viewModel.setTableDetails(TableDetails{});
+    viewModel.structure().setTableStructure({ColumnInfo{}});
+    viewModel.structure().setTableIndexes({IndexInfo{}});
+    viewModel.structure().setTableForeignKeys({ForeignKeyInfo{}});
+    viewModel.structure().setTableDetails(TableDetails{});
     viewModel.content().setTableFilterText(QStringLiteral("abc"));
     viewModel.content().setTableFilters({TableFilterRule{}});
     viewModel.content().setTableFilterJoinMode(TableFilterJoinMode::or_);
@@ -271,9 +264,9 @@ TEST_F(ConnectionTest, DisconnectResetsTheTabAndItsErrorAndKeepsWhatIsNotConnect
     viewModel.content().setTableSortAscending(false);
     viewModel.content().setTableContentScrollPosition(QPointF(3, 4));
     viewModel.content().setContentNeedsRefresh(true);
-    viewModel.setQueryAutocompleteColumnsByItemID({{item.id(), {QStringLiteral("id")}}});
-    viewModel.setQueryEditableStructuresByItemID({{item.id(), {ColumnInfo{}}}});
-    viewModel.setQueryEditableIndexesByItemID({{item.id(), {IndexInfo{}}}});
+    viewModel.structure().setQueryAutocompleteColumnsByItemID({{item.id(), {QStringLiteral("id")}}});
+    viewModel.structure().setQueryEditableStructuresByItemID({{item.id(), {ColumnInfo{}}}});
+    viewModel.structure().setQueryEditableIndexesByItemID({{item.id(), {IndexInfo{}}}});
     viewModel.setPendingProductionQueryWarning(ProductionQueryWarning{});
     viewModel.transfer().setIsImportingCSV(true);
     viewModel.transfer().setCsvImportProgress(CSVImportProgress{});
@@ -281,17 +274,17 @@ TEST_F(ConnectionTest, DisconnectResetsTheTabAndItsErrorAndKeepsWhatIsNotConnect
     viewModel.setSelectedRowIndex(2);
     viewModel.setErrorMessage(QStringLiteral("earlier failure"));
     const QUuid oldTab = viewModel.queryTabs().first().id;
-    const AppViewModel::BackgroundTask preload;
-    const AppViewModel::BackgroundTask warmup;
-    viewModel.m_contentStructurePreloadTasks.insert(item.id(), preload);
-    viewModel.m_queryAutocompleteWarmupTasks.insert(QStringLiteral("main"), warmup);
+    const StructureModel::BackgroundTask preload;
+    const StructureModel::BackgroundTask warmup;
+    StructureModelProbe::preloads(viewModel.structure()).insert(item.id(), preload);
+    StructureModelProbe::warmups(viewModel.structure()).insert(QStringLiteral("main"), warmup);
 
     await(viewModel.disconnect().future());
 
     EXPECT_TRUE(preload.isCanceled());
     EXPECT_TRUE(warmup.isCanceled());
-    EXPECT_TRUE(viewModel.m_contentStructurePreloadTasks.isEmpty());
-    EXPECT_TRUE(viewModel.m_queryAutocompleteWarmupTasks.isEmpty());
+    EXPECT_TRUE(StructureModelProbe::preloads(viewModel.structure()).isEmpty());
+    EXPECT_TRUE(StructureModelProbe::warmups(viewModel.structure()).isEmpty());
     EXPECT_FALSE(serviceIsOpen(viewModel));
 
     EXPECT_FALSE(viewModel.isConnected());
@@ -302,15 +295,15 @@ TEST_F(ConnectionTest, DisconnectResetsTheTabAndItsErrorAndKeepsWhatIsNotConnect
     EXPECT_EQ(viewModel.selectedDatabase(), std::nullopt);
     EXPECT_TRUE(viewModel.tablesForDatabase().isEmpty());
     EXPECT_TRUE(viewModel.viewsForDatabase().isEmpty());
-    EXPECT_TRUE(viewModel.queryAutocompleteColumnsByItemID().isEmpty());
-    EXPECT_TRUE(viewModel.queryEditableStructuresByItemID().isEmpty());
-    EXPECT_TRUE(viewModel.queryEditableIndexesByItemID().isEmpty());
+    EXPECT_TRUE(viewModel.structure().queryAutocompleteColumnsByItemID().isEmpty());
+    EXPECT_TRUE(viewModel.structure().queryEditableStructuresByItemID().isEmpty());
+    EXPECT_TRUE(viewModel.structure().queryEditableIndexesByItemID().isEmpty());
     EXPECT_EQ(viewModel.selectedItem(), std::nullopt);
     EXPECT_FALSE(viewModel.content().tableData().has_value());
-    EXPECT_TRUE(viewModel.tableStructure().isEmpty());
-    EXPECT_TRUE(viewModel.tableIndexes().isEmpty());
-    EXPECT_TRUE(viewModel.tableForeignKeys().isEmpty());
-    EXPECT_FALSE(viewModel.tableDetails().has_value());
+    EXPECT_TRUE(viewModel.structure().tableStructure().isEmpty());
+    EXPECT_TRUE(viewModel.structure().tableIndexes().isEmpty());
+    EXPECT_TRUE(viewModel.structure().tableForeignKeys().isEmpty());
+    EXPECT_FALSE(viewModel.structure().tableDetails().has_value());
     EXPECT_EQ(viewModel.content().tableFilterText(), "");
     EXPECT_TRUE(viewModel.content().tableFilters().isEmpty());
     EXPECT_EQ(viewModel.content().tableFilterJoinMode(), TableFilterJoinMode::and_);
@@ -403,14 +396,14 @@ TEST_F(ConnectionTest, NoCachesOfThePreviousFileSurviveTheNextConnect)
 {
     AppViewModel viewModel(&store);
     await(viewModel.connectTo(local(database(QStringLiteral("a.sqlite")))).future());
-    viewModel.setQueryAutocompleteColumnsByItemID({{QStringLiteral("main.items"), {QStringLiteral("id")}}});
-    viewModel.setQueryEditableIndexesByItemID({{QStringLiteral("main.items"), {IndexInfo{}}}});
+    viewModel.structure().setQueryAutocompleteColumnsByItemID({{QStringLiteral("main.items"), {QStringLiteral("id")}}});
+    viewModel.structure().setQueryEditableIndexesByItemID({{QStringLiteral("main.items"), {IndexInfo{}}}});
     await(viewModel.disconnect().future());
     await(viewModel.connectTo(local(database(QStringLiteral("b.sqlite")))).future());
 
     EXPECT_EQ(viewModel.connectedFileName(), "b.sqlite");
-    EXPECT_FALSE(viewModel.queryAutocompleteColumnsByItemID().contains("main.items"));
-    EXPECT_FALSE(viewModel.queryEditableIndexesByItemID().contains("main.items"));
+    EXPECT_FALSE(viewModel.structure().queryAutocompleteColumnsByItemID().contains("main.items"));
+    EXPECT_FALSE(viewModel.structure().queryEditableIndexesByItemID().contains("main.items"));
     EXPECT_EQ(viewModel.tablesForDatabase().value("main"), QStringList{"items"});
 }
 

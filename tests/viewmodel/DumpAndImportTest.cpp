@@ -270,7 +270,7 @@ TEST_F(SQLImportTest, ReloadsWhatTheModeShowsOfTheImportedSchema)
         connectFully();
         await(model->selectItem(table(QStringLiteral("orders"))).future());
         await(model->content().loadTableContent(table(QStringLiteral("orders")), 0, false).future());
-        await(model->loadTableStructure(table(QStringLiteral("orders"))).future());
+        await(model->structure().loadTableStructure(table(QStringLiteral("orders"))).future());
         await(model->switchContentTab(c.tab).future());
 
         EXPECT_TRUE(await(model->transfer().importSQLFile(QString::fromUtf8(c.database), seed).future()).ok());
@@ -279,7 +279,7 @@ TEST_F(SQLImportTest, ReloadsWhatTheModeShowsOfTheImportedSchema)
                   c.listsReloaded);
         ASSERT_TRUE(model->content().tableData());
         EXPECT_EQ(model->content().tableData()->rows.size(), c.pageRows);
-        EXPECT_EQ(model->tableStructure().size(), c.structureColumns);
+        EXPECT_EQ(model->structure().tableStructure().size(), c.structureColumns);
         EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("Imported seed.sql into ")
                                                       + QString::fromUtf8(c.database) + QStringLiteral(" \u2014 backup: ")))
             << model->statusMessage().toStdString();

@@ -89,7 +89,7 @@ protected:
     void select(const QString &name)
     {
         await(model->selectItem(cellsTable(name)).future());
-        await(model->ensureEditableMetadata(cellsTable(name)).future());
+        await(model->structure().ensureEditableMetadata(cellsTable(name)).future());
         await(model->db().submit([] {}));
         QCoreApplication::processEvents();
     }
@@ -189,7 +189,7 @@ protected:
         EXPECT_TRUE(await(model->content().updateTableCell(0, 2, QStringLiteral("cell")).future()).ok()) << error().toStdString();
         select(QStringLiteral("long"));
         const ContentModel::RowEditOrigin origin = *model->content().rowEditOrigin(0);
-        QMap<QString, QString> values = AppViewModel::initialRowValues(origin.columns, origin.row, model->tableStructure());
+        QMap<QString, QString> values = AppViewModel::initialRowValues(origin.columns, origin.row, model->structure().tableStructure());
         values.insert(QStringLiteral("note"), QStringLiteral("row"));
         EXPECT_TRUE(await(model->content().updateTableRow(origin, values).future()).ok()) << error().toStdString();
         EXPECT_EQ(rows(body), stored);
@@ -289,7 +289,7 @@ protected:
         const QString content = QStringLiteral("SELECT id, typeof(v), quote(v), w FROM blanks ORDER BY id");
         const Rows seeded = rows(content);
         const ContentModel::RowEditOrigin origin = *model->content().rowEditOrigin(0);
-        QMap<QString, QString> values = AppViewModel::initialRowValues(origin.columns, origin.row, model->tableStructure());
+        QMap<QString, QString> values = AppViewModel::initialRowValues(origin.columns, origin.row, model->structure().tableStructure());
         EXPECT_EQ(values.value(QStringLiteral("v")), QString());
         values.insert(QStringLiteral("w"), QStringLiteral("saved"));
         EXPECT_TRUE(await(model->content().updateTableRow(origin, values).future()).ok()) << error().toStdString();

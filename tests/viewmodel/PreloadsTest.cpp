@@ -1,4 +1,5 @@
 #include "ConnectedViewModelFixture.h"
+#include "StructureModelProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -10,24 +11,25 @@ using namespace ViewModelTesting;
 class ProbedViewModel : public AppViewModel {
 public:
     using AppViewModel::AppViewModel;
+    using BackgroundTask = StructureModel::BackgroundTask;
 
-    QStringList preloadKeys() const { return m_contentStructurePreloadTasks.keys(); }
-    QStringList warmupKeys() const { return m_queryAutocompleteWarmupTasks.keys(); }
+    QStringList preloadKeys() const { return StructureModelProbe::preloads(structure()).keys(); }
+    QStringList warmupKeys() const { return StructureModelProbe::warmups(structure()).keys(); }
     std::optional<BackgroundTask> preload(const QString &id) const
     {
-        if (!m_contentStructurePreloadTasks.contains(id))
+        if (!StructureModelProbe::preloads(structure()).contains(id))
             return std::nullopt;
-        return m_contentStructurePreloadTasks.value(id);
+        return StructureModelProbe::preloads(structure()).value(id);
     }
     std::optional<BackgroundTask> warmup(const QString &schema) const
     {
-        if (!m_queryAutocompleteWarmupTasks.contains(schema))
+        if (!StructureModelProbe::warmups(structure()).contains(schema))
             return std::nullopt;
-        return m_queryAutocompleteWarmupTasks.value(schema);
+        return StructureModelProbe::warmups(structure()).value(schema);
     }
     void putWarmup(const QString &schema, const BackgroundTask &task)
     {
-        m_queryAutocompleteWarmupTasks.insert(schema, task);
+        StructureModelProbe::warmups(structure()).insert(schema, task);
     }
 };
 
@@ -66,8 +68,8 @@ protected:
         ASSERT_EQ(model->tablesForDatabase().value(QStringLiteral("main")), (QStringList{"a", "b", "c"}));
 
         // The order in which completion names arrive, one item identity per new entry.
-        QObject::connect(model.get(), &AppViewModel::editableMetadataChanged, [this] {
-            const auto names = model->queryAutocompleteColumnsByItemID();
+        QObject::connect(&model->structure(), &StructureModel::editableMetadataChanged, [this] {
+            const auto names = model->structure().queryAutocompleteColumnsByItemID();
             for (auto entry = names.cbegin(); entry != names.cend(); ++entry) {
                 if (!known.contains(entry.key()))
                     arrived.append(entry.key());
@@ -76,8 +78,8 @@ protected:
         });
     }
 
-    QStringList names(const QString &id) const { return model->queryAutocompleteColumnsByItemID().value(id); }
-    bool hasNames(const QString &id) const { return model->queryAutocompleteColumnsByItemID().contains(id); }
+    QStringList names(const QString &id) const { return model->structure().queryAutocompleteColumnsByItemID().value(id); }
+    bool hasNames(const QString &id) const { return model->structure().queryAutocompleteColumnsByItemID().contains(id); }
 
     QStringList known;
     QStringList arrived;
@@ -115,7 +117,7 @@ TEST_F(PreloadsTest, LeavingQueryModeBeforeThePauseCancelsTheWarmup)
 
     // The cancelled task still wakes after its pause and removes whatever entry holds its
     // schema; a stand-in entry shows when that has happened.
-    model->putWarmup(QStringLiteral("main"), AppViewModel::BackgroundTask());
+    model->putWarmup(QStringLiteral("main"), StructureModel::BackgroundTask());
     ASSERT_TRUE(eventually([&] { return model->warmupKeys().isEmpty(); }));
     settle();
     EXPECT_FALSE(hasNames(QStringLiteral("main.b")));
@@ -142,7 +144,7 @@ TEST_F(PreloadsTest, WarmupIsScheduledOnlyInQueryModeForASchemaWithObjectsOnce)
         connectFresh();
         model->setSelectedDatabase(QStringLiteral("main"));
         model->setActiveTab(ContentTab::query);
-        const AppViewModel::BackgroundTask existing;
+        const StructureModel::BackgroundTask existing;
         if (c.setup == Setup::alreadyScheduled)
             model->putWarmup(QStringLiteral("main"), existing);
 
@@ -152,18 +154,18 @@ TEST_F(PreloadsTest, WarmupIsScheduledOnlyInQueryModeForASchemaWithObjectsOnce)
             break;
         case Setup::contentMode:
             model->setActiveTab(ContentTab::content);
-            model->scheduleAutocompleteWarmup();
+            model->structure().scheduleAutocompleteWarmup();
             break;
         case Setup::noSchema:
             model->setSelectedDatabase(std::nullopt);
-            model->scheduleAutocompleteWarmup();
+            model->structure().scheduleAutocompleteWarmup();
             break;
         case Setup::emptySchema:
             model->setSelectedDatabase(QStringLiteral("empty"));
-            model->scheduleAutocompleteWarmup();
+            model->structure().scheduleAutocompleteWarmup();
             break;
         case Setup::alreadyScheduled:
-            model->scheduleAutocompleteWarmup();
+            model->structure().scheduleAutocompleteWarmup();
             break;
         }
 
@@ -179,14 +181,14 @@ TEST_F(PreloadsTest, WarmupIsScheduledOnlyInQueryModeForASchemaWithObjectsOnce)
 TEST_F(PreloadsTest, WarmupSkipsKnownNamesAndForgetsObjectsTheSchemaNoLongerLists)
 {
     model->setActiveTab(ContentTab::query);
-    model->setQueryAutocompleteColumnsByItemID({
+    model->structure().setQueryAutocompleteColumnsByItemID({
         {QStringLiteral("main.b"), {QStringLiteral("known")}},
         {QStringLiteral("main.dropped"), {QStringLiteral("old")}},
         {QStringLiteral("other.a"), {QStringLiteral("elsewhere")}},
     });
     arrived.clear();
 
-    await(model->warmAutocompleteColumns(QStringLiteral("main"), {table(QStringLiteral("a")), table(QStringLiteral("b")),
+    await(model->structure().warmAutocompleteColumns(QStringLiteral("main"), {table(QStringLiteral("a")), table(QStringLiteral("b")),
                                                               table(QStringLiteral("c")), view(QStringLiteral("v"))})
               .future());
 
@@ -206,7 +208,7 @@ TEST_F(PreloadsTest, WarmupReadFailureLeavesOnlyThatItemWithoutNames)
 
     const QList<SidebarItem> items{table(QStringLiteral("a")), view(QStringLiteral("broken")),
                                    view(QStringLiteral("v"))};
-    await(model->warmAutocompleteColumns(QStringLiteral("main"), items).future());
+    await(model->structure().warmAutocompleteColumns(QStringLiteral("main"), items).future());
 
     EXPECT_EQ(arrived, (QStringList{"main.a", "main.v"}));
     EXPECT_FALSE(hasNames(QStringLiteral("main.broken")));
@@ -234,13 +236,13 @@ TEST_F(PreloadsTest, WarmupStopsAtTheNextItemWhenTheUserMovesOn)
         SCOPED_TRACE(c.label);
         connectFresh();
         model->setActiveTab(ContentTab::query);
-        const AppViewModel::BackgroundTask task;
+        const StructureModel::BackgroundTask task;
         QFuture<void> warming;
         QFuture<void> disconnecting;
         QFuture<void> reconnecting;
         {
             WorkerGate gate(model->db());
-            warming = model->warmAutocompleteColumns(QStringLiteral("main"),
+            warming = model->structure().warmAutocompleteColumns(QStringLiteral("main"),
                                                   {table(QStringLiteral("a")), table(QStringLiteral("b")),
                                                    table(QStringLiteral("c"))},
                                                   task)
@@ -291,9 +293,9 @@ TEST_F(PreloadsTest, StructureModeLoadsOnlyWhatIsNotShown)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         model->setSelectedItem(c.item);
-        model->setTableStructure({preloadColumn(QStringLiteral("shown"))});
-        model->setTableDetails(c.detailsShown ? std::optional<TableDetails>(TableDetails()) : std::nullopt);
-        model->setQueryEditableIndexesByItemID(c.indexesCached ? QHash<QString, QList<IndexInfo>>{{c.item.id(), {}}}
+        model->structure().setTableStructure({preloadColumn(QStringLiteral("shown"))});
+        model->structure().setTableDetails(c.detailsShown ? std::optional<TableDetails>(TableDetails()) : std::nullopt);
+        model->structure().setQueryEditableIndexesByItemID(c.indexesCached ? QHash<QString, QList<IndexInfo>>{{c.item.id(), {}}}
                                                             : QHash<QString, QList<IndexInfo>>());
         model->setStatusMessage(QStringLiteral("status before"));
 
@@ -302,7 +304,7 @@ TEST_F(PreloadsTest, StructureModeLoadsOnlyWhatIsNotShown)
         EXPECT_EQ(model->activeTab(), ContentTab::structure);
         EXPECT_EQ(model->statusMessage(),
                   c.loads ? QStringLiteral("2 columns in main.a") : QStringLiteral("status before"));
-        EXPECT_EQ(fields(model->tableStructure()), c.loads ? QStringList({"x", "y"}) : QStringList{"shown"});
+        EXPECT_EQ(fields(model->structure().tableStructure()), c.loads ? QStringList({"x", "y"}) : QStringList{"shown"});
     }
 }
 
@@ -361,25 +363,25 @@ TEST_F(PreloadsTest, PreloadFillsTheSelectedTableOnceAtATime)
     {
         // Held, so the preload cannot finish before the second scheduling.
         WorkerGate gate(model->db());
-        model->scheduleStructurePreload(a);
+        model->structure().scheduleStructurePreload(a);
         const auto first = model->preload(a.id());
         ASSERT_TRUE(first.has_value());
-        model->scheduleStructurePreload(a);
+        model->structure().scheduleStructurePreload(a);
         EXPECT_EQ(model->preload(a.id())->canceled, first->canceled);
     }
 
     ASSERT_TRUE(eventually([&] { return model->preloadKeys().isEmpty(); }));
-    EXPECT_EQ(fields(model->tableStructure()), (QStringList{"x", "y"}));
-    EXPECT_EQ(indexNames(model->tableIndexes()), QStringList{"a_x"});
+    EXPECT_EQ(fields(model->structure().tableStructure()), (QStringList{"x", "y"}));
+    EXPECT_EQ(indexNames(model->structure().tableIndexes()), QStringList{"a_x"});
     EXPECT_EQ(names(a.id()), (QStringList{"x", "y"}));
-    EXPECT_EQ(fields(model->queryEditableStructuresByItemID().value(a.id())), (QStringList{"x", "y"}));
-    EXPECT_EQ(indexNames(model->queryEditableIndexesByItemID().value(a.id())), QStringList{"a_x"});
+    EXPECT_EQ(fields(model->structure().queryEditableStructuresByItemID().value(a.id())), (QStringList{"x", "y"}));
+    EXPECT_EQ(indexNames(model->structure().queryEditableIndexesByItemID().value(a.id())), QStringList{"a_x"});
     // Foreign keys and details come only from the full structure load.
-    EXPECT_FALSE(model->tableDetails().has_value());
+    EXPECT_FALSE(model->structure().tableDetails().has_value());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("status before"));
 
     // Now that the structure is known, nothing more is scheduled.
-    model->scheduleStructurePreload(a);
+    model->structure().scheduleStructurePreload(a);
     EXPECT_TRUE(model->preloadKeys().isEmpty());
 }
 
@@ -405,13 +407,13 @@ TEST_F(PreloadsTest, PreloadIsNotScheduledForAKnownStructure)
         SCOPED_TRACE(c.label);
         connectFresh();
         model->setSelectedItem(c.selected ? a : table(QStringLiteral("b")));
-        model->setTableStructure(c.liveColumns ? QList<ColumnInfo>{preloadColumn(QStringLiteral("p"))} : QList<ColumnInfo>());
+        model->structure().setTableStructure(c.liveColumns ? QList<ColumnInfo>{preloadColumn(QStringLiteral("p"))} : QList<ColumnInfo>());
         if (c.cachedColumns)
-            model->setQueryEditableStructuresByItemID({{a.id(), {preloadColumn(QStringLiteral("x"))}}});
+            model->structure().setQueryEditableStructuresByItemID({{a.id(), {preloadColumn(QStringLiteral("x"))}}});
 
         {
             WorkerGate gate(model->db());
-            model->scheduleStructurePreload(a);
+            model->structure().scheduleStructurePreload(a);
             EXPECT_EQ(model->preload(a.id()).has_value(), c.scheduled);
         }
         ASSERT_TRUE(eventually([&] { return model->preloadKeys().isEmpty(); }));
@@ -424,42 +426,42 @@ TEST_F(PreloadsTest, PreloadOfAnItemNoLongerSelectedStoresNothing)
     model->setSelectedItem(a);
     {
         WorkerGate gate(model->db());
-        model->scheduleStructurePreload(a);
+        model->structure().scheduleStructurePreload(a);
         model->setSelectedItem(table(QStringLiteral("b")));
     }
     ASSERT_TRUE(eventually([&] { return model->preloadKeys().isEmpty(); }));
 
-    EXPECT_TRUE(model->tableStructure().isEmpty());
-    EXPECT_TRUE(model->tableIndexes().isEmpty());
-    EXPECT_TRUE(model->queryAutocompleteColumnsByItemID().isEmpty());
-    EXPECT_TRUE(model->queryEditableStructuresByItemID().isEmpty());
-    EXPECT_TRUE(model->queryEditableIndexesByItemID().isEmpty());
+    EXPECT_TRUE(model->structure().tableStructure().isEmpty());
+    EXPECT_TRUE(model->structure().tableIndexes().isEmpty());
+    EXPECT_TRUE(model->structure().queryAutocompleteColumnsByItemID().isEmpty());
+    EXPECT_TRUE(model->structure().queryEditableStructuresByItemID().isEmpty());
+    EXPECT_TRUE(model->structure().queryEditableIndexesByItemID().isEmpty());
 
     // With its entry gone, a later page load of the item may preload it again.
     model->setSelectedItem(a);
     {
         WorkerGate gate(model->db());
-        model->scheduleStructurePreload(a);
+        model->structure().scheduleStructurePreload(a);
         EXPECT_TRUE(model->preload(a.id()).has_value());
     }
     ASSERT_TRUE(eventually([&] { return model->preloadKeys().isEmpty(); }));
-    EXPECT_EQ(fields(model->tableStructure()), (QStringList{"x", "y"}));
+    EXPECT_EQ(fields(model->structure().tableStructure()), (QStringList{"x", "y"}));
 }
 
 TEST_F(PreloadsTest, PreloadOfAViewFillsColumnsAndNamesOnly)
 {
     const SidebarItem v = view(QStringLiteral("v"));
     model->setSelectedItem(v);
-    model->setTableIndexes({preloadIndex(QStringLiteral("untouched"))});
+    model->structure().setTableIndexes({preloadIndex(QStringLiteral("untouched"))});
 
-    model->scheduleStructurePreload(v);
+    model->structure().scheduleStructurePreload(v);
     ASSERT_TRUE(eventually([&] { return model->preloadKeys().isEmpty(); }));
 
-    EXPECT_EQ(fields(model->tableStructure()), QStringList{"x"});
+    EXPECT_EQ(fields(model->structure().tableStructure()), QStringList{"x"});
     EXPECT_EQ(names(v.id()), QStringList{"x"});
-    EXPECT_EQ(indexNames(model->tableIndexes()), QStringList{"untouched"});
-    EXPECT_TRUE(model->queryEditableStructuresByItemID().isEmpty());
-    EXPECT_TRUE(model->queryEditableIndexesByItemID().isEmpty());
+    EXPECT_EQ(indexNames(model->structure().tableIndexes()), QStringList{"untouched"});
+    EXPECT_TRUE(model->structure().queryEditableStructuresByItemID().isEmpty());
+    EXPECT_TRUE(model->structure().queryEditableIndexesByItemID().isEmpty());
 }
 
 TEST_F(PreloadsTest, FailedPreloadIsSilentAndForgetsItsEntry)
@@ -469,11 +471,11 @@ TEST_F(PreloadsTest, FailedPreloadIsSilentAndForgetsItsEntry)
     model->setStatusMessage(QStringLiteral("status before"));
     await(model->db().close());
 
-    model->scheduleStructurePreload(a);
+    model->structure().scheduleStructurePreload(a);
     ASSERT_TRUE(eventually([&] { return model->preloadKeys().isEmpty(); }));
 
-    EXPECT_TRUE(model->tableStructure().isEmpty());
-    EXPECT_TRUE(model->queryAutocompleteColumnsByItemID().isEmpty());
+    EXPECT_TRUE(model->structure().tableStructure().isEmpty());
+    EXPECT_TRUE(model->structure().queryAutocompleteColumnsByItemID().isEmpty());
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_EQ(model->statusMessage(), QStringLiteral("status before"));
 }
@@ -488,8 +490,8 @@ TEST_F(PreloadsTest, DisconnectCancelsPreloadsAndWarmupsAndKeepsNothingTheyRead)
     QFuture<void> disconnecting;
     {
         WorkerGate gate(model->db());
-        model->scheduleStructurePreload(a);
-        model->scheduleAutocompleteWarmup();
+        model->structure().scheduleStructurePreload(a);
+        model->structure().scheduleAutocompleteWarmup();
         const auto preload = model->preload(a.id());
         const auto warmup = model->warmup(QStringLiteral("main"));
         ASSERT_TRUE(preload && warmup);
@@ -503,16 +505,16 @@ TEST_F(PreloadsTest, DisconnectCancelsPreloadsAndWarmupsAndKeepsNothingTheyRead)
     }
     await(disconnecting);
     // The cancelled warm-up wakes after its pause only to drop its schema's entry.
-    model->putWarmup(QStringLiteral("main"), AppViewModel::BackgroundTask());
+    model->putWarmup(QStringLiteral("main"), StructureModel::BackgroundTask());
     ASSERT_TRUE(eventually([&] { return model->warmupKeys().isEmpty(); }));
     settle();
 
     EXPECT_FALSE(model->isConnected());
     EXPECT_TRUE(model->preloadKeys().isEmpty());
-    EXPECT_TRUE(model->tableStructure().isEmpty());
-    EXPECT_TRUE(model->queryAutocompleteColumnsByItemID().isEmpty());
-    EXPECT_TRUE(model->queryEditableStructuresByItemID().isEmpty());
-    EXPECT_TRUE(model->queryEditableIndexesByItemID().isEmpty());
+    EXPECT_TRUE(model->structure().tableStructure().isEmpty());
+    EXPECT_TRUE(model->structure().queryAutocompleteColumnsByItemID().isEmpty());
+    EXPECT_TRUE(model->structure().queryEditableStructuresByItemID().isEmpty());
+    EXPECT_TRUE(model->structure().queryEditableIndexesByItemID().isEmpty());
 }
 
 TEST_F(PreloadsTest, ClosedWorkspaceDropsItsBackgroundWork)
@@ -526,8 +528,8 @@ TEST_F(PreloadsTest, ClosedWorkspaceDropsItsBackgroundWork)
     closing->setActiveTab(ContentTab::query);
     {
         WorkerGate gate(closing->db());
-        closing->scheduleStructurePreload(a);
-        closing->scheduleAutocompleteWarmup();
+        closing->structure().scheduleStructurePreload(a);
+        closing->structure().scheduleAutocompleteWarmup();
     }
     // The reads finish on the worker, but nothing is left to continue them on.
     closing.reset();

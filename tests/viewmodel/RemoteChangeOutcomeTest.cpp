@@ -30,7 +30,7 @@ TEST_F(RemoteChangeOutcomeTest, AChangeSentToAnEndedSessionSaysTheSessionClosed)
     ASSERT_TRUE(viewModel.isConnected());
 
     viewModel.db().abort(); // kills the remote helper as a dropped link would
-    const ChangeOutcome outcome = await(viewModel.createTable("orders", "id", "INTEGER", true, false).future());
+    const ChangeOutcome outcome = await(viewModel.structure().createTable("orders", "id", "INTEGER", true, false).future());
 
     EXPECT_EQ(outcome.kind, ChangeOutcome::Kind::sessionClosed) << outcome.error.toStdString();
     EXPECT_FALSE(outcome.error.isEmpty()) << outcome.error.toStdString();

@@ -93,7 +93,7 @@ protected:
     {
         const SidebarItem item{QStringLiteral("main"), table, SidebarItem::Kind::table};
         await(model->selectItem(item).future());
-        await(model->ensureEditableMetadata(item).future());
+        await(model->structure().ensureEditableMetadata(item).future());
         await(model->db().submit([] {}));
         QCoreApplication::processEvents();
     }
@@ -138,7 +138,7 @@ protected:
             ADD_FAILURE() << "no row " << row << " on the page";
             return false;
         }
-        Values values = AppViewModel::initialRowValues(origin->columns, origin->row, model->tableStructure());
+        Values values = AppViewModel::initialRowValues(origin->columns, origin->row, model->structure().tableStructure());
         for (auto it = changes.cbegin(); it != changes.cend(); ++it)
             values.insert(it.key(), it.value());
         return await(model->content().updateTableRow(*origin, values).future()).ok();

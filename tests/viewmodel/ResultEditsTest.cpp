@@ -333,9 +333,9 @@ TEST_F(ResultEditsTest, AnAutoincrementColumnIsNeverWritten)
     key.columns = {QStringLiteral("id")};
     key.isUnique = true;
     key.isPrimary = true;
-    model->setQueryEditableStructuresByItemID(
+    model->structure().setQueryEditableStructuresByItemID(
         {{counters.id(), {column("id", "NO", "auto_increment"), column("n", "YES", "")}}});
-    model->setQueryEditableIndexesByItemID({{counters.id(), {key}}});
+    model->structure().setQueryEditableIndexesByItemID({{counters.id(), {key}}});
 
     const QueryResult result = run(QStringLiteral("SELECT * FROM counters"));
     const std::optional<ResultSource> source = sourceOf(result);

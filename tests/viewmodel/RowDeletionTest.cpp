@@ -28,7 +28,7 @@ protected:
     void select(const SidebarItem &item)
     {
         await(model->selectItem(item).future());
-        await(model->ensureEditableMetadata(item).future());
+        await(model->structure().ensureEditableMetadata(item).future());
         settle();
     }
 
@@ -231,10 +231,10 @@ TEST_F(RowDeletionTest, UsesTheMetadataOfTheTableItStartedOnAndLeavesAnotherTabl
 {
     connect();
     select(table(QStringLiteral("items")));
-    model->setTableStructure({});
-    model->setTableIndexes({});
-    model->setQueryEditableStructuresByItemID({});
-    model->setQueryEditableIndexesByItemID({});
+    model->structure().setTableStructure({});
+    model->structure().setTableIndexes({});
+    model->structure().setQueryEditableStructuresByItemID({});
+    model->structure().setQueryEditableIndexesByItemID({});
 
     const QList<ColumnInfo> otherColumns = await(model->db().columns(QStringLiteral("other"), QStringLiteral("main")));
     const QList<IndexInfo> otherIndexes = await(model->db().indexes(QStringLiteral("other"), QStringLiteral("main")));
@@ -246,8 +246,8 @@ TEST_F(RowDeletionTest, UsesTheMetadataOfTheTableItStartedOnAndLeavesAnotherTabl
         // The user moves to another table while the metadata of the first is read; its live
         // structure and key are not the first table's.
         model->setSelectedItem(table(QStringLiteral("other")));
-        model->setTableStructure(otherColumns);
-        model->setTableIndexes(otherIndexes);
+        model->structure().setTableStructure(otherColumns);
+        model->structure().setTableIndexes(otherIndexes);
     }
     await(deletion.future());
     EXPECT_EQ(model->errorMessage(), std::nullopt);

@@ -35,7 +35,7 @@ protected:
     void select(const SidebarItem &item)
     {
         await(model->selectItem(item).future());
-        await(model->ensureEditableMetadata(item).future());
+        await(model->structure().ensureEditableMetadata(item).future());
         settle();
     }
 
@@ -284,10 +284,10 @@ TEST_F(RowEditsTest, SwitchingTablesWhileTheMetadataLoadsEndsTheEdit)
 {
     connect();
     select(table(QStringLiteral("people")));
-    model->setTableStructure({});
-    model->setTableIndexes({});
-    model->setQueryEditableStructuresByItemID({});
-    model->setQueryEditableIndexesByItemID({});
+    model->structure().setTableStructure({});
+    model->structure().setTableIndexes({});
+    model->structure().setQueryEditableStructuresByItemID({});
+    model->structure().setQueryEditableIndexesByItemID({});
 
     Task<Outcome<>> edit;
     {
@@ -395,9 +395,9 @@ TEST_F(RowEditsTest, InsertRefusals)
 
     // Only an autoincrement column given: nothing to insert, nothing said.
     select(table(QStringLiteral("people")));
-    QList<ColumnInfo> structure = model->tableStructure();
+    QList<ColumnInfo> structure = model->structure().tableStructure();
     structure[0].extra = QStringLiteral("auto_increment");
-    model->setTableStructure(structure);
+    model->structure().setTableStructure(structure);
     model->setErrorMessage(std::nullopt);
     EXPECT_FALSE(await(model->content().insertTableRow({{"id", "9"}}).future()).ok());
     EXPECT_EQ(model->errorMessage(), std::nullopt);

@@ -44,7 +44,7 @@ public:
     {
         model->setActiveTab(mode);
         await(model->selectItem(item).future());
-        await(model->loadTableStructure(item).future());
+        await(model->structure().loadTableStructure(item).future());
         QCoreApplication::processEvents();
     }
 
@@ -75,22 +75,22 @@ TEST(StructureChangeStatements, AreBuiltWithEveryNameQuoted)
         QString built;
         QString expected;
     } cases[] = {
-        {"plain index", AppViewModel::createIndexStatement(orders, "i", "INDEX", {"customer_id", "created_at"}),
+        {"plain index", StructureModel::createIndexStatement(orders, "i", "INDEX", {"customer_id", "created_at"}),
          "CREATE INDEX `main`.`i` ON `orders` (`customer_id`, `created_at`)"},
-        {"unique index", AppViewModel::createIndexStatement(orders, "u", "UNIQUE", {"note"}),
+        {"unique index", StructureModel::createIndexStatement(orders, "u", "UNIQUE", {"note"}),
          "CREATE UNIQUE INDEX `main`.`u` ON `orders` (`note`)"},
-        {"lower-case unique is plain", AppViewModel::createIndexStatement(orders, "u", "unique", {"note"}),
+        {"lower-case unique is plain", StructureModel::createIndexStatement(orders, "u", "unique", {"note"}),
          "CREATE INDEX `main`.`u` ON `orders` (`note`)"},
-        {"backticks in an index", AppViewModel::createIndexStatement(odd, "i`x", "INDEX", {"c`1", "c2"}),
+        {"backticks in an index", StructureModel::createIndexStatement(odd, "i`x", "INDEX", {"c`1", "c2"}),
          "CREATE INDEX `s``x`.`i``x` ON `t``y` (`c``1`, `c2`)"},
-        {"drop index", AppViewModel::dropIndexStatement(odd, indexNamed("i`x")), "DROP INDEX `s``x`.`i``x`"},
-        {"not null with default", AppViewModel::addColumnStatement(orders, "qty", "INTEGER", false, "0"),
+        {"drop index", StructureModel::dropIndexStatement(odd, indexNamed("i`x")), "DROP INDEX `s``x`.`i``x`"},
+        {"not null with default", StructureModel::addColumnStatement(orders, "qty", "INTEGER", false, "0"),
          "ALTER TABLE `main`.`orders` ADD COLUMN `qty` INTEGER NOT NULL DEFAULT 0"},
-        {"nullable with default", AppViewModel::addColumnStatement(orders, "at", "TEXT", true, "CURRENT_TIMESTAMP"),
+        {"nullable with default", StructureModel::addColumnStatement(orders, "at", "TEXT", true, "CURRENT_TIMESTAMP"),
          "ALTER TABLE `main`.`orders` ADD COLUMN `at` TEXT DEFAULT CURRENT_TIMESTAMP"},
-        {"nullable without default", AppViewModel::addColumnStatement(odd, "c`z", "TEXT", true, ""),
+        {"nullable without default", StructureModel::addColumnStatement(odd, "c`z", "TEXT", true, ""),
          "ALTER TABLE `s``x`.`t``y` ADD COLUMN `c``z` TEXT"},
-        {"drop column", AppViewModel::dropColumnStatement(odd, "c`z"),
+        {"drop column", StructureModel::dropColumnStatement(odd, "c`z"),
          "ALTER TABLE `s``x`.`t``y` DROP COLUMN `c``z`"},
     };
     for (const Case &c : cases) {
@@ -110,7 +110,7 @@ TEST_F(StructureChangesTest, ChangesRunAfterABackupAndReloadTheStructure)
         std::function<void(StructureChangesTest &)> check;
     } cases[] = {
         {"index with the default name",
-         [](AppViewModel &m) { return m.createIndex(QStringLiteral("  "), QStringLiteral("UNIQUE"), {"id", "created_at"}); },
+         [](AppViewModel &m) { return m.structure().createIndex(QStringLiteral("  "), QStringLiteral("UNIQUE"), {"id", "created_at"}); },
          "Index created",
          [](StructureChangesTest &t) {
              EXPECT_EQ(t.rows("SELECT sql FROM sqlite_master WHERE name = 'orders_id_created_at_idx'"),
@@ -118,45 +118,45 @@ TEST_F(StructureChangesTest, ChangesRunAfterABackupAndReloadTheStructure)
                               "`created_at`)"}}));
          }},
         {"named index, trimmed, lower-case unique",
-         [](AppViewModel &m) { return m.createIndex(QStringLiteral(" by_date "), QStringLiteral("unique"), {"created_at"}); },
+         [](AppViewModel &m) { return m.structure().createIndex(QStringLiteral(" by_date "), QStringLiteral("unique"), {"created_at"}); },
          "Index created",
          [](StructureChangesTest &t) {
              EXPECT_EQ(t.rows("SELECT \"unique\" FROM pragma_index_list('orders') WHERE name = 'by_date'"),
                        Rows{{"0"}});
          }},
         {"drop index",
-         [](AppViewModel &m) { return m.dropIndex(indexNamed(QStringLiteral("orders_note"))); },
+         [](AppViewModel &m) { return m.structure().dropIndex(indexNamed(QStringLiteral("orders_note"))); },
          "Index dropped",
          [](StructureChangesTest &t) {
              EXPECT_TRUE(t.rows("SELECT 1 FROM sqlite_master WHERE name = 'orders_note'").isEmpty());
-             for (const IndexInfo &index : t.model->tableIndexes())
+             for (const IndexInfo &index : t.model->structure().tableIndexes())
                  EXPECT_NE(index.name, QStringLiteral("orders_note"));
          }},
         {"NOT NULL column with a default",
-         [](AppViewModel &m) { return m.addColumn(QStringLiteral(" qty "), QStringLiteral(" INTEGER "), false, QStringLiteral(" 0 ")); },
+         [](AppViewModel &m) { return m.structure().addColumn(QStringLiteral(" qty "), QStringLiteral(" INTEGER "), false, QStringLiteral(" 0 ")); },
          "Added column qty",
          [](StructureChangesTest &t) {
              EXPECT_EQ(t.rows("SELECT type, \"notnull\", dflt_value FROM pragma_table_info('orders') WHERE name = 'qty'"),
                        (Rows{{"INTEGER", "1", "0"}}));
-             EXPECT_TRUE(fields(t.model->tableStructure()).contains(QStringLiteral("qty")));
+             EXPECT_TRUE(fields(t.model->structure().tableStructure()).contains(QStringLiteral("qty")));
          }},
         {"nullable column without a default",
-         [](AppViewModel &m) { return m.addColumn(QStringLiteral("memo"), QStringLiteral("TEXT"), true, std::nullopt); },
+         [](AppViewModel &m) { return m.structure().addColumn(QStringLiteral("memo"), QStringLiteral("TEXT"), true, std::nullopt); },
          "Added column memo",
          [](StructureChangesTest &t) {
              EXPECT_EQ(t.rows("SELECT type, \"notnull\", dflt_value FROM pragma_table_info('orders') WHERE name = 'memo'"),
                        (Rows{{"TEXT", "0", "<null>"}}));
          }},
         {"drop column",
-         [](AppViewModel &m) { return m.dropColumn(columnNamed(QStringLiteral("customer_id"))); },
+         [](AppViewModel &m) { return m.structure().dropColumn(columnNamed(QStringLiteral("customer_id"))); },
          "Dropped column customer_id",
          [](StructureChangesTest &t) {
              EXPECT_FALSE(t.columnsOf(QStringLiteral("orders")).contains(QStringLiteral("customer_id")));
-             EXPECT_FALSE(fields(t.model->tableStructure()).contains(QStringLiteral("customer_id")));
+             EXPECT_FALSE(fields(t.model->structure().tableStructure()).contains(QStringLiteral("customer_id")));
              // The per-item caches follow the table as it is now.
-             EXPECT_FALSE(fields(t.model->queryEditableStructuresByItemID().value(QStringLiteral("main.orders")))
+             EXPECT_FALSE(fields(t.model->structure().queryEditableStructuresByItemID().value(QStringLiteral("main.orders")))
                               .contains(QStringLiteral("customer_id")));
-             EXPECT_FALSE(t.model->queryAutocompleteColumnsByItemID()
+             EXPECT_FALSE(t.model->structure().queryAutocompleteColumnsByItemID()
                               .value(QStringLiteral("main.orders"))
                               .contains(QStringLiteral("customer_id")));
          }},
@@ -177,13 +177,13 @@ TEST_F(StructureChangesTest, BacktickNamesWorkEndToEnd)
 {
     connect();
     select(table(QStringLiteral("we`ird")));
-    run(model->createIndex(QString(), QStringLiteral("INDEX"), {QStringLiteral("a`b")}));
+    run(model->structure().createIndex(QString(), QStringLiteral("INDEX"), {QStringLiteral("a`b")}));
     EXPECT_EQ(error(), QString());
     EXPECT_EQ(rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'we`ird'")),
               Rows{{"we`ird_a`b_idx"}});
-    run(model->dropIndex(indexNamed(QStringLiteral("we`ird_a`b_idx"))));
+    run(model->structure().dropIndex(indexNamed(QStringLiteral("we`ird_a`b_idx"))));
     EXPECT_EQ(error(), QString());
-    run(model->dropColumn(columnNamed(QStringLiteral("a`b"))));
+    run(model->structure().dropColumn(columnNamed(QStringLiteral("a`b"))));
     EXPECT_EQ(error(), QString());
     EXPECT_EQ(columnsOf(QStringLiteral("we`ird")), (QStringList{"id", "keep"}));
     EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Dropped column a`b"));
@@ -198,19 +198,19 @@ TEST_F(StructureChangesTest, WithoutATableOrInputNothingHappens)
         std::function<Task<ChangeOutcome>(AppViewModel &)> change;
     } cases[] = {
         {"no selection, index", std::nullopt,
-         [](AppViewModel &m) { return m.createIndex("i", "INDEX", {"note"}); }},
+         [](AppViewModel &m) { return m.structure().createIndex("i", "INDEX", {"note"}); }},
         {"no selection, runner", std::nullopt,
-         [](AppViewModel &m) { return m.runSchemaChange("DROP TABLE orders", "Done"); }},
+         [](AppViewModel &m) { return m.structure().runSchemaChange("DROP TABLE orders", "Done"); }},
         {"view, index", SidebarItem{"main", "recent", SidebarItem::Kind::view},
-         [](AppViewModel &m) { return m.createIndex("i", "INDEX", {"note"}); }},
+         [](AppViewModel &m) { return m.structure().createIndex("i", "INDEX", {"note"}); }},
         {"view, drop index", SidebarItem{"main", "recent", SidebarItem::Kind::view},
-         [](AppViewModel &m) { return m.dropIndex(indexNamed("orders_note")); }},
+         [](AppViewModel &m) { return m.structure().dropIndex(indexNamed("orders_note")); }},
         {"view, add column", SidebarItem{"main", "recent", SidebarItem::Kind::view},
-         [](AppViewModel &m) { return m.addColumn("x", "TEXT", true, std::nullopt); }},
+         [](AppViewModel &m) { return m.structure().addColumn("x", "TEXT", true, std::nullopt); }},
         {"view, drop column", SidebarItem{"main", "recent", SidebarItem::Kind::view},
-         [](AppViewModel &m) { return m.dropColumn(columnNamed("note")); }},
-        {"index without columns", table("orders"), [](AppViewModel &m) { return m.createIndex("i", "INDEX", {}); }},
-        {"blank column to drop", table("orders"), [](AppViewModel &m) { return m.dropColumn(columnNamed("  ")); }},
+         [](AppViewModel &m) { return m.structure().dropColumn(columnNamed("note")); }},
+        {"index without columns", table("orders"), [](AppViewModel &m) { return m.structure().createIndex("i", "INDEX", {}); }},
+        {"blank column to drop", table("orders"), [](AppViewModel &m) { return m.structure().dropColumn(columnNamed("  ")); }},
     };
     const QString schemaBefore = schemaText();
     for (const Case &c : cases) {
@@ -237,7 +237,7 @@ TEST_F(StructureChangesTest, ABlankNewColumnClearsTheErrorAndStops)
         SCOPED_TRACE((name + '|' + type).toStdString());
         model->setStatusMessage(QStringLiteral("before"));
         model->setErrorMessage(QStringLiteral("old"));
-        run(model->addColumn(name, type, false, QStringLiteral("1")));
+        run(model->structure().addColumn(name, type, false, QStringLiteral("1")));
         EXPECT_EQ(model->errorMessage(), std::nullopt);
         EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
         EXPECT_FALSE(model->isLoading());
@@ -258,28 +258,28 @@ TEST_F(StructureChangesTest, BadInputIsRefusedBeforeAnyBackup)
         QString error;
         QString status;
     } cases[] = {
-        {"primary key", [](AppViewModel &m) { return m.dropIndex(indexNamed("PRIMARY", true)); },
+        {"primary key", [](AppViewModel &m) { return m.structure().dropIndex(indexNamed("PRIMARY", true)); },
          "SQLite Tindle does not rebuild tables to drop primary keys.", "Index skipped"},
         {"name taken, case ignored",
-         [](AppViewModel &m) { return m.addColumn(" NOTE ", "TEXT", true, std::nullopt); },
+         [](AppViewModel &m) { return m.structure().addColumn(" NOTE ", "TEXT", true, std::nullopt); },
          "A column named NOTE already exists.", "Add column failed"},
         {"name clash reported before a bad type",
-         [](AppViewModel &m) { return m.addColumn("Id", "TEXT; DROP TABLE orders", false, std::nullopt); },
+         [](AppViewModel &m) { return m.structure().addColumn("Id", "TEXT; DROP TABLE orders", false, std::nullopt); },
          "A column named Id already exists.", "Add column failed"},
-        {"semicolon in type", [](AppViewModel &m) { return m.addColumn("x", "TEXT; DROP TABLE orders", true, ""); },
+        {"semicolon in type", [](AppViewModel &m) { return m.structure().addColumn("x", "TEXT; DROP TABLE orders", true, ""); },
          separators, "Add column failed"},
-        {"line feed in type", [](AppViewModel &m) { return m.addColumn("x", "TEXT\nCHECK(0)", true, ""); },
+        {"line feed in type", [](AppViewModel &m) { return m.structure().addColumn("x", "TEXT\nCHECK(0)", true, ""); },
          separators, "Add column failed"},
         {"line comment hides NOT NULL",
-         [](AppViewModel &m) { return m.addColumn("x", "TEXT --", false, "'a'"); }, separators,
+         [](AppViewModel &m) { return m.structure().addColumn("x", "TEXT --", false, "'a'"); }, separators,
          "Add column failed"},
         {"block comment hides NOT NULL",
-         [](AppViewModel &m) { return m.addColumn("x", "TEXT /*", false, "'a'"); }, separators,
+         [](AppViewModel &m) { return m.structure().addColumn("x", "TEXT /*", false, "'a'"); }, separators,
          "Add column failed"},
         {"bad type reported before a missing default",
-         [](AppViewModel &m) { return m.addColumn("x", "TEXT;", false, std::nullopt); }, separators,
+         [](AppViewModel &m) { return m.structure().addColumn("x", "TEXT;", false, std::nullopt); }, separators,
          "Add column failed"},
-        {"NOT NULL without default", [](AppViewModel &m) { return m.addColumn("x", "TEXT", false, "  "); },
+        {"NOT NULL without default", [](AppViewModel &m) { return m.structure().addColumn("x", "TEXT", false, "  "); },
          needsDefault, "Add column failed"},
     };
     const QString schemaBefore = schemaText();
@@ -301,7 +301,7 @@ TEST_F(StructureChangesTest, AFailedStatementKeepsTheBackupAndReloadsNothing)
     select(table(QStringLiteral("orders")), ContentTab::content);
     const auto page = shownPage(model->content().tableData());
     // SQLite refuses to drop a column an index uses.
-    run(model->dropColumn(columnNamed(QStringLiteral("note"))));
+    run(model->structure().dropColumn(columnNamed(QStringLiteral("note"))));
     EXPECT_TRUE(error().contains(QStringLiteral("note"))) << error().toStdString();
     EXPECT_TRUE(error().contains(QStringLiteral("orders_note"))) << error().toStdString();
     EXPECT_FALSE(model->isLoading());
@@ -316,7 +316,7 @@ TEST_F(StructureChangesTest, ReadOnlyFilesGetNoBackupAndNoChange)
 {
     connect(/*readOnly=*/true);
     select(table(QStringLiteral("orders")));
-    run(model->addColumn(QStringLiteral("qty"), QStringLiteral("INTEGER"), true, std::nullopt));
+    run(model->structure().addColumn(QStringLiteral("qty"), QStringLiteral("INTEGER"), true, std::nullopt));
     EXPECT_EQ(error(), DatabaseService::readOnlyWriteMessage);
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Structure change failed"));
     EXPECT_FALSE(model->isLoading());
@@ -330,7 +330,7 @@ TEST_F(StructureChangesTest, AFailedBackupSkipsTheChange)
     // limit cannot be written.
     connect(false, QDir(folder()).filePath(QString(250, QLatin1Char('s')) + QStringLiteral(".sqlite")));
     select(table(QStringLiteral("orders")));
-    run(model->addColumn(QStringLiteral("qty"), QStringLiteral("INTEGER"), true, std::nullopt));
+    run(model->structure().addColumn(QStringLiteral("qty"), QStringLiteral("INTEGER"), true, std::nullopt));
     const QString prefix = QStringLiteral("Could not create backup before changing structure: ");
     EXPECT_TRUE(error().startsWith(prefix)) << error().toStdString();
     EXPECT_GT(error().size(), prefix.size());
@@ -343,7 +343,7 @@ TEST_F(StructureChangesTest, WithoutABackupTheStatusIsTheBareSuccessText)
 {
     connect(false, QString());
     select(table(QStringLiteral("orders")));
-    run(model->createIndex(QStringLiteral("by_customer"), QStringLiteral("INDEX"), {QStringLiteral("customer_id")}));
+    run(model->structure().createIndex(QStringLiteral("by_customer"), QStringLiteral("INDEX"), {QStringLiteral("customer_id")}));
     EXPECT_EQ(error(), QString());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Index created"));
     EXPECT_TRUE(backups().isEmpty());
@@ -358,7 +358,7 @@ TEST_F(StructureChangesTest, TheShownPageIsReloadedOnlyInTheContentMode)
     select(orders, ContentTab::content);
     await(model->content().loadTableContent(orders, 3, false).future());
     ASSERT_EQ(model->content().tableData()->page, 3);
-    run(model->addColumn(QStringLiteral("qty"), QStringLiteral("INTEGER"), false, QStringLiteral("7")));
+    run(model->structure().addColumn(QStringLiteral("qty"), QStringLiteral("INTEGER"), false, QStringLiteral("7")));
     ASSERT_TRUE(model->content().tableData());
     EXPECT_EQ(model->content().tableData()->page, 3);
     EXPECT_TRUE(model->content().tableData()->columns.contains(QStringLiteral("qty")));
@@ -368,8 +368,8 @@ TEST_F(StructureChangesTest, TheShownPageIsReloadedOnlyInTheContentMode)
 
     // Structure mode: only the structure is read again; the page waits for the Content mode.
     model->setActiveTab(ContentTab::structure);
-    run(model->addColumn(QStringLiteral("memo"), QStringLiteral("TEXT"), true, std::nullopt));
-    EXPECT_TRUE(fields(model->tableStructure()).contains(QStringLiteral("memo")));
+    run(model->structure().addColumn(QStringLiteral("memo"), QStringLiteral("TEXT"), true, std::nullopt));
+    EXPECT_TRUE(fields(model->structure().tableStructure()).contains(QStringLiteral("memo")));
     EXPECT_FALSE(model->content().tableData()->columns.contains(QStringLiteral("memo")));
     EXPECT_TRUE(model->content().contentNeedsRefresh());
     await(model->switchContentTab(ContentTab::content).future());
@@ -384,11 +384,11 @@ TEST_F(StructureChangesTest, NoPageIsLoadedWhenNoneWasShown)
     model->setActiveTab(ContentTab::content);
     model->content().setTableData(std::nullopt);
     model->content().setContentNeedsRefresh(false);
-    run(model->addColumn(QStringLiteral("qty"), QStringLiteral("INTEGER"), true, std::nullopt));
+    run(model->structure().addColumn(QStringLiteral("qty"), QStringLiteral("INTEGER"), true, std::nullopt));
     EXPECT_EQ(error(), QString());
     EXPECT_FALSE(model->content().tableData().has_value());
     EXPECT_FALSE(model->content().contentNeedsRefresh());
-    EXPECT_TRUE(fields(model->tableStructure()).contains(QStringLiteral("qty")));
+    EXPECT_TRUE(fields(model->structure().tableStructure()).contains(QStringLiteral("qty")));
 }
 
 TEST_F(StructureChangesTest, TheChangeStaysWithTheTableItStartedOn)
@@ -397,12 +397,12 @@ TEST_F(StructureChangesTest, TheChangeStaysWithTheTableItStartedOn)
     const SidebarItem orders = table(QStringLiteral("orders"));
     select(orders, ContentTab::content);
     // Stale knowledge of the table that a reload must not leave behind.
-    auto structures = model->queryEditableStructuresByItemID();
+    auto structures = model->structure().queryEditableStructuresByItemID();
     structures.insert(orders.id(), {columnNamed(QStringLiteral("ghost"))});
-    model->setQueryEditableStructuresByItemID(structures);
+    model->structure().setQueryEditableStructuresByItemID(structures);
 
     WorkerGate gate(model->db());
-    Task<ChangeOutcome> change = model->dropColumn(columnNamed(QStringLiteral("customer_id")));
+    Task<ChangeOutcome> change = model->structure().dropColumn(columnNamed(QStringLiteral("customer_id")));
     model->setSelectedItem(table(QStringLiteral("other")));
     const auto otherPage = shownPage(model->content().tableData());
     gate.release();
@@ -413,7 +413,7 @@ TEST_F(StructureChangesTest, TheChangeStaysWithTheTableItStartedOn)
     EXPECT_EQ(columnsOf(QStringLiteral("other")), QStringList{QStringLiteral("k")});
     EXPECT_EQ(model->selectedItem(), table(QStringLiteral("other")));
     EXPECT_EQ(shownPage(model->content().tableData()), otherPage);
-    EXPECT_EQ(fields(model->queryEditableStructuresByItemID().value(orders.id())),
+    EXPECT_EQ(fields(model->structure().queryEditableStructuresByItemID().value(orders.id())),
               (QStringList{"id", "created_at", "note"}));
     EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("Dropped column customer_id \u2014 backup: ")));
     EXPECT_FALSE(model->isLoading());
@@ -433,7 +433,7 @@ TEST_F(StructureChangesTest, AChangeWhoseReloadFailsStillReportsSuccess)
     // after the structure is read again, fail.
     SqliteFile::run(file, QStringLiteral("ALTER TABLE docs ADD COLUMN title TEXT AS (json_extract(body, '$.title'))"));
 
-    const ChangeOutcome outcome = run(model->createIndex(QStringLiteral("docs_id"), QStringLiteral("INDEX"), {"id"}));
+    const ChangeOutcome outcome = run(model->structure().createIndex(QStringLiteral("docs_id"), QStringLiteral("INDEX"), {"id"}));
 
     EXPECT_TRUE(outcome.ok());
     EXPECT_EQ(outcome.value, QStringLiteral("docs_id"));
@@ -450,11 +450,11 @@ TEST_F(StructureChangesTest, RefusalsAndFailuresAnswerTheirError)
         const char *label;
         std::function<Task<ChangeOutcome>(AppViewModel &)> change;
     } cases[] = {
-        {"primary key", [](AppViewModel &m) { return m.dropIndex(indexNamed(QStringLiteral("pk"), true)); }},
+        {"primary key", [](AppViewModel &m) { return m.structure().dropIndex(indexNamed(QStringLiteral("pk"), true)); }},
         {"taken column name",
-         [](AppViewModel &m) { return m.addColumn(QStringLiteral("NOTE"), QStringLiteral("TEXT"), true, {}); }},
+         [](AppViewModel &m) { return m.structure().addColumn(QStringLiteral("NOTE"), QStringLiteral("TEXT"), true, {}); }},
         {"statement refused",
-         [](AppViewModel &m) { return m.dropIndex(indexNamed(QStringLiteral("no_such_index"))); }},
+         [](AppViewModel &m) { return m.structure().dropIndex(indexNamed(QStringLiteral("no_such_index"))); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);

@@ -63,10 +63,10 @@ protected:
     void select(const SidebarItem &item)
     {
         model->setSelectedItem(item);
-        model->setTableStructure({});
-        model->setTableIndexes({});
-        model->setTableForeignKeys({});
-        model->setTableDetails(std::nullopt);
+        model->structure().setTableStructure({});
+        model->structure().setTableIndexes({});
+        model->structure().setTableForeignKeys({});
+        model->structure().setTableDetails(std::nullopt);
     }
 };
 
@@ -98,69 +98,69 @@ TEST_F(StructureTest, LoadFillsStructureStatusAndTheCachesByKind)
         SCOPED_TRACE(c.label);
         select(c.item);
         // What a previous item left must not survive a load of a view.
-        model->setTableIndexes({structureIndex(QStringLiteral("stale_index"))});
-        model->setTableForeignKeys({foreignKey(QStringLiteral("stale_key"))});
+        model->structure().setTableIndexes({structureIndex(QStringLiteral("stale_index"))});
+        model->structure().setTableForeignKeys({foreignKey(QStringLiteral("stale_key"))});
         model->setErrorMessage(QStringLiteral("old failure"));
 
-        await(model->loadTableStructure(c.item).future());
+        await(model->structure().loadTableStructure(c.item).future());
 
         EXPECT_FALSE(model->isLoading());
         EXPECT_EQ(model->errorMessage(), std::nullopt);
         EXPECT_EQ(model->statusMessage(), c.status);
-        EXPECT_EQ(fields(model->tableStructure()), c.fields);
-        EXPECT_EQ(indexNames(model->tableIndexes()), c.indexes);
-        ASSERT_EQ(model->tableForeignKeys().size(), c.foreignKeys);
-        ASSERT_TRUE(model->tableDetails().has_value());
-        EXPECT_EQ(model->tableDetails()->tableType, c.tableType);
-        EXPECT_EQ(model->queryAutocompleteColumnsByItemID().value(c.item.id()), c.fields);
-        EXPECT_EQ(model->queryEditableStructuresByItemID().contains(c.item.id()), c.editableEntries);
-        EXPECT_EQ(model->queryEditableIndexesByItemID().contains(c.item.id()), c.editableEntries);
+        EXPECT_EQ(fields(model->structure().tableStructure()), c.fields);
+        EXPECT_EQ(indexNames(model->structure().tableIndexes()), c.indexes);
+        ASSERT_EQ(model->structure().tableForeignKeys().size(), c.foreignKeys);
+        ASSERT_TRUE(model->structure().tableDetails().has_value());
+        EXPECT_EQ(model->structure().tableDetails()->tableType, c.tableType);
+        EXPECT_EQ(model->structure().queryAutocompleteColumnsByItemID().value(c.item.id()), c.fields);
+        EXPECT_EQ(model->structure().queryEditableStructuresByItemID().contains(c.item.id()), c.editableEntries);
+        EXPECT_EQ(model->structure().queryEditableIndexesByItemID().contains(c.item.id()), c.editableEntries);
         if (c.editableEntries) {
-            EXPECT_EQ(fields(model->queryEditableStructuresByItemID().value(c.item.id())), c.fields);
-            EXPECT_EQ(indexNames(model->queryEditableIndexesByItemID().value(c.item.id())), c.indexes);
+            EXPECT_EQ(fields(model->structure().queryEditableStructuresByItemID().value(c.item.id())), c.fields);
+            EXPECT_EQ(indexNames(model->structure().queryEditableIndexesByItemID().value(c.item.id())), c.indexes);
         }
     }
 
     const ForeignKeyInfo key = [&] {
         select(table(QStringLiteral("orders")));
-        await(model->loadTableStructure(table(QStringLiteral("orders"))).future());
-        return model->tableForeignKeys().value(0);
+        await(model->structure().loadTableStructure(table(QStringLiteral("orders"))).future());
+        return model->structure().tableForeignKeys().value(0);
     }();
     EXPECT_EQ(key.referencedTable, QStringLiteral("customers"));
     EXPECT_EQ(key.columns, QStringList{QStringLiteral("customer_id")});
-    EXPECT_EQ(model->tableDetails()->rowCount, 2);
-    EXPECT_TRUE(model->tableDetails()->createStatement.contains(QStringLiteral("CREATE TABLE orders")));
+    EXPECT_EQ(model->structure().tableDetails()->rowCount, 2);
+    EXPECT_TRUE(model->structure().tableDetails()->createStatement.contains(QStringLiteral("CREATE TABLE orders")));
 
     select(table(QStringLiteral("vanished")));
-    await(model->loadTableStructure(table(QStringLiteral("vanished"))).future());
-    EXPECT_TRUE(model->tableDetails()->createStatement.isEmpty());
+    await(model->structure().loadTableStructure(table(QStringLiteral("vanished"))).future());
+    EXPECT_TRUE(model->structure().tableDetails()->createStatement.isEmpty());
 }
 
 TEST_F(StructureTest, FailedColumnReadKeepsWhatWasShown)
 {
     const SidebarItem orders = table(QStringLiteral("orders"));
     select(orders);
-    await(model->loadTableStructure(orders).future());
+    await(model->structure().loadTableStructure(orders).future());
     await(model->db().close());
 
-    await(model->loadTableStructure(orders).future());
+    await(model->structure().loadTableStructure(orders).future());
 
     EXPECT_EQ(model->errorMessage(), notConnected);
     EXPECT_FALSE(model->isLoading());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("3 columns in main.orders"));
-    EXPECT_EQ(fields(model->tableStructure()), (QStringList{"id", "customer_id", "total"}));
-    EXPECT_EQ(indexNames(model->tableIndexes()), QStringList({"PRIMARY", "orders_customer"}));
-    EXPECT_EQ(model->tableForeignKeys().size(), 1);
-    ASSERT_TRUE(model->tableDetails().has_value());
-    EXPECT_EQ(model->tableDetails()->rowCount, 2);
+    EXPECT_EQ(fields(model->structure().tableStructure()), (QStringList{"id", "customer_id", "total"}));
+    EXPECT_EQ(indexNames(model->structure().tableIndexes()), QStringList({"PRIMARY", "orders_customer"}));
+    EXPECT_EQ(model->structure().tableForeignKeys().size(), 1);
+    ASSERT_TRUE(model->structure().tableDetails().has_value());
+    EXPECT_EQ(model->structure().tableDetails()->rowCount, 2);
 }
 
 TEST_F(StructureTest, FailedIndexReadKeepsNewColumnsAndDetailsButWritesNoCache)
 {
     const SidebarItem orders = table(QStringLiteral("orders"));
     select(orders);
-    model->setTableIndexes({structureIndex(QStringLiteral("previous_index"))});
-    model->setTableForeignKeys({foreignKey(QStringLiteral("previous_key"))});
+    model->structure().setTableIndexes({structureIndex(QStringLiteral("previous_index"))});
+    model->structure().setTableForeignKeys({foreignKey(QStringLiteral("previous_key"))});
     model->setStatusMessage(QStringLiteral("previous status"));
 
     QFuture<void> load;
@@ -168,22 +168,22 @@ TEST_F(StructureTest, FailedIndexReadKeepsNewColumnsAndDetailsButWritesNoCache)
         // The columns and details reads are queued behind the gate; the close lands between
         // them and the index read, which then finds nothing open.
         WorkerGate gate(model->db());
-        load = model->loadTableStructure(orders).future();
+        load = model->structure().loadTableStructure(orders).future();
         model->db().close();
     }
     await(load);
 
-    EXPECT_EQ(fields(model->tableStructure()), (QStringList{"id", "customer_id", "total"}));
-    ASSERT_TRUE(model->tableDetails().has_value());
-    EXPECT_EQ(model->tableDetails()->tableType, QStringLiteral("BASE TABLE"));
-    EXPECT_EQ(indexNames(model->tableIndexes()), QStringList{"previous_index"});
-    EXPECT_EQ(model->tableForeignKeys().value(0).name, QStringLiteral("previous_key"));
+    EXPECT_EQ(fields(model->structure().tableStructure()), (QStringList{"id", "customer_id", "total"}));
+    ASSERT_TRUE(model->structure().tableDetails().has_value());
+    EXPECT_EQ(model->structure().tableDetails()->tableType, QStringLiteral("BASE TABLE"));
+    EXPECT_EQ(indexNames(model->structure().tableIndexes()), QStringList{"previous_index"});
+    EXPECT_EQ(model->structure().tableForeignKeys().value(0).name, QStringLiteral("previous_key"));
     EXPECT_EQ(model->errorMessage(), notConnected);
     EXPECT_EQ(model->statusMessage(), QStringLiteral("previous status"));
     EXPECT_FALSE(model->isLoading());
-    EXPECT_TRUE(model->queryAutocompleteColumnsByItemID().isEmpty());
-    EXPECT_TRUE(model->queryEditableStructuresByItemID().isEmpty());
-    EXPECT_TRUE(model->queryEditableIndexesByItemID().isEmpty());
+    EXPECT_TRUE(model->structure().queryAutocompleteColumnsByItemID().isEmpty());
+    EXPECT_TRUE(model->structure().queryEditableStructuresByItemID().isEmpty());
+    EXPECT_TRUE(model->structure().queryEditableIndexesByItemID().isEmpty());
 }
 
 TEST_F(StructureTest, OverlappingLoadsShowOnlyTheSelectedItem)
@@ -195,25 +195,25 @@ TEST_F(StructureTest, OverlappingLoadsShowOnlyTheSelectedItem)
     {
         WorkerGate gate(model->db());
         select(orders);
-        first = model->loadTableStructure(orders).future();
+        first = model->structure().loadTableStructure(orders).future();
         select(customers);
-        second = model->loadTableStructure(customers).future();
+        second = model->structure().loadTableStructure(customers).future();
     }
     // The orders load reads its indexes last, after the customers load has finished.
     await(second);
     await(first);
 
-    EXPECT_EQ(fields(model->tableStructure()), (QStringList{"id", "name"}));
-    EXPECT_EQ(indexNames(model->tableIndexes()), QStringList{"PRIMARY"});
-    EXPECT_TRUE(model->tableForeignKeys().isEmpty());
-    EXPECT_EQ(model->tableDetails()->rowCount, 0);
+    EXPECT_EQ(fields(model->structure().tableStructure()), (QStringList{"id", "name"}));
+    EXPECT_EQ(indexNames(model->structure().tableIndexes()), QStringList{"PRIMARY"});
+    EXPECT_TRUE(model->structure().tableForeignKeys().isEmpty());
+    EXPECT_EQ(model->structure().tableDetails()->rowCount, 0);
     EXPECT_EQ(model->statusMessage(), QStringLiteral("2 columns in main.customers"));
     EXPECT_FALSE(model->isLoading());
     // Keyed by item, the caches keep what both loads read.
-    EXPECT_EQ(model->queryAutocompleteColumnsByItemID().value(orders.id()), (QStringList{"id", "customer_id", "total"}));
-    EXPECT_EQ(indexNames(model->queryEditableIndexesByItemID().value(orders.id())),
+    EXPECT_EQ(model->structure().queryAutocompleteColumnsByItemID().value(orders.id()), (QStringList{"id", "customer_id", "total"}));
+    EXPECT_EQ(indexNames(model->structure().queryEditableIndexesByItemID().value(orders.id())),
               QStringList({"PRIMARY", "orders_customer"}));
-    EXPECT_TRUE(model->queryEditableStructuresByItemID().contains(customers.id()));
+    EXPECT_TRUE(model->structure().queryEditableStructuresByItemID().contains(customers.id()));
 }
 
 TEST_F(StructureTest, LoadOfAClosedConnectionShowsAndCachesNothing)
@@ -230,7 +230,7 @@ TEST_F(StructureTest, LoadOfAClosedConnectionShowsAndCachesNothing)
     QFuture<void> disconnecting;
     {
         WorkerGate gate(model->db());
-        load = model->loadTableStructure(orders).future();
+        load = model->structure().loadTableStructure(orders).future();
         disconnecting = model->disconnect().future();
     }
     await(load);
@@ -240,10 +240,10 @@ TEST_F(StructureTest, LoadOfAClosedConnectionShowsAndCachesNothing)
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_FALSE(model->isLoading());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Not connected"));
-    EXPECT_TRUE(model->tableStructure().isEmpty());
-    EXPECT_TRUE(model->queryAutocompleteColumnsByItemID().isEmpty());
-    EXPECT_TRUE(model->queryEditableStructuresByItemID().isEmpty());
-    EXPECT_TRUE(model->queryEditableIndexesByItemID().isEmpty());
+    EXPECT_TRUE(model->structure().tableStructure().isEmpty());
+    EXPECT_TRUE(model->structure().queryAutocompleteColumnsByItemID().isEmpty());
+    EXPECT_TRUE(model->structure().queryEditableStructuresByItemID().isEmpty());
+    EXPECT_TRUE(model->structure().queryEditableIndexesByItemID().isEmpty());
 }
 
 // ---- loadAutocompleteColumns ----
@@ -269,15 +269,15 @@ TEST_F(StructureTest, CompletionColumnLoadReadsOnlyUncachedTablesWhenIdle)
         freshViewModel();
         model->setStatusMessage(QStringLiteral("status before"));
         if (c.before == Before::cached)
-            model->setQueryAutocompleteColumnsByItemID({{c.item.id(), {QStringLiteral("cached")}}});
+            model->structure().setQueryAutocompleteColumnsByItemID({{c.item.id(), {QStringLiteral("cached")}}});
         if (c.before == Before::loading)
             model->setIsLoading(true);
         if (c.before == Before::closed)
             await(model->db().close());
 
-        await(model->loadAutocompleteColumns(c.item).future());
+        await(model->structure().loadAutocompleteColumns(c.item).future());
 
-        const auto names = model->queryAutocompleteColumnsByItemID();
+        const auto names = model->structure().queryAutocompleteColumnsByItemID();
         EXPECT_EQ(names.contains(c.item.id()), c.entry.has_value());
         if (c.entry) {
             EXPECT_EQ(names.value(c.item.id()), *c.entry);
@@ -285,7 +285,7 @@ TEST_F(StructureTest, CompletionColumnLoadReadsOnlyUncachedTablesWhenIdle)
         EXPECT_EQ(model->isLoading(), c.before == Before::loading);
         EXPECT_EQ(model->statusMessage(), QStringLiteral("status before"));
         EXPECT_EQ(model->errorMessage(), std::nullopt);
-        EXPECT_TRUE(model->queryEditableStructuresByItemID().isEmpty());
+        EXPECT_TRUE(model->structure().queryEditableStructuresByItemID().isEmpty());
     }
 }
 
@@ -317,31 +317,31 @@ TEST_F(StructureTest, EditableMetadataReadsOnlyWhatTheSelectedTableLacks)
         SCOPED_TRACE(c.label);
         freshViewModel();
         model->setSelectedItem(c.selected ? c.item : table(QStringLiteral("customers")));
-        model->setTableStructure(c.columnsShown ? structureColumns({QStringLiteral("shown")}) : QList<ColumnInfo>());
-        model->setTableIndexes(c.indexesShown ? QList<IndexInfo>{structureIndex(QStringLiteral("shown_index"))}
+        model->structure().setTableStructure(c.columnsShown ? structureColumns({QStringLiteral("shown")}) : QList<ColumnInfo>());
+        model->structure().setTableIndexes(c.indexesShown ? QList<IndexInfo>{structureIndex(QStringLiteral("shown_index"))}
                                            : QList<IndexInfo>());
         model->setStatusMessage(QStringLiteral("status before"));
 
-        await(model->ensureEditableMetadata(c.item).future());
+        await(model->structure().ensureEditableMetadata(c.item).future());
 
-        EXPECT_EQ(model->queryEditableStructuresByItemID().contains(c.item.id()), c.columnsRead);
-        EXPECT_EQ(model->queryAutocompleteColumnsByItemID().contains(c.item.id()), c.columnsRead);
-        EXPECT_EQ(model->queryEditableIndexesByItemID().contains(c.item.id()), c.indexesRead);
+        EXPECT_EQ(model->structure().queryEditableStructuresByItemID().contains(c.item.id()), c.columnsRead);
+        EXPECT_EQ(model->structure().queryAutocompleteColumnsByItemID().contains(c.item.id()), c.columnsRead);
+        EXPECT_EQ(model->structure().queryEditableIndexesByItemID().contains(c.item.id()), c.indexesRead);
         if (c.columnsRead) {
-            EXPECT_EQ(fields(model->queryEditableStructuresByItemID().value(c.item.id())), orderFields);
+            EXPECT_EQ(fields(model->structure().queryEditableStructuresByItemID().value(c.item.id())), orderFields);
         }
         if (c.indexesRead) {
-            EXPECT_EQ(indexNames(model->queryEditableIndexesByItemID().value(c.item.id())),
+            EXPECT_EQ(indexNames(model->structure().queryEditableIndexesByItemID().value(c.item.id())),
                       QStringList({"PRIMARY", "orders_customer"}));
         }
 
         // Live lists change only for the selected item, and only where something was read.
         const bool selectedRead = c.selected && c.columnsRead;
-        EXPECT_EQ(fields(model->tableStructure()),
+        EXPECT_EQ(fields(model->structure().tableStructure()),
                   selectedRead ? orderFields
                                : (c.columnsShown ? QStringList{"shown"} : QStringList()));
         const bool selectedIndexes = c.selected && c.indexesRead;
-        EXPECT_EQ(indexNames(model->tableIndexes()),
+        EXPECT_EQ(indexNames(model->structure().tableIndexes()),
                   selectedIndexes ? QStringList({"PRIMARY", "orders_customer"})
                                   : (c.indexesShown ? QStringList{"shown_index"} : QStringList()));
         EXPECT_EQ(model->statusMessage(), QStringLiteral("status before"));
@@ -353,28 +353,28 @@ TEST_F(StructureTest, EditableMetadataReplacesStaleEntriesOfAnotherTable)
 {
     const SidebarItem orders = table(QStringLiteral("orders"));
     model->setSelectedItem(table(QStringLiteral("customers")));
-    model->setQueryEditableStructuresByItemID({{orders.id(), structureColumns({QStringLiteral("old")})}});
-    model->setQueryEditableIndexesByItemID({{orders.id(), {}}});
+    model->structure().setQueryEditableStructuresByItemID({{orders.id(), structureColumns({QStringLiteral("old")})}});
+    model->structure().setQueryEditableIndexesByItemID({{orders.id(), {}}});
 
-    await(model->ensureEditableMetadata(orders).future());
+    await(model->structure().ensureEditableMetadata(orders).future());
 
-    EXPECT_EQ(fields(model->cachedStructure(orders)), (QStringList{"id", "customer_id", "total"}));
-    EXPECT_EQ(indexNames(model->cachedIndexes(orders).value()), QStringList({"PRIMARY", "orders_customer"}));
+    EXPECT_EQ(fields(model->structure().cachedStructure(orders)), (QStringList{"id", "customer_id", "total"}));
+    EXPECT_EQ(indexNames(model->structure().cachedIndexes(orders).value()), QStringList({"PRIMARY", "orders_customer"}));
 }
 
 TEST_F(StructureTest, EditableMetadataFailureChangesNothingAndTellsOnlyTheCaller)
 {
     const SidebarItem orders = table(QStringLiteral("orders"));
-    model->setQueryEditableIndexesByItemID({{orders.id(), {structureIndex(QStringLiteral("kept"))}}});
+    model->structure().setQueryEditableIndexesByItemID({{orders.id(), {structureIndex(QStringLiteral("kept"))}}});
     model->setStatusMessage(QStringLiteral("status before"));
     await(model->db().close());
 
-    EXPECT_EQ(await(model->ensureEditableMetadata(orders).future()),
+    EXPECT_EQ(await(model->structure().ensureEditableMetadata(orders).future()),
               Outcome<>::failed(QStringLiteral("Not connected to a SQLite database.")));
 
-    EXPECT_TRUE(model->queryEditableStructuresByItemID().isEmpty());
-    EXPECT_TRUE(model->queryAutocompleteColumnsByItemID().isEmpty());
-    EXPECT_EQ(indexNames(model->queryEditableIndexesByItemID().value(orders.id())), QStringList{"kept"});
+    EXPECT_TRUE(model->structure().queryEditableStructuresByItemID().isEmpty());
+    EXPECT_TRUE(model->structure().queryAutocompleteColumnsByItemID().isEmpty());
+    EXPECT_EQ(indexNames(model->structure().queryEditableIndexesByItemID().value(orders.id())), QStringList{"kept"});
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_EQ(model->statusMessage(), QStringLiteral("status before"));
 }
@@ -386,16 +386,16 @@ TEST_F(StructureTest, EditableMetadataOfAnItemLeftMidReadFillsOnlyTheCaches)
     QFuture<Outcome<>> ensure;
     {
         WorkerGate gate(model->db());
-        ensure = model->ensureEditableMetadata(orders).future();
+        ensure = model->structure().ensureEditableMetadata(orders).future();
         select(table(QStringLiteral("customers")));
     }
     await(ensure);
 
-    EXPECT_TRUE(model->tableStructure().isEmpty());
-    EXPECT_TRUE(model->tableIndexes().isEmpty());
-    EXPECT_EQ(fields(model->queryEditableStructuresByItemID().value(orders.id())),
+    EXPECT_TRUE(model->structure().tableStructure().isEmpty());
+    EXPECT_TRUE(model->structure().tableIndexes().isEmpty());
+    EXPECT_EQ(fields(model->structure().queryEditableStructuresByItemID().value(orders.id())),
               (QStringList{"id", "customer_id", "total"}));
-    EXPECT_TRUE(model->queryEditableIndexesByItemID().contains(orders.id()));
+    EXPECT_TRUE(model->structure().queryEditableIndexesByItemID().contains(orders.id()));
 }
 
 // ---- autocompleteColumns and the lookup rule ----
@@ -428,7 +428,7 @@ TEST_F(StructureTest, CompletionColumnsFollowTheLookupRuleSortedByName)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         model->setSelectedItem(c.selected);
-        model->setTableStructure(structureColumns(c.live));
+        model->structure().setTableStructure(structureColumns(c.live));
         std::optional<TableData> page;
         if (c.pageColumns) {
             page = TableData();
@@ -438,18 +438,18 @@ TEST_F(StructureTest, CompletionColumnsFollowTheLookupRuleSortedByName)
         QHash<QString, QStringList> cache;
         if (!c.cached.isEmpty() && c.asked)
             cache.insert(c.asked->id(), c.cached);
-        model->setQueryAutocompleteColumnsByItemID(cache);
+        model->structure().setQueryAutocompleteColumnsByItemID(cache);
 
-        EXPECT_EQ(model->autocompleteColumns(c.asked), c.expected);
+        EXPECT_EQ(model->structure().autocompleteColumns(c.asked), c.expected);
     }
 
     // Names that differ only in case are different names; both stay.
     model->setSelectedItem(orders);
-    model->setTableStructure(structureColumns({QStringLiteral("Name"), QStringLiteral("id")}));
+    model->structure().setTableStructure(structureColumns({QStringLiteral("Name"), QStringLiteral("id")}));
     TableData page;
     page.columns = QStringList{"name", "id"};
     model->content().setTableData(page);
-    const QStringList names = model->autocompleteColumns(orders);
+    const QStringList names = model->structure().autocompleteColumns(orders);
     EXPECT_EQ(names.size(), 3);
     EXPECT_EQ(names.value(0), QStringLiteral("id"));
     EXPECT_TRUE(names.contains(QStringLiteral("Name")) && names.contains(QStringLiteral("name")));
@@ -458,8 +458,8 @@ TEST_F(StructureTest, CompletionColumnsFollowTheLookupRuleSortedByName)
 TEST_F(StructureTest, CachedStructureAndIndexesPreferTheSelectedItemsNonEmptyLiveLists)
 {
     const SidebarItem orders = table(QStringLiteral("orders"));
-    model->setQueryEditableStructuresByItemID({{orders.id(), structureColumns({QStringLiteral("cached")})}});
-    model->setQueryEditableIndexesByItemID({{orders.id(), {}}});
+    model->structure().setQueryEditableStructuresByItemID({{orders.id(), structureColumns({QStringLiteral("cached")})}});
+    model->structure().setQueryEditableIndexesByItemID({{orders.id(), {}}});
 
     struct Case {
         const char *label;
@@ -479,21 +479,21 @@ TEST_F(StructureTest, CachedStructureAndIndexesPreferTheSelectedItemsNonEmptyLiv
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         model->setSelectedItem(c.selected);
-        model->setTableStructure(structureColumns(c.live));
+        model->structure().setTableStructure(structureColumns(c.live));
         QList<IndexInfo> liveIndexes;
         for (const QString &name : c.liveIndexes)
             liveIndexes.append(structureIndex(name));
-        model->setTableIndexes(liveIndexes);
+        model->structure().setTableIndexes(liveIndexes);
 
-        EXPECT_EQ(fields(model->cachedStructure(orders)), c.structure);
-        ASSERT_TRUE(model->cachedIndexes(orders).has_value());
-        EXPECT_EQ(indexNames(*model->cachedIndexes(orders)), c.indexes);
+        EXPECT_EQ(fields(model->structure().cachedStructure(orders)), c.structure);
+        ASSERT_TRUE(model->structure().cachedIndexes(orders).has_value());
+        EXPECT_EQ(indexNames(*model->structure().cachedIndexes(orders)), c.indexes);
     }
 
     const SidebarItem neverRead = table(QStringLiteral("customers"));
     model->setSelectedItem(std::nullopt);
-    EXPECT_TRUE(model->cachedStructure(neverRead).isEmpty());
-    EXPECT_EQ(model->cachedIndexes(neverRead), std::nullopt);
+    EXPECT_TRUE(model->structure().cachedStructure(neverRead).isEmpty());
+    EXPECT_EQ(model->structure().cachedIndexes(neverRead), std::nullopt);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConnectedViewModelFixture.h"
+#include "StructureModelProbe.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -23,7 +24,7 @@ inline const QString readOnlyText =
 class PreloadVisibleModel : public AppViewModel {
 public:
     using AppViewModel::AppViewModel;
-    QHash<QString, BackgroundTask> &preloads() { return m_contentStructurePreloadTasks; }
+    StructureModelProbe::Tasks &preloads() { return StructureModelProbe::preloads(structure()); }
 };
 
 template <typename Model>

@@ -81,7 +81,7 @@ TEST(StoredTableDefinition, FindsTheColumnListPastNamesAndComments)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        const auto definition = AppViewModel::parseStoredTableDefinition(c.sql);
+        const auto definition = StructureModel::parseStoredTableDefinition(c.sql);
         ASSERT_TRUE(definition);
         EXPECT_FALSE(definition->isVirtual);
         EXPECT_EQ(definition->body, c.body);
@@ -90,7 +90,7 @@ TEST(StoredTableDefinition, FindsTheColumnListPastNamesAndComments)
 
 TEST(StoredTableDefinition, TellsVirtualTablesAndRefusesOtherTexts)
 {
-    const auto rtree = AppViewModel::parseStoredTableDefinition("CREATE VIRTUAL TABLE search USING rtree(id, x0, x1)");
+    const auto rtree = StructureModel::parseStoredTableDefinition("CREATE VIRTUAL TABLE search USING rtree(id, x0, x1)");
     ASSERT_TRUE(rtree);
     EXPECT_TRUE(rtree->isVirtual);
     EXPECT_TRUE(rtree->body.isEmpty());
@@ -99,7 +99,7 @@ TEST(StoredTableDefinition, TellsVirtualTablesAndRefusesOtherTexts)
                             "CREATE TABLE \"never closed (a)", "CREATE TABLE /* never closed (a)", "CREATE TABLE (a)",
                             "CREATE TABLE t"}) {
         SCOPED_TRACE(sql);
-        EXPECT_EQ(AppViewModel::parseStoredTableDefinition(QString::fromUtf8(sql)), std::nullopt);
+        EXPECT_EQ(StructureModel::parseStoredTableDefinition(QString::fromUtf8(sql)), std::nullopt);
     }
 }
 
@@ -110,7 +110,7 @@ TEST_F(TableCopiesTest, DuplicatesStructureAndRowsAndSelectsTheCopy)
     connect();
     select(table(QStringLiteral("keyed")));
 
-    run(model->duplicateTable(table(QStringLiteral("items")), QStringLiteral("  items_copy "), true));
+    run(model->structure().duplicateTable(table(QStringLiteral("items")), QStringLiteral("  items_copy "), true));
 
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     const QString backup = takeOnlyBackup(QStringLiteral("duplicate-table"));
@@ -124,7 +124,7 @@ TEST_F(TableCopiesTest, DuplicatesStructureAndRowsAndSelectsTheCopy)
 
     EXPECT_EQ(model->selectedItem(), table(QStringLiteral("items_copy")));
     EXPECT_TRUE(listedTables().contains(QStringLiteral("items_copy")));
-    EXPECT_EQ(fields(model->tableStructure()), (QStringList{"id", "name", "note"}));
+    EXPECT_EQ(fields(model->structure().tableStructure()), (QStringList{"id", "name", "note"}));
     ASSERT_TRUE(model->content().tableData());
     EXPECT_EQ(model->content().tableData()->rows.size(), 2);
     EXPECT_FALSE(model->isLoading());
@@ -147,7 +147,7 @@ TEST_F(TableCopiesTest, CopiesTheStructureAloneWithItsClauses)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.source);
-        run(model->duplicateTable(table(QString::fromUtf8(c.source)), QString::fromUtf8(c.copy), false));
+        run(model->structure().duplicateTable(table(QString::fromUtf8(c.source)), QString::fromUtf8(c.copy), false));
         EXPECT_EQ(model->errorMessage(), std::nullopt);
         const QString backup = takeOnlyBackup(QStringLiteral("copy-table-structure"));
         EXPECT_EQ(model->statusMessage(), QStringLiteral("Copied structure to ") + c.copy + QStringLiteral(" \u2014 backup: ") + backup);
@@ -166,7 +166,7 @@ TEST_F(TableCopiesTest, AFailedRowCopyTakesTheNewTableWithIt)
     markLists();
     // The row was written while foreign keys were off; the workspace's connection checks them,
     // so the INSERT fails after the CREATE succeeded.
-    run(model->duplicateTable(table(QStringLiteral("orphans")), QStringLiteral("orphans2"), true));
+    run(model->structure().duplicateTable(table(QStringLiteral("orphans")), QStringLiteral("orphans2"), true));
 
     EXPECT_TRUE(model->errorMessage().value_or(QString()).contains(QStringLiteral("FOREIGN KEY constraint failed")))
         << model->errorMessage().value_or(QString()).toStdString();
@@ -177,7 +177,7 @@ TEST_F(TableCopiesTest, AFailedRowCopyTakesTheNewTableWithIt)
     EXPECT_FALSE(model->isLoading());
 
     // The connection is left outside any transaction: a later change commits on its own.
-    run(model->duplicateTable(table(QStringLiteral("items")), QStringLiteral("later"), true));
+    run(model->structure().duplicateTable(table(QStringLiteral("items")), QStringLiteral("later"), true));
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM later")), Rows{{"2"}});
 }
@@ -206,7 +206,7 @@ TEST_F(TableCopiesTest, RefusesWhatItCannotCopy)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         markLists();
-        run(model->duplicateTable(table(c.source), c.newName, c.includeData));
+        run(model->structure().duplicateTable(table(c.source), c.newName, c.includeData));
         EXPECT_TRUE(model->errorMessage().value_or(QString()).contains(c.error))
             << model->errorMessage().value_or(QString()).toStdString();
         EXPECT_EQ(listedTables(), QStringList{QStringLiteral("marker")});
@@ -236,7 +236,7 @@ TEST_F(TableCopiesTest, DuplicateIgnoresViewsAndUnchangedNames)
             SCOPED_TRACE(c.label);
             model->setErrorMessage(QStringLiteral("earlier"));
             model->setStatusMessage(QStringLiteral("before"));
-            run(model->duplicateTable(c.item, c.newName, includeData));
+            run(model->structure().duplicateTable(c.item, c.newName, includeData));
             EXPECT_EQ(model->errorMessage(), QStringLiteral("earlier"));
             EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
             EXPECT_FALSE(model->isLoading());
@@ -249,9 +249,9 @@ TEST_F(TableCopiesTest, DuplicateIgnoresViewsAndUnchangedNames)
 
 TEST(CopyTableDataStatement, ListsTheColumnsOnThreeLines)
 {
-    EXPECT_EQ(AppViewModel::copyTableDataStatement("main", "items", "archive", {"id", "note"}),
+    EXPECT_EQ(StructureModel::copyTableDataStatement("main", "items", "archive", {"id", "note"}),
               "INSERT INTO `main`.`archive` (`id`, `note`)\nSELECT `id`, `note`\nFROM `main`.`items`");
-    EXPECT_EQ(AppViewModel::copyTableDataStatement("main", "we`ird", "t`2", {"c`ol"}),
+    EXPECT_EQ(StructureModel::copyTableDataStatement("main", "we`ird", "t`2", {"c`ol"}),
               "INSERT INTO `main`.`t``2` (`c``ol`)\nSELECT `c``ol`\nFROM `main`.`we``ird`");
 }
 
@@ -261,7 +261,7 @@ TEST_F(TableCopiesTest, AppendsRowsOverTheCommonColumnsInTheSourceOrder)
     select(table(QStringLiteral("items")));
     const Rows shown = model->content().tableData()->rows;
 
-    run(model->copyTableData(table(QStringLiteral("items")), QStringLiteral(" archive ")));
+    run(model->structure().copyTableData(table(QStringLiteral("items")), QStringLiteral(" archive ")));
 
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     const QString backup = takeOnlyBackup(QStringLiteral("copy-table-data"));
@@ -297,15 +297,15 @@ TEST_F(TableCopiesTest, ASelectedTargetIsShownAgainInItsMode)
         // A marker in place of the loaded details tells whether the structure was read again.
         TableDetails marker;
         marker.createStatement = QStringLiteral("marker");
-        model->setTableDetails(marker);
+        model->structure().setTableDetails(marker);
         ASSERT_TRUE(model->content().tableData());
         ASSERT_TRUE(model->content().tableData()->rows.isEmpty());
 
-        run(model->copyTableData(table(QStringLiteral("items")), QStringLiteral("archive")));
+        run(model->structure().copyTableData(table(QStringLiteral("items")), QStringLiteral("archive")));
 
         EXPECT_EQ(model->errorMessage(), std::nullopt);
         EXPECT_EQ(model->content().tableData()->rows.size(), c.pageReloaded ? 2 : 0);
-        EXPECT_EQ(model->tableDetails()->createStatement == QStringLiteral("marker"), !c.structureReloaded);
+        EXPECT_EQ(model->structure().tableDetails()->createStatement == QStringLiteral("marker"), !c.structureReloaded);
         EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Copied data to archive"));
         takeBackups();
         await(model->disconnect().future());
@@ -329,7 +329,7 @@ TEST_F(TableCopiesTest, CopyDataFailuresNameTheCause)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        run(model->copyTableData(table(c.source), c.target));
+        run(model->structure().copyTableData(table(c.source), c.target));
         EXPECT_TRUE(model->errorMessage().value_or(QString()).contains(c.error))
             << model->errorMessage().value_or(QString()).toStdString();
         EXPECT_FALSE(model->isLoading());
@@ -357,7 +357,7 @@ TEST_F(TableCopiesTest, CopyDataIgnoresViewsAndUnchangedTargets)
         SCOPED_TRACE(c.label);
         model->setErrorMessage(QStringLiteral("earlier"));
         model->setStatusMessage(QStringLiteral("before"));
-        run(model->copyTableData(c.source, c.target));
+        run(model->structure().copyTableData(c.source, c.target));
         EXPECT_EQ(model->errorMessage(), QStringLiteral("earlier"));
         EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
         EXPECT_FALSE(model->isLoading());
@@ -379,13 +379,13 @@ struct CopyFrameCase {
 
 const CopyFrameCase copyFrameCases[] = {
     {"duplicate",
-     [](AppViewModel &model) { return model.duplicateTable(table(QStringLiteral("items")), QStringLiteral("c"), true); },
+     [](AppViewModel &model) { return model.structure().duplicateTable(table(QStringLiteral("items")), QStringLiteral("c"), true); },
      "duplicating table", "Duplicate skipped", "Duplicate failed", "Duplicated table to c"},
     {"copy structure",
-     [](AppViewModel &model) { return model.duplicateTable(table(QStringLiteral("items")), QStringLiteral("c"), false); },
+     [](AppViewModel &model) { return model.structure().duplicateTable(table(QStringLiteral("items")), QStringLiteral("c"), false); },
      "copying table structure", "Copy structure skipped", "Copy structure failed", "Copied structure to c"},
     {"copy data",
-     [](AppViewModel &model) { return model.copyTableData(table(QStringLiteral("items")), QStringLiteral("archive")); },
+     [](AppViewModel &model) { return model.structure().copyTableData(table(QStringLiteral("items")), QStringLiteral("archive")); },
      "copying table data", "Copy data skipped", "Copy data failed", "Copied data to archive"},
 };
 

@@ -105,9 +105,9 @@ protected:
     {
         vm->setSelectedItem(item);
         if (withStructure) {
-            auto cache = vm->queryEditableStructuresByItemID();
+            auto cache = vm->structure().queryEditableStructuresByItemID();
             cache.insert(item.id(), await(vm->db().columns(item.name, item.database)));
-            vm->setQueryEditableStructuresByItemID(cache);
+            vm->structure().setQueryEditableStructuresByItemID(cache);
         }
     }
 
@@ -163,7 +163,7 @@ TEST_F(TableExportTest, WritesEveryFormatByteForByte)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        vm->setQueryEditableStructuresByItemID({});
+        vm->structure().setQueryEditableStructuresByItemID({});
         select(table(QStringLiteral("items")), c.structureKnown);
         const QString out = path(QStringLiteral("items.out"));
         EXPECT_EQ(exportTo(out, c.format), std::nullopt);
@@ -405,7 +405,7 @@ TEST_F(TableExportTest, CountsTheRowsUnderTheCurrentFilter)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        vm->setQueryEditableStructuresByItemID({});
+        vm->structure().setQueryEditableStructuresByItemID({});
         select(c.item, c.structureKnown);
         vm->content().setTableFilterText(c.filterText);
         EXPECT_EQ(await(vm->transfer().countTableRowsForExport().future()), Outcome<qint64>::done(c.count));
@@ -499,9 +499,9 @@ TEST_F(RemoteTableExportTest, MatchesLocalExportsByteForByte)
         for (AppViewModel *model : {vm.get(), remote.get()}) {
             model->setSelectedItem(c.item);
             model->content().setTableFilterText(c.filterText);
-            auto cache = model->queryEditableStructuresByItemID();
+            auto cache = model->structure().queryEditableStructuresByItemID();
             cache.insert(c.item.id(), await(vm->db().columns(c.item.name, c.item.database)));
-            model->setQueryEditableStructuresByItemID(cache);
+            model->structure().setQueryEditableStructuresByItemID(cache);
         }
         const QString local = path(QStringLiteral("local.out"));
         const QString remoteOut = path(QStringLiteral("remote.out"));

@@ -54,12 +54,12 @@ TEST_F(TableLifecycleTest, DroppingTheSelectedTableClearsWhatWasShownOfIt)
     await(model->switchContentTab(ContentTab::structure).future());
     model->setSelectedRowIndex(1);
     model->content().setTableFilterText(QStringLiteral("a"));
-    ASSERT_FALSE(model->tableStructure().isEmpty());
-    ASSERT_TRUE(model->queryEditableStructuresByItemID().contains(QStringLiteral("main.items")));
-    AppViewModel::BackgroundTask preload;
+    ASSERT_FALSE(model->structure().tableStructure().isEmpty());
+    ASSERT_TRUE(model->structure().queryEditableStructuresByItemID().contains(QStringLiteral("main.items")));
+    StructureModel::BackgroundTask preload;
     model->preloads().insert(QStringLiteral("main.items"), preload);
 
-    run(model->dropTable(table(QStringLiteral("items"))));
+    run(model->structure().dropTable(table(QStringLiteral("items"))));
 
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     const QString backup = takeOnlyBackup(QStringLiteral("drop-table"));
@@ -69,19 +69,19 @@ TEST_F(TableLifecycleTest, DroppingTheSelectedTableClearsWhatWasShownOfIt)
 
     EXPECT_EQ(model->selectedItem(), std::nullopt);
     EXPECT_FALSE(model->content().tableData().has_value());
-    EXPECT_TRUE(model->tableStructure().isEmpty());
-    EXPECT_TRUE(model->tableIndexes().isEmpty());
-    EXPECT_TRUE(model->tableForeignKeys().isEmpty());
-    EXPECT_FALSE(model->tableDetails().has_value());
+    EXPECT_TRUE(model->structure().tableStructure().isEmpty());
+    EXPECT_TRUE(model->structure().tableIndexes().isEmpty());
+    EXPECT_TRUE(model->structure().tableForeignKeys().isEmpty());
+    EXPECT_FALSE(model->structure().tableDetails().has_value());
     EXPECT_EQ(model->selectedRowIndex(), std::nullopt);
     // The mode and the filter are the workspace's, not the table's.
     EXPECT_EQ(model->activeTab(), ContentTab::structure);
     EXPECT_EQ(model->content().tableFilterText(), QStringLiteral("a"));
 
     // Later edits or completions must not find the dropped table's columns.
-    EXPECT_FALSE(model->queryAutocompleteColumnsByItemID().contains(QStringLiteral("main.items")));
-    EXPECT_FALSE(model->queryEditableStructuresByItemID().contains(QStringLiteral("main.items")));
-    EXPECT_FALSE(model->queryEditableIndexesByItemID().contains(QStringLiteral("main.items")));
+    EXPECT_FALSE(model->structure().queryAutocompleteColumnsByItemID().contains(QStringLiteral("main.items")));
+    EXPECT_FALSE(model->structure().queryEditableStructuresByItemID().contains(QStringLiteral("main.items")));
+    EXPECT_FALSE(model->structure().queryEditableIndexesByItemID().contains(QStringLiteral("main.items")));
     EXPECT_TRUE(preload.isCanceled());
     EXPECT_FALSE(model->preloads().contains(QStringLiteral("main.items")));
     EXPECT_FALSE(model->isLoading());
@@ -92,14 +92,14 @@ TEST_F(TableLifecycleTest, DroppingAnotherTableLeavesTheSelectionAlone)
     connect();
     select(table(QStringLiteral("other")));
     const Rows shown = model->content().tableData()->rows;
-    model->setTableStructure({lifecycleColumn(QStringLiteral("shown"))});
+    model->structure().setTableStructure({lifecycleColumn(QStringLiteral("shown"))});
 
-    run(model->dropTable(table(QStringLiteral("items"))));
+    run(model->structure().dropTable(table(QStringLiteral("items"))));
 
     EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Dropped main.items"));
     EXPECT_EQ(model->selectedItem(), table(QStringLiteral("other")));
     EXPECT_EQ(model->content().tableData()->rows, shown);
-    EXPECT_EQ(fields(model->tableStructure()), QStringList{QStringLiteral("shown")});
+    EXPECT_EQ(fields(model->structure().tableStructure()), QStringList{QStringLiteral("shown")});
     EXPECT_EQ(listedTables(), (QStringList{QStringLiteral("other"), QStringLiteral("we`ird")}));
 }
 
@@ -128,10 +128,10 @@ TEST_F(TableLifecycleTest, ClearingTheSelectedTableRefreshesWhatTheModeShows)
         // A marker in place of the loaded details tells whether the structure was read again.
         TableDetails marker;
         marker.createStatement = QStringLiteral("marker");
-        model->setTableDetails(marker);
+        model->structure().setTableDetails(marker);
         const int pageSize = model->content().tableData()->pageSize;
 
-        run(model->clearTable(table(QStringLiteral("items"))));
+        run(model->structure().clearTable(table(QStringLiteral("items"))));
 
         EXPECT_EQ(model->errorMessage(), std::nullopt);
         const QString backup = takeOnlyBackup(QStringLiteral("clear-table"));
@@ -150,8 +150,8 @@ TEST_F(TableLifecycleTest, ClearingTheSelectedTableRefreshesWhatTheModeShows)
         EXPECT_EQ(page->sortColumn, QStringLiteral("name"));
         EXPECT_FALSE(page->sortAscending);
         EXPECT_FALSE(page->hasMoreRowsHint);
-        ASSERT_TRUE(model->tableDetails());
-        EXPECT_EQ(model->tableDetails()->createStatement == QStringLiteral("marker"), c.mode != ContentTab::structure);
+        ASSERT_TRUE(model->structure().tableDetails());
+        EXPECT_EQ(model->structure().tableDetails()->createStatement == QStringLiteral("marker"), c.mode != ContentTab::structure);
         if (c.mode == ContentTab::query) {
             EXPECT_TRUE(page->totalRowsExact);
         }
@@ -168,7 +168,7 @@ TEST_F(TableLifecycleTest, ClearingAnotherTableChangesNoPageButReloadsTheLists)
     const Rows shown = model->content().tableData()->rows;
     markLists();
 
-    run(model->clearTable(table(QStringLiteral("items"))));
+    run(model->structure().clearTable(table(QStringLiteral("items"))));
 
     EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Cleared main.items"));
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM items")), Rows{{"0"}});
@@ -179,12 +179,12 @@ TEST_F(TableLifecycleTest, ClearingAnotherTableChangesNoPageButReloadsTheLists)
 TEST_F(TableLifecycleTest, ABacktickInTheNameIsDoubledInTheStatementOnly)
 {
     connect();
-    run(model->clearTable(table(QStringLiteral("we`ird"))));
+    run(model->structure().clearTable(table(QStringLiteral("we`ird"))));
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Cleared main.we`ird"));
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM `we``ird`")), Rows{{"0"}});
 
-    run(model->dropTable(table(QStringLiteral("we`ird"))));
+    run(model->structure().dropTable(table(QStringLiteral("we`ird"))));
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Dropped main.we`ird"));
     EXPECT_EQ(tableNames(), (Rows{{"items"}, {"other"}}));
@@ -201,9 +201,9 @@ struct LifecycleFrameCase {
 };
 
 const LifecycleFrameCase lifecycleFrameCases[] = {
-    {"drop", [](AppViewModel &model, const SidebarItem &item) { return model.dropTable(item); }, "dropping table",
+    {"drop", [](AppViewModel &model, const SidebarItem &item) { return model.structure().dropTable(item); }, "dropping table",
      "Drop skipped", "Drop failed"},
-    {"clear", [](AppViewModel &model, const SidebarItem &item) { return model.clearTable(item); },
+    {"clear", [](AppViewModel &model, const SidebarItem &item) { return model.structure().clearTable(item); },
      "clearing table rows", "Clear table skipped", "Clear table failed"},
 };
 
@@ -279,9 +279,9 @@ TEST_F(TableLifecycleTest, WithoutABackupTheStatusIsBare)
 {
     await(model->db().open(file, false));
     model->setSelectedDatabase(QStringLiteral("main"));
-    run(model->clearTable(table(QStringLiteral("other"))));
+    run(model->structure().clearTable(table(QStringLiteral("other"))));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Cleared main.other"));
-    run(model->dropTable(table(QStringLiteral("other"))));
+    run(model->structure().dropTable(table(QStringLiteral("other"))));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Dropped main.other"));
 }
 

@@ -45,24 +45,24 @@ protected:
     // Puts something under the identity in every per-item cache.
     void seedCaches(const QString &id)
     {
-        auto names = model->queryAutocompleteColumnsByItemID();
+        auto names = model->structure().queryAutocompleteColumnsByItemID();
         names.insert(id, {QStringLiteral("stale")});
-        model->setQueryAutocompleteColumnsByItemID(names);
+        model->structure().setQueryAutocompleteColumnsByItemID(names);
         ColumnInfo stale;
         stale.field = QStringLiteral("stale");
-        auto structures = model->queryEditableStructuresByItemID();
+        auto structures = model->structure().queryEditableStructuresByItemID();
         structures.insert(id, {stale});
-        model->setQueryEditableStructuresByItemID(structures);
-        auto indexes = model->queryEditableIndexesByItemID();
+        model->structure().setQueryEditableStructuresByItemID(structures);
+        auto indexes = model->structure().queryEditableIndexesByItemID();
         indexes.insert(id, {});
-        model->setQueryEditableIndexesByItemID(indexes);
+        model->structure().setQueryEditableIndexesByItemID(indexes);
     }
 
     void expectNoCaches(const QString &id)
     {
-        EXPECT_FALSE(model->queryAutocompleteColumnsByItemID().contains(id)) << id.toStdString();
-        EXPECT_FALSE(model->queryEditableStructuresByItemID().contains(id)) << id.toStdString();
-        EXPECT_FALSE(model->queryEditableIndexesByItemID().contains(id)) << id.toStdString();
+        EXPECT_FALSE(model->structure().queryAutocompleteColumnsByItemID().contains(id)) << id.toStdString();
+        EXPECT_FALSE(model->structure().queryEditableStructuresByItemID().contains(id)) << id.toStdString();
+        EXPECT_FALSE(model->structure().queryEditableIndexesByItemID().contains(id)) << id.toStdString();
     }
 };
 
@@ -90,10 +90,10 @@ TEST(CreateTableStatement, BuildsOneOfThreeShapes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(AppViewModel::createTableStatement("main", "orders", "id", c.type, c.primaryKey, c.autoIncrement),
+        EXPECT_EQ(StructureModel::createTableStatement("main", "orders", "id", c.type, c.primaryKey, c.autoIncrement),
                   c.expected);
     }
-    EXPECT_EQ(AppViewModel::createTableStatement("main", "we`ird", "c`ol", "TEXT", true, false),
+    EXPECT_EQ(StructureModel::createTableStatement("main", "we`ird", "c`ol", "TEXT", true, false),
               "CREATE TABLE `main`.`we``ird` (`c``ol` TEXT NOT NULL, PRIMARY KEY (`c``ol`))");
 }
 
@@ -102,7 +102,7 @@ TEST_F(TableOperationsTest, CreatesSelectsAndShowsTheNewTable)
     connect();
     select(table(QStringLiteral("items")));
 
-    run(model->createTable(QStringLiteral("  orders \n"), QStringLiteral(" id "), QStringLiteral(" TEXT "), true, false));
+    run(model->structure().createTable(QStringLiteral("  orders \n"), QStringLiteral(" id "), QStringLiteral(" TEXT "), true, false));
 
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_EQ(storedSQL(QStringLiteral("orders")), QStringLiteral("CREATE TABLE `orders` (`id` TEXT NOT NULL, PRIMARY KEY (`id`))"));
@@ -110,7 +110,7 @@ TEST_F(TableOperationsTest, CreatesSelectsAndShowsTheNewTable)
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Created table main.orders \u2014 backup: ") + backup);
     EXPECT_EQ(model->selectedItem(), table(QStringLiteral("orders")));
     EXPECT_TRUE(listedTables().contains(QStringLiteral("orders")));
-    EXPECT_EQ(fields(model->tableStructure()), QStringList{QStringLiteral("id")});
+    EXPECT_EQ(fields(model->structure().tableStructure()), QStringList{QStringLiteral("id")});
     ASSERT_TRUE(model->content().tableData());
     EXPECT_EQ(model->content().tableData()->columns, QStringList{QStringLiteral("id")});
     EXPECT_TRUE(model->content().tableData()->rows.isEmpty());
@@ -121,11 +121,11 @@ TEST_F(TableOperationsTest, CreatingOutsideTheContentModeLoadsNoPage)
 {
     connect();
     await(model->switchContentTab(ContentTab::structure).future());
-    run(model->createTable(QStringLiteral("orders"), QStringLiteral("id"), QStringLiteral("INTEGER"), true, true));
+    run(model->structure().createTable(QStringLiteral("orders"), QStringLiteral("id"), QStringLiteral("INTEGER"), true, true));
 
     EXPECT_EQ(storedSQL(QStringLiteral("orders")), QStringLiteral("CREATE TABLE `orders` (`id` INTEGER PRIMARY KEY AUTOINCREMENT)"));
     EXPECT_EQ(model->selectedItem(), table(QStringLiteral("orders")));
-    EXPECT_EQ(fields(model->tableStructure()), QStringList{QStringLiteral("id")});
+    EXPECT_EQ(fields(model->structure().tableStructure()), QStringList{QStringLiteral("id")});
     EXPECT_EQ(model->content().tableData(), std::nullopt);
     EXPECT_EQ(model->activeTab(), ContentTab::structure);
 }
@@ -150,7 +150,7 @@ TEST_F(TableOperationsTest, CreateIgnoresIncompleteInput)
         model->setSelectedDatabase(c.schema);
         model->setErrorMessage(QStringLiteral("earlier"));
         model->setStatusMessage(QStringLiteral("before"));
-        run(model->createTable(c.name, c.column, c.type, true, true));
+        run(model->structure().createTable(c.name, c.column, c.type, true, true));
         EXPECT_EQ(model->errorMessage(), QStringLiteral("earlier"));
         EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
         EXPECT_FALSE(model->isLoading());
@@ -165,7 +165,7 @@ TEST_F(TableOperationsTest, ACreateTheDatabaseRefusesReloadsNothing)
     select(table(QStringLiteral("other")));
     markLists();
 
-    run(model->createTable(QStringLiteral("items"), QStringLiteral("id"), QStringLiteral("INTEGER"), false, false));
+    run(model->structure().createTable(QStringLiteral("items"), QStringLiteral("id"), QStringLiteral("INTEGER"), false, false));
 
     EXPECT_TRUE(model->errorMessage().value_or(QString()).contains(QStringLiteral("already exists")))
         << model->errorMessage().value_or(QString()).toStdString();
@@ -185,10 +185,10 @@ TEST_F(TableOperationsTest, ARenamedSelectedTableStaysSelectedWithItsFirstPage)
     select(table(QStringLiteral("items")));
     seedCaches(QStringLiteral("main.items"));
     seedCaches(QStringLiteral("main.goods"));
-    AppViewModel::BackgroundTask preload;
+    StructureModel::BackgroundTask preload;
     model->preloads().insert(QStringLiteral("main.items"), preload);
 
-    run(model->renameTable(table(QStringLiteral("items")), QStringLiteral(" goods ")));
+    run(model->structure().renameTable(table(QStringLiteral("items")), QStringLiteral(" goods ")));
 
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     const QString backup = takeOnlyBackup(QStringLiteral("rename-table"));
@@ -199,13 +199,13 @@ TEST_F(TableOperationsTest, ARenamedSelectedTableStaysSelectedWithItsFirstPage)
     EXPECT_FALSE(listedTables().contains(QStringLiteral("items")));
     ASSERT_TRUE(model->content().tableData());
     EXPECT_EQ(model->content().tableData()->rows.size(), 3);
-    EXPECT_EQ(fields(model->tableStructure()), (QStringList{QStringLiteral("id"), QStringLiteral("name")}));
+    EXPECT_EQ(fields(model->structure().tableStructure()), (QStringList{QStringLiteral("id"), QStringLiteral("name")}));
 
     // Nothing known of the old name survives, and the new name holds what was read now.
     expectNoCaches(QStringLiteral("main.items"));
     EXPECT_TRUE(preload.isCanceled());
     EXPECT_FALSE(model->preloads().contains(QStringLiteral("main.items")));
-    EXPECT_EQ(fields(model->queryEditableStructuresByItemID().value(QStringLiteral("main.goods"))),
+    EXPECT_EQ(fields(model->structure().queryEditableStructuresByItemID().value(QStringLiteral("main.goods"))),
               (QStringList{QStringLiteral("id"), QStringLiteral("name")}));
     EXPECT_FALSE(model->isLoading());
 }
@@ -218,14 +218,14 @@ TEST_F(TableOperationsTest, RenamingAnotherTableLeavesTheSelectionAlone)
     seedCaches(QStringLiteral("main.items"));
     seedCaches(QStringLiteral("main.other"));
 
-    run(model->renameTable(table(QStringLiteral("items")), QStringLiteral("goods")));
+    run(model->structure().renameTable(table(QStringLiteral("items")), QStringLiteral("goods")));
 
     EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Renamed table to goods"));
     EXPECT_EQ(model->selectedItem(), table(QStringLiteral("other")));
     EXPECT_EQ(model->content().tableData()->rows, shown);
     EXPECT_TRUE(listedTables().contains(QStringLiteral("goods")));
     expectNoCaches(QStringLiteral("main.items"));
-    EXPECT_TRUE(model->queryEditableStructuresByItemID().contains(QStringLiteral("main.other")));
+    EXPECT_TRUE(model->structure().queryEditableStructuresByItemID().contains(QStringLiteral("main.other")));
 }
 
 TEST_F(TableOperationsTest, RenameIgnoresViewsAndUnchangedNames)
@@ -245,7 +245,7 @@ TEST_F(TableOperationsTest, RenameIgnoresViewsAndUnchangedNames)
         SCOPED_TRACE(c.label);
         model->setErrorMessage(QStringLiteral("earlier"));
         model->setStatusMessage(QStringLiteral("before"));
-        run(model->renameTable(c.item, c.newName));
+        run(model->structure().renameTable(c.item, c.newName));
         EXPECT_EQ(model->errorMessage(), QStringLiteral("earlier"));
         EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
         EXPECT_FALSE(model->isLoading());
@@ -265,7 +265,7 @@ TEST_F(TableOperationsTest, ARenameTheDatabaseRefusesReloadsNothing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         markLists();
-        run(model->renameTable(table(QStringLiteral("items")), c.newName));
+        run(model->structure().renameTable(table(QStringLiteral("items")), c.newName));
         EXPECT_TRUE(model->errorMessage().value_or(QString()).contains(QStringLiteral("already another table")))
             << model->errorMessage().value_or(QString()).toStdString();
         EXPECT_EQ(listedTables(), QStringList{QStringLiteral("marker")});
@@ -278,12 +278,12 @@ TEST_F(TableOperationsTest, ARenameTheDatabaseRefusesReloadsNothing)
 TEST_F(TableOperationsTest, NamesWithBackticksAreQuoted)
 {
     connect();
-    run(model->createTable(QStringLiteral("we`ird"), QStringLiteral("c`ol"), QStringLiteral("TEXT"), false, false));
+    run(model->structure().createTable(QStringLiteral("we`ird"), QStringLiteral("c`ol"), QStringLiteral("TEXT"), false, false));
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_EQ(storedSQL(QStringLiteral("we`ird")), QStringLiteral("CREATE TABLE `we``ird` (`c``ol` TEXT NOT NULL)"));
     EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Created table main.we`ird"));
 
-    run(model->renameTable(table(QStringLiteral("we`ird")), QStringLiteral("str`ange")));
+    run(model->structure().renameTable(table(QStringLiteral("we`ird")), QStringLiteral("str`ange")));
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_EQ(rows(QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE 'str%'")), Rows{{"str`ange"}});
     EXPECT_EQ(model->selectedItem(), table(QStringLiteral("str`ange")));
@@ -302,10 +302,10 @@ struct FrameCase {
 const FrameCase frameCases[] = {
     {"create",
      [](AppViewModel &model) {
-         return model.createTable(QStringLiteral("orders"), QStringLiteral("id"), QStringLiteral("INTEGER"), true, true);
+         return model.structure().createTable(QStringLiteral("orders"), QStringLiteral("id"), QStringLiteral("INTEGER"), true, true);
      },
      "creating table", "Create table skipped", "Create table failed"},
-    {"rename", [](AppViewModel &model) { return model.renameTable(table(QStringLiteral("items")), QStringLiteral("goods")); },
+    {"rename", [](AppViewModel &model) { return model.structure().renameTable(table(QStringLiteral("items")), QStringLiteral("goods")); },
      "renaming table", "Rename skipped", "Rename failed"},
 };
 
@@ -346,9 +346,9 @@ TEST_F(TableOperationsTest, WithoutABackupTheStatusIsBare)
     // No saved connection: nothing to back up, yet the file is open.
     await(model->db().open(file, false));
     model->setSelectedDatabase(QStringLiteral("main"));
-    run(model->createTable(QStringLiteral("orders"), QStringLiteral("id"), QStringLiteral("INTEGER"), true, true));
+    run(model->structure().createTable(QStringLiteral("orders"), QStringLiteral("id"), QStringLiteral("INTEGER"), true, true));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Created table main.orders"));
-    run(model->renameTable(table(QStringLiteral("orders")), QStringLiteral("sales")));
+    run(model->structure().renameTable(table(QStringLiteral("orders")), QStringLiteral("sales")));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Renamed table to sales"));
     EXPECT_TRUE(takeBackups().isEmpty());
 }
@@ -366,18 +366,18 @@ TEST_F(TableOperationsTest, EachOperationAnswersWhatItDid)
     };
     const Case cases[] = {
         {"create names the table, trimmed",
-         [](AppViewModel &m) { return m.createTable(" orders ", "id", "INTEGER", true, false); },
+         [](AppViewModel &m) { return m.structure().createTable(" orders ", "id", "INTEGER", true, false); },
          ChangeOutcome::Kind::done, "orders"},
         {"create refused by the database",
-         [](AppViewModel &m) { return m.createTable("items", "id", "INTEGER", true, false); },
+         [](AppViewModel &m) { return m.structure().createTable("items", "id", "INTEGER", true, false); },
          ChangeOutcome::Kind::failed, ""},
-        {"create with a blank column", [](AppViewModel &m) { return m.createTable("t", " ", "INTEGER", true, false); },
+        {"create with a blank column", [](AppViewModel &m) { return m.structure().createTable("t", " ", "INTEGER", true, false); },
          ChangeOutcome::Kind::notRun, ""},
-        {"rename", [](AppViewModel &m) { return m.renameTable(table("orders"), "sales"); }, ChangeOutcome::Kind::done,
+        {"rename", [](AppViewModel &m) { return m.structure().renameTable(table("orders"), "sales"); }, ChangeOutcome::Kind::done,
          ""},
-        {"rename onto a taken name", [](AppViewModel &m) { return m.renameTable(table("sales"), "other"); },
+        {"rename onto a taken name", [](AppViewModel &m) { return m.structure().renameTable(table("sales"), "other"); },
          ChangeOutcome::Kind::failed, ""},
-        {"rename a view", [](AppViewModel &m) { return m.renameTable(view("item_names"), "x"); },
+        {"rename a view", [](AppViewModel &m) { return m.structure().renameTable(view("item_names"), "x"); },
          ChangeOutcome::Kind::notRun, ""},
     };
     for (const Case &c : cases) {
@@ -404,12 +404,12 @@ TEST_F(TableOperationsTest, AChangeOutlivedByItsFileIsDroppedAndSaysSo)
         std::function<Task<ChangeOutcome>(AppViewModel &)> start;
     };
     const Case cases[] = {
-        {"create", [](AppViewModel &m) { return m.createTable("orders", "id", "INTEGER", true, false); }},
-        {"rename", [](AppViewModel &m) { return m.renameTable(table("items"), "goods"); }},
-        {"drop", [](AppViewModel &m) { return m.dropTable(table("items")); }},
-        {"clear", [](AppViewModel &m) { return m.clearTable(table("items")); }},
-        {"duplicate", [](AppViewModel &m) { return m.duplicateTable(table("items"), "items_copy", true); }},
-        {"copy data", [](AppViewModel &m) { return m.copyTableData(table("items"), "other"); }},
+        {"create", [](AppViewModel &m) { return m.structure().createTable("orders", "id", "INTEGER", true, false); }},
+        {"rename", [](AppViewModel &m) { return m.structure().renameTable(table("items"), "goods"); }},
+        {"drop", [](AppViewModel &m) { return m.structure().dropTable(table("items")); }},
+        {"clear", [](AppViewModel &m) { return m.structure().clearTable(table("items")); }},
+        {"duplicate", [](AppViewModel &m) { return m.structure().duplicateTable(table("items"), "items_copy", true); }},
+        {"copy data", [](AppViewModel &m) { return m.structure().copyTableData(table("items"), "other"); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);

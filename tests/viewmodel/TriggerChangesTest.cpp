@@ -54,7 +54,7 @@ TEST(TriggerDefinitionCheck, AcceptsExactlyOneCreateTrigger)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(AppViewModel::isSingleTriggerDefinition(c.sql), c.accepted);
+        EXPECT_EQ(StructureModel::isSingleTriggerDefinition(c.sql), c.accepted);
     }
 }
 
@@ -102,7 +102,7 @@ TEST_F(TriggerChangesTest, DropsTheNamedTrigger)
     for (const QString &name : {QStringLiteral("trg_ins"), QStringLiteral("odd`trg")}) {
         SCOPED_TRACE(name.toStdString());
         removeBackups();
-        run(model->dropTrigger(triggerNamed(name), QStringLiteral("main")));
+        run(model->structure().dropTrigger(triggerNamed(name), QStringLiteral("main")));
         expectSuccessWithBackup(QStringLiteral("drop-trigger"), QStringLiteral("Dropped trigger ") + name);
         EXPECT_TRUE(rows(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = '%1'").arg(name)).isEmpty());
     }
@@ -112,7 +112,7 @@ TEST_F(TriggerChangesTest, ADropTheDatabaseRefusesKeepsTheBackup)
 {
     connect();
     const Rows before = triggers();
-    run(model->dropTrigger(triggerNamed(QStringLiteral("nope")), QStringLiteral("main")));
+    run(model->structure().dropTrigger(triggerNamed(QStringLiteral("nope")), QStringLiteral("main")));
     EXPECT_EQ(error(), QStringLiteral("no such trigger: main.nope"));
     EXPECT_FALSE(model->isLoading());
     expectFailedKeepingTheBackup(QStringLiteral("Drop failed"));
@@ -136,7 +136,7 @@ TEST_F(TriggerChangesTest, ReplacesTheTriggerAndNamesTheOneCreated)
         SCOPED_TRACE(c.label);
         SqliteFile::run(file, QStringLiteral("DROP TRIGGER IF EXISTS trg_renamed; DROP TRIGGER IF EXISTS trg_ins;")
                                   + insertTrigger(QStringLiteral("trg_ins"), QStringLiteral("old")));
-        run(model->replaceTrigger(triggerNamed(QStringLiteral("trg_ins")), c.definition, QStringLiteral("main")));
+        run(model->structure().replaceTrigger(triggerNamed(QStringLiteral("trg_ins")), c.definition, QStringLiteral("main")));
         expectSuccessWithBackup(QStringLiteral("update-trigger"), c.status);
         QStringList names;
         for (const QStringList &row : triggers())
@@ -167,7 +167,7 @@ TEST_F(TriggerChangesTest, AReplacementThatFailsLeavesTheOldTrigger)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         removeBackups();
-        run(model->replaceTrigger(triggerNamed(QStringLiteral("trg_ins")), c.definition, QStringLiteral("main")));
+        run(model->structure().replaceTrigger(triggerNamed(QStringLiteral("trg_ins")), c.definition, QStringLiteral("main")));
         if (c.error.isEmpty())
             EXPECT_FALSE(error().isEmpty());
         else
@@ -178,7 +178,7 @@ TEST_F(TriggerChangesTest, AReplacementThatFailsLeavesTheOldTrigger)
         EXPECT_EQ(logAfterInsert(), Rows{{"old"}});
     }
     // The connection is left outside any transaction: another change commits at once.
-    run(model->dropTrigger(triggerNamed(QStringLiteral("odd`trg")), QStringLiteral("main")));
+    run(model->structure().dropTrigger(triggerNamed(QStringLiteral("odd`trg")), QStringLiteral("main")));
     EXPECT_EQ(error(), QString());
     EXPECT_EQ(triggers().size(), 1);
 }
@@ -187,7 +187,7 @@ TEST_F(TriggerChangesTest, AReplacementWhoseOldTriggerIsGoneRunsNothing)
 {
     connect();
     const Rows before = triggers();
-    run(model->replaceTrigger(triggerNamed(QStringLiteral("nope")), insertTrigger("fresh", "new"), QStringLiteral("main")));
+    run(model->structure().replaceTrigger(triggerNamed(QStringLiteral("nope")), insertTrigger("fresh", "new"), QStringLiteral("main")));
     EXPECT_EQ(error(), QStringLiteral("no such trigger: main.nope"));
     expectFailedKeepingTheBackup(QStringLiteral("Update failed"));
     EXPECT_EQ(triggers(), before);
@@ -197,14 +197,14 @@ TEST_F(TriggerChangesTest, CreatesTheTriggerTheDefinitionNames)
 {
     connect();
     // The editor's name is not the definition's: the status tells what really exists now.
-    run(model->createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("typed_name"),
+    run(model->structure().createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("typed_name"),
                              insertTrigger(QStringLiteral("trg_real"), QStringLiteral("real"))));
     expectSuccessWithBackup(QStringLiteral("create-trigger"), QStringLiteral("Created trigger trg_real"));
     EXPECT_EQ(rows(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'trg_real'")), Rows{{"trg_real"}});
 
     // A TEMP trigger lives in another schema of the same connection.
     removeBackups();
-    run(model->createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("tt"),
+    run(model->structure().createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("tt"),
                              QStringLiteral("CREATE TEMP TRIGGER tt AFTER INSERT ON items BEGIN SELECT 1; END;")));
     expectSuccessWithBackup(QStringLiteral("create-trigger"), QStringLiteral("Created trigger tt"));
     const QueryResult temp = await(model->db().executeQuery(QStringLiteral("SELECT name FROM temp.sqlite_master")));
@@ -229,7 +229,7 @@ TEST_F(TriggerChangesTest, ACreateTheDatabaseRefusesAddsNothing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         removeBackups();
-        run(model->createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("t2"), c.definition));
+        run(model->structure().createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("t2"), c.definition));
         EXPECT_EQ(error(), c.error);
         expectFailedKeepingTheBackup(QStringLiteral("Create failed"));
         EXPECT_FALSE(model->isLoading());
@@ -250,10 +250,10 @@ TEST_F(TriggerChangesTest, DefinitionsThatAreNotOneTriggerAreRefusedBeforeAnyBac
     for (const QString &definition : definitions) {
         SCOPED_TRACE(definition.toStdString());
         model->setStatusMessage(QStringLiteral("before"));
-        run(model->createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("t2"), definition));
+        run(model->structure().createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("t2"), definition));
         EXPECT_EQ(error(), oneTriggerOnly);
         EXPECT_EQ(model->statusMessage(), QStringLiteral("Create failed"));
-        run(model->replaceTrigger(triggerNamed(QStringLiteral("trg_ins")), definition, QStringLiteral("main")));
+        run(model->structure().replaceTrigger(triggerNamed(QStringLiteral("trg_ins")), definition, QStringLiteral("main")));
         EXPECT_EQ(error(), oneTriggerOnly);
         EXPECT_EQ(model->statusMessage(), QStringLiteral("Update failed"));
         EXPECT_FALSE(model->isLoading());
@@ -276,14 +276,14 @@ QList<TriggerOperation> triggerOperations()
 {
     return {
         {"replace",
-         [](AppViewModel &m) { return m.replaceTrigger(triggerNamed("trg_ins"), insertTrigger("trg_ins", "new"), "main"); },
+         [](AppViewModel &m) { return m.structure().replaceTrigger(triggerNamed("trg_ins"), insertTrigger("trg_ins", "new"), "main"); },
          "updating trigger", "Update"},
         {"create",
          [](AppViewModel &m) {
-             return m.createTrigger(DatabaseObjectInfo::Kind::trigger, "t2", insertTrigger("t2", "new"));
+             return m.structure().createTrigger(DatabaseObjectInfo::Kind::trigger, "t2", insertTrigger("t2", "new"));
          },
          "creating trigger", "Create"},
-        {"drop", [](AppViewModel &m) { return m.dropTrigger(triggerNamed("trg_ins"), "main"); }, "dropping trigger", "Drop"},
+        {"drop", [](AppViewModel &m) { return m.structure().dropTrigger(triggerNamed("trg_ins"), "main"); }, "dropping trigger", "Drop"},
     };
 }
 
@@ -333,10 +333,10 @@ TEST_F(TriggerChangesTest, WithoutAConnectionEveryOperationFails)
 TEST_F(TriggerChangesTest, WithoutABackupTheStatusEndsWithTheName)
 {
     connect(false, QString());
-    run(model->createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("t2"),
+    run(model->structure().createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("t2"),
                              insertTrigger(QStringLiteral("t2"), QStringLiteral("x"))));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Created trigger t2"));
-    run(model->dropTrigger(triggerNamed(QStringLiteral("odd`trg")), QStringLiteral("main")));
+    run(model->structure().dropTrigger(triggerNamed(QStringLiteral("odd`trg")), QStringLiteral("main")));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Dropped trigger odd`trg"));
     EXPECT_EQ(error(), QString());
     EXPECT_TRUE(backups().isEmpty());
@@ -348,10 +348,10 @@ TEST_F(TriggerChangesTest, NothingShownIsReloaded)
     const SidebarItem items{QStringLiteral("main"), QStringLiteral("items"), SidebarItem::Kind::table};
     await(model->loadObjects(QStringLiteral("main")).future());
     await(model->selectItem(items).future());
-    await(model->loadTableStructure(items).future());
+    await(model->structure().loadTableStructure(items).future());
     SqliteFile::run(file, QStringLiteral("INSERT INTO items(name) VALUES ('unseen'); CREATE TABLE later(x);"));
     const auto page = shownPage(model->content().tableData());
-    const QStringList structure = fields(model->tableStructure());
+    const QStringList structure = fields(model->structure().tableStructure());
     const auto tables = model->tablesForDatabase();
 
     for (const TriggerOperation &operation : triggerOperations()) {
@@ -359,7 +359,7 @@ TEST_F(TriggerChangesTest, NothingShownIsReloaded)
         run(operation.run(*model));
         EXPECT_EQ(error(), QString());
         EXPECT_EQ(shownPage(model->content().tableData()), page);
-        EXPECT_EQ(fields(model->tableStructure()), structure);
+        EXPECT_EQ(fields(model->structure().tableStructure()), structure);
         EXPECT_EQ(model->tablesForDatabase(), tables);
     }
 }
@@ -367,12 +367,12 @@ TEST_F(TriggerChangesTest, NothingShownIsReloaded)
 TEST_F(TriggerChangesTest, TheOutcomeNamesTheTriggerTheDefinitionCreated)
 {
     connect();
-    const ChangeOutcome outcome = run(model->createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("typed"),
+    const ChangeOutcome outcome = run(model->structure().createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("typed"),
                                                            insertTrigger(QStringLiteral("real"), QStringLiteral("x"))));
     EXPECT_TRUE(outcome.ok());
     EXPECT_EQ(outcome.value, QStringLiteral("real"));
 
-    const ChangeOutcome refused = run(model->createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("two"),
+    const ChangeOutcome refused = run(model->structure().createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("two"),
                                                            QStringLiteral("SELECT 1; SELECT 2;")));
     EXPECT_EQ(refused.kind, ChangeOutcome::Kind::failed);
     EXPECT_EQ(refused.error, error());
@@ -398,9 +398,9 @@ TEST_F(TriggerChangesTest, TriggerReadsAnswerWhatTheyFoundOrTheirOwnFailure)
         if (c.connected && model->currentConnectionConfig() == std::nullopt)
             connect();
         const QString status = model->statusMessage();
-        const Outcome<QList<DatabaseObjectInfo>> listing = await(model->loadTriggers(c.database).future());
+        const Outcome<QList<DatabaseObjectInfo>> listing = await(model->structure().loadTriggers(c.database).future());
         const Outcome<QString> definition =
-            await(model->loadTriggerDefinition(triggerNamed(QStringLiteral("trg_ins")), c.database).future());
+            await(model->structure().loadTriggerDefinition(triggerNamed(QStringLiteral("trg_ins")), c.database).future());
         if (c.error.isEmpty()) {
             ASSERT_TRUE(listing.ok()) << listing.error.toStdString();
             QStringList names;
@@ -419,7 +419,7 @@ TEST_F(TriggerChangesTest, TriggerReadsAnswerWhatTheyFoundOrTheirOwnFailure)
         EXPECT_EQ(model->statusMessage(), status);
     }
     // A trigger dropped since the list was read has no text, and that is no failure.
-    EXPECT_EQ(await(model->loadTriggerDefinition(triggerNamed(QStringLiteral("gone")), QStringLiteral("main")).future()),
+    EXPECT_EQ(await(model->structure().loadTriggerDefinition(triggerNamed(QStringLiteral("gone")), QStringLiteral("main")).future()),
               Outcome<QString>::done(QString()));
 }
 

@@ -92,7 +92,7 @@ TableContentView::TableContentView(AppViewModel *vm, QWidget *parent) : QWidget(
         m_shownRowCount = m_vm->content().tableData() ? m_vm->content().tableData()->rows.size() : 0;
         connect(&m_vm->content(), &ContentModel::tableDataChanged, this, &TableContentView::tableDataChanged);
         connect(m_vm, &AppViewModel::selectionChanged, this, &TableContentView::selectedItemChanged);
-        connect(m_vm, &AppViewModel::structureChanged, this, &TableContentView::refreshAll);
+        connect(&m_vm->structure(), &StructureModel::structureChanged, this, &TableContentView::refreshAll);
         connect(&m_vm->content(), &ContentModel::tableQueryChanged, this, &TableContentView::refreshAll);
         // The footer's spinner follows the loading state too, so it stops when a load ends.
         connect(m_vm, &AppViewModel::activityChanged, this, &TableContentView::refreshAll);
@@ -330,7 +330,7 @@ bool TableContentView::tableSelected() const
     return m_vm && m_vm->selectedItem() && m_vm->selectedItem()->kind == SidebarItem::Kind::table;
 }
 
-bool TableContentView::structureLoaded() const { return m_vm && !m_vm->tableStructure().isEmpty(); }
+bool TableContentView::structureLoaded() const { return m_vm && !m_vm->structure().tableStructure().isEmpty(); }
 
 TableContentView::State TableContentView::state() const
 {
@@ -358,7 +358,7 @@ bool TableContentView::canEditRows() const
 {
     if (!tableSelected() || !structureLoaded())
         return false;
-    const QList<IndexInfo> indexes = m_vm->tableIndexes();
+    const QList<IndexInfo> indexes = m_vm->structure().tableIndexes();
     return std::any_of(indexes.begin(), indexes.end(),
                        [](const IndexInfo &index) { return index.isPrimary || index.isUnique; });
 }
@@ -370,7 +370,7 @@ QStringList TableContentView::gridColumns() const
     if (const std::optional<TableData> page = m_vm->content().tableData(); page && !page->columns.isEmpty())
         return page->columns;
     QStringList names;
-    for (const ColumnInfo &column : m_vm->tableStructure())
+    for (const ColumnInfo &column : m_vm->structure().tableStructure())
         names.append(column.field);
     return names;
 }
@@ -669,7 +669,7 @@ void TableContentView::showFilterSheet()
     callbacks.onApply = [this](const QList<TableFilterRule> &rules, TableFilterJoinMode mode) {
         applyFilters(rules, mode);
     };
-    m_filterSheet = new TableFilterSheet(item, m_vm->tableStructure(), m_vm->content().tableFilters(),
+    m_filterSheet = new TableFilterSheet(item, m_vm->structure().tableStructure(), m_vm->content().tableFilters(),
                                          m_vm->content().tableFilterJoinMode(), m_vm->content().savedFilters(item), std::move(callbacks),
                                          this);
     m_filterSheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -79,7 +79,7 @@ Task<> TableContentView::commitCellEdit(int row, int column, QString text)
     // written, whatever the page could tell about it. An edit begun before the table's indexes
     // were known waits for them.
     if (origin->item.kind == SidebarItem::Kind::table && !structureLoaded()) {
-        co_await vm->ensureEditableMetadata(origin->item);
+        co_await vm->structure().ensureEditableMetadata(origin->item);
         if (!vm)
             co_return;
     }
@@ -94,7 +94,7 @@ std::optional<ColumnInfo> TableContentView::structureColumn(const QString &name)
 {
     if (!m_vm)
         return std::nullopt;
-    return columnNamed(m_vm->tableStructure(), name);
+    return columnNamed(m_vm->structure().tableStructure(), name);
 }
 
 std::optional<ColumnInfo> TableContentView::externalEditorColumn(int column) const
@@ -195,7 +195,7 @@ Task<> TableContentView::openRowEditor(std::optional<int> rowIndex, std::optiona
     // The row is fixed before the wait: the page may change while the columns load.
     const std::optional<ContentModel::RowEditOrigin> origin = vm->content().rowEditOrigin();
 
-    co_await vm->ensureEditableMetadata(item);
+    co_await vm->structure().ensureEditableMetadata(item);
     if (!vm)
         co_return;
 
@@ -209,7 +209,7 @@ Task<> TableContentView::openRowEditor(std::optional<int> rowIndex, std::optiona
         co_return;
     }
     QList<ColumnInfo> editable;
-    for (const ColumnInfo &column : vm->tableStructure()) {
+    for (const ColumnInfo &column : vm->structure().tableStructure()) {
         if (!RowLocator::isAutoincrement(column) && origin->columns.contains(column.field))
             editable.append(column);
     }
@@ -380,9 +380,9 @@ void TableContentView::showAddRowSheet()
     options.untouched = RowEditorSheet::UntouchedFields::leftOut;
     auto *sheet = new RowEditorSheet(
         vm, QStringLiteral("Add Row"), QStringLiteral("Insert a new record into the selected table."),
-        QStringLiteral("Insert"), vm->tableStructure(), {}, std::nullopt,
+        QStringLiteral("Insert"), vm->structure().tableStructure(), {}, std::nullopt,
         [vm](const RowEditorSheet::Values &values) {
-            return vm ? ValueValidator::validateInsertValues(values, vm->tableStructure()) : RowEditorSheet::Values();
+            return vm ? ValueValidator::validateInsertValues(values, vm->structure().tableStructure()) : RowEditorSheet::Values();
         },
         [vm](RowEditorSheet::Values values) -> Task<Outcome<>> {
             return vm ? vm->content().insertTableRow(std::move(values)) : notWritten();
@@ -414,7 +414,7 @@ void TableContentView::presentRowEditor(const EditRowSession &session)
             RowEditorSheet::Values messages;
             if (!vm)
                 return messages;
-            const RowEditorSheet::Values all = AppViewModel::validateRowValues(changed, vm->tableStructure());
+            const RowEditorSheet::Values all = AppViewModel::validateRowValues(changed, vm->structure().tableStructure());
             for (auto it = all.begin(); it != all.end(); ++it) {
                 if (changed.contains(it.key()))
                     messages.insert(it.key(), it.value());

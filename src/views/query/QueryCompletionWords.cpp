@@ -15,13 +15,13 @@ QStringList queryCompletionWords(const AppViewModel &vm)
         add(vm.tablesForDatabase().value(*database));
         add(vm.viewsForDatabase().value(*database));
         const QString itemsOfDatabase = *database + QLatin1Char('.');
-        const QHash<QString, QStringList> columns = vm.queryAutocompleteColumnsByItemID();
+        const QHash<QString, QStringList> columns = vm.structure().queryAutocompleteColumnsByItemID();
         for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
             if (it.key().startsWith(itemsOfDatabase))
                 add(it.value());
         }
     }
     if (vm.selectedItem())
-        add(vm.autocompleteColumns(vm.selectedItem()));
+        add(vm.structure().autocompleteColumns(vm.selectedItem()));
     return QStringList(words.cbegin(), words.cend());
 }

@@ -89,8 +89,9 @@ QueryEditorView::QueryEditorView(AppViewModel *vm, QWidget *parent) : QWidget(pa
         updateResultsPane();
     });
     for (auto signal : {&AppViewModel::connectionChanged, &AppViewModel::objectListsChanged,
-                        &AppViewModel::editableMetadataChanged, &AppViewModel::selectionChanged})
+                        &AppViewModel::selectionChanged})
         connect(m_vm, signal, this, &QueryEditorView::updateCompletions);
+    connect(&m_vm->structure(), &StructureModel::editableMetadataChanged, this, &QueryEditorView::updateCompletions);
     connect(&SettingsService::shared(), &SettingsService::changed, this, [this](const QString &key) {
         if (key == SettingsKeys::tablePageSize)
             refreshResults();

@@ -152,7 +152,7 @@ Task<ChangeOutcome> SidebarView::createTableFromSheet(QString name, QString colu
     const QPointer<AppViewModel> vm = m_vm;
     if (!vm)
         co_return ChangeOutcome::sessionClosed();
-    Task<ChangeOutcome> creating = vm->createTable(name, columnName, columnType, isPrimaryKey, isAutoIncrement);
+    Task<ChangeOutcome> creating = vm->structure().createTable(name, columnName, columnType, isPrimaryKey, isAutoIncrement);
     const ChangeOutcome outcome = co_await creating;
     co_return vm ? outcome : ChangeOutcome::sessionClosed();
 }
@@ -167,7 +167,7 @@ void SidebarView::showRenameSheet(const SidebarItem &item)
     auto *sheet = new RenameTableSidebarSheet(item.name, this);
     connect(sheet, &RenameTableSidebarSheet::submitted, this, [this, item](const QString &newName) {
         if (m_vm)
-            m_vm->renameTable(item, newName);
+            m_vm->structure().renameTable(item, newName);
     });
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (m_renameSheet == sheet)
@@ -198,7 +198,7 @@ void SidebarView::showTableUtilitySheet(const TableUtilitySheet &request)
             item.name + (withRows ? QStringLiteral("_copy") : QStringLiteral("_schema")), this);
         connect(duplicate, &DuplicateTableSidebarSheet::submitted, this, [this, item, withRows](const QString &name) {
             if (m_vm)
-                m_vm->duplicateTable(item, name, withRows);
+                m_vm->structure().duplicateTable(item, name, withRows);
         });
         sheet = duplicate;
         break;
@@ -209,7 +209,7 @@ void SidebarView::showTableUtilitySheet(const TableUtilitySheet &request)
         auto *copy = new CopyTableDataSidebarSheet(item.name, candidates, this);
         connect(copy, &CopyTableDataSidebarSheet::submitted, this, [this, item](const QString &target) {
             if (m_vm)
-                m_vm->copyTableData(item, target);
+                m_vm->structure().copyTableData(item, target);
         });
         sheet = copy;
         break;
@@ -240,7 +240,7 @@ void SidebarView::confirmDropTable(const SidebarItem &item)
     const std::optional<QString> answer = Prompter::current().ask(this, question);
     const std::optional<SidebarItem> pending = std::exchange(m_pendingDropTable, std::nullopt);
     if (answer == QLatin1String("Drop Table") && pending && m_vm)
-        m_vm->dropTable(*pending);
+        m_vm->structure().dropTable(*pending);
 }
 
 void SidebarView::confirmClearTableRows(const SidebarItem &item)
@@ -257,5 +257,5 @@ void SidebarView::confirmClearTableRows(const SidebarItem &item)
     const std::optional<QString> answer = Prompter::current().ask(this, question);
     const std::optional<SidebarItem> pending = std::exchange(m_pendingClearTableRows, std::nullopt);
     if (answer == QLatin1String("Clear Rows") && pending && m_vm)
-        m_vm->clearTable(*pending);
+        m_vm->structure().clearTable(*pending);
 }

@@ -125,7 +125,7 @@ TableStructureView::TableStructureView(AppViewModel *vm, QWidget *parent) : QWid
         connect(m_vm, &AppViewModel::activityChanged, this, &TableStructureView::refresh);
         connect(m_vm, &AppViewModel::selectionChanged, this, &TableStructureView::refresh);
         connect(m_vm, &AppViewModel::messagesChanged, this, &TableStructureView::refresh);
-        connect(m_vm, &AppViewModel::structureChanged, this, &TableStructureView::refreshStructure);
+        connect(&m_vm->structure(), &StructureModel::structureChanged, this, &TableStructureView::refreshStructure);
         connect(m_vm, &AppViewModel::connectionChanged, this, [this] {
             // Another connection: what was loaded on the old one says nothing about this one.
             m_autoLoadedFor.clear();
@@ -316,7 +316,7 @@ void TableStructureView::refresh()
     if (!m_vm)
         return;
     const std::optional<SidebarItem> item = m_vm->selectedItem();
-    const bool hasStructure = !m_vm->tableStructure().isEmpty();
+    const bool hasStructure = !m_vm->structure().tableStructure().isEmpty();
     // A load that runs while the view is on screen counts as this item's automatic load,
     // whoever started it: selecting an item in this mode loads it already.
     if (m_vm->isLoading() && item && isVisible())
@@ -364,10 +364,10 @@ void TableStructureView::startAutomaticLoad()
             if (!m_vm || !isVisible() || m_vm->isLoading())
                 return;
             const std::optional<SidebarItem> item = m_vm->selectedItem();
-            if (!item || m_autoLoadedFor == item->id() || !m_vm->tableStructure().isEmpty() || m_vm->errorMessage())
+            if (!item || m_autoLoadedFor == item->id() || !m_vm->structure().tableStructure().isEmpty() || m_vm->errorMessage())
                 return;
             m_autoLoadedFor = item->id();
-            m_vm->loadTableStructure(*item);
+            m_vm->structure().loadTableStructure(*item);
         },
         Qt::QueuedConnection);
 }
@@ -378,7 +378,7 @@ void TableStructureView::reload()
         return;
     if (const std::optional<SidebarItem> item = m_vm->selectedItem()) {
         m_autoLoadedFor = item->id();
-        m_vm->loadTableStructure(*item);
+        m_vm->structure().loadTableStructure(*item);
     }
 }
 
@@ -388,12 +388,12 @@ QString TableStructureView::summaryText() const
         return {};
     QStringList parts;
     const QLocale locale;
-    parts << QString::number(m_vm->tableStructure().size()) + QStringLiteral(" columns");
+    parts << QString::number(m_vm->structure().tableStructure().size()) + QStringLiteral(" columns");
     if (isTable(m_vm->selectedItem())) {
-        parts << QString::number(m_vm->tableIndexes().size()) + QStringLiteral(" indexes");
-        parts << QString::number(m_vm->tableForeignKeys().size()) + QStringLiteral(" foreign keys");
+        parts << QString::number(m_vm->structure().tableIndexes().size()) + QStringLiteral(" indexes");
+        parts << QString::number(m_vm->structure().tableForeignKeys().size()) + QStringLiteral(" foreign keys");
     }
-    if (const std::optional<TableDetails> details = m_vm->tableDetails()) {
+    if (const std::optional<TableDetails> details = m_vm->structure().tableDetails()) {
         if (details->rowCount)
             parts << locale.toString(*details->rowCount) + QStringLiteral(" rows");
         if (!details->optionBadges().isEmpty())
@@ -420,7 +420,7 @@ QString TableStructureView::cardValue(const QString &title) const
 
 void TableStructureView::refreshStructure()
 {
-    const QList<ColumnInfo> columns = m_vm ? m_vm->tableStructure() : QList<ColumnInfo>();
+    const QList<ColumnInfo> columns = m_vm ? m_vm->structure().tableStructure() : QList<ColumnInfo>();
     {
         const QSignalBlocker blocker(m_grid->selectionModel());
         m_model->setColumns(columns);
@@ -434,7 +434,7 @@ void TableStructureView::refreshStructure()
             selectRow(row);
     }
 
-    const std::optional<TableDetails> details = m_vm ? m_vm->tableDetails() : std::nullopt;
+    const std::optional<TableDetails> details = m_vm ? m_vm->structure().tableDetails() : std::nullopt;
     const std::optional<SidebarItem> item = m_vm ? m_vm->selectedItem() : std::nullopt;
     m_cards->setVisible(details && item);
     if (details && item) {
@@ -453,7 +453,7 @@ void TableStructureView::refreshStructure()
 
     if (m_indexSheet && m_vm) {
         m_indexSheet->setColumns(fieldNames(columns));
-        m_indexSheet->setIndexes(m_vm->tableIndexes());
+        m_indexSheet->setIndexes(m_vm->structure().tableIndexes());
     }
     refresh();
 }
@@ -478,7 +478,7 @@ void TableStructureView::refreshControls()
     m_summary->setText(summaryText());
     m_triggers->setVisible(table && m_vm->selectedDatabase().has_value());
     m_createSQL->setVisible(table);
-    m_createSQL->setEnabled(m_vm && m_vm->tableDetails().has_value());
+    m_createSQL->setEnabled(m_vm && m_vm->structure().tableDetails().has_value());
     m_indexes->setVisible(table);
 
     const bool hasColumn = selectedColumn().has_value();
@@ -487,7 +487,7 @@ void TableStructureView::refreshControls()
     m_remove->setToolTip(hasColumn ? QStringLiteral("Remove selected column")
                                    : QStringLiteral("Select a column to remove"));
     m_refresh->setEnabled(item.has_value());
-    const qsizetype count = m_vm ? m_vm->tableStructure().size() : 0;
+    const qsizetype count = m_vm ? m_vm->structure().tableStructure().size() : 0;
     m_columnCount->setText(QString::number(count) + (count == 1 ? QStringLiteral(" column") : QStringLiteral(" columns")));
 }
 
@@ -504,7 +504,7 @@ void TableStructureView::showAddColumn()
         [vm](QString name, QString type, bool isNullable, std::optional<QString> defaultValue) -> Task<ChangeOutcome> {
             if (!vm)
                 return Task<ChangeOutcome>(readyFuture(ChangeOutcome::sessionClosed()));
-            return vm->addColumn(std::move(name), std::move(type), isNullable, std::move(defaultValue));
+            return vm->structure().addColumn(std::move(name), std::move(type), isNullable, std::move(defaultValue));
         },
         this);
     m_addColumnSheet = sheet;
@@ -518,16 +518,16 @@ void TableStructureView::showIndexManager()
         return;
     const QPointer<AppViewModel> vm = m_vm;
     auto *sheet = new IndexManagerSheet(
-        item->database + QLatin1Char('.') + item->name, fieldNames(m_vm->tableStructure()), m_vm->tableIndexes(),
+        item->database + QLatin1Char('.') + item->name, fieldNames(m_vm->structure().tableStructure()), m_vm->structure().tableIndexes(),
         [vm](QString name, IndexKind kind, QStringList columns) -> Task<ChangeOutcome> {
             if (!vm)
                 return Task<ChangeOutcome>(readyFuture(ChangeOutcome::sessionClosed()));
-            return vm->createIndex(std::move(name), rawValue(kind), std::move(columns));
+            return vm->structure().createIndex(std::move(name), rawValue(kind), std::move(columns));
         },
         [vm](IndexInfo index) -> Task<ChangeOutcome> {
             if (!vm)
                 return Task<ChangeOutcome>(readyFuture(ChangeOutcome::sessionClosed()));
-            return vm->dropIndex(std::move(index));
+            return vm->structure().dropIndex(std::move(index));
         },
         this);
     m_indexSheet = sheet;
@@ -538,7 +538,7 @@ void TableStructureView::showCreateStatement()
 {
     if (!m_vm || m_createSheet)
         return;
-    const std::optional<TableDetails> details = m_vm->tableDetails();
+    const std::optional<TableDetails> details = m_vm->structure().tableDetails();
     const std::optional<SidebarItem> item = m_vm->selectedItem();
     if (!details || !item)
         return;
@@ -580,7 +580,7 @@ Task<> TableStructureView::dropColumn(ColumnInfo column)
         co_return;
     m_droppingColumn = true;
     refreshControls();
-    Task<ChangeOutcome> dropping = m_vm->dropColumn(std::move(column));
+    Task<ChangeOutcome> dropping = m_vm->structure().dropColumn(std::move(column));
     const ChangeOutcome outcome = co_await dropping;
     m_droppingColumn = false;
     if (outcome.ok()) {

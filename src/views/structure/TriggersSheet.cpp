@@ -192,7 +192,7 @@ Task<> TriggersSheet::reloadObjects()
     m_loadError.reset();
     showObjects();
     updateDetail();
-    Task<Outcome<QList<DatabaseObjectInfo>>> listing = m_vm->loadTriggers(m_database);
+    Task<Outcome<QList<DatabaseObjectInfo>>> listing = m_vm->structure().loadTriggers(m_database);
     const Outcome<QList<DatabaseObjectInfo>> listed = co_await listing;
     // Only the newest list counts; an older one coming back late would undo it.
     if (run != m_objectsRun)
@@ -274,7 +274,7 @@ Task<> TriggersSheet::loadDefinition(quint64 run, DatabaseObjectInfo object)
     m_loadingDefinition = true;
     m_loadError.reset();
     updateDetail();
-    Task<Outcome<QString>> reading = m_vm->loadTriggerDefinition(object, m_database);
+    Task<Outcome<QString>> reading = m_vm->structure().loadTriggerDefinition(object, m_database);
     const Outcome<QString> read = co_await reading;
     if (run != m_definitionRun)
         co_return;
@@ -417,8 +417,8 @@ Task<ChangeOutcome> TriggersSheet::saveFromEditor(std::optional<DatabaseObjectIn
         co_return ChangeOutcome::sessionClosed();
     setHeld(true);
     Task<ChangeOutcome> saving = replaced
-        ? m_vm->replaceTrigger(*replaced, definition, m_database)
-        : m_vm->createTrigger(DatabaseObjectInfo::Kind::trigger, name, definition);
+        ? m_vm->structure().replaceTrigger(*replaced, definition, m_database)
+        : m_vm->structure().createTrigger(DatabaseObjectInfo::Kind::trigger, name, definition);
     const ChangeOutcome outcome = co_await saving;
     setHeld(false);
     if (!outcome.ok())
@@ -456,7 +456,7 @@ Task<> TriggersSheet::drop(DatabaseObjectInfo object)
         co_return;
     setHeld(true);
     selectObject(std::nullopt);
-    Task<ChangeOutcome> dropping = m_vm->dropTrigger(object, m_database);
+    Task<ChangeOutcome> dropping = m_vm->structure().dropTrigger(object, m_database);
     const ChangeOutcome outcome = co_await dropping;
     setHeld(false);
     Task<> reloading = reloadObjects();

@@ -315,10 +315,10 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     connect(m_cancelButton, &QPushButton::clicked, this, &TableCSVImportSheet::reject);
     connect(m_importButton, &QPushButton::clicked, this, &TableCSVImportSheet::startImport);
     connect(&vm.transfer(), &TransferModel::progressChanged, this, &TableCSVImportSheet::refreshControls);
-    connect(&vm, &AppViewModel::editableMetadataChanged, this, &TableCSVImportSheet::readColumns);
-    connect(&vm, &AppViewModel::structureChanged, this, &TableCSVImportSheet::readColumns);
+    connect(&vm.structure(), &StructureModel::editableMetadataChanged, this, &TableCSVImportSheet::readColumns);
+    connect(&vm.structure(), &StructureModel::structureChanged, this, &TableCSVImportSheet::readColumns);
 
-    m_columns = vm.cachedStructure(m_table);
+    m_columns = vm.structure().cachedStructure(m_table);
     rebuildTargetList();
     refresh();
     loadColumns();
@@ -335,7 +335,7 @@ QString TableCSVImportSheet::shownText(const QString &text) const
 
 Task<> TableCSVImportSheet::loadColumns()
 {
-    Task<Outcome<>> loading = m_vm->ensureEditableMetadata(m_table);
+    Task<Outcome<>> loading = m_vm->structure().ensureEditableMetadata(m_table);
     const Outcome<> loaded = co_await loading;
     // The sheet still offers what is known; a read that failed says why, as the import would.
     const bool failed = loaded.kind == OutcomeKind::failed;
@@ -350,7 +350,7 @@ void TableCSVImportSheet::readColumns()
 {
     if (!m_vm)
         return;
-    const QList<ColumnInfo> columns = m_vm->cachedStructure(m_table);
+    const QList<ColumnInfo> columns = m_vm->structure().cachedStructure(m_table);
     if (fieldNames(columns) == fieldNames(m_columns) && columns.size() == m_columns.size())
         return;
     const bool firstColumns = m_columns.isEmpty();

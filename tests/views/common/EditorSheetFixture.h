@@ -56,7 +56,7 @@ public:
     {
         const SidebarItem item = table(name);
         await(model->selectItem(item).future());
-        await(model->ensureEditableMetadata(item).future());
+        await(model->structure().ensureEditableMetadata(item).future());
         settle();
     }
 

@@ -43,7 +43,7 @@ protected:
         startWith(itemsSchema);
         select(QStringLiteral("items"));
         ASSERT_EQ(pageRows().size(), 1);
-        structure = model->tableStructure();
+        structure = model->structure().tableStructure();
         ASSERT_EQ(structure.size(), 9);
     }
 

@@ -84,14 +84,14 @@ TEST_F(ContentEditingTest, DoubleClickOpensTheEditorTheCellNeeds)
     openNotes();
     // A JSON column whose extra text names AUTO_INCREMENT, and a structure that spells the
     // page's "email" as "Email".
-    QList<ColumnInfo> structure = model->tableStructure();
+    QList<ColumnInfo> structure = model->structure().tableStructure();
     for (ColumnInfo &column : structure) {
         if (column.field == QLatin1String("meta"))
             column.extra = QStringLiteral("AUTO_INCREMENT");
         if (column.field == QLatin1String("email"))
             column.field = QStringLiteral("Email");
     }
-    model->setTableStructure(structure);
+    model->structure().setTableStructure(structure);
 
     enum class Opens { inlineEditor, valueEditor, nothing };
     struct Case {
@@ -317,7 +317,7 @@ TEST_F(ContentEditingTest, ATableSelectedAgainIsEditableAgain)
     for (const char *name : {"vals", "other", "vals"}) {
         await(model->selectItem(table(name)).future());
         waitIdle();
-        ASSERT_TRUE(eventually([&] { return !model->tableStructure().isEmpty(); })) << name;
+        ASSERT_TRUE(eventually([&] { return !model->structure().tableStructure().isEmpty(); })) << name;
     }
     ASSERT_EQ(screen->state(), TableContentView::State::grid);
     EXPECT_TRUE(screen->addRowButton()->isEnabled());

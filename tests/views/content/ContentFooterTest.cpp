@@ -62,7 +62,7 @@ TEST_F(ContentFooterTest, ControlsFollowSelectionStructureAndPage)
          "add filter refresh previous import export", QStringLiteral("Rows 26 - 30 of 30")},
         {"table while a CSV import runs", [this] { model->transfer().setIsImportingCSV(true); },
          "add filter refresh previous export", QStringLiteral("Rows 26 - 30 of 30")},
-        {"table without its structure", [this] { model->transfer().setIsImportingCSV(false); model->setTableStructure({}); },
+        {"table without its structure", [this] { model->transfer().setIsImportingCSV(false); model->structure().setTableStructure({}); },
          "refresh previous import export", QStringLiteral("Rows 26 - 30 of 30")},
         {"table without a key, a row selected",
          [this] { select(table("loose")); clickRowNumber(0); },
@@ -186,7 +186,7 @@ TEST_F(ContentFooterTest, TableCommandsActOnlyWhenTheirConditionsHold)
     EXPECT_TRUE(screen->selectedRowIndexes().isEmpty());
     EXPECT_TRUE(screen->grid()->selectedRows().isEmpty());
 
-    model->setTableStructure({});
+    model->structure().setTableStructure({});
     screen->handleCommand(CommandNames::addRow);
     screen->handleCommand(CommandNames::showTableFilters);
     EXPECT_EQ(prompter.lastSheet<RowEditorSheet>(), nullptr);

@@ -46,7 +46,7 @@ public:
     void select(const SidebarItem &item)
     {
         await(model->selectItem(item).future());
-        await(model->ensureEditableMetadata(item).future());
+        await(model->structure().ensureEditableMetadata(item).future());
         waitIdle();
     }
 

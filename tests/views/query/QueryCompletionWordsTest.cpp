@@ -23,13 +23,13 @@ TEST_F(QueryCompletionWordsTest, namesOfTheSelectedDatabaseEachOnce)
                          "CREATE VIEW recent AS SELECT id, name AS who FROM users;"));
     connectFully();
     model->setActiveTab(ContentTab::query);
-    await(model->warmAutocompleteColumns(QStringLiteral("main"),
+    await(model->structure().warmAutocompleteColumns(QStringLiteral("main"),
                                          {table(QStringLiteral("users")), table(QStringLiteral("order items")),
                                           view(QStringLiteral("recent"))})
               .future());
-    QHash<QString, QStringList> columns = model->queryAutocompleteColumnsByItemID();
+    QHash<QString, QStringList> columns = model->structure().queryAutocompleteColumnsByItemID();
     columns.insert(QStringLiteral("mainly.elsewhere"), {QStringLiteral("stranger")});
-    model->setQueryAutocompleteColumnsByItemID(columns);
+    model->structure().setQueryAutocompleteColumnsByItemID(columns);
 
     EXPECT_EQ(sorted(queryCompletionWords(*model)),
               (QStringList{QStringLiteral("group"), QStringLiteral("id"), QStringLiteral("name"),

@@ -40,14 +40,14 @@ TEST_F(StructureViewTest, ChoosesItsStateFromTheViewModel)
         {"an error and no structure",
          [](StructureViewTest &t) {
              t.select(table(QStringLiteral("customers")));
-             t.vm->setTableStructure({});
+             t.vm->structure().setTableStructure({});
              t.vm->setErrorMessage(QStringLiteral("it broke"));
          },
          State::loadError, false},
         {"an error, no structure and nothing selected",
          [](StructureViewTest &t) {
              t.vm->setSelectedItem(std::nullopt);
-             t.vm->setTableStructure({});
+             t.vm->structure().setTableStructure({});
              t.vm->setErrorMessage(QStringLiteral("it broke"));
          },
          State::empty, false},
@@ -55,7 +55,7 @@ TEST_F(StructureViewTest, ChoosesItsStateFromTheViewModel)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         vm->setSelectedItem(std::nullopt);
-        vm->setTableStructure({});
+        vm->structure().setTableStructure({});
         vm->setErrorMessage(std::nullopt);
         settle();
         c.arrange(*this);
@@ -193,12 +193,12 @@ TEST_F(StructureViewTest, LoadsOnlyWhileShown)
     structureView->hide();
     vm->setActiveTab(ContentTab::query);
     select(table(QStringLiteral("customers")));
-    ASSERT_TRUE(vm->tableStructure().isEmpty());
+    ASSERT_TRUE(vm->structure().tableStructure().isEmpty());
     settle();
-    EXPECT_TRUE(vm->tableStructure().isEmpty());
+    EXPECT_TRUE(vm->structure().tableStructure().isEmpty());
     structureView->show();
     settle();
-    EXPECT_EQ(vm->tableStructure().size(), 4);
+    EXPECT_EQ(vm->structure().tableStructure().size(), 4);
     EXPECT_EQ(structureView->state(), State::content);
 }
 

@@ -113,7 +113,7 @@ public:
     void choose(const QString &name)
     {
         await(model->selectItem(table(name)).future());
-        await(model->ensureEditableMetadata(table(name)).future());
+        await(model->structure().ensureEditableMetadata(table(name)).future());
         waitIdle();
     }
 

@@ -367,7 +367,7 @@ TEST_F(WorkspaceSceneViewTest, RefreshInContentOrStructureModeNeedsASelectedItem
         // the next round never takes this round's page or structure load for its own.
         ASSERT_TRUE(waitUntil([&] {
             return !vm.isLoading()
-                && (mode == ContentTab::content ? vm.content().tableData().has_value() : !vm.tableStructure().isEmpty());
+                && (mode == ContentTab::content ? vm.content().tableData().has_value() : !vm.structure().tableStructure().isEmpty());
         }));
     }
 }

@@ -1,3 +1,5 @@
+#include "viewmodel/StructureModel.h"
+
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
@@ -121,50 +123,50 @@ Task<Outcome<T>> readOutcome(QFuture<T> reading)
 
 } // namespace
 
-Task<Outcome<QList<DatabaseObjectInfo>>> AppViewModel::loadTriggers(const QString &database)
+Task<Outcome<QList<DatabaseObjectInfo>>> StructureModel::loadTriggers(const QString &database)
 {
-    return readOutcome(db().listTriggers(database));
+    return readOutcome(m_workspace.db().listTriggers(database));
 }
 
-Task<Outcome<QString>> AppViewModel::loadTriggerDefinition(const DatabaseObjectInfo &trigger,
+Task<Outcome<QString>> StructureModel::loadTriggerDefinition(const DatabaseObjectInfo &trigger,
                                                                const QString &database)
 {
-    return readOutcome(db().triggerDefinition(trigger, database));
+    return readOutcome(m_workspace.db().triggerDefinition(trigger, database));
 }
 
-bool AppViewModel::isSingleTriggerDefinition(const QString &sql)
+bool StructureModel::isSingleTriggerDefinition(const QString &sql)
 {
     return TriggerDefinition::isSingleCreateTrigger(sql);
 }
 
-Task<ChangeOutcome> AppViewModel::dropTrigger(DatabaseObjectInfo trigger, QString database)
+Task<ChangeOutcome> StructureModel::dropTrigger(DatabaseObjectInfo trigger, QString database)
 {
     const TriggerTexts texts = triggerTexts(trigger.kind, QStringLiteral("drop-trigger"), QStringLiteral("dropping "),
                                             QStringLiteral("Drop"), QStringLiteral("Dropped "));
-    setErrorMessage(std::nullopt);
-    Task<ChangeRun> changing = runChange(texts.change, [trigger, database](DatabaseService &service) {
+    m_workspace.setErrorMessage(std::nullopt);
+    Task<AppViewModel::ChangeRun> changing = m_workspace.runChange(texts.change, [trigger, database](DatabaseService &service) {
         service.dropTriggerNow(trigger, database);
         return QString();
     });
-    ChangeRun run = co_await changing;
+    AppViewModel::ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;
-    co_return finishChange(run, texts.successVerb + kindTitle(trigger.kind).toLower() + QLatin1Char(' ')
+    co_return m_workspace.finishChange(run, texts.successVerb + kindTitle(trigger.kind).toLower() + QLatin1Char(' ')
                                     + trigger.name);
 }
 
-Task<ChangeOutcome> AppViewModel::replaceTrigger(DatabaseObjectInfo trigger, QString sql, QString database)
+Task<ChangeOutcome> StructureModel::replaceTrigger(DatabaseObjectInfo trigger, QString sql, QString database)
 {
     co_return co_await runTriggerDefinition(trigger, std::move(database), std::move(sql), trigger.kind);
 }
 
-Task<ChangeOutcome> AppViewModel::createTrigger(DatabaseObjectInfo::Kind kind, QString name, QString definition)
+Task<ChangeOutcome> StructureModel::createTrigger(DatabaseObjectInfo::Kind kind, QString name, QString definition)
 {
     Q_UNUSED(name);
     co_return co_await runTriggerDefinition(std::nullopt, QString(), std::move(definition), kind);
 }
 
-Task<ChangeOutcome> AppViewModel::runTriggerDefinition(std::optional<DatabaseObjectInfo> replaced, QString database,
+Task<ChangeOutcome> StructureModel::runTriggerDefinition(std::optional<DatabaseObjectInfo> replaced, QString database,
                                                        QString definition, DatabaseObjectInfo::Kind kind)
 {
     const TriggerTexts texts = replaced
@@ -172,23 +174,23 @@ Task<ChangeOutcome> AppViewModel::runTriggerDefinition(std::optional<DatabaseObj
                        QStringLiteral("Updated "))
         : triggerTexts(kind, QStringLiteral("create-trigger"), QStringLiteral("creating "), QStringLiteral("Create"),
                        QStringLiteral("Created "));
-    setErrorMessage(std::nullopt);
+    m_workspace.setErrorMessage(std::nullopt);
 
     // Anything besides the one trigger would run unseen by the editor, and a second statement
     // would be outside what the savepoint is meant to hold.
     if (!isSingleTriggerDefinition(definition)) {
         const QString refusal = QStringLiteral("A trigger definition must be exactly one CREATE TRIGGER statement.");
-        setErrorMessage(refusal);
-        setStatusMessage(texts.change.failedStatus);
+        m_workspace.setErrorMessage(refusal);
+        m_workspace.setStatusMessage(texts.change.failedStatus);
         co_return ChangeOutcome::failed(refusal);
     }
 
-    Task<ChangeRun> changing = runChange(texts.change, [replaced, database, definition](DatabaseService &service) {
+    Task<AppViewModel::ChangeRun> changing = m_workspace.runChange(texts.change, [replaced, database, definition](DatabaseService &service) {
             return applyTriggerDefinition(service, replaced, database, definition);
         });
-    ChangeRun run = co_await changing;
+    AppViewModel::ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;
-    co_return finishChange(run, texts.successVerb + kindTitle(kind).toLower() + QLatin1Char(' ')
+    co_return m_workspace.finishChange(run, texts.successVerb + kindTitle(kind).toLower() + QLatin1Char(' ')
                                     + run.outcome.value);
 }

@@ -1,3 +1,5 @@
+#include "viewmodel/StructureModel.h"
+
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
@@ -17,7 +19,7 @@ const Savepoint duplicateSavepoint(QStringLiteral("tindle_duplicate_table"));
 
 } // namespace
 
-std::optional<AppViewModel::StoredTableDefinition> AppViewModel::parseStoredTableDefinition(const QString &createSQL)
+std::optional<StructureModel::StoredTableDefinition> StructureModel::parseStoredTableDefinition(const QString &createSQL)
 {
     const std::optional<CreateTableDefinition> definition = CreateTableDefinition::read(createSQL);
     if (!definition)
@@ -25,7 +27,7 @@ std::optional<AppViewModel::StoredTableDefinition> AppViewModel::parseStoredTabl
     return StoredTableDefinition{definition->isVirtual, definition->body};
 }
 
-QString AppViewModel::renamedCreateStatementNow(DatabaseService &service, const SidebarItem &item,
+QString StructureModel::renamedCreateStatementNow(DatabaseService &service, const SidebarItem &item,
                                                const QString &newName)
 {
     // The stored text alone: the row count that the table details would add is not needed.
@@ -42,7 +44,7 @@ QString AppViewModel::renamedCreateStatementNow(DatabaseService &service, const 
     return TableStatements::createWithBody(item.database, newName, definition->body);
 }
 
-Task<ChangeOutcome> AppViewModel::duplicateTable(SidebarItem item, QString newName, bool includeData)
+Task<ChangeOutcome> StructureModel::duplicateTable(SidebarItem item, QString newName, bool includeData)
 {
     if (item.kind == SidebarItem::Kind::view)
         co_return ChangeOutcome::notRun();
@@ -85,40 +87,40 @@ Task<ChangeOutcome> AppViewModel::duplicateTable(SidebarItem item, QString newNa
         std::rethrow_exception(failure);
     };
 
-    setErrorMessage(std::nullopt);
-    Task<ChangeRun> changing = runChange(
-        includeData ? ChangeTexts{QStringLiteral("duplicate-table"), QStringLiteral("duplicating table"),
+    m_workspace.setErrorMessage(std::nullopt);
+    Task<AppViewModel::ChangeRun> changing = m_workspace.runChange(
+        includeData ? AppViewModel::ChangeTexts{QStringLiteral("duplicate-table"), QStringLiteral("duplicating table"),
                                   QStringLiteral("Duplicate skipped"), QStringLiteral("Duplicate failed")}
-                    : ChangeTexts{QStringLiteral("copy-table-structure"), QStringLiteral("copying table structure"),
+                    : AppViewModel::ChangeTexts{QStringLiteral("copy-table-structure"), QStringLiteral("copying table structure"),
                                   QStringLiteral("Copy structure skipped"), QStringLiteral("Copy structure failed")},
         duplicate);
-    ChangeRun run = co_await changing;
+    AppViewModel::ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;
 
     const SidebarItem created{item.database, name, SidebarItem::Kind::table};
     // Anything cached under this name belonged to a table that is gone.
     forgetItemCaches(created.id());
-    co_await loadObjects(item.database);
-    setSelectedItem(created);
+    co_await m_workspace.loadObjects(item.database);
+    m_workspace.setSelectedItem(created);
     co_await loadTableStructure(created);
-    if (m_activeTab == ContentTab::content)
-        co_await m_content->loadTableContent(created, 0, false);
+    if (m_workspace.m_activeTab == ContentTab::content)
+        co_await m_workspace.content().loadTableContent(created, 0, false);
 
-    co_return finishChange(run, (includeData ? QStringLiteral("Duplicated table to ")
+    co_return m_workspace.finishChange(run, (includeData ? QStringLiteral("Duplicated table to ")
                                              : QStringLiteral("Copied structure to "))
                                     + name);
 }
 
 // ---- Copy data ----
 
-QString AppViewModel::copyTableDataStatement(const QString &database, const QString &source, const QString &target,
+QString StructureModel::copyTableDataStatement(const QString &database, const QString &source, const QString &target,
                                              const QStringList &columns)
 {
     return TableStatements::copyColumns(database, source, target, columns);
 }
 
-Task<ChangeOutcome> AppViewModel::copyTableData(SidebarItem source, QString targetName)
+Task<ChangeOutcome> StructureModel::copyTableData(SidebarItem source, QString targetName)
 {
     if (source.kind == SidebarItem::Kind::view)
         co_return ChangeOutcome::notRun();
@@ -140,26 +142,26 @@ Task<ChangeOutcome> AppViewModel::copyTableData(SidebarItem source, QString targ
         if (common.isEmpty())
             throw DBError::queryFailed(QStringLiteral("No compatible columns found between ") + source.name
                                        + QStringLiteral(" and ") + target + QLatin1Char('.'));
-        return changeStatement(copyTableDataStatement(source.database, source.name, target, common),
+        return AppViewModel::changeStatement(copyTableDataStatement(source.database, source.name, target, common),
                                source.database)(service);
     };
 
-    setErrorMessage(std::nullopt);
-    Task<ChangeRun> changing = runChange({QStringLiteral("copy-table-data"), QStringLiteral("copying table data"),
+    m_workspace.setErrorMessage(std::nullopt);
+    Task<AppViewModel::ChangeRun> changing = m_workspace.runChange({QStringLiteral("copy-table-data"), QStringLiteral("copying table data"),
                                               QStringLiteral("Copy data skipped"), QStringLiteral("Copy data failed")},
                                              copy);
-    ChangeRun run = co_await changing;
+    AppViewModel::ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;
 
     // No table came or went, so the lists stay; only a shown target is out of date.
-    if (m_selectedItem && m_selectedItem->database == source.database && m_selectedItem->name == target) {
+    if (m_workspace.m_selectedItem && m_workspace.m_selectedItem->database == source.database && m_workspace.m_selectedItem->name == target) {
         const SidebarItem shown{source.database, target, SidebarItem::Kind::table};
-        if (m_activeTab == ContentTab::content)
-            co_await m_content->loadTableContent(shown, 0, false);
-        else if (m_activeTab == ContentTab::structure)
+        if (m_workspace.m_activeTab == ContentTab::content)
+            co_await m_workspace.content().loadTableContent(shown, 0, false);
+        else if (m_workspace.m_activeTab == ContentTab::structure)
             co_await loadTableStructure(shown);
     }
 
-    co_return finishChange(run, QStringLiteral("Copied data to ") + target);
+    co_return m_workspace.finishChange(run, QStringLiteral("Copied data to ") + target);
 }

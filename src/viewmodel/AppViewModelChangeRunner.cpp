@@ -4,7 +4,6 @@
 #include "database/DBError.h"
 #include "database/RemoteSQLiteSession.h"
 #include "database/RemoteSQLiteSessionError.h"
-#include "sql/TableStatements.h"
 #include "models/DescribedError.h"
 
 #include <exception>
@@ -103,81 +102,4 @@ ChangeOutcome AppViewModel::finishChange(const ChangeRun &run, const QString &st
     setStatusMessage(status + backupSuffix(run.backup));
     setIsLoading(false);
     return run.outcome;
-}
-
-// ---- Create and rename ----
-
-QString AppViewModel::createTableStatement(const QString &database, const QString &name, const QString &columnName,
-                                           const QString &columnType, bool isPrimaryKey, bool isAutoIncrement)
-{
-    return TableStatements::create(database, name, columnName, columnType, isPrimaryKey, isAutoIncrement);
-}
-
-Task<ChangeOutcome> AppViewModel::createTable(QString name, QString columnName, QString columnType, bool isPrimaryKey,
-                                              bool isAutoIncrement)
-{
-    if (!m_selectedDatabase || m_selectedDatabase->isEmpty())
-        co_return ChangeOutcome::notRun();
-    const QString schema = *m_selectedDatabase;
-    const QString tableName = name.trimmed();
-    const QString column = columnName.trimmed();
-    const QString type = columnType.trimmed();
-    if (tableName.isEmpty() || column.isEmpty() || type.isEmpty())
-        co_return ChangeOutcome::notRun();
-
-    setErrorMessage(std::nullopt);
-    Task<ChangeRun> changing = runChange(
-        {QStringLiteral("create-table"), QStringLiteral("creating table"), QStringLiteral("Create table skipped"),
-         QStringLiteral("Create table failed")},
-        changeStatement(createTableStatement(schema, tableName, column, type, isPrimaryKey, isAutoIncrement),
-                        schema));
-    ChangeRun run = co_await changing;
-    if (!run.outcome.ok())
-        co_return run.outcome;
-    run.outcome.value = tableName;
-
-    const SidebarItem created{schema, tableName, SidebarItem::Kind::table};
-    // Anything cached under this name belonged to a table that is gone.
-    forgetItemCaches(created.id());
-    co_await loadObjects(schema);
-    setSelectedItem(created);
-    co_await loadTableStructure(created);
-    if (m_activeTab == ContentTab::content)
-        co_await m_content->loadTableContent(created, 0, false);
-
-    co_return finishChange(run, QStringLiteral("Created table ") + schema + QLatin1Char('.') + tableName);
-}
-
-Task<ChangeOutcome> AppViewModel::renameTable(SidebarItem item, QString newName)
-{
-    if (item.kind != SidebarItem::Kind::table)
-        co_return ChangeOutcome::notRun();
-    const QString name = newName.trimmed();
-    if (name.isEmpty() || name == item.name)
-        co_return ChangeOutcome::notRun();
-
-    setErrorMessage(std::nullopt);
-    Task<ChangeRun> changing = runChange(
-        {QStringLiteral("rename-table"), QStringLiteral("renaming table"), QStringLiteral("Rename skipped"),
-         QStringLiteral("Rename failed")},
-        changeStatement(TableStatements::rename(item.database, item.name, name), item.database));
-    ChangeRun run = co_await changing;
-    if (!run.outcome.ok())
-        co_return run.outcome;
-
-    const SidebarItem renamed{item.database, name, SidebarItem::Kind::table};
-    // Neither name may keep what was known before: the old one names nothing now, and the new
-    // one may hold leftovers of a table dropped outside this workspace.
-    forgetItemCaches(item.id());
-    forgetItemCaches(renamed.id());
-    co_await loadObjects(item.database);
-
-    if (m_selectedItem && m_selectedItem->id() == item.id()) {
-        setSelectedItem(renamed);
-        co_await loadTableStructure(renamed);
-        if (m_activeTab == ContentTab::content)
-            co_await m_content->loadTableContent(renamed, 0, false);
-    }
-
-    co_return finishChange(run, QStringLiteral("Renamed table to ") + name);
 }

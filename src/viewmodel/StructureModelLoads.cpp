@@ -1,3 +1,5 @@
+#include "viewmodel/StructureModel.h"
+
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
@@ -38,82 +40,77 @@ std::optional<QList<T>> lookUpKnown(const std::optional<SidebarItem> &selected, 
 
 } // namespace
 
-bool AppViewModel::isSelectedItem(const SidebarItem &item) const
-{
-    return m_selectedItem && m_selectedItem->id() == item.id();
-}
-
-void AppViewModel::storeAutocompleteColumns(const QString &itemID, const QList<ColumnInfo> &columns)
+void StructureModel::storeAutocompleteColumns(const QString &itemID, const QList<ColumnInfo> &columns)
 {
     QHash<QString, QStringList> names = m_queryAutocompleteColumnsByItemID;
     names.insert(itemID, fieldNames(columns));
     setQueryAutocompleteColumnsByItemID(names);
 }
 
-void AppViewModel::storeEditableStructure(const QString &itemID, const QList<ColumnInfo> &columns)
+void StructureModel::storeEditableStructure(const QString &itemID, const QList<ColumnInfo> &columns)
 {
     QHash<QString, QList<ColumnInfo>> structures = m_queryEditableStructuresByItemID;
     structures.insert(itemID, columns);
     setQueryEditableStructuresByItemID(structures);
 }
 
-void AppViewModel::storeEditableIndexes(const QString &itemID, const QList<IndexInfo> &indexes)
+void StructureModel::storeEditableIndexes(const QString &itemID, const QList<IndexInfo> &indexes)
 {
     QHash<QString, QList<IndexInfo>> cached = m_queryEditableIndexesByItemID;
     cached.insert(itemID, indexes);
     setQueryEditableIndexesByItemID(cached);
 }
 
-QList<ColumnInfo> AppViewModel::cachedStructure(const SidebarItem &item) const
+QList<ColumnInfo> StructureModel::cachedStructure(const SidebarItem &item) const
 {
-    return lookUpKnown(m_selectedItem, item, m_tableStructure, m_queryEditableStructuresByItemID)
+    return lookUpKnown(m_workspace.m_selectedItem, item, m_tableStructure, m_queryEditableStructuresByItemID)
         .value_or(QList<ColumnInfo>());
 }
 
-std::optional<QList<IndexInfo>> AppViewModel::cachedIndexes(const SidebarItem &item) const
+std::optional<QList<IndexInfo>> StructureModel::cachedIndexes(const SidebarItem &item) const
 {
-    return lookUpKnown(m_selectedItem, item, m_tableIndexes, m_queryEditableIndexesByItemID);
+    return lookUpKnown(m_workspace.m_selectedItem, item, m_tableIndexes, m_queryEditableIndexesByItemID);
 }
 
-QStringList AppViewModel::autocompleteColumns(const std::optional<SidebarItem> &item) const
+QStringList StructureModel::autocompleteColumns(const std::optional<SidebarItem> &item) const
 {
     if (!item)
         return {};
     // A view is always answered from the cache, whose names the structure loads keep current.
     const QStringList live = item->kind == SidebarItem::Kind::table ? fieldNames(m_tableStructure) : QStringList();
-    QStringList names = lookUpKnown(m_selectedItem, *item, live, m_queryAutocompleteColumnsByItemID)
+    QStringList names = lookUpKnown(m_workspace.m_selectedItem, *item, live, m_queryAutocompleteColumnsByItemID)
                             .value_or(QStringList());
-    if (liveListAnswers(m_selectedItem, *item, live)) {
-        if (m_content->tableData())
-            names += m_content->tableData()->columns;
+    if (liveListAnswers(m_workspace.m_selectedItem, *item, live)) {
+        if (m_workspace.content().tableData())
+            names += m_workspace.content().tableData()->columns;
         names.removeDuplicates();
     }
     Orderings::sortNames(names);
     return names;
 }
 
-Task<> AppViewModel::loadTableStructure(SidebarItem item)
+Task<> StructureModel::loadTableStructure(SidebarItem item)
 {
-    const quint64 epoch = m_connectionEpoch;
+    const quint64 epoch = m_workspace.m_connectionEpoch;
     const QString id = item.id();
     // Overlapping loads keep the shown structure to one item: a load shows its results only
     // while its item is the selected one (or nothing is selected) and the connection it read
     // from is still the open one.
     const auto shows = [this, epoch, id] {
-        return m_connectionEpoch == epoch && (!m_selectedItem || m_selectedItem->id() == id);
+        return m_workspace.m_connectionEpoch == epoch && (!m_workspace.m_selectedItem || m_workspace.m_selectedItem->id() == id);
     };
     const auto fail = [this, &shows](const std::exception_ptr &failure) {
         if (shows())
-            setErrorMessage(describe(failure));
-        setIsLoading(false);
+            m_workspace.setErrorMessage(describe(failure));
+        m_workspace.setIsLoading(false);
     };
 
-    setIsLoading(true);
-    setErrorMessage(std::nullopt);
+    m_workspace.setIsLoading(true);
+    m_workspace.setErrorMessage(std::nullopt);
 
     // Both reads are queued at the service at once; it answers them one after the other.
-    QFuture<QList<ColumnInfo>> columnsRead = db().columns(item.name, item.database);
-    QFuture<TableDetails> detailsRead = db().tableDetails(item.name, item.database, item.kind);
+    QFuture<QList<ColumnInfo>> columnsRead = m_workspace.db().columns(item.name, item.database);
+    QFuture<TableDetails> detailsRead = m_workspace.db().tableDetails(item.name, item.database, item.kind);
 
     std::exception_ptr failure;
     QList<ColumnInfo> columns;
@@ -152,7 +149,7 @@ Task<> AppViewModel::loadTableStructure(SidebarItem item)
     QList<ForeignKeyInfo> foreignKeys;
     if (isTable) {
         try {
-            indexes = co_await db().indexes(item.name, item.database);
+            indexes = co_await m_workspace.db().indexes(item.name, item.database);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -164,7 +161,7 @@ Task<> AppViewModel::loadTableStructure(SidebarItem item)
             setTableIndexes(indexes);
 
         try {
-            foreignKeys = co_await db().foreignKeys(item.name, item.database);
+            foreignKeys = co_await m_workspace.db().foreignKeys(item.name, item.database);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -181,52 +178,52 @@ Task<> AppViewModel::loadTableStructure(SidebarItem item)
 
     // The caches are keyed by item, so a load that no longer shows still fills them, unless
     // the file it read from has been closed since.
-    const bool sameConnection = m_connectionEpoch == epoch;
+    const bool sameConnection = m_workspace.m_connectionEpoch == epoch;
     if (sameConnection && isTable) {
         storeEditableStructure(id, columns);
         storeEditableIndexes(id, indexes);
     }
     if (shows())
-        setStatusMessage(QString::number(columns.size()) + QStringLiteral(" columns in ") + item.database
+        m_workspace.setStatusMessage(QString::number(columns.size()) + QStringLiteral(" columns in ") + item.database
                          + QLatin1Char('.') + item.name);
     if (sameConnection)
         storeAutocompleteColumns(id, columns);
-    setIsLoading(false);
+    m_workspace.setIsLoading(false);
 }
 
-Task<> AppViewModel::loadAutocompleteColumns(SidebarItem item)
+Task<> StructureModel::loadAutocompleteColumns(SidebarItem item)
 {
     if (item.kind == SidebarItem::Kind::view)
         co_return;
     const QString id = item.id();
     if (m_queryAutocompleteColumnsByItemID.contains(id))
         co_return;
-    if (m_isLoading)
+    if (m_workspace.m_isLoading)
         co_return;
 
-    const quint64 epoch = m_connectionEpoch;
+    const quint64 epoch = m_workspace.m_connectionEpoch;
     QList<ColumnInfo> columns;
     bool read = false;
     try {
-        columns = co_await db().columns(item.name, item.database);
+        columns = co_await m_workspace.db().columns(item.name, item.database);
         read = true;
     } catch (...) {
         // Nothing is stored, so the next call tries again.
     }
-    if (read && m_connectionEpoch == epoch)
+    if (read && m_workspace.m_connectionEpoch == epoch)
         storeAutocompleteColumns(id, columns);
 }
 
-Task<Outcome<>> AppViewModel::ensureEditableMetadata(SidebarItem item)
+Task<Outcome<>> StructureModel::ensureEditableMetadata(SidebarItem item)
 {
     if (item.kind == SidebarItem::Kind::view)
         co_return Outcome<>::notRun();
 
-    const quint64 epoch = m_connectionEpoch;
+    const quint64 epoch = m_workspace.m_connectionEpoch;
     const QString id = item.id();
     bool readColumns = true;
     bool indexesShown = false;
-    if (isSelectedItem(item)) {
+    if (m_workspace.isSelectedItem(item)) {
         if (!m_tableStructure.isEmpty() && !m_tableIndexes.isEmpty())
             co_return Outcome<>::done();
         readColumns = m_tableStructure.isEmpty();
@@ -237,17 +234,17 @@ Task<Outcome<>> AppViewModel::ensureEditableMetadata(SidebarItem item)
         QList<ColumnInfo> columns;
         std::exception_ptr failure;
         try {
-            columns = co_await db().columns(item.name, item.database);
+            columns = co_await m_workspace.db().columns(item.name, item.database);
         } catch (...) {
             failure = std::current_exception();
         }
-        if (m_connectionEpoch != epoch)
+        if (m_workspace.m_connectionEpoch != epoch)
             co_return Outcome<>::sessionClosed();
         if (failure)
             co_return Outcome<>::failed(describe(failure));
         // The user may have moved on while the columns were read; the caches still serve
         // later edits of this table.
-        if (isSelectedItem(item))
+        if (m_workspace.isSelectedItem(item))
             setTableStructure(columns);
         storeAutocompleteColumns(id, columns);
         storeEditableStructure(id, columns);
@@ -258,66 +255,32 @@ Task<Outcome<>> AppViewModel::ensureEditableMetadata(SidebarItem item)
     QList<IndexInfo> indexes;
     std::exception_ptr failure;
     try {
-        indexes = co_await db().indexes(item.name, item.database);
+        indexes = co_await m_workspace.db().indexes(item.name, item.database);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (m_connectionEpoch != epoch)
+    if (m_workspace.m_connectionEpoch != epoch)
         co_return Outcome<>::sessionClosed();
     if (failure)
         co_return Outcome<>::failed(describe(failure));
-    if (isSelectedItem(item))
+    if (m_workspace.isSelectedItem(item))
         setTableIndexes(indexes);
     storeEditableIndexes(id, indexes);
     co_return Outcome<>::done();
 }
 
-Task<> AppViewModel::switchContentTab(ContentTab tab)
+void StructureModel::scheduleAutocompleteWarmup()
 {
-    if (tab != ContentTab::query) {
-        for (const BackgroundTask &warmup : std::as_const(m_queryAutocompleteWarmupTasks))
-            warmup.cancel();
-        m_queryAutocompleteWarmupTasks.clear();
-    }
-    setActiveTab(tab);
-    if (!m_selectedItem)
-        co_return;
-    const SidebarItem item = *m_selectedItem;
-
-    switch (tab) {
-    case ContentTab::query:
-        co_await loadAutocompleteColumns(item);
-        scheduleAutocompleteWarmup();
-        break;
-    case ContentTab::structure: {
-        const bool shown = !m_tableStructure.isEmpty() && m_tableDetails
-                           && (item.kind == SidebarItem::Kind::view
-                               || m_queryEditableIndexesByItemID.contains(item.id()));
-        if (!shown)
-            co_await loadTableStructure(item);
-        break;
-    }
-    case ContentTab::content:
-        if (!m_content->tableData() || m_content->contentNeedsRefresh()) {
-            const bool preview = !m_content->tableData();
-            co_await m_content->loadTableContent(item, m_content->tableData() ? m_content->tableData()->page : 0, preview);
-        }
-        break;
-    }
-}
-
-void AppViewModel::scheduleAutocompleteWarmup()
-{
-    if (m_activeTab != ContentTab::query || !m_selectedDatabase)
+    if (m_workspace.m_activeTab != ContentTab::query || !m_workspace.m_selectedDatabase)
         return;
-    const QString schema = *m_selectedDatabase;
+    const QString schema = *m_workspace.m_selectedDatabase;
     if (m_queryAutocompleteWarmupTasks.contains(schema))
         return;
 
     QList<SidebarItem> items;
-    for (const QString &name : m_tablesForDatabase.value(schema))
+    for (const QString &name : m_workspace.m_tablesForDatabase.value(schema))
         items.append(SidebarItem{schema, name, SidebarItem::Kind::table});
-    for (const QString &name : m_viewsForDatabase.value(schema))
+    for (const QString &name : m_workspace.m_viewsForDatabase.value(schema))
         items.append(SidebarItem{schema, name, SidebarItem::Kind::view});
     if (items.isEmpty())
         return;
@@ -328,11 +291,11 @@ void AppViewModel::scheduleAutocompleteWarmup()
     runAutocompleteWarmup(schema, items, task);
 }
 
-Task<> AppViewModel::runAutocompleteWarmup(QString database, QList<SidebarItem> items, BackgroundTask task)
+Task<> StructureModel::runAutocompleteWarmup(QString database, QList<SidebarItem> items, BackgroundTask task)
 {
     // A cancelled warm-up still wakes after the pause, only to remove its entry.
     co_await delay(warmupPauseMs, this);
-    if (!task.isCanceled() && m_activeTab == ContentTab::query && m_selectedDatabase == database) {
+    if (!task.isCanceled() && m_workspace.m_activeTab == ContentTab::query && m_workspace.m_selectedDatabase == database) {
         try {
             co_await warmAutocompleteColumns(database, items, task);
         } catch (...) {
@@ -343,14 +306,14 @@ Task<> AppViewModel::runAutocompleteWarmup(QString database, QList<SidebarItem> 
     m_queryAutocompleteWarmupTasks.remove(database);
 }
 
-Task<> AppViewModel::warmAutocompleteColumns(QString database, QList<SidebarItem> items)
+Task<> StructureModel::warmAutocompleteColumns(QString database, QList<SidebarItem> items)
 {
     return warmAutocompleteColumns(std::move(database), std::move(items), BackgroundTask());
 }
 
-Task<> AppViewModel::warmAutocompleteColumns(QString database, QList<SidebarItem> items, BackgroundTask task)
+Task<> StructureModel::warmAutocompleteColumns(QString database, QList<SidebarItem> items, BackgroundTask task)
 {
-    const quint64 epoch = m_connectionEpoch;
+    const quint64 epoch = m_workspace.m_connectionEpoch;
 
     // Forget the schema's objects that it no longer lists; other schemas keep their names.
     QSet<QString> listed;
@@ -364,8 +327,8 @@ Task<> AppViewModel::warmAutocompleteColumns(QString database, QList<SidebarItem
     setQueryAutocompleteColumnsByItemID(names);
 
     for (const SidebarItem &item : std::as_const(items)) {
-        if (task.isCanceled() || m_connectionEpoch != epoch || m_activeTab != ContentTab::query
-            || m_selectedDatabase != database)
+        if (task.isCanceled() || m_workspace.m_connectionEpoch != epoch || m_workspace.m_activeTab != ContentTab::query
+            || m_workspace.m_selectedDatabase != database)
             break;
         const QString id = item.id();
         if (m_queryAutocompleteColumnsByItemID.contains(id))
@@ -373,22 +336,22 @@ Task<> AppViewModel::warmAutocompleteColumns(QString database, QList<SidebarItem
         QList<ColumnInfo> columns;
         bool read = false;
         try {
-            columns = co_await db().columns(item.name, item.database);
+            columns = co_await m_workspace.db().columns(item.name, item.database);
             read = true;
         } catch (...) {
             // This item stays without names; the others are still read.
         }
         // A read that started finishes and is kept, unless the file was closed meanwhile.
-        if (read && m_connectionEpoch == epoch)
+        if (read && m_workspace.m_connectionEpoch == epoch)
             storeAutocompleteColumns(id, columns);
     }
 }
 
-void AppViewModel::scheduleStructurePreload(const SidebarItem &item)
+void StructureModel::scheduleStructurePreload(const SidebarItem &item)
 {
     // The selected item needs its structure shown, not only known: selecting it again clears
     // what was shown while the caches still hold it, and without it editing stays off.
-    const bool known = isSelectedItem(item) ? !m_tableStructure.isEmpty() : !cachedStructure(item).isEmpty();
+    const bool known = m_workspace.isSelectedItem(item) ? !m_tableStructure.isEmpty() : !cachedStructure(item).isEmpty();
     if (known)
         return;
     const QString id = item.id();
@@ -399,20 +362,20 @@ void AppViewModel::scheduleStructurePreload(const SidebarItem &item)
     preloadStructure(item, task);
 }
 
-Task<> AppViewModel::preloadStructure(SidebarItem item)
+Task<> StructureModel::preloadStructure(SidebarItem item)
 {
     return preloadStructure(std::move(item), BackgroundTask());
 }
 
-Task<> AppViewModel::preloadStructure(SidebarItem item, BackgroundTask task)
+Task<> StructureModel::preloadStructure(SidebarItem item, BackgroundTask task)
 {
-    const quint64 epoch = m_connectionEpoch;
+    const quint64 epoch = m_workspace.m_connectionEpoch;
     const QString id = item.id();
     const bool isTable = item.kind == SidebarItem::Kind::table;
 
-    QFuture<QList<ColumnInfo>> columnsRead = db().columns(item.name, item.database);
+    QFuture<QList<ColumnInfo>> columnsRead = m_workspace.db().columns(item.name, item.database);
     QFuture<QList<IndexInfo>> indexesRead =
-        isTable ? db().indexes(item.name, item.database) : readyFuture(QList<IndexInfo>());
+        isTable ? m_workspace.db().indexes(item.name, item.database) : readyFuture(QList<IndexInfo>());
 
     QList<ColumnInfo> columns;
     QList<IndexInfo> indexes;
@@ -425,7 +388,7 @@ Task<> AppViewModel::preloadStructure(SidebarItem item, BackgroundTask task)
         // A failed preload leaves everything as it was; the next page load may try again.
     }
 
-    if (read && !task.isCanceled() && m_connectionEpoch == epoch && isSelectedItem(item)) {
+    if (read && !task.isCanceled() && m_workspace.m_connectionEpoch == epoch && m_workspace.isSelectedItem(item)) {
         setTableStructure(columns);
         storeAutocompleteColumns(id, columns);
         if (isTable) {

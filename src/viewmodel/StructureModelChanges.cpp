@@ -1,3 +1,5 @@
+#include "viewmodel/StructureModel.h"
+
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
@@ -17,41 +19,41 @@ bool isTableItem(const std::optional<SidebarItem> &item)
 
 } // namespace
 
-QString AppViewModel::createIndexStatement(const SidebarItem &item, const QString &name, const QString &kind,
+QString StructureModel::createIndexStatement(const SidebarItem &item, const QString &name, const QString &kind,
                                            const QStringList &columns)
 {
     return IndexStatements::create(item.database, item.name, name, kind == QStringLiteral("UNIQUE"), columns);
 }
 
-QString AppViewModel::dropIndexStatement(const SidebarItem &item, const IndexInfo &index)
+QString StructureModel::dropIndexStatement(const SidebarItem &item, const IndexInfo &index)
 {
     return IndexStatements::drop(item.database, index.name);
 }
 
-QString AppViewModel::addColumnStatement(const SidebarItem &item, const QString &name, const QString &type,
+QString StructureModel::addColumnStatement(const SidebarItem &item, const QString &name, const QString &type,
                                          bool isNullable, const QString &defaultValue)
 {
     return ColumnStatements::add(item.database, item.name, name, type, isNullable, defaultValue);
 }
 
-QString AppViewModel::dropColumnStatement(const SidebarItem &item, const QString &column)
+QString StructureModel::dropColumnStatement(const SidebarItem &item, const QString &column)
 {
     return ColumnStatements::drop(item.database, item.name, column);
 }
 
-Task<ChangeOutcome> AppViewModel::runSchemaChange(QString sql, QString successMessage)
+Task<ChangeOutcome> StructureModel::runSchemaChange(QString sql, QString successMessage)
 {
-    if (!m_selectedItem)
+    if (!m_workspace.m_selectedItem)
         co_return ChangeOutcome::notRun();
     // The statement and every reload stay with this table, whatever is selected meanwhile.
-    const SidebarItem item = *m_selectedItem;
-    const quint64 epoch = m_connectionEpoch;
+    const SidebarItem item = *m_workspace.m_selectedItem;
+    const quint64 epoch = m_workspace.m_connectionEpoch;
 
-    Task<ChangeRun> changing = runChange({QStringLiteral("schema-change"), QStringLiteral("changing structure"),
+    Task<AppViewModel::ChangeRun> changing = m_workspace.runChange({QStringLiteral("schema-change"), QStringLiteral("changing structure"),
                                               QStringLiteral("Structure change skipped"),
                                               QStringLiteral("Structure change failed")},
-                                             changeStatement(sql, item.database));
-    ChangeRun run = co_await changing;
+                                             AppViewModel::changeStatement(sql, item.database));
+    AppViewModel::ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;
 
@@ -60,26 +62,26 @@ Task<ChangeOutcome> AppViewModel::runSchemaChange(QString sql, QString successMe
     forgetItemCaches(item.id());
 
     // The shown page belongs to this table only while it is still the selected one.
-    const bool stillSelected = isSelectedItem(item);
-    const int page = m_content->tableData() ? m_content->tableData()->page : 0;
-    if (stillSelected && m_content->tableData())
-        m_content->setContentNeedsRefresh(true);
+    const bool stillSelected = m_workspace.isSelectedItem(item);
+    const int page = m_workspace.content().tableData() ? m_workspace.content().tableData()->page : 0;
+    if (stillSelected && m_workspace.content().tableData())
+        m_workspace.content().setContentNeedsRefresh(true);
 
     co_await loadTableStructure(item);
 
-    if (stillSelected && isSelectedItem(item) && m_connectionEpoch == epoch && m_activeTab == ContentTab::content
-        && (m_content->tableData() || m_content->contentNeedsRefresh()))
-        co_await m_content->loadTableContent(item, page, false);
+    if (stillSelected && m_workspace.isSelectedItem(item) && m_workspace.m_connectionEpoch == epoch && m_workspace.m_activeTab == ContentTab::content
+        && (m_workspace.content().tableData() || m_workspace.content().contentNeedsRefresh()))
+        co_await m_workspace.content().loadTableContent(item, page, false);
 
-    co_return finishChange(run, successMessage);
+    co_return m_workspace.finishChange(run, successMessage);
 }
 
-Task<ChangeOutcome> AppViewModel::createIndex(QString name, QString kind, QStringList columns)
+Task<ChangeOutcome> StructureModel::createIndex(QString name, QString kind, QStringList columns)
 {
-    if (!isTableItem(m_selectedItem) || columns.isEmpty())
+    if (!isTableItem(m_workspace.m_selectedItem) || columns.isEmpty())
         co_return ChangeOutcome::notRun();
-    const SidebarItem item = *m_selectedItem;
-    setErrorMessage(std::nullopt);
+    const SidebarItem item = *m_workspace.m_selectedItem;
+    m_workspace.setErrorMessage(std::nullopt);
 
     QString indexName = name.trimmed();
     if (indexName.isEmpty())
@@ -91,29 +93,29 @@ Task<ChangeOutcome> AppViewModel::createIndex(QString name, QString kind, QStrin
     co_return outcome;
 }
 
-Task<ChangeOutcome> AppViewModel::dropIndex(IndexInfo index)
+Task<ChangeOutcome> StructureModel::dropIndex(IndexInfo index)
 {
-    if (!isTableItem(m_selectedItem))
+    if (!isTableItem(m_workspace.m_selectedItem))
         co_return ChangeOutcome::notRun();
-    const SidebarItem item = *m_selectedItem;
-    setErrorMessage(std::nullopt);
+    const SidebarItem item = *m_workspace.m_selectedItem;
+    m_workspace.setErrorMessage(std::nullopt);
 
     if (index.isPrimary) {
         const QString refusal = QStringLiteral("SQLite Tindle does not rebuild tables to drop primary keys.");
-        setErrorMessage(refusal);
-        setStatusMessage(QStringLiteral("Index skipped"));
+        m_workspace.setErrorMessage(refusal);
+        m_workspace.setStatusMessage(QStringLiteral("Index skipped"));
         co_return ChangeOutcome::failed(refusal);
     }
     co_return co_await runSchemaChange(dropIndexStatement(item, index), QStringLiteral("Index dropped"));
 }
 
-Task<ChangeOutcome> AppViewModel::addColumn(QString name, QString type, bool isNullable,
+Task<ChangeOutcome> StructureModel::addColumn(QString name, QString type, bool isNullable,
                                             std::optional<QString> defaultValue)
 {
-    if (!isTableItem(m_selectedItem))
+    if (!isTableItem(m_workspace.m_selectedItem))
         co_return ChangeOutcome::notRun();
-    const SidebarItem item = *m_selectedItem;
-    setErrorMessage(std::nullopt);
+    const SidebarItem item = *m_workspace.m_selectedItem;
+    m_workspace.setErrorMessage(std::nullopt);
 
     const QString columnName = name.trimmed();
     const QString columnType = type.trimmed();
@@ -122,8 +124,8 @@ Task<ChangeOutcome> AppViewModel::addColumn(QString name, QString type, bool isN
         co_return ChangeOutcome::notRun();
 
     const auto refuse = [this](const QString &message) {
-        setErrorMessage(message);
-        setStatusMessage(QStringLiteral("Add column failed"));
+        m_workspace.setErrorMessage(message);
+        m_workspace.setStatusMessage(QStringLiteral("Add column failed"));
         return ChangeOutcome::failed(message);
     };
     // Checked against the structure as last loaded, so the database is not asked.
@@ -148,15 +150,15 @@ Task<ChangeOutcome> AppViewModel::addColumn(QString name, QString type, bool isN
     co_return outcome;
 }
 
-Task<ChangeOutcome> AppViewModel::dropColumn(ColumnInfo column)
+Task<ChangeOutcome> StructureModel::dropColumn(ColumnInfo column)
 {
-    if (!isTableItem(m_selectedItem))
+    if (!isTableItem(m_workspace.m_selectedItem))
         co_return ChangeOutcome::notRun();
-    const SidebarItem item = *m_selectedItem;
+    const SidebarItem item = *m_workspace.m_selectedItem;
     const QString shownName = column.field.trimmed();
     if (shownName.isEmpty())
         co_return ChangeOutcome::notRun();
-    setErrorMessage(std::nullopt);
+    m_workspace.setErrorMessage(std::nullopt);
 
     // The statement names the column exactly: SQLite keeps blanks around a name, so a trimmed
     // " x" could name another column "x" and drop the wrong one.

@@ -1,0 +1,100 @@
+#include "viewmodel/StructureModel.h"
+
+#include "viewmodel/AppViewModel.h"
+
+#include "sql/TableStatements.h"
+
+void StructureModel::forgetItemCaches(const QString &itemID)
+{
+    if (m_queryAutocompleteColumnsByItemID.contains(itemID)) {
+        auto names = m_queryAutocompleteColumnsByItemID;
+        names.remove(itemID);
+        setQueryAutocompleteColumnsByItemID(names);
+    }
+    if (m_queryEditableStructuresByItemID.contains(itemID)) {
+        auto structures = m_queryEditableStructuresByItemID;
+        structures.remove(itemID);
+        setQueryEditableStructuresByItemID(structures);
+    }
+    if (m_queryEditableIndexesByItemID.contains(itemID)) {
+        auto indexes = m_queryEditableIndexesByItemID;
+        indexes.remove(itemID);
+        setQueryEditableIndexesByItemID(indexes);
+    }
+    // A preload still reading would store the old table's columns under the identity again.
+    const auto preload = m_contentStructurePreloadTasks.constFind(itemID);
+    if (preload != m_contentStructurePreloadTasks.cend()) {
+        preload->cancel();
+        m_contentStructurePreloadTasks.erase(preload);
+    }
+}
+
+Task<ChangeOutcome> StructureModel::dropTable(SidebarItem item)
+{
+    if (item.kind == SidebarItem::Kind::view)
+        co_return ChangeOutcome::notRun();
+
+    m_workspace.setErrorMessage(std::nullopt);
+    Task<AppViewModel::ChangeRun> changing = m_workspace.runChange(
+        {QStringLiteral("drop-table"), QStringLiteral("dropping table"), QStringLiteral("Drop skipped"),
+         QStringLiteral("Drop failed")},
+        AppViewModel::changeStatement(TableStatements::drop(item.database, item.name), item.database));
+    AppViewModel::ChangeRun run = co_await changing;
+    if (!run.outcome.ok())
+        co_return run.outcome;
+
+    if (m_workspace.m_selectedItem && m_workspace.m_selectedItem->id() == item.id()) {
+        m_workspace.setSelectedItem(std::nullopt);
+        m_workspace.content().setTableData(std::nullopt);
+        setTableStructure({});
+        setTableIndexes({});
+        setTableForeignKeys({});
+        setTableDetails(std::nullopt);
+        m_workspace.setSelectedRowIndex(std::nullopt);
+    }
+    forgetItemCaches(item.id());
+    co_await m_workspace.loadObjects(item.database);
+
+    co_return m_workspace.finishChange(run, QStringLiteral("Dropped ") + item.database + QLatin1Char('.') + item.name);
+}
+
+Task<ChangeOutcome> StructureModel::clearTable(SidebarItem item)
+{
+    if (item.kind == SidebarItem::Kind::view)
+        co_return ChangeOutcome::notRun();
+
+    m_workspace.setErrorMessage(std::nullopt);
+    Task<AppViewModel::ChangeRun> changing = m_workspace.runChange(
+        {QStringLiteral("clear-table"), QStringLiteral("clearing table rows"), QStringLiteral("Clear table skipped"),
+         QStringLiteral("Clear table failed")},
+        AppViewModel::changeStatement(TableStatements::clear(item.database, item.name), item.database));
+    AppViewModel::ChangeRun run = co_await changing;
+    if (!run.outcome.ok())
+        co_return run.outcome;
+
+    co_await m_workspace.loadObjects(item.database);
+
+    if (m_workspace.m_selectedItem && m_workspace.m_selectedItem->id() == item.id()) {
+        m_workspace.setSelectedRowIndex(std::nullopt);
+        // The rows shown are gone; until a reload comes, the page shows the table empty.
+        if (m_workspace.content().tableData()) {
+            TableData empty;
+            empty.columns = m_workspace.content().tableData()->columns;
+            empty.totalRows = 0;
+            empty.totalRowsExact = true;
+            empty.page = 0;
+            empty.pageSize = m_workspace.content().tableData()->pageSize;
+            empty.filterText = m_workspace.content().tableFilterText();
+            empty.sortColumn = m_workspace.content().tableSortColumn();
+            empty.sortAscending = m_workspace.content().tableSortAscending();
+            empty.hasMoreRowsHint = false;
+            m_workspace.content().setTableData(empty);
+        }
+        if (m_workspace.m_activeTab == ContentTab::content)
+            co_await m_workspace.content().loadTableContent(item, 0, false);
+        else if (m_workspace.m_activeTab == ContentTab::structure)
+            co_await loadTableStructure(item);
+    }
+
+    co_return m_workspace.finishChange(run, QStringLiteral("Cleared ") + item.database + QLatin1Char('.') + item.name);
+}
