@@ -26,6 +26,7 @@
 #include "sql/ResultSource.h"
 #include "sql/RowLocator.h"
 #include "sql/SQLAnalysis.h"
+#include "viewmodel/ConnectionModel.h"
 #include "viewmodel/Task.h"
 #include "viewmodel/TransferModel.h"
 
@@ -50,14 +51,16 @@ class UserDataStore;
 // properties whose types have no equality, which always notify.
 //
 // The operations are spread over several .cpp files by concern (connection, object lists,
-// queries, safeguards, selection, structure, stored lists, and the change operations). The
-// transfer sheets (transfer()) and the Content mode (content()) have models of their own.
+// queries, safeguards, selection, structure, and the change operations). The transfer sheets
+// (transfer()), the Content mode (content()) and the saved connections (connections()) have
+// models of their own.
 class AppViewModel : public QObject {
     Q_OBJECT
     // The transfer operations read and write the workspace state they always did; what they
     // need of it is to be narrowed to a shared interface as more screens get models of their own.
     friend class TransferModel;
     friend class ContentModel;
+    friend class ConnectionModel;
 
 public:
     // A background task of the view model (structure preload, completion warm-up, schema
@@ -81,13 +84,14 @@ public:
     // The Content mode's page, filter and sort, saved filters and row edits.
     ContentModel &content() { return *m_content; }
     const ContentModel &content() const { return *m_content; }
+    // The saved connections and their groups, as the connection screen lists and edits them.
+    ConnectionModel &connections() { return *m_connections; }
+    const ConnectionModel &connections() const { return *m_connections; }
 
     // ---- Properties (read) ----
     bool isConnected() const { return m_isConnected; }
     QString connectedFileName() const { return m_connectedFileName; }
     std::optional<SavedConnection> currentConnectionConfig() const { return m_currentConnectionConfig; }
-    QList<SavedConnection> savedConnections() const { return m_savedConnections; }
-    QStringList connectionGroups() const { return m_connectionGroups; }
     QStringList databases() const { return m_databases; }
     std::optional<QString> selectedDatabase() const { return m_selectedDatabase; }
     QHash<QString, QStringList> tablesForDatabase() const { return m_tablesForDatabase; }
@@ -116,8 +120,6 @@ public:
     void setIsConnected(bool value);
     void setConnectedFileName(const QString &value);
     void setCurrentConnectionConfig(const std::optional<SavedConnection> &value);
-    void setSavedConnections(const QList<SavedConnection> &value);
-    void setConnectionGroups(const QStringList &value);
     void setDatabases(const QStringList &value);
     void setSelectedDatabase(const std::optional<QString> &value);
     void setTablesForDatabase(const QHash<QString, QStringList> &value);
@@ -362,30 +364,6 @@ public:
     Task<> selectItem(SidebarItem item);
     // Reloads the object lists and then what the active mode shows; nothing without an item.
     Task<> refreshCurrentView();
-
-public:
-
-    // ---- Saved connections (AppViewModelStoredLists.cpp) ----
-    // As with the saved queries, each change starts from the shared store's list and saves the
-    // whole list back. The connection and group operations write no status text.
-
-    // Replaces the connection with the same id in place, else appends it; an empty schema
-    // becomes "main". Its group joins the group list.
-    void saveConnection(const SavedConnection &connection);
-    void addConnectionGroup(const QString &name);
-    // Keeps the group list in order and adds, at the end, the groups only connections name.
-    // Groups are never dropped here; the store keeps the names trimmed and each once.
-    void syncConnectionGroups();
-    void deleteConnection(const QUuid &id);
-    // An absent or blank group makes the connection ungrouped; the group it left stays.
-    void setGroup(const std::optional<QString> &group, const QUuid &connectionID);
-    // Places the group immediately before the other one.
-    void moveGroup(const QString &group, const QString &before);
-    // Its connections become ungrouped.
-    void deleteConnectionGroup(const QString &name);
-
-protected:
-    void publishConnectionGroups(QStringList groups);
 
 public:
 
@@ -669,7 +647,6 @@ public:
 
 signals:
     void connectionChanged();        // isConnected, connectedFileName, currentConnectionConfig, databases, selectedDatabase
-    void savedConnectionsChanged();  // savedConnections, connectionGroups
     void objectListsChanged();       // tablesForDatabase, viewsForDatabase
     void editableMetadataChanged();  // the three per-item caches
     void selectionChanged();         // selectedItem, activeTab, selectedRowIndex
@@ -702,13 +679,12 @@ private:
     // it until the service has stopped.
     std::unique_ptr<TransferModel> m_transfer;
     std::unique_ptr<ContentModel> m_content;
+    std::unique_ptr<ConnectionModel> m_connections;
     std::unique_ptr<DatabaseService> m_db;
 
     bool m_isConnected = false;
     QString m_connectedFileName;
     std::optional<SavedConnection> m_currentConnectionConfig;
-    QList<SavedConnection> m_savedConnections;
-    QStringList m_connectionGroups;
     QStringList m_databases;
     std::optional<QString> m_selectedDatabase;
     QHash<QString, QStringList> m_tablesForDatabase;
