@@ -245,19 +245,14 @@ public:
     // unset).
     static int defaultQuerySafetyLimit();
 
-    // Backups before changes (AppViewModelBackups.cpp). createBackup copies the open database
-    // beside itself and answers where; none is wanted without a connection, for a read-only
-    // one or an empty path, and none is made while a transaction is open (asked in the job
-    // that would copy). It fails with the service's error.
+    // Backups before changes (AppViewModelBackups.cpp; their names in BackupNames.h).
+    // createBackup copies the open database beside itself and answers where; none is wanted
+    // without a connection, for a read-only one or an empty path, and none is made while a
+    // transaction is open (asked in the job that would copy). It fails with the service's error.
     Task<BackupOutcome> createBackup(QString action);
     // " — backup: <file name>", " — no backup: a transaction is open", or empty when none
     // was wanted.
     static QString backupSuffix(const BackupOutcome &backup);
-    // "<stem>.before-<slug>-<yyyyMMdd-HHmmss>.<extension or db>" in the current locale.
-    static QString backupFileName(const QString &filePath, const QString &action, const QDateTime &now);
-    static QString backupSlug(const QString &action);
-    // `path` when nothing is there yet, else the first free "<stem>-2.<ext>", "-3", …
-    static QString firstFreeBackupPath(const QString &path);
 
 protected:
     // The limit of the tab a run is bound to; automatic when that tab is gone.
@@ -380,8 +375,6 @@ public:
     // Refused with the writer's error text, leaving clipboard and status alone.
     Outcome<> copyRowsAsInsert(const QStringList &columns, const QList<QStringList> &rows,
                                const std::optional<SidebarItem> &target);
-    // "<column>: <cell>" for each position both lists have.
-    static QStringList rowDescriptionLines(const QStringList &columns, const QStringList &row);
 
 protected:
     void putOnClipboard(const QString &text, const QString &status);
