@@ -7,22 +7,15 @@ AppViewModel::AppViewModel(UserDataStore *store, QObject *parent)
     : QObject(parent), m_store(store ? store : UserDataStore::shared()),
       m_transfer(std::make_unique<TransferModel>(*this)), m_content(std::make_unique<ContentModel>(*this)),
       m_structure(std::make_unique<StructureModel>(*this)),
+      m_connections(std::make_unique<ConnectionModel>(*this)),
       m_db(std::make_unique<DatabaseService>())
 {
     resetQueryTabs();
-    m_savedConnections = m_store->loadSavedConnections();
-    m_connectionGroups = m_store->loadConnectionGroups();
     m_savedQueries = m_store->loadSavedQueries();
     m_queryHistory = m_store->loadQueryHistory();
 
     // Every workspace tab shares the one store: a save made by another tab reaches this one's
     // lists at once, so no tab later saves over it with a stale copy.
-    connect(m_store, &UserDataStore::savedConnectionsChanged, this, [this] {
-        setSavedConnections(m_store->loadSavedConnections());
-        setConnectionGroups(m_store->loadConnectionGroups());
-    });
-    connect(m_store, &UserDataStore::connectionGroupsChanged, this,
-            [this] { setConnectionGroups(m_store->loadConnectionGroups()); });
     connect(m_store, &UserDataStore::savedQueriesChanged, this,
             [this] { setSavedQueries(m_store->loadSavedQueries()); });
     connect(m_store, &UserDataStore::queryHistoryChanged, this,
@@ -88,8 +81,6 @@ std::optional<QString> AppViewModel::selectedOrWholeSQL(const QString &text,
 void AppViewModel::setIsConnected(bool v) { assign(m_isConnected, v, &AppViewModel::connectionChanged); }
 void AppViewModel::setConnectedFileName(const QString &v) { assign(m_connectedFileName, v, &AppViewModel::connectionChanged); }
 void AppViewModel::setCurrentConnectionConfig(const std::optional<SavedConnection> &v) { assign(m_currentConnectionConfig, v, &AppViewModel::connectionChanged); }
-void AppViewModel::setSavedConnections(const QList<SavedConnection> &v) { assign(m_savedConnections, v, &AppViewModel::savedConnectionsChanged); }
-void AppViewModel::setConnectionGroups(const QStringList &v) { assign(m_connectionGroups, v, &AppViewModel::savedConnectionsChanged); }
 void AppViewModel::setDatabases(const QStringList &v) { assign(m_databases, v, &AppViewModel::connectionChanged); }
 void AppViewModel::setSelectedDatabase(const std::optional<QString> &v) { assign(m_selectedDatabase, v, &AppViewModel::connectionChanged); }
 void AppViewModel::setTablesForDatabase(const QHash<QString, QStringList> &v) { assign(m_tablesForDatabase, v, &AppViewModel::objectListsChanged); }

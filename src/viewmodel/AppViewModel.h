@@ -27,6 +27,7 @@
 #include "sql/RowLocator.h"
 #include "sql/SQLAnalysis.h"
 #include "viewmodel/StructureModel.h"
+#include "viewmodel/ConnectionModel.h"
 #include "viewmodel/Task.h"
 #include "viewmodel/TransferModel.h"
 
@@ -51,9 +52,9 @@ class UserDataStore;
 // properties whose types have no equality, which always notify.
 //
 // The operations are spread over several .cpp files by concern (connection, object lists,
-// queries, safeguards, selection, stored lists, and the change runner). The transfer sheets,
-// the Content mode and the Structure mode have models of their own (transfer(), content(),
-// structure()).
+// queries, safeguards, selection and the change runner). The transfer sheets, the Content
+// mode, the Structure mode and the saved connections have models of their own (transfer(),
+// content(), structure(), connections()).
 class AppViewModel : public QObject {
     Q_OBJECT
     // The transfer operations read and write the workspace state they always did; what they
@@ -61,6 +62,7 @@ class AppViewModel : public QObject {
     friend class TransferModel;
     friend class ContentModel;
     friend class StructureModel;
+    friend class ConnectionModel;
 
 public:
     explicit AppViewModel(UserDataStore *store = nullptr, QObject *parent = nullptr);
@@ -79,13 +81,14 @@ public:
     // The Structure mode's state, the per-item column and index caches and the schema changes.
     StructureModel &structure() { return *m_structure; }
     const StructureModel &structure() const { return *m_structure; }
+    // The saved connections and their groups, as the connection screen lists and edits them.
+    ConnectionModel &connections() { return *m_connections; }
+    const ConnectionModel &connections() const { return *m_connections; }
 
     // ---- Properties (read) ----
     bool isConnected() const { return m_isConnected; }
     QString connectedFileName() const { return m_connectedFileName; }
     std::optional<SavedConnection> currentConnectionConfig() const { return m_currentConnectionConfig; }
-    QList<SavedConnection> savedConnections() const { return m_savedConnections; }
-    QStringList connectionGroups() const { return m_connectionGroups; }
     QStringList databases() const { return m_databases; }
     std::optional<QString> selectedDatabase() const { return m_selectedDatabase; }
     QHash<QString, QStringList> tablesForDatabase() const { return m_tablesForDatabase; }
@@ -107,8 +110,6 @@ public:
     void setIsConnected(bool value);
     void setConnectedFileName(const QString &value);
     void setCurrentConnectionConfig(const std::optional<SavedConnection> &value);
-    void setSavedConnections(const QList<SavedConnection> &value);
-    void setConnectionGroups(const QStringList &value);
     void setDatabases(const QStringList &value);
     void setSelectedDatabase(const std::optional<QString> &value);
     void setTablesForDatabase(const QHash<QString, QStringList> &value);
@@ -227,19 +228,14 @@ public:
     // unset).
     static int defaultQuerySafetyLimit();
 
-    // Backups before changes (AppViewModelBackups.cpp). createBackup copies the open database
-    // beside itself and answers where; none is wanted without a connection, for a read-only
-    // one or an empty path, and none is made while a transaction is open (asked in the job
-    // that would copy). It fails with the service's error.
+    // Backups before changes (AppViewModelBackups.cpp; their names in BackupNames.h).
+    // createBackup copies the open database beside itself and answers where; none is wanted
+    // without a connection, for a read-only one or an empty path, and none is made while a
+    // transaction is open (asked in the job that would copy). It fails with the service's error.
     Task<BackupOutcome> createBackup(QString action);
     // " — backup: <file name>", " — no backup: a transaction is open", or empty when none
     // was wanted.
     static QString backupSuffix(const BackupOutcome &backup);
-    // "<stem>.before-<slug>-<yyyyMMdd-HHmmss>.<extension or db>" in the current locale.
-    static QString backupFileName(const QString &filePath, const QString &action, const QDateTime &now);
-    static QString backupSlug(const QString &action);
-    // `path` when nothing is there yet, else the first free "<stem>-2.<ext>", "-3", …
-    static QString firstFreeBackupPath(const QString &path);
 
 protected:
     // The limit of the tab a run is bound to; automatic when that tab is gone.
@@ -306,30 +302,6 @@ public:
 
 public:
 
-    // ---- Saved connections (AppViewModelStoredLists.cpp) ----
-    // As with the saved queries, each change starts from the shared store's list and saves the
-    // whole list back. The connection and group operations write no status text.
-
-    // Replaces the connection with the same id in place, else appends it; an empty schema
-    // becomes "main". Its group joins the group list.
-    void saveConnection(const SavedConnection &connection);
-    void addConnectionGroup(const QString &name);
-    // Keeps the group list in order and adds, at the end, the groups only connections name.
-    // Groups are never dropped here; the store keeps the names trimmed and each once.
-    void syncConnectionGroups();
-    void deleteConnection(const QUuid &id);
-    // An absent or blank group makes the connection ungrouped; the group it left stays.
-    void setGroup(const std::optional<QString> &group, const QUuid &connectionID);
-    // Places the group immediately before the other one.
-    void moveGroup(const QString &group, const QString &before);
-    // Its connections become ungrouped.
-    void deleteConnectionGroup(const QString &name);
-
-protected:
-    void publishConnectionGroups(QStringList groups);
-
-public:
-
     // ---- Clipboard copies (AppViewModelClipboard.cpp) ----
     // The copies replace the clipboard's content with one plain text and report in the status
     // line. Without a clipboard nothing is copied and nothing reported.
@@ -343,8 +315,6 @@ public:
     // Refused with the writer's error text, leaving clipboard and status alone.
     Outcome<> copyRowsAsInsert(const QStringList &columns, const QList<QStringList> &rows,
                                const std::optional<SidebarItem> &target);
-    // "<column>: <cell>" for each position both lists have.
-    static QStringList rowDescriptionLines(const QStringList &columns, const QStringList &row);
 
 protected:
     void putOnClipboard(const QString &text, const QString &status);
@@ -518,7 +488,6 @@ public:
 
 signals:
     void connectionChanged();        // isConnected, connectedFileName, currentConnectionConfig, databases, selectedDatabase
-    void savedConnectionsChanged();  // savedConnections, connectionGroups
     void objectListsChanged();       // tablesForDatabase, viewsForDatabase
     void selectionChanged();         // selectedItem, activeTab, selectedRowIndex
     void queryTabsChanged();         // queryTabs, selectedQueryTabID
@@ -547,13 +516,12 @@ private:
     std::unique_ptr<TransferModel> m_transfer;
     std::unique_ptr<ContentModel> m_content;
     std::unique_ptr<StructureModel> m_structure;
+    std::unique_ptr<ConnectionModel> m_connections;
     std::unique_ptr<DatabaseService> m_db;
 
     bool m_isConnected = false;
     QString m_connectedFileName;
     std::optional<SavedConnection> m_currentConnectionConfig;
-    QList<SavedConnection> m_savedConnections;
-    QStringList m_connectionGroups;
     QStringList m_databases;
     std::optional<QString> m_selectedDatabase;
     QHash<QString, QStringList> m_tablesForDatabase;

@@ -23,6 +23,16 @@ QString copiedStatus(qint64 count, const QString &one, const QString &many)
     return count == 1 ? one : QStringLiteral("Copied ") + QString::number(count) + QLatin1Char(' ') + many;
 }
 
+// "<column>: <cell>" for each position both lists have.
+QStringList rowDescriptionLines(const QStringList &columns, const QStringList &row)
+{
+    QStringList lines;
+    const qsizetype count = std::min(columns.size(), row.size());
+    for (qsizetype i = 0; i < count; ++i)
+        lines.append(columns.at(i) + QStringLiteral(": ") + row.at(i));
+    return lines;
+}
+
 } // namespace
 
 void AppViewModel::copyCells(const QStringList &cells)
@@ -38,15 +48,6 @@ void AppViewModel::copyCellText(const QString &text, int count)
     if (count < 1)
         return;
     putOnClipboard(text, copiedStatus(count, QStringLiteral("Copied cell"), QStringLiteral("cells")));
-}
-
-QStringList AppViewModel::rowDescriptionLines(const QStringList &columns, const QStringList &row)
-{
-    QStringList lines;
-    const qsizetype count = std::min(columns.size(), row.size());
-    for (qsizetype i = 0; i < count; ++i)
-        lines.append(columns.at(i) + QStringLiteral(": ") + row.at(i));
-    return lines;
 }
 
 void AppViewModel::copyRows(const QStringList &columns, const QList<QStringList> &rows)

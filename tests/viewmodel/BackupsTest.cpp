@@ -4,6 +4,7 @@
 #include "database/DBError.h"
 #include "models/UserDataStore.h"
 #include "viewmodel/AppViewModel.h"
+#include "viewmodel/BackupNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,42 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QDateTime fixedTime(QDate(2024, 3, 5), QTime(7, 8, 9));
-
-TEST(BackupNaming, BuildsStemSlugStampAndExtension)
-{
-    struct Case {
-        const char *path;
-        const char *action;
-        const char *expected;
-    };
-    const Case cases[] = {
-        {"/data/shop.sqlite", "drop-table", "shop.before-drop-table-20240305-070809.sqlite"},
-        {"/data/inventory", "query", "inventory.before-query-20240305-070809.db"},
-        {"/data/archive.2024.sqlite3", "query", "archive.2024.before-query-20240305-070809.sqlite3"},
-        {"/data/.hidden", "query", ".hidden.before-query-20240305-070809.db"},
-        {"/data/shop.db", "Drop Table!", "shop.before-drop-table-20240305-070809.db"},
-        {"/data/shop.db", "  --schema__change//  ", "shop.before-schema-change-20240305-070809.db"},
-        {"/data/shop.db", " !?. ", "shop.before-change-20240305-070809.db"},
-        {"/data/shop.db", "", "shop.before-change-20240305-070809.db"},
-        {"/data/shop.db", "Ändern Café 2", "shop.before-ändern-café-2-20240305-070809.db"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.action);
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(AppViewModel::backupFileName(QString::fromUtf8(c.path), QString::fromUtf8(c.action), fixedTime)
-                      .toStdString(),
-                  c.expected);
-    }
-}
-
-TEST(BackupNaming, SlugKeepsCombiningMarksAndOtherScripts)
-{
-    // "e" followed by a combining acute accent: the mark belongs to the letter.
-    EXPECT_EQ(AppViewModel::backupSlug(QStringLiteral("Cafe\u0301 Table")), QStringLiteral("cafe\u0301-table"));
-    EXPECT_EQ(AppViewModel::backupSlug(QStringLiteral("表 削除")), QStringLiteral("表-削除"));
-}
 
 TEST(BackupNaming, SuffixNamesOnlyTheFileOrSaysWhyThereIsNone)
 {
@@ -197,28 +162,6 @@ TEST_F(BackupsTest, PassesTheServiceFailureOn)
 
 } // namespace
 
-TEST(BackupNames, TakenNamesGetTheFirstFreeNumberBeforeTheExtension)
-{
-    QTemporaryDir folder;
-    const QString base = QDir(folder.path()).filePath("shop.before-query-20260101-120000.sqlite");
-    EXPECT_EQ(AppViewModel::firstFreeBackupPath(base), base);
-    QFile(base).open(QIODevice::WriteOnly);
-    const QString second = QDir(folder.path()).filePath("shop.before-query-20260101-120000-2.sqlite");
-    EXPECT_EQ(AppViewModel::firstFreeBackupPath(base), second);
-    QFile(second).open(QIODevice::WriteOnly);
-    EXPECT_EQ(AppViewModel::firstFreeBackupPath(base),
-              QDir(folder.path()).filePath("shop.before-query-20260101-120000-3.sqlite"));
-}
-
-TEST(BackupNames, ALinkTakesItsNameEvenWhenItPointsNowhere)
-{
-    QTemporaryDir folder;
-    const QString base = QDir(folder.path()).filePath("shop.before-query-20260101-120000.sqlite");
-    ASSERT_TRUE(QFile::link(QDir(folder.path()).filePath("gone/shop.sqlite"), base));
-    EXPECT_EQ(AppViewModel::firstFreeBackupPath(base),
-              QDir(folder.path()).filePath("shop.before-query-20260101-120000-2.sqlite"));
-}
-
 TEST_F(BackupsTest, ACopyNeverLandsWhereALinkAtItsNamePoints)
 {
     connect();
@@ -226,7 +169,7 @@ TEST_F(BackupsTest, ACopyNeverLandsWhereALinkAtItsNamePoints)
     const QDateTime now = QDateTime::currentDateTime();
     QStringList targets;
     for (int second = 0; second < 5; ++second) {
-        const QString name = AppViewModel::backupFileName(databasePath, QStringLiteral("query"), now.addSecs(second));
+        const QString name = BackupNames::fileName(databasePath, QStringLiteral("query"), now.addSecs(second));
         targets.append(path(QStringLiteral("target-%1.sqlite").arg(second)));
         ASSERT_TRUE(QFile::link(targets.last(), path(name)));
     }

@@ -235,75 +235,75 @@ TEST_F(StoredListsTest, SavingAConnectionInsertsOrReplacesInPlace)
     first.database.clear();
     SavedConnection blankSchema = connection(QStringLiteral("blank schema"));
     blankSchema.database = QStringLiteral("  ");
-    vm->saveConnection(first);
-    vm->saveConnection(blankSchema);
-    vm->saveConnection(connection(QStringLiteral("third")));
+    vm->connections().saveConnection(first);
+    vm->connections().saveConnection(blankSchema);
+    vm->connections().saveConnection(connection(QStringLiteral("third")));
 
-    EXPECT_EQ(vm->savedConnections().at(0).database, QStringLiteral("main"));
-    EXPECT_EQ(vm->savedConnections().at(1).database, QStringLiteral("  "));
+    EXPECT_EQ(vm->connections().savedConnections().at(0).database, QStringLiteral("main"));
+    EXPECT_EQ(vm->connections().savedConnections().at(1).database, QStringLiteral("  "));
 
     SavedConnection renamed = first;
     renamed.name = QStringLiteral("renamed");
     renamed.database = QStringLiteral("aux");
-    vm->saveConnection(renamed);
+    vm->connections().saveConnection(renamed);
 
-    ASSERT_EQ(vm->savedConnections().size(), 3);
-    EXPECT_EQ(vm->savedConnections().at(0), renamed);
-    EXPECT_EQ(vm->savedConnections().at(2).name, QStringLiteral("third"));
-    EXPECT_EQ(UserDataStore().loadSavedConnections(), vm->savedConnections());
+    ASSERT_EQ(vm->connections().savedConnections().size(), 3);
+    EXPECT_EQ(vm->connections().savedConnections().at(0), renamed);
+    EXPECT_EQ(vm->connections().savedConnections().at(2).name, QStringLiteral("third"));
+    EXPECT_EQ(UserDataStore().loadSavedConnections(), vm->connections().savedConnections());
     EXPECT_EQ(vm->statusMessage(), QStringLiteral("Not connected"));
 }
 
 TEST_F(StoredListsTest, SavingAConnectionFilesItsGroup)
 {
-    vm->saveConnection(connection(QStringLiteral("a"), QStringLiteral("Team")));
-    EXPECT_EQ(vm->connectionGroups(), QStringList{"Team"});
+    vm->connections().saveConnection(connection(QStringLiteral("a"), QStringLiteral("Team")));
+    EXPECT_EQ(vm->connections().connectionGroups(), QStringList{"Team"});
     EXPECT_EQ(storedGroups(), QStringList{"Team"});
 
     const auto groupSaves = countSaves(store, &UserDataStore::connectionGroupsChanged);
-    vm->saveConnection(connection(QStringLiteral("b")));
-    EXPECT_EQ(vm->connectionGroups(), QStringList{"Team"});
+    vm->connections().saveConnection(connection(QStringLiteral("b")));
+    EXPECT_EQ(vm->connections().connectionGroups(), QStringList{"Team"});
     EXPECT_EQ(*groupSaves, 1);
 }
 
 TEST_F(StoredListsTest, AnUntrimmedGroupStaysInItsRecordAndIsStoredTrimmed)
 {
-    vm->saveConnection(connection(QStringLiteral("a"), QStringLiteral(" Team ")));
+    vm->connections().saveConnection(connection(QStringLiteral("a"), QStringLiteral(" Team ")));
 
-    EXPECT_EQ(vm->savedConnections().first().group, QStringLiteral(" Team "));
-    EXPECT_EQ(vm->connectionGroups(), (QStringList{"Team", " Team "}));
+    EXPECT_EQ(vm->connections().savedConnections().first().group, QStringLiteral(" Team "));
+    EXPECT_EQ(vm->connections().connectionGroups(), (QStringList{"Team", " Team "}));
     EXPECT_EQ(storedGroups(), QStringList{"Team"});
 }
 
 TEST_F(StoredListsTest, AddingAGroupTrimsAndIgnoresRepeatsAndBlanks)
 {
-    vm->addConnectionGroup(QStringLiteral("  Ops\n"));
-    EXPECT_EQ(vm->connectionGroups(), QStringList{"Ops"});
+    vm->connections().addConnectionGroup(QStringLiteral("  Ops\n"));
+    EXPECT_EQ(vm->connections().connectionGroups(), QStringList{"Ops"});
 
-    vm->addConnectionGroup(QStringLiteral("ops")); // names are exact text
-    vm->addConnectionGroup(QStringLiteral("Ops"));
-    EXPECT_EQ(vm->connectionGroups(), (QStringList{"Ops", "ops"}));
+    vm->connections().addConnectionGroup(QStringLiteral("ops")); // names are exact text
+    vm->connections().addConnectionGroup(QStringLiteral("Ops"));
+    EXPECT_EQ(vm->connections().connectionGroups(), (QStringList{"Ops", "ops"}));
     EXPECT_EQ(storedGroups(), (QStringList{"Ops", "ops"}));
 
     const auto groupSaves = countSaves(store, &UserDataStore::connectionGroupsChanged);
-    vm->addConnectionGroup(QStringLiteral(" \t "));
+    vm->connections().addConnectionGroup(QStringLiteral(" \t "));
     EXPECT_EQ(*groupSaves, 0);
-    EXPECT_EQ(vm->connectionGroups(), (QStringList{"Ops", "ops"}));
+    EXPECT_EQ(vm->connections().connectionGroups(), (QStringList{"Ops", "ops"}));
 }
 
 TEST_F(StoredListsTest, GroupsOutliveTheirConnections)
 {
-    vm->saveConnection(connection(QStringLiteral("a"), QStringLiteral("Team")));
+    vm->connections().saveConnection(connection(QStringLiteral("a"), QStringLiteral("Team")));
     const SavedConnection b = connection(QStringLiteral("b"), QStringLiteral("Solo"));
-    vm->saveConnection(b);
+    vm->connections().saveConnection(b);
 
-    vm->deleteConnection(b.id);
-    EXPECT_EQ(connectionGroups(vm->savedConnections()), QStringList{"a:Team"});
-    EXPECT_EQ(vm->connectionGroups(), (QStringList{"Team", "Solo"}));
+    vm->connections().deleteConnection(b.id);
+    EXPECT_EQ(connectionGroups(vm->connections().savedConnections()), QStringList{"a:Team"});
+    EXPECT_EQ(vm->connections().connectionGroups(), (QStringList{"Team", "Solo"}));
 
-    const QUuid a = vm->savedConnections().first().id;
+    const QUuid a = vm->connections().savedConnections().first().id;
     const auto connectionSaves = countSaves(store, &UserDataStore::savedConnectionsChanged);
-    vm->deleteConnection(QUuid::createUuid()); // saved all the same
+    vm->connections().deleteConnection(QUuid::createUuid()); // saved all the same
     EXPECT_EQ(*connectionSaves, 1);
 
     const struct {
@@ -317,18 +317,18 @@ TEST_F(StoredListsTest, GroupsOutliveTheirConnections)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        vm->setGroup(QStringLiteral("Team"), a);
-        vm->setGroup(c.group, a);
-        EXPECT_EQ(vm->savedConnections().first().group, QString::fromUtf8(c.stored));
-        EXPECT_TRUE(vm->connectionGroups().contains(QStringLiteral("Team")));
+        vm->connections().setGroup(QStringLiteral("Team"), a);
+        vm->connections().setGroup(c.group, a);
+        EXPECT_EQ(vm->connections().savedConnections().first().group, QString::fromUtf8(c.stored));
+        EXPECT_TRUE(vm->connections().connectionGroups().contains(QStringLiteral("Team")));
     }
-    EXPECT_EQ(vm->connectionGroups(), (QStringList{"Team", "Solo", "Night"}));
-    EXPECT_EQ(storedGroups(), vm->connectionGroups());
+    EXPECT_EQ(vm->connections().connectionGroups(), (QStringList{"Team", "Solo", "Night"}));
+    EXPECT_EQ(storedGroups(), vm->connections().connectionGroups());
 
     const auto saves = countSaves(store, &UserDataStore::savedConnectionsChanged);
-    vm->setGroup(QStringLiteral("Other"), QUuid::createUuid());
+    vm->connections().setGroup(QStringLiteral("Other"), QUuid::createUuid());
     EXPECT_EQ(*saves, 0);
-    EXPECT_FALSE(vm->connectionGroups().contains(QStringLiteral("Other")));
+    EXPECT_FALSE(vm->connections().connectionGroups().contains(QStringLiteral("Other")));
 }
 
 TEST_F(StoredListsTest, MovingAGroupPlacesItBeforeTheTarget)
@@ -351,34 +351,34 @@ TEST_F(StoredListsTest, MovingAGroupPlacesItBeforeTheTarget)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         store.saveConnectionGroups({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
-        vm->moveGroup(QString::fromUtf8(c.group), QString::fromUtf8(c.before));
-        EXPECT_EQ(vm->connectionGroups(), c.expected);
+        vm->connections().moveGroup(QString::fromUtf8(c.group), QString::fromUtf8(c.before));
+        EXPECT_EQ(vm->connections().connectionGroups(), c.expected);
         EXPECT_EQ(storedGroups(), c.expected);
     }
 }
 
 TEST_F(StoredListsTest, DeletingAGroupUngroupsItsConnections)
 {
-    vm->saveConnection(connection(QStringLiteral("a"), QStringLiteral("A")));
-    vm->saveConnection(connection(QStringLiteral("b1"), QStringLiteral("B")));
-    vm->saveConnection(connection(QStringLiteral("b2"), QStringLiteral("B")));
-    vm->saveConnection(connection(QStringLiteral("lower"), QStringLiteral("b")));
-    vm->addConnectionGroup(QStringLiteral("Empty"));
+    vm->connections().saveConnection(connection(QStringLiteral("a"), QStringLiteral("A")));
+    vm->connections().saveConnection(connection(QStringLiteral("b1"), QStringLiteral("B")));
+    vm->connections().saveConnection(connection(QStringLiteral("b2"), QStringLiteral("B")));
+    vm->connections().saveConnection(connection(QStringLiteral("lower"), QStringLiteral("b")));
+    vm->connections().addConnectionGroup(QStringLiteral("Empty"));
 
-    vm->deleteConnectionGroup(QStringLiteral(" B "));
+    vm->connections().deleteConnectionGroup(QStringLiteral(" B "));
 
-    EXPECT_EQ(connectionGroups(vm->savedConnections()), (QStringList{"a:A", "b1:", "b2:", "lower:b"}));
-    EXPECT_EQ(vm->connectionGroups(), (QStringList{"A", "b", "Empty"}));
+    EXPECT_EQ(connectionGroups(vm->connections().savedConnections()), (QStringList{"a:A", "b1:", "b2:", "lower:b"}));
+    EXPECT_EQ(vm->connections().connectionGroups(), (QStringList{"A", "b", "Empty"}));
     EXPECT_EQ(storedGroups(), (QStringList{"A", "b", "Empty"}));
-    EXPECT_EQ(UserDataStore().loadSavedConnections(), vm->savedConnections());
+    EXPECT_EQ(UserDataStore().loadSavedConnections(), vm->connections().savedConnections());
 
     const auto connectionSaves = countSaves(store, &UserDataStore::savedConnectionsChanged);
-    vm->deleteConnectionGroup(QStringLiteral("Empty"));
+    vm->connections().deleteConnectionGroup(QStringLiteral("Empty"));
     EXPECT_EQ(*connectionSaves, 1);
-    EXPECT_FALSE(vm->connectionGroups().contains(QStringLiteral("Empty")));
+    EXPECT_FALSE(vm->connections().connectionGroups().contains(QStringLiteral("Empty")));
 
     const auto blankSaves = countSaves(store, &UserDataStore::savedConnectionsChanged);
-    vm->deleteConnectionGroup(QStringLiteral("  "));
+    vm->connections().deleteConnectionGroup(QStringLiteral("  "));
     EXPECT_EQ(*blankSaves, 0);
 }
 
@@ -388,24 +388,24 @@ TEST_F(StoredListsTest, WorkspaceTabsKeepEachOthersSaves)
     AppViewModel other(&store);
 
     const SavedConnection fromA = connection(QStringLiteral("from A"), QStringLiteral("Alpha"));
-    vm->saveConnection(fromA);
-    other.saveConnection(connection(QStringLiteral("from B"), QStringLiteral("Beta")));
-    vm->addConnectionGroup(QStringLiteral("Gamma"));
-    other.deleteConnectionGroup(QStringLiteral("Beta"));
-    vm->setGroup(QStringLiteral("Delta"), other.savedConnections().at(1).id);
+    vm->connections().saveConnection(fromA);
+    other.connections().saveConnection(connection(QStringLiteral("from B"), QStringLiteral("Beta")));
+    vm->connections().addConnectionGroup(QStringLiteral("Gamma"));
+    other.connections().deleteConnectionGroup(QStringLiteral("Beta"));
+    vm->connections().setGroup(QStringLiteral("Delta"), other.connections().savedConnections().at(1).id);
 
     for (AppViewModel *tab : {vm.get(), &other}) {
-        EXPECT_EQ(connectionGroups(tab->savedConnections()), (QStringList{"from A:Alpha", "from B:Delta"}));
-        EXPECT_EQ(tab->connectionGroups(), (QStringList{"Alpha", "Gamma", "Delta"}));
+        EXPECT_EQ(connectionGroups(tab->connections().savedConnections()), (QStringList{"from A:Alpha", "from B:Delta"}));
+        EXPECT_EQ(tab->connections().connectionGroups(), (QStringList{"Alpha", "Gamma", "Delta"}));
     }
     EXPECT_EQ(storedGroups(), (QStringList{"Alpha", "Gamma", "Delta"}));
 
     vm->content().saveTableFilter(QStringLiteral("From A"), orders, {}, TableFilterJoinMode::and_);
     other.content().saveTableFilter(QStringLiteral("From B"), orders, {}, TableFilterJoinMode::and_);
-    other.deleteConnection(fromA.id);
+    other.connections().deleteConnection(fromA.id);
     EXPECT_EQ(filterNames(vm->content().savedTableFilters()), (QStringList{"From A", "From B"}));
     EXPECT_EQ(filterNames(UserDataStore().loadSavedTableFilters()), (QStringList{"From A", "From B"}));
-    EXPECT_EQ(vm->savedConnections().size(), 1);
+    EXPECT_EQ(vm->connections().savedConnections().size(), 1);
 }
 
 } // namespace

@@ -40,7 +40,7 @@ ConnectionView::ConnectionView(AppViewModel *vm, QWidget *parent)
     layout->addWidget(buildColumn());
     layout->addWidget(buildFormArea(), 1);
 
-    connect(m_vm, &AppViewModel::savedConnectionsChanged, this, &ConnectionView::updateList);
+    connect(&m_vm->connections(), &ConnectionModel::savedConnectionsChanged, this, &ConnectionView::updateList);
     connect(m_vm, &AppViewModel::activityChanged, this, &ConnectionView::updateEnabledStates);
     // The tab's failures while it is not connected: the connected workspace has its own alert.
     new ErrorAlert(m_vm, this);
@@ -119,7 +119,7 @@ void ConnectionView::refreshSelectionFromStore()
 {
     if (!m_selectedSaved)
         return;
-    const QList<SavedConnection> stored = m_vm->savedConnections();
+    const QList<SavedConnection> stored = m_vm->connections().savedConnections();
     for (const SavedConnection &connection : stored) {
         if (connection.id == m_selectedSaved->id) {
             m_selectedSaved = connection;
@@ -134,7 +134,7 @@ void ConnectionView::refreshSelectionFromStore()
 
 void ConnectionView::deleteSavedConnection(const SavedConnection &connection)
 {
-    m_vm->deleteConnection(connection.id);
+    m_vm->connections().deleteConnection(connection.id);
     if (m_selectedSaved && m_selectedSaved->id == connection.id) {
         m_selectedSaved.reset();
         resetToNewConnection();
@@ -161,7 +161,7 @@ void ConnectionView::addNewGroup(const QString &name)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return;
-    m_vm->addConnectionGroup(trimmed);
+    m_vm->connections().addConnectionGroup(trimmed);
     if (m_newGroupTarget == NewGroupTarget::draft) {
         m_draft.group = trimmed;
         updateForm();
@@ -190,8 +190,8 @@ void ConnectionView::duplicateConnection(const SavedConnection &connection)
 {
     SavedConnection copy = connection;
     copy.id = QUuid::createUuid();
-    copy.name = ConnectionRules::duplicateName(connection, m_vm->savedConnections());
-    m_vm->saveConnection(copy);
+    copy.name = ConnectionRules::duplicateName(connection, m_vm->connections().savedConnections());
+    m_vm->connections().saveConnection(copy);
     m_selectedSaved = copy;
     m_draft = copy;
     m_testResult.reset();
@@ -200,7 +200,7 @@ void ConnectionView::duplicateConnection(const SavedConnection &connection)
 
 void ConnectionView::removeFromGroup(const SavedConnection &connection)
 {
-    m_vm->setGroup(std::nullopt, connection.id);
+    m_vm->connections().setGroup(std::nullopt, connection.id);
     refreshSelectionFromStore();
 }
 
@@ -255,7 +255,7 @@ void ConnectionView::showGroupDeleteConfirmation()
         return;
     if (answer == QStringLiteral("Delete Group") && m_pendingGroupDelete) {
         const QString group = *m_pendingGroupDelete;
-        m_vm->deleteConnectionGroup(group);
+        m_vm->connections().deleteConnectionGroup(group);
         if (m_draft.group == group) {
             m_draft.group.clear();
             updateForm();
@@ -293,9 +293,9 @@ void ConnectionView::applyDroppedPayload(const ConnectionDrag::Payload &payload,
     if (payload.kind == ConnectionDrag::Payload::Kind::group) {
         // Groups are ordered among themselves; the ungrouped section is not a place for one.
         if (targetGroup)
-            m_vm->moveGroup(payload.group, *targetGroup);
+            m_vm->connections().moveGroup(payload.group, *targetGroup);
     } else {
-        m_vm->setGroup(targetGroup, payload.connectionID);
+        m_vm->connections().setGroup(targetGroup, payload.connectionID);
         refreshSelectionFromStore();
     }
     m_list->setHoveredDropTarget(std::nullopt);
@@ -329,7 +329,7 @@ SavedConnection ConnectionView::saveDraft()
     if (record.database.isEmpty())
         record.database = QStringLiteral("main");
     m_draft = record;
-    m_vm->saveConnection(record);
+    m_vm->connections().saveConnection(record);
     m_selectedSaved = record;
     updateForm();
     return record;
@@ -425,7 +425,7 @@ Task<> ConnectionView::createDatabase(QString path, bool replaceConfirmed)
         record.name = QFileInfo(path).completeBaseName();
 
     m_draft = record;
-    m_vm->saveConnection(record);
+    m_vm->connections().saveConnection(record);
     m_selectedSaved = record;
     m_testResult = createdText;
     updateForm();

@@ -577,7 +577,7 @@ void ConnectionView::showGroupPicker()
         return;
     }
     QFrame *frame = ConnectionPickers::groupPicker(m_groupButton, palette(), m_draft.group,
-                                                   ConnectionRules::sortedGroupNames(m_vm->connectionGroups()), this,
+                                                   ConnectionRules::sortedGroupNames(m_vm->connections().connectionGroups()), this,
                                                    [this](const QString &group) {
                                                        m_draft.group = group;
                                                        if (m_groupPopover)

@@ -93,9 +93,9 @@ void ConnectionView::updateList()
 {
     if (!m_vm)
         return;
-    const QList<SavedConnection> connections = m_vm->savedConnections();
+    const QList<SavedConnection> connections = m_vm->connections().savedConnections();
     m_savedCountLabel->setText(QString::number(connections.size()) + QStringLiteral(" saved"));
-    m_list->setContent(connections, m_vm->connectionGroups());
+    m_list->setContent(connections, m_vm->connections().connectionGroups());
     m_list->setSelectedConnection(m_selectedSaved ? std::optional<QUuid>(m_selectedSaved->id) : std::nullopt);
 }
 

@@ -97,7 +97,7 @@ TEST_F(ConnectionActionsTest, LocalTestShowsTheOutcomeAndLeavesTheTabAlone)
         }
         EXPECT_TRUE(find("outcomeRow")->isVisible());
         EXPECT_FALSE(vm->isConnected());
-        EXPECT_TRUE(vm->savedConnections().isEmpty());
+        EXPECT_TRUE(vm->connections().savedConnections().isEmpty());
     }
 }
 
@@ -128,14 +128,14 @@ TEST_F(ConnectionActionsTest, SavingNamesAndNormalisesTheRecord)
         const SavedConnection stored = screen().saveDraft();
         EXPECT_EQ(stored.name, c.storedName);
         EXPECT_EQ(stored.database, c.storedDatabase);
-        EXPECT_EQ(vm->savedConnections().last(), stored);
+        EXPECT_EQ(vm->connections().savedConnections().last(), stored);
         EXPECT_EQ(screen().selectedSaved(), stored);
         EXPECT_TRUE(list().connectionRow(stored.id)->isSelected());
     }
     // Saving again adds nothing.
-    const int count = int(vm->savedConnections().size());
+    const int count = int(vm->connections().savedConnections().size());
     button("saveButton")->click();
-    EXPECT_EQ(vm->savedConnections().size(), count);
+    EXPECT_EQ(vm->connections().savedConnections().size(), count);
 }
 
 TEST_F(ConnectionActionsTest, OpenSavesSelectsAndConnects)
@@ -144,8 +144,8 @@ TEST_F(ConnectionActionsTest, OpenSavesSelectsAndConnects)
     SqliteFile::run(file, "CREATE TABLE items(x);");
     field("pathField")->setText(file);
     button("openButton")->click();
-    ASSERT_EQ(vm->savedConnections().size(), 1);
-    EXPECT_EQ(screen().selectedSaved(), vm->savedConnections().first());
+    ASSERT_EQ(vm->connections().savedConnections().size(), 1);
+    EXPECT_EQ(screen().selectedSaved(), vm->connections().savedConnections().first());
     waitUntil([&] { return vm->isConnected() && !vm->isLoading(); });
     EXPECT_EQ(vm->tablesForDatabase().value("main"), QStringList{"items"});
 }
@@ -158,8 +158,8 @@ TEST_F(ConnectionActionsTest, AFailedOpenKeepsTheRecordAndShowsTheError)
     waitUntil([&] { return !prompter.questions.isEmpty(); });
     EXPECT_EQ(prompter.questions.last().title, "Error");
     EXPECT_EQ(prompter.questions.last().message, "Connection failed: The folder does not exist: " + path("missing"));
-    EXPECT_EQ(vm->savedConnections().size(), 1);
-    EXPECT_EQ(screen().selectedSaved(), vm->savedConnections().first());
+    EXPECT_EQ(vm->connections().savedConnections().size(), 1);
+    EXPECT_EQ(screen().selectedSaved(), vm->connections().savedConnections().first());
     EXPECT_FALSE(vm->isConnected());
 }
 
@@ -175,7 +175,7 @@ TEST_F(RemoteConnectionActionsTest, RemoteTestOpensAndClosesWithoutConnectingThe
     testForm();
     EXPECT_EQ(screen().testResult(), check + "SSH and remote SQLite file opened");
     EXPECT_FALSE(vm->isConnected());
-    EXPECT_TRUE(vm->savedConnections().isEmpty());
+    EXPECT_TRUE(vm->connections().savedConnections().isEmpty());
 
     const QString missingKey = path("no-such-key");
     field("identityField")->setText(missingKey);
@@ -262,8 +262,8 @@ TEST_F(ConnectionActionsTest, CreateMakesANewDatabaseThroughATemporaryFile)
     EXPECT_EQ(created.read(16), QByteArray("SQLite format 3\0", 16));
     EXPECT_TRUE(SqliteFile::rows(file, "SELECT name FROM sqlite_master").isEmpty());
 
-    ASSERT_EQ(vm->savedConnections().size(), 1);
-    const SavedConnection record = vm->savedConnections().first();
+    ASSERT_EQ(vm->connections().savedConnections().size(), 1);
+    const SavedConnection record = vm->connections().savedConnections().first();
     EXPECT_EQ(record.name, "New Data");
     EXPECT_EQ(record.filePath, file);
     EXPECT_EQ(record.database, "main");
@@ -285,9 +285,9 @@ TEST_F(ConnectionActionsTest, CreateReplacesAConfirmedFileWithANewLocalReadWrite
     await(screen().createDatabase(file, true).future());
     EXPECT_EQ(screen().testResult(), check + "Created SQLite database");
     EXPECT_TRUE(SqliteFile::rows(file, "SELECT name FROM sqlite_master").isEmpty());
-    ASSERT_EQ(vm->savedConnections().size(), 2);
-    EXPECT_EQ(vm->savedConnections().first(), old);
-    const SavedConnection record = vm->savedConnections().last();
+    ASSERT_EQ(vm->connections().savedConnections().size(), 2);
+    EXPECT_EQ(vm->connections().savedConnections().first(), old);
+    const SavedConnection record = vm->connections().savedConnections().last();
     EXPECT_NE(record.id, old.id);
     EXPECT_EQ(record.name, "Sales");
     EXPECT_FALSE(record.isReadOnly);
@@ -341,7 +341,7 @@ TEST_F(ConnectionActionsTest, CreateNeverDestroysWhatItWasNotAllowedTo)
     // A folder that is gone fails without a trace.
     await(screen().createDatabase(path("gone") + "/new.db", false).future());
     EXPECT_EQ(screen().testResult(), cross + "Could not create that SQLite database.");
-    EXPECT_TRUE(vm->savedConnections().isEmpty());
+    EXPECT_TRUE(vm->connections().savedConnections().isEmpty());
     EXPECT_FALSE(vm->isLoading());
     EXPECT_FALSE(vm->isConnected());
 }

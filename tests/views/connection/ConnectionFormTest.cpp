@@ -259,15 +259,15 @@ TEST_F(ConnectionFormTest, ReturnOpensOnlyWhileOpenIsEnabled)
     QLineEdit *name = field("nameField");
     name->setFocus();
     QTest::keyClick(name, Qt::Key_Return);
-    EXPECT_TRUE(vm->savedConnections().isEmpty());
+    EXPECT_TRUE(vm->connections().savedConnections().isEmpty());
 
     const QString file = path("enter.db");
     SqliteFile::run(file, "CREATE TABLE t(x);");
     field("pathField")->setText(file);
     name->setFocus();
     QTest::keyClick(name, Qt::Key_Return);
-    ASSERT_EQ(vm->savedConnections().size(), 1);
-    EXPECT_EQ(vm->savedConnections().first().name, "enter.db");
+    ASSERT_EQ(vm->connections().savedConnections().size(), 1);
+    EXPECT_EQ(vm->connections().savedConnections().first().name, "enter.db");
     waitUntil([&] { return vm->isConnected(); });
 }
 
@@ -321,7 +321,7 @@ TEST_F(ConnectionFormTest, HelpButtonsToggleTheirOwnPopovers)
 TEST_F(ConnectionFormTest, GroupPickerListsGroupsSortedAndSetsTheRecordsGroup)
 {
     for (const char *group : {"Zeta", "alpha", "R&D"})
-        vm->addConnectionGroup(group);
+        vm->connections().addConnectionGroup(group);
     QPushButton *picker = button("groupPickerButton");
     EXPECT_EQ(find<QLabel>("groupPickerText")->text(), "None");
     EXPECT_EQ(picker->accessibleName(), "Group: None");
@@ -376,7 +376,7 @@ TEST_F(ConnectionFormTest, ColourPickerSetsTheRecordsColour)
 
     field("pathField")->setText(path("c.db"));
     button("saveButton")->click();
-    EXPECT_EQ(vm->savedConnections().first().colorTag, SavedConnection::ConnectionColor::purple);
+    EXPECT_EQ(vm->connections().savedConnections().first().colorTag, SavedConnection::ConnectionColor::purple);
 }
 
 TEST_F(ConnectionFormTest, NewGroupPromptAddsTrimmedNamesToTheListAndTheRecord)
@@ -406,7 +406,7 @@ TEST_F(ConnectionFormTest, NewGroupPromptAddsTrimmedNamesToTheListAndTheRecord)
         EXPECT_TRUE(sheet->isVisible());
         sheet->addButton()->click();
         EXPECT_EQ(sheet->nameField()->text(), "");
-        EXPECT_EQ(vm->connectionGroups(), c.groups);
+        EXPECT_EQ(vm->connections().connectionGroups(), c.groups);
         EXPECT_EQ(screen().draft().group, c.draftGroup);
         waitUntil([&] { return !prompter.lastSheet<NewGroupSheet>(); });
     }
@@ -417,12 +417,12 @@ TEST_F(ConnectionFormTest, NewGroupPromptAddsTrimmedNamesToTheListAndTheRecord)
     sheet->nameField()->setText("Never");
     QTest::keyClick(sheet->nameField(), Qt::Key_Escape);
     waitUntil([&] { return !prompter.lastSheet<NewGroupSheet>(); });
-    EXPECT_EQ(vm->connectionGroups(), (QStringList{"Reports", "Sales"}));
+    EXPECT_EQ(vm->connections().connectionGroups(), (QStringList{"Reports", "Sales"}));
 }
 
 TEST_F(ConnectionFormTest, EveryControlHasAnAccessibleNameAndLabelsArePlainText)
 {
-    vm->addConnectionGroup("<b>Bold</b> & co");
+    vm->connections().addConnectionGroup("<b>Bold</b> & co");
     const SavedConnection record = saved("<i>x</i>", "/data/a.db", "<b>Bold</b> & co");
     screen().selectConnection(record);
     for (Location location : {Location::local, Location::remoteSSH}) {

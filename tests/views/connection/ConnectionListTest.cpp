@@ -71,23 +71,23 @@ TEST_F(ConnectionListTest, SectionsFollowGroupsAndUngroupedRecords)
     remote.filePath = "/srv/app.db";
     remote.location = SavedConnection::Location::remoteSSH;
     remote.sshUser = "admin";
-    vm->saveConnection(remote);
+    vm->connections().saveConnection(remote);
     EXPECT_EQ(shownRows(), (QStringList{"row:A (/a.db)", "row:app.db (admin:/srv/app.db)"}));
     EXPECT_EQ(find<QLabel>("savedCountLabel")->text(), "2 saved");
 
-    vm->addConnectionGroup("Reports");
-    vm->setGroup(QStringLiteral("Reports"), a.id);
+    vm->connections().addConnectionGroup("Reports");
+    vm->connections().setGroup(QStringLiteral("Reports"), a.id);
     EXPECT_EQ(shownRows(), (QStringList{"group:Reports (1 connection)", "row:A (/a.db)", "ungrouped:Ungrouped (1 connection)",
                                         "row:app.db (admin:/srv/app.db)"}));
-    vm->setGroup(QStringLiteral("Reports"), remote.id);
-    vm->addConnectionGroup("Empty");
+    vm->connections().setGroup(QStringLiteral("Reports"), remote.id);
+    vm->connections().addConnectionGroup("Empty");
     EXPECT_EQ(shownRows(), (QStringList{"group:Reports (2 connections)", "row:A (/a.db)",
                                         "row:app.db (admin:/srv/app.db)", "group:Empty (0 connections)",
                                         "placeholder:No connections yet"}));
 
     // Deleting the last group lists its records as plain rows again.
-    vm->deleteConnectionGroup("Reports");
-    vm->deleteConnectionGroup("Empty");
+    vm->connections().deleteConnectionGroup("Reports");
+    vm->connections().deleteConnectionGroup("Empty");
     EXPECT_EQ(shownRows(), (QStringList{"row:A (/a.db)", "row:app.db (admin:/srv/app.db)"}));
 }
 
@@ -116,7 +116,7 @@ TEST_F(ConnectionListTest, ClickingSelectsAndOnlyTheSelectedRowOffersDelete)
     EXPECT_EQ(prompter.questions.last().message, "Remove B from saved files?");
     ASSERT_EQ(prompter.questions.last().buttons.size(), 2);
     EXPECT_EQ(prompter.questions.last().buttons.at(0).role, Prompter::Button::Role::destructive);
-    EXPECT_EQ(vm->savedConnections().size(), 2);
+    EXPECT_EQ(vm->connections().savedConnections().size(), 2);
 }
 
 TEST_F(ConnectionListTest, DeletingTheSelectedRecordStartsAFreshForm)
@@ -130,7 +130,7 @@ TEST_F(ConnectionListTest, DeletingTheSelectedRecordStartsAFreshForm)
     screen().requestConnectionDelete(a);
     QApplication::processEvents();
     EXPECT_EQ(prompter.questions.last().message, "Remove x.db from saved files?");
-    EXPECT_TRUE(vm->savedConnections().isEmpty());
+    EXPECT_TRUE(vm->connections().savedConnections().isEmpty());
     EXPECT_FALSE(screen().selectedSaved());
     EXPECT_NE(screen().draft().id, before);
     EXPECT_EQ(screen().draft().sshHost, "");
@@ -146,7 +146,7 @@ TEST_F(ConnectionListTest, DeletingAnotherRecordReloadsTheSelectedOne)
     prompter.questionAnswers.push_back(QStringLiteral("Delete"));
     screen().requestConnectionDelete(b);
     QApplication::processEvents();
-    EXPECT_EQ(vm->savedConnections(), QList<SavedConnection>{a});
+    EXPECT_EQ(vm->connections().savedConnections(), QList<SavedConnection>{a});
     EXPECT_EQ(screen().draft(), a);
 
     // With nothing selected the form keeps its edits.
@@ -160,8 +160,8 @@ TEST_F(ConnectionListTest, DeletingAnotherRecordReloadsTheSelectedOne)
 
 TEST_F(ConnectionListTest, DeletingAGroupAsksAndUngroupsItsRecords)
 {
-    vm->addConnectionGroup("Reports");
-    vm->addConnectionGroup("Other");
+    vm->connections().addConnectionGroup("Reports");
+    vm->connections().addConnectionGroup("Other");
     saved("A", "/a.db", "Reports");
     // An unsaved form that names the group.
     button("groupPickerButton")->click();
@@ -182,20 +182,20 @@ TEST_F(ConnectionListTest, DeletingAGroupAsksAndUngroupsItsRecords)
     QApplication::processEvents();
     EXPECT_EQ(prompter.questions.last().title, "Delete this group?");
     EXPECT_EQ(prompter.questions.last().message, "Delete Reports? Saved files in that group will be moved to Ungrouped.");
-    EXPECT_EQ(vm->connectionGroups(), (QStringList{"Reports", "Other"}));
+    EXPECT_EQ(vm->connections().connectionGroups(), (QStringList{"Reports", "Other"}));
 
     prompter.questionAnswers.push_back(QStringLiteral("Delete Group"));
     header->deleteButton()->click();
     QApplication::processEvents();
-    EXPECT_EQ(vm->connectionGroups(), QStringList{"Other"});
-    EXPECT_EQ(vm->savedConnections().first().group, "");
+    EXPECT_EQ(vm->connections().connectionGroups(), QStringList{"Other"});
+    EXPECT_EQ(vm->connections().savedConnections().first().group, "");
     EXPECT_EQ(screen().draft().group, "");
     EXPECT_TRUE(list().ungroupedHeader());
 }
 
 TEST_F(ConnectionListTest, RowMenuDuplicatesRemovesFromGroupAndDeletes)
 {
-    vm->addConnectionGroup("G");
+    vm->connections().addConnectionGroup("G");
     const SavedConnection sales = saved("Sales", "/s.db", "G");
     saved("Sales Copy", "/s2.db");
     const SavedConnection loose = saved("Loose", "/l.db");
@@ -204,8 +204,8 @@ TEST_F(ConnectionListTest, RowMenuDuplicatesRemovesFromGroupAndDeletes)
               (QStringList{"Duplicate File Shortcut", "Delete File Shortcut"}));
     EXPECT_EQ(useRowMenu(list().connectionRow(sales.id), "Duplicate File Shortcut"),
               (QStringList{"Duplicate File Shortcut", "Remove from Group", "Delete File Shortcut"}));
-    ASSERT_EQ(vm->savedConnections().size(), 4);
-    const SavedConnection copy = vm->savedConnections().last();
+    ASSERT_EQ(vm->connections().savedConnections().size(), 4);
+    const SavedConnection copy = vm->connections().savedConnections().last();
     EXPECT_EQ(copy.name, "Sales Copy 2");
     EXPECT_NE(copy.id, sales.id);
     EXPECT_EQ(copy.group, "G");
@@ -214,14 +214,14 @@ TEST_F(ConnectionListTest, RowMenuDuplicatesRemovesFromGroupAndDeletes)
     EXPECT_EQ(screen().draft(), copy);
 
     useRowMenu(list().connectionRow(copy.id), "Remove from Group");
-    EXPECT_EQ(vm->savedConnections().last().group, "");
+    EXPECT_EQ(vm->connections().savedConnections().last().group, "");
     EXPECT_EQ(screen().draft().group, ""); // the form follows the stored record
 
     prompter.questionAnswers.push_back(QStringLiteral("Delete"));
     useRowMenu(list().connectionRow(loose.id), "Delete File Shortcut");
     QApplication::processEvents();
     EXPECT_EQ(prompter.questions.last().message, "Remove Loose from saved files?");
-    EXPECT_EQ(vm->savedConnections().size(), 3);
+    EXPECT_EQ(vm->connections().savedConnections().size(), 3);
 }
 
 TEST_F(ConnectionListTest, DoubleClickOpensUnlessTheTabIsLoading)
@@ -246,10 +246,10 @@ TEST_F(ConnectionListTest, DoubleClickOpensUnlessTheTabIsLoading)
 TEST_F(ConnectionListTest, DropsMoveRecordsAndReorderGroups)
 {
     for (const char *group : {"A", "B", "C"})
-        vm->addConnectionGroup(group);
+        vm->connections().addConnectionGroup(group);
     const SavedConnection inA = saved("in A", "/a.db", "A");
     const SavedConnection loose = saved("loose", "/l.db");
-    const auto groups = [&] { return vm->connectionGroups(); };
+    const auto groups = [&] { return vm->connections().connectionGroups(); };
 
     struct GroupCase {
         const char *dragged;
@@ -277,7 +277,7 @@ TEST_F(ConnectionListTest, DropsMoveRecordsAndReorderGroups)
     // Rows join the group of whatever they are dropped on.
     const SavedConnection extra = saved("extra", "/e.db");
     const auto groupOf = [&](const QUuid &id) {
-        for (const SavedConnection &connection : vm->savedConnections()) {
+        for (const SavedConnection &connection : vm->connections().savedConnections()) {
             if (connection.id == id)
                 return connection.group;
         }
@@ -296,13 +296,13 @@ TEST_F(ConnectionListTest, DropsMoveRecordsAndReorderGroups)
     EXPECT_EQ(groupOf(inA.id), "");
     EXPECT_TRUE(dragOnto(list().connectionRow(loose.id), list().connectionRow(extra.id)));
     EXPECT_EQ(groupOf(loose.id), "");
-    EXPECT_EQ(vm->connectionGroups(), (QStringList{"C", "B", "A"}));
+    EXPECT_EQ(vm->connections().connectionGroups(), (QStringList{"C", "B", "A"}));
 }
 
 TEST_F(ConnectionListTest, OnlyTheListsOwnDragsAreTaken)
 {
-    vm->addConnectionGroup("Ungrouped"); // a group may carry the section's name
-    vm->addConnectionGroup("Other");
+    vm->connections().addConnectionGroup("Ungrouped"); // a group may carry the section's name
+    vm->connections().addConnectionGroup("Other");
     const SavedConnection record = saved("r", "/r.db");
     SavedConnectionRow *row = list().connectionRow(record.id);
     SavedConnectionRow *section = list().ungroupedHeader();
@@ -314,10 +314,10 @@ TEST_F(ConnectionListTest, OnlyTheListsOwnDragsAreTaken)
     EXPECT_FALSE(list().placeholder("Other")->dragPayload());
     EXPECT_NE(section->dropID(), namedUngrouped->dropID());
     EXPECT_TRUE(dragOnto(row, namedUngrouped));
-    EXPECT_EQ(vm->savedConnections().first().group, "Ungrouped");
+    EXPECT_EQ(vm->connections().savedConnections().first().group, "Ungrouped");
     EXPECT_TRUE(dragOnto(list().connectionRow(record.id), list().groupHeader("Other")));
     EXPECT_TRUE(dragOnto(list().groupHeader("Other"), list().groupHeader("Ungrouped")));
-    EXPECT_EQ(vm->connectionGroups(), (QStringList{"Other", "Ungrouped"}));
+    EXPECT_EQ(vm->connections().connectionGroups(), (QStringList{"Other", "Ungrouped"}));
 
     // From outside the list: no source, another widget's source, or plain text.
     const std::unique_ptr<QMimeData> payload = list().connectionRow(record.id)->dragPayload();
@@ -327,7 +327,7 @@ TEST_F(ConnectionListTest, OnlyTheListsOwnDragsAreTaken)
     QMimeData text;
     text.setText(record.id.toString(QUuid::WithoutBraces));
     EXPECT_FALSE(list().drop(&text, list().connectionRow(record.id), list().groupHeader("Ungrouped")));
-    EXPECT_EQ(vm->savedConnections().first().group, "Other");
+    EXPECT_EQ(vm->connections().savedConnections().first().group, "Other");
 
     // A real drop event from another program has no source in this application.
     SavedConnectionRow *target = list().groupHeader("Ungrouped");
@@ -339,8 +339,8 @@ TEST_F(ConnectionListTest, OnlyTheListsOwnDragsAreTaken)
     QDropEvent dropped(at, Qt::MoveAction, payload.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(content, &dropped);
     EXPECT_FALSE(dropped.isAccepted());
-    EXPECT_EQ(vm->savedConnections().first().group, "Other");
-    EXPECT_EQ(vm->connectionGroups(), (QStringList{"Other", "Ungrouped"}));
+    EXPECT_EQ(vm->connections().savedConnections().first().group, "Other");
+    EXPECT_EQ(vm->connections().connectionGroups(), (QStringList{"Other", "Ungrouped"}));
 }
 
 TEST_F(ConnectionListTest, ErrorAlertShowsTheTextAndItsDismissalClearsIt)

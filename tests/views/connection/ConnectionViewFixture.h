@@ -84,7 +84,7 @@ protected:
         connection.filePath = path;
         connection.database = QStringLiteral("main");
         connection.group = group;
-        vm->saveConnection(connection);
+        vm->connections().saveConnection(connection);
         return connection;
     }
 

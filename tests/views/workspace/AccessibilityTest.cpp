@@ -115,15 +115,15 @@ protected:
     void saveSampleConnections()
     {
         AppViewModel *vm = workspaces.tabs().first()->vm();
-        vm->addConnectionGroup(QStringLiteral("Work"));
-        vm->addConnectionGroup(QStringLiteral("Empty"));
+        vm->connections().addConnectionGroup(QStringLiteral("Work"));
+        vm->connections().addConnectionGroup(QStringLiteral("Empty"));
         ledger.name = QStringLiteral("Ledger");
         ledger.filePath = path(QStringLiteral("ledger.sqlite"));
         ledger.group = QStringLiteral("Work");
-        vm->saveConnection(ledger);
+        vm->connections().saveConnection(ledger);
         notes.name = QStringLiteral("Notes");
         notes.filePath = path(QStringLiteral("notes.sqlite"));
-        vm->saveConnection(notes);
+        vm->connections().saveConnection(notes);
         QCoreApplication::processEvents();
     }
 
@@ -303,7 +303,7 @@ TEST_F(ScreenReaderTest, ReadingTheWindowWhileAnOpenSwapsItsScreensIsSafe)
     SavedConnection shop;
     shop.name = QStringLiteral("Shop");
     shop.filePath = file;
-    vm->saveConnection(shop);
+    vm->connections().saveConnection(shop);
     QCoreApplication::processEvents();
 
     int nodes = 0;

@@ -1,6 +1,7 @@
-#include "viewmodel/AppViewModel.h"
+#include "viewmodel/ConnectionModel.h"
 
 #include "models/UserDataStore.h"
+#include "viewmodel/AppViewModel.h"
 
 #include <QSet>
 
@@ -23,20 +24,20 @@ QList<SavedConnection>::iterator findConnection(QList<SavedConnection> &connecti
 // whenever connections or groups are saved, so an operation that removes or reorders groups
 // holds its own list across the connection save and publishes that.
 
-void AppViewModel::saveConnection(const SavedConnection &connection)
+void ConnectionModel::saveConnection(const SavedConnection &connection)
 {
     SavedConnection saved = connection;
     // Only an empty schema is filled in; a schema of blanks is kept as the user typed it.
     if (saved.database.isEmpty())
         saved.database = QStringLiteral("main");
 
-    QList<SavedConnection> connections = store().loadSavedConnections();
+    QList<SavedConnection> connections = m_workspace.store().loadSavedConnections();
     if (const auto existing = findConnection(connections, saved.id); existing != connections.end())
         *existing = saved;
     else
         connections.append(saved);
     setSavedConnections(connections);
-    store().saveSavedConnections(connections);
+    m_workspace.store().saveSavedConnections(connections);
 
     if (!saved.group.trimmed().isEmpty())
         addConnectionGroup(saved.group);
@@ -44,25 +45,25 @@ void AppViewModel::saveConnection(const SavedConnection &connection)
         syncConnectionGroups();
 }
 
-void AppViewModel::addConnectionGroup(const QString &name)
+void ConnectionModel::addConnectionGroup(const QString &name)
 {
     const QString trimmedName = name.trimmed();
     if (trimmedName.isEmpty())
         return;
-    QStringList groups = store().loadConnectionGroups();
+    QStringList groups = m_workspace.store().loadConnectionGroups();
     if (!groups.contains(trimmedName))
         groups.append(trimmedName);
     publishConnectionGroups(groups);
 }
 
-void AppViewModel::syncConnectionGroups()
+void ConnectionModel::syncConnectionGroups()
 {
-    publishConnectionGroups(store().loadConnectionGroups());
+    publishConnectionGroups(m_workspace.store().loadConnectionGroups());
 }
 
-void AppViewModel::publishConnectionGroups(QStringList groups)
+void ConnectionModel::publishConnectionGroups(QStringList groups)
 {
-    for (const SavedConnection &connection : store().loadSavedConnections()) {
+    for (const SavedConnection &connection : m_workspace.store().loadSavedConnections()) {
         if (!connection.group.isEmpty())
             groups.append(connection.group);
     }
@@ -75,28 +76,28 @@ void AppViewModel::publishConnectionGroups(QStringList groups)
         }
     }
     setConnectionGroups(unique);
-    store().saveConnectionGroups(unique);
+    m_workspace.store().saveConnectionGroups(unique);
 }
 
-void AppViewModel::deleteConnection(const QUuid &id)
+void ConnectionModel::deleteConnection(const QUuid &id)
 {
-    QList<SavedConnection> connections = store().loadSavedConnections();
+    QList<SavedConnection> connections = m_workspace.store().loadSavedConnections();
     connections.removeIf([&](const SavedConnection &connection) { return connection.id == id; });
     setSavedConnections(connections);
-    store().saveSavedConnections(connections);
+    m_workspace.store().saveSavedConnections(connections);
     syncConnectionGroups();
 }
 
-void AppViewModel::setGroup(const std::optional<QString> &group, const QUuid &connectionID)
+void ConnectionModel::setGroup(const std::optional<QString> &group, const QUuid &connectionID)
 {
-    QList<SavedConnection> connections = store().loadSavedConnections();
+    QList<SavedConnection> connections = m_workspace.store().loadSavedConnections();
     const auto connection = findConnection(connections, connectionID);
     if (connection == connections.end())
         return;
     const QString newGroup = group ? group->trimmed() : QString();
     connection->group = newGroup;
     setSavedConnections(connections);
-    store().saveSavedConnections(connections);
+    m_workspace.store().saveSavedConnections(connections);
 
     if (!newGroup.isEmpty())
         addConnectionGroup(newGroup);
@@ -104,13 +105,13 @@ void AppViewModel::setGroup(const std::optional<QString> &group, const QUuid &co
         syncConnectionGroups();
 }
 
-void AppViewModel::moveGroup(const QString &group, const QString &before)
+void ConnectionModel::moveGroup(const QString &group, const QString &before)
 {
     const QString moving = group.trimmed();
     const QString target = before.trimmed();
     if (moving.isEmpty() || target.isEmpty() || moving == target)
         return;
-    QStringList groups = store().loadConnectionGroups();
+    QStringList groups = m_workspace.store().loadConnectionGroups();
     const qsizetype from = groups.indexOf(moving);
     const qsizetype to = groups.indexOf(target);
     if (from < 0 || to < 0)
@@ -119,20 +120,20 @@ void AppViewModel::moveGroup(const QString &group, const QString &before)
     publishConnectionGroups(groups);
 }
 
-void AppViewModel::deleteConnectionGroup(const QString &name)
+void ConnectionModel::deleteConnectionGroup(const QString &name)
 {
     const QString trimmedName = name.trimmed();
     if (trimmedName.isEmpty())
         return;
-    QStringList groups = store().loadConnectionGroups();
+    QStringList groups = m_workspace.store().loadConnectionGroups();
     groups.removeAll(trimmedName);
 
-    QList<SavedConnection> connections = store().loadSavedConnections();
+    QList<SavedConnection> connections = m_workspace.store().loadSavedConnections();
     for (SavedConnection &connection : connections) {
         if (connection.group == trimmedName)
             connection.group.clear();
     }
     setSavedConnections(connections);
-    store().saveSavedConnections(connections);
+    m_workspace.store().saveSavedConnections(connections);
     publishConnectionGroups(groups);
 }

@@ -1,0 +1,34 @@
+#include "viewmodel/ConnectionModel.h"
+
+#include "models/UserDataStore.h"
+#include "viewmodel/AppViewModel.h"
+
+ConnectionModel::ConnectionModel(AppViewModel &workspace) : m_workspace(workspace)
+{
+    UserDataStore &store = m_workspace.store();
+    m_savedConnections = store.loadSavedConnections();
+    m_connectionGroups = store.loadConnectionGroups();
+
+    // Every workspace tab shares the one store: a save made by another tab reaches this one's
+    // lists at once, so no tab later saves over it with a stale copy.
+    connect(&store, &UserDataStore::savedConnectionsChanged, this, [this] {
+        setSavedConnections(m_workspace.store().loadSavedConnections());
+        setConnectionGroups(m_workspace.store().loadConnectionGroups());
+    });
+    connect(&store, &UserDataStore::connectionGroupsChanged, this,
+            [this] { setConnectionGroups(m_workspace.store().loadConnectionGroups()); });
+}
+
+template <typename T>
+void ConnectionModel::assign(T &field, const T &value)
+{
+    if (field == value)
+        return;
+    field = value;
+    emit savedConnectionsChanged();
+}
+
+// clang-format off
+void ConnectionModel::setSavedConnections(const QList<SavedConnection> &v) { assign(m_savedConnections, v); }
+void ConnectionModel::setConnectionGroups(const QStringList &v) { assign(m_connectionGroups, v); }
+// clang-format on
