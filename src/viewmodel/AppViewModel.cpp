@@ -4,14 +4,12 @@
 
 AppViewModel::AppViewModel(UserDataStore *store, QObject *parent)
     : QObject(parent), m_store(store ? store : UserDataStore::shared()),
-      m_transfer(std::make_unique<TransferModel>(*this)), m_db(std::make_unique<DatabaseService>())
+      m_transfer(std::make_unique<TransferModel>(*this)), m_query(std::make_unique<QueryModel>(*this)),
+      m_db(std::make_unique<DatabaseService>())
 {
-    resetQueryTabs();
     m_savedConnections = m_store->loadSavedConnections();
     m_connectionGroups = m_store->loadConnectionGroups();
-    m_savedQueries = m_store->loadSavedQueries();
     m_savedTableFilters = m_store->loadSavedTableFilters();
-    m_queryHistory = m_store->loadQueryHistory();
 
     // Every workspace tab shares the one store: a save made by another tab reaches this one's
     // lists at once, so no tab later saves over it with a stale copy.
@@ -21,12 +19,8 @@ AppViewModel::AppViewModel(UserDataStore *store, QObject *parent)
     });
     connect(m_store, &UserDataStore::connectionGroupsChanged, this,
             [this] { setConnectionGroups(m_store->loadConnectionGroups()); });
-    connect(m_store, &UserDataStore::savedQueriesChanged, this,
-            [this] { setSavedQueries(m_store->loadSavedQueries()); });
     connect(m_store, &UserDataStore::savedTableFiltersChanged, this,
             [this] { setSavedTableFilters(m_store->loadSavedTableFilters()); });
-    connect(m_store, &UserDataStore::queryHistoryChanged, this,
-            [this] { setQueryHistory(m_store->loadQueryHistory()); });
 }
 
 AppViewModel::~AppViewModel()
@@ -51,14 +45,6 @@ void AppViewModel::assignAlways(T &field, const T &value, void (AppViewModel::*c
 {
     field = value;
     emit(this->*changed)();
-}
-
-void AppViewModel::resetQueryTabs()
-{
-    QList<QueryTab> tabs(1);
-    tabs.first().title = QStringLiteral("Query 1");
-    setQueryTabs(tabs);
-    setSelectedQueryTabID(m_queryTabs.isEmpty() ? std::nullopt : std::optional<QUuid>(m_queryTabs.first().id));
 }
 
 // clang-format off
@@ -88,15 +74,10 @@ void AppViewModel::setTableSortColumn(const std::optional<QString> &v) { assign(
 void AppViewModel::setTableSortAscending(bool v) { assign(m_tableSortAscending, v, &AppViewModel::tableQueryChanged); }
 void AppViewModel::setTableContentScrollPosition(const QPointF &v) { assign(m_tableContentScrollPosition, v, &AppViewModel::tableQueryChanged); }
 void AppViewModel::setContentNeedsRefresh(bool v) { assign(m_contentNeedsRefresh, v, &AppViewModel::tableQueryChanged); }
-void AppViewModel::setQueryTabs(const QList<QueryTab> &v) { assignAlways(m_queryTabs, v, &AppViewModel::queryTabsChanged); }
-void AppViewModel::setSelectedQueryTabID(const std::optional<QUuid> &v) { assign(m_selectedQueryTabID, v, &AppViewModel::queryTabsChanged); }
-void AppViewModel::setQueryHistory(const QList<QueryHistoryEntry> &v) { assign(m_queryHistory, v, &AppViewModel::queryHistoryChanged); }
-void AppViewModel::setSavedQueries(const QList<SavedQuery> &v) { assign(m_savedQueries, v, &AppViewModel::savedQueriesChanged); }
 void AppViewModel::setSavedTableFilters(const QList<SavedTableFilter> &v) { assign(m_savedTableFilters, v, &AppViewModel::savedTableFiltersChanged); }
 void AppViewModel::setIsLoading(bool v) { assign(m_isLoading, v, &AppViewModel::activityChanged); }
 void AppViewModel::setIsRunningQuery(bool v) { assign(m_isRunningQuery, v, &AppViewModel::activityChanged); }
 void AppViewModel::setErrorMessage(const std::optional<QString> &v) { assign(m_errorMessage, v, &AppViewModel::messagesChanged); }
 void AppViewModel::setStatusMessage(const QString &v) { assign(m_statusMessage, v, &AppViewModel::messagesChanged); }
 void AppViewModel::setSelectedRowIndex(const std::optional<int> &v) { assign(m_selectedRowIndex, v, &AppViewModel::selectionChanged); }
-void AppViewModel::setPendingProductionQueryWarning(const std::optional<ProductionQueryWarning> &v) { assignAlways(m_pendingProductionQueryWarning, v, &AppViewModel::productionWarningChanged); }
 // clang-format on

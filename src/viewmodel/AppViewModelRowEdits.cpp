@@ -53,17 +53,6 @@ QMap<QString, QString> AppViewModel::initialRowValues(const QStringList &columns
     return ValueValidator::initialRowValues(columns, row, structure);
 }
 
-std::optional<QString> AppViewModel::selectedOrWholeSQL(const QString &text,
-                                                        std::optional<std::pair<qsizetype, qsizetype>> selection)
-{
-    const bool selected = selection && selection->first >= 0 && selection->second >= 1
-        && selection->first <= text.size() - selection->second;
-    const QString taken = (selected ? text.mid(selection->first, selection->second) : text).trimmed();
-    if (taken.isEmpty())
-        return std::nullopt;
-    return taken;
-}
-
 // ---- Shared steps ----
 
 std::optional<AppViewModel::RowEditOrigin> AppViewModel::rowEditOrigin(std::optional<int> rowIndex) const
