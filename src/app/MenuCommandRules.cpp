@@ -62,10 +62,10 @@ bool isBlankText(const QString &text)
 
 QString currentQueryText(const AppViewModel &vm)
 {
-    const std::optional<QUuid> selected = vm.selectedQueryTabID();
+    const std::optional<QUuid> selected = vm.query().selectedQueryTabID();
     if (!selected)
         return QString();
-    for (const QueryTab &tab : vm.queryTabs()) {
+    for (const QueryTab &tab : vm.query().queryTabs()) {
         if (tab.id == *selected)
             return tab.text;
     }

@@ -113,14 +113,14 @@ Task<> AppViewModel::connectTo(SavedConnection connection)
         setIsConnected(false);
         setConnectedFileName(QString());
         setCurrentConnectionConfig(std::nullopt);
-        setPendingProductionQueryWarning(std::nullopt);
+        query().setPendingProductionQueryWarning(std::nullopt);
         setDatabases({});
     };
     const auto publish = [this, &connection, &fileName] {
         setConnectedFileName(fileName);
         setIsConnected(true);
         setCurrentConnectionConfig(connection);
-        setPendingProductionQueryWarning(std::nullopt);
+        query().setPendingProductionQueryWarning(std::nullopt);
         setSelectedDatabase(connection.database.isEmpty() ? QStringLiteral("main") : connection.database);
     };
     const auto metadataStep = [this] {
@@ -256,8 +256,8 @@ Task<> AppViewModel::closeEndedSession(QString status)
     const quint64 epoch = m_connectionEpoch + 1;
     // What the user typed is theirs, not the session's: the tabs keep their texts for the
     // reconnect; only the results, which belong to the ended session, go.
-    QList<QueryTab> typed = m_queryTabs;
-    const std::optional<QUuid> selectedTab = m_selectedQueryTabID;
+    QList<QueryTab> typed = query().queryTabs();
+    const std::optional<QUuid> selectedTab = query().selectedQueryTabID();
     co_await disconnect();
     if (m_connectionEpoch != epoch)
         co_return;
@@ -267,8 +267,8 @@ Task<> AppViewModel::closeEndedSession(QString status)
         tab.resultScrollPosition = QPointF(0, 0);
     }
     if (!typed.isEmpty()) {
-        setQueryTabs(typed);
-        setSelectedQueryTabID(selectedTab);
+        query().setQueryTabs(typed);
+        query().setSelectedQueryTabID(selectedTab);
     }
     setErrorMessage(reason);
     setStatusMessage(status);
@@ -293,7 +293,7 @@ Task<> AppViewModel::disconnect()
     setIsConnected(false);
     setConnectedFileName(QString());
     setCurrentConnectionConfig(std::nullopt);
-    setPendingProductionQueryWarning(std::nullopt);
+    query().setPendingProductionQueryWarning(std::nullopt);
     setDatabases({});
     setSelectedDatabase(std::nullopt);
     setTablesForDatabase({});
@@ -314,7 +314,7 @@ Task<> AppViewModel::disconnect()
     m_content->setTableSortAscending(true);
     m_content->setTableContentScrollPosition(QPointF(0, 0));
     m_content->setContentNeedsRefresh(false);
-    resetQueryTabs();
+    query().resetQueryTabs();
     setActiveTab(ContentTab::content);
     setStatusMessage(QStringLiteral("Not connected"));
     // A failure belongs to the file it happened on; shown later it would seem to be about the

@@ -250,12 +250,12 @@ QString rowLimitDescription(const std::optional<QuerySafetyMode> &mode)
         return QStringLiteral("No LIMIT");
     if (mode && mode->kind == QuerySafetyMode::Kind::custom)
         return QStringLiteral("LIMIT %1").arg(mode->count);
-    return QStringLiteral("LIMIT %1").arg(AppViewModel::defaultQuerySafetyLimit());
+    return QStringLiteral("LIMIT %1").arg(QueryModel::defaultQuerySafetyLimit());
 }
 
 QString appDefaultLimitItemTitle()
 {
-    return QStringLiteral("Use App Default (%1)").arg(AppViewModel::defaultQuerySafetyLimit());
+    return QStringLiteral("Use App Default (%1)").arg(QueryModel::defaultQuerySafetyLimit());
 }
 
 } // namespace QueryResultPipeline

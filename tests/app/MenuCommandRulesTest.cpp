@@ -78,7 +78,7 @@ TEST_F(MenuCommandRulesTest, EnabledItemsFollowTheSelectedWorkspace)
         {"disconnected, Query mode with text", true, false,
          [](AppViewModel &vm) {
              vm.setActiveTab(ContentTab::query);
-             vm.setSelectedQueryText(QStringLiteral("SELECT 1"));
+             vm.query().setSelectedQueryText(QStringLiteral("SELECT 1"));
          },
          alwaysEnabled + queryItems + QList<MenuCommand>{M::runQuery, M::saveQuery}},
         {"connected, Content mode, nothing selected", true, true, nullptr, connectedBase},
@@ -87,34 +87,34 @@ TEST_F(MenuCommandRulesTest, EnabledItemsFollowTheSelectedWorkspace)
         {"connected, Query mode, blank editor", true, true,
          [](AppViewModel &vm) {
              vm.setActiveTab(ContentTab::query);
-             vm.setSelectedQueryText(QStringLiteral(" \n\t\r\n "));
+             vm.query().setSelectedQueryText(QStringLiteral(" \n\t\r\n "));
          },
          connectedBase + queryItems},
         {"connected, Query mode, text entered", true, true,
          [](AppViewModel &vm) {
              vm.setActiveTab(ContentTab::query);
-             vm.setSelectedQueryText(QStringLiteral("SELECT * FROM orders"));
+             vm.query().setSelectedQueryText(QStringLiteral("SELECT * FROM orders"));
          },
          connectedBase + queryItems + withQueryText},
         {"connected, Query mode, query running", true, true,
          [](AppViewModel &vm) {
              vm.setActiveTab(ContentTab::query);
-             vm.setSelectedQueryText(QStringLiteral("SELECT * FROM orders"));
+             vm.query().setSelectedQueryText(QStringLiteral("SELECT * FROM orders"));
              vm.setIsRunningQuery(true);
          },
          connectedBase + queryItems + QList<MenuCommand>{M::saveQuery, M::refreshCurrentView}},
         {"connected, Query mode, selected query tab id names no tab", true, true,
          [](AppViewModel &vm) {
              vm.setActiveTab(ContentTab::query);
-             vm.setSelectedQueryText(QStringLiteral("SELECT 1"));
-             vm.setSelectedQueryTabID(QUuid::createUuid());
+             vm.query().setSelectedQueryText(QStringLiteral("SELECT 1"));
+             vm.query().setSelectedQueryTabID(QUuid::createUuid());
          },
          connectedBase + queryItems},
         {"connected, Query mode, second query tab selected", true, true,
          [](AppViewModel &vm) {
              vm.setActiveTab(ContentTab::query);
-             vm.setSelectedQueryText(QStringLiteral("SELECT 1"));
-             vm.addQueryTab();
+             vm.query().setSelectedQueryText(QStringLiteral("SELECT 1"));
+             vm.query().addQueryTab();
          },
          connectedBase + queryItems},
         {"a view selected, Content mode", true, true,
@@ -195,7 +195,7 @@ TEST_F(MenuCommandRulesTest, QueryItemsReadTheLiveEditorText)
         SCOPED_TRACE(c.name);
         std::unique_ptr<AppViewModel> vm = viewModel(true);
         vm->setActiveTab(ContentTab::query);
-        vm->setSelectedQueryText(c.committed);
+        vm->query().setSelectedQueryText(c.committed);
         MenuContext context{vm.get(), true, false, std::nullopt};
         context.liveQueryText = c.live;
         for (MenuCommand command : {M::runQuery, M::saveQuery, M::refreshCurrentView})

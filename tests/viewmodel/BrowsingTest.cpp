@@ -113,8 +113,8 @@ TEST_F(BrowsingTest, AStoredZeroGivesTablePagesAndQueryPagesTheSameSize)
     EXPECT_EQ(model->content().tableData()->pageSize, 100);
     EXPECT_EQ(model->content().tableData()->rows.size(), 100);
 
-    await(model->runQuery(QStringLiteral("SELECT n, label FROM t230")).future());
-    const std::optional<QueryResult> result = model->queryTabs().at(*model->selectedQueryTabIndex()).result;
+    await(model->query().runQuery(QStringLiteral("SELECT n, label FROM t230")).future());
+    const std::optional<QueryResult> result = model->query().queryTabs().at(*model->query().selectedQueryTabIndex()).result;
     ASSERT_TRUE(result);
     ASSERT_EQ(result->rows.size(), 230);
     QueryResultPipeline::ViewState pane;

@@ -267,13 +267,13 @@ TEST_F(ConnectionTest, DisconnectResetsTheTabAndItsErrorAndKeepsWhatIsNotConnect
     viewModel.structure().setQueryAutocompleteColumnsByItemID({{item.id(), {QStringLiteral("id")}}});
     viewModel.structure().setQueryEditableStructuresByItemID({{item.id(), {ColumnInfo{}}}});
     viewModel.structure().setQueryEditableIndexesByItemID({{item.id(), {IndexInfo{}}}});
-    viewModel.setPendingProductionQueryWarning(ProductionQueryWarning{});
+    viewModel.query().setPendingProductionQueryWarning(ProductionQueryWarning{});
     viewModel.transfer().setIsImportingCSV(true);
     viewModel.transfer().setCsvImportProgress(CSVImportProgress{});
     viewModel.transfer().setCsvImportResult(CSVImportResult{});
     viewModel.setSelectedRowIndex(2);
     viewModel.setErrorMessage(QStringLiteral("earlier failure"));
-    const QUuid oldTab = viewModel.queryTabs().first().id;
+    const QUuid oldTab = viewModel.query().queryTabs().first().id;
     const StructureModel::BackgroundTask preload;
     const StructureModel::BackgroundTask warmup;
     StructureModelProbe::preloads(viewModel.structure()).insert(item.id(), preload);
@@ -290,7 +290,7 @@ TEST_F(ConnectionTest, DisconnectResetsTheTabAndItsErrorAndKeepsWhatIsNotConnect
     EXPECT_FALSE(viewModel.isConnected());
     EXPECT_EQ(viewModel.connectedFileName(), "");
     EXPECT_EQ(viewModel.currentConnectionConfig(), std::nullopt);
-    EXPECT_EQ(viewModel.pendingProductionQueryWarning().has_value(), false);
+    EXPECT_EQ(viewModel.query().pendingProductionQueryWarning().has_value(), false);
     EXPECT_TRUE(viewModel.databases().isEmpty());
     EXPECT_EQ(viewModel.selectedDatabase(), std::nullopt);
     EXPECT_TRUE(viewModel.tablesForDatabase().isEmpty());
@@ -311,10 +311,10 @@ TEST_F(ConnectionTest, DisconnectResetsTheTabAndItsErrorAndKeepsWhatIsNotConnect
     EXPECT_TRUE(viewModel.content().tableSortAscending());
     EXPECT_EQ(viewModel.content().tableContentScrollPosition(), QPointF(0, 0));
     EXPECT_FALSE(viewModel.content().contentNeedsRefresh());
-    ASSERT_EQ(viewModel.queryTabs().size(), 1);
-    EXPECT_EQ(viewModel.queryTabs().first().title, "Query 1");
-    EXPECT_NE(viewModel.queryTabs().first().id, oldTab);
-    EXPECT_EQ(viewModel.selectedQueryTabID(), viewModel.queryTabs().first().id);
+    ASSERT_EQ(viewModel.query().queryTabs().size(), 1);
+    EXPECT_EQ(viewModel.query().queryTabs().first().title, "Query 1");
+    EXPECT_NE(viewModel.query().queryTabs().first().id, oldTab);
+    EXPECT_EQ(viewModel.query().selectedQueryTabID(), viewModel.query().queryTabs().first().id);
     EXPECT_EQ(viewModel.activeTab(), ContentTab::content);
     EXPECT_EQ(viewModel.statusMessage(), "Not connected");
     EXPECT_FALSE(viewModel.transfer().isImportingCSV());
@@ -335,9 +335,9 @@ TEST_F(ConnectionTest, DisconnectWhenDisconnectedStillResets)
     for (int i = 0; i < 2; ++i) {
         await(viewModel.disconnect().future());
         EXPECT_EQ(viewModel.statusMessage(), "Not connected");
-        ASSERT_EQ(viewModel.queryTabs().size(), 1);
-        EXPECT_EQ(viewModel.queryTabs().first().title, "Query 1");
-        tabIDs.append(viewModel.queryTabs().first().id);
+        ASSERT_EQ(viewModel.query().queryTabs().size(), 1);
+        EXPECT_EQ(viewModel.query().queryTabs().first().title, "Query 1");
+        tabIDs.append(viewModel.query().queryTabs().first().id);
     }
     EXPECT_NE(tabIDs[0], tabIDs[1]);
 }

@@ -36,12 +36,12 @@ protected:
         start(QStringLiteral("opens.sqlite"), QStringLiteral("CREATE TABLE t(a);"));
         connect();
         model->setDatabases({QStringLiteral("main"), QStringLiteral("other")});
-        model->setQueryTabs({});
-        model->addQueryTab(QStringLiteral("typed in A"));
-        tabA = *model->selectedQueryTabID();
-        model->addQueryTab(QStringLiteral("typed in B"));
-        tabB = *model->selectedQueryTabID();
-        model->setSelectedQueryTabID(tabA);
+        model->query().setQueryTabs({});
+        model->query().addQueryTab(QStringLiteral("typed in A"));
+        tabA = *model->query().selectedQueryTabID();
+        model->query().addQueryTab(QStringLiteral("typed in B"));
+        tabB = *model->query().selectedQueryTabID();
+        model->query().setSelectedQueryTabID(tabA);
     }
 
     // Starts opening "SELECT opened" (of the schema "other") into tab A, the tab selected now.
@@ -56,16 +56,16 @@ protected:
         saved.database = entry.database;
         switch (GetParam().open) {
         case Open::historyHere:
-            return model->loadHistoryEntry(entry, false).future();
+            return model->query().loadHistoryEntry(entry, false).future();
         case Open::historyIntoTab:
-            return model->loadHistoryEntryIntoTab(entry, tabA).future();
+            return model->query().loadHistoryEntryIntoTab(entry, tabA).future();
         case Open::savedIntoTab:
-            return model->loadSavedQueryIntoTab(saved, tabA).future();
+            return model->query().loadSavedQueryIntoTab(saved, tabA).future();
         }
         return {};
     }
 
-    QString textOf(const QUuid &id) const { return model->queryTab(id).value_or(QueryTab()).text; }
+    QString textOf(const QUuid &id) const { return model->query().queryTab(id).value_or(QueryTab()).text; }
 
     QUuid tabA;
     QUuid tabB;
@@ -77,13 +77,13 @@ TEST_P(QueryOpensTest, OpensIntoTheTabOfTheClickWhateverIsSelectedWhenItLands)
     {
         WorkerGate gate(model->db());
         opening = startOpen();
-        model->setSelectedQueryTabID(tabB);
+        model->query().setSelectedQueryTabID(tabB);
     }
     await(opening);
 
     EXPECT_EQ(textOf(tabA), QStringLiteral("SELECT opened"));
     EXPECT_EQ(textOf(tabB), QStringLiteral("typed in B"));
-    EXPECT_EQ(model->selectedQueryTabID(), tabA);
+    EXPECT_EQ(model->query().selectedQueryTabID(), tabA);
     EXPECT_EQ(model->activeTab(), ContentTab::query);
 }
 
@@ -93,14 +93,14 @@ TEST_P(QueryOpensTest, ATabClosedBeforeTheOpenLandsGetsANewTab)
     {
         WorkerGate gate(model->db());
         opening = startOpen();
-        model->closeQueryTab(tabA);
+        model->query().closeQueryTab(tabA);
     }
     await(opening);
 
-    ASSERT_EQ(model->queryTabs().size(), 2);
+    ASSERT_EQ(model->query().queryTabs().size(), 2);
     EXPECT_EQ(textOf(tabB), QStringLiteral("typed in B"));
-    EXPECT_EQ(model->queryTabs().last().text, QStringLiteral("SELECT opened"));
-    EXPECT_EQ(model->selectedQueryTabID(), model->queryTabs().last().id);
+    EXPECT_EQ(model->query().queryTabs().last().text, QStringLiteral("SELECT opened"));
+    EXPECT_EQ(model->query().selectedQueryTabID(), model->query().queryTabs().last().id);
 }
 
 INSTANTIATE_TEST_SUITE_P(Opens, QueryOpensTest, ::testing::ValuesIn(openCases),
@@ -113,13 +113,13 @@ class ClearQueryHistoryTest : public ConnectedViewModelTest<> {};
 TEST_F(ClearQueryHistoryTest, EmptiesTheHistoryAndTheStore)
 {
     start(QStringLiteral("history.sqlite"), QStringLiteral("CREATE TABLE t(a);"));
-    model->recordHistory(QStringLiteral("SELECT 1"), QStringLiteral("main"));
-    model->recordHistory(QStringLiteral("SELECT 2"), std::nullopt);
+    model->query().recordHistory(QStringLiteral("SELECT 1"), QStringLiteral("main"));
+    model->query().recordHistory(QStringLiteral("SELECT 2"), std::nullopt);
     ASSERT_EQ(store.loadQueryHistory().size(), 2);
 
-    model->clearQueryHistory();
+    model->query().clearQueryHistory();
 
-    EXPECT_TRUE(model->queryHistory().isEmpty());
+    EXPECT_TRUE(model->query().queryHistory().isEmpty());
     EXPECT_TRUE(store.loadQueryHistory().isEmpty());
     EXPECT_TRUE(UserDataStore().loadQueryHistory().isEmpty());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Cleared query history"));

@@ -18,8 +18,8 @@ protected:
 
     QueryResult run()
     {
-        await(model->runQuery(QStringLiteral("SELECT id, name FROM t")).future());
-        return *model->queryTabs().at(*model->selectedQueryTabIndex()).result;
+        await(model->query().runQuery(QStringLiteral("SELECT id, name FROM t")).future());
+        return *model->query().queryTabs().at(*model->query().selectedQueryTabIndex()).result;
     }
 };
 
@@ -28,15 +28,15 @@ protected:
 TEST_F(QueryResultSourceCacheTest, ProvesEachResultOnce)
 {
     const QueryResult first = run();
-    EXPECT_EQ(model->knownQueryResultSource(first.refreshID), std::nullopt);
-    const std::optional<ResultSource> proven = await(model->provenQueryResultSource(first));
+    EXPECT_EQ(model->query().resultEdits().knownQueryResultSource(first.refreshID), std::nullopt);
+    const std::optional<ResultSource> proven = await(model->query().resultEdits().provenQueryResultSource(first));
     ASSERT_TRUE(proven);
     EXPECT_EQ(proven->item.name, QStringLiteral("t"));
-    EXPECT_EQ(model->knownQueryResultSource(first.refreshID), std::optional<std::optional<ResultSource>>(proven));
+    EXPECT_EQ(model->query().resultEdits().knownQueryResultSource(first.refreshID), std::optional<std::optional<ResultSource>>(proven));
 
     {
         WorkerGate gate(model->db());
-        QFuture<std::optional<ResultSource>> again = model->provenQueryResultSource(first);
+        QFuture<std::optional<ResultSource>> again = model->query().resultEdits().provenQueryResultSource(first);
         EXPECT_TRUE(again.isFinished());
         EXPECT_EQ(again.result(), proven);
     }
@@ -45,10 +45,10 @@ TEST_F(QueryResultSourceCacheTest, ProvesEachResultOnce)
     QFuture<std::optional<ResultSource>> anew;
     {
         WorkerGate gate(model->db());
-        anew = model->provenQueryResultSource(second);
+        anew = model->query().resultEdits().provenQueryResultSource(second);
         EXPECT_FALSE(anew.isFinished());
-        EXPECT_EQ(model->knownQueryResultSource(second.refreshID), std::nullopt);
-        EXPECT_EQ(model->knownQueryResultSource(first.refreshID), std::nullopt);
+        EXPECT_EQ(model->query().resultEdits().knownQueryResultSource(second.refreshID), std::nullopt);
+        EXPECT_EQ(model->query().resultEdits().knownQueryResultSource(first.refreshID), std::nullopt);
     }
     EXPECT_EQ(await(anew), proven);
 }

@@ -15,7 +15,7 @@ using namespace ViewModelTesting;
 class QueryRunProbe : public AppViewModel {
 public:
     using AppViewModel::AppViewModel;
-    bool statementStarted() const { return m_queryRun->statement && m_queryRun->statement->hasStarted(); }
+    bool statementStarted() const { return query().isRunStatementStarted(); }
 };
 
 // Counts without end: only an interrupt stops it.
@@ -54,20 +54,20 @@ protected:
         }
         QCoreApplication::processEvents();
         model.reset();
-        AppViewModel::setQueryCancelGraceMilliseconds(5000);
+        QueryModel::setQueryCancelGraceMilliseconds(5000);
     }
 
     // Starts the run and waits until its statement runs on the worker.
     QFuture<void> startEndlessRun(const QString &sql)
     {
-        QFuture<void> running = model->runQuery(sql).future();
+        QFuture<void> running = model->query().runQuery(sql).future();
         EXPECT_TRUE(eventually([this] { return model->statementStarted(); }));
         return running;
     }
 
     std::optional<QueryResult> shownResult() const
     {
-        return model->queryTabs().at(*model->selectedQueryTabIndex()).result;
+        return model->query().queryTabs().at(*model->query().selectedQueryTabIndex()).result;
     }
 
     QString file;
@@ -82,7 +82,7 @@ TEST_P(QueryRunsTest, CancelStopsTheStatementAndTheRestOfTheScript)
     QFuture<void> running = startEndlessRun(endlessCount + QStringLiteral("; INSERT INTO log VALUES (1)"));
     ASSERT_TRUE(model->isRunningQuery());
 
-    model->cancelQuery();
+    model->query().cancelQuery();
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Canceling query\u2026"));
     await(running);
 
@@ -95,18 +95,18 @@ TEST_P(QueryRunsTest, CancelStopsTheStatementAndTheRestOfTheScript)
     // The tab shows the run as cancelled.
     ASSERT_TRUE(shownResult());
     EXPECT_EQ(shownResult()->error, QStringLiteral("Query cancelled"));
-    EXPECT_TRUE(model->queryHistory().isEmpty());
+    EXPECT_TRUE(model->query().queryHistory().isEmpty());
     EXPECT_TRUE(store.loadQueryHistory().isEmpty());
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT count(*) FROM log")), Rows({{QStringLiteral("0")}}));
 
-    await(model->runQuery(QStringLiteral("SELECT 7")).future());
+    await(model->query().runQuery(QStringLiteral("SELECT 7")).future());
     ASSERT_TRUE(shownResult());
     EXPECT_EQ(shownResult()->rows, Rows({{QStringLiteral("7")}}));
-    ASSERT_EQ(model->queryHistory().size(), 1);
-    EXPECT_EQ(model->queryHistory().first().sql, QStringLiteral("SELECT 7"));
+    ASSERT_EQ(model->query().queryHistory().size(), 1);
+    EXPECT_EQ(model->query().queryHistory().first().sql, QStringLiteral("SELECT 7"));
 
-    model->cancelQuery();
+    model->query().cancelQuery();
     EXPECT_EQ(model->statusMessage(), QStringLiteral("No query was running"));
 }
 
@@ -116,21 +116,21 @@ TEST_P(QueryRunsTest, ARunRequestDuringARunDoesNothing)
 {
     QFuture<void> running = startEndlessRun(endlessCount);
 
-    QFuture<void> second = model->runQuery(QStringLiteral("SELECT 2")).future();
-    QFuture<void> full = model->runQueryWithoutLimit(QStringLiteral("SELECT 3")).future();
+    QFuture<void> second = model->query().runQuery(QStringLiteral("SELECT 2")).future();
+    QFuture<void> full = model->query().runQueryWithoutLimit(QStringLiteral("SELECT 3")).future();
     EXPECT_TRUE(second.isFinished());
     EXPECT_TRUE(full.isFinished());
-    EXPECT_EQ(model->queryTabs().first().safetyMode, QuerySafetyMode::automatic());
+    EXPECT_EQ(model->query().queryTabs().first().safetyMode, QuerySafetyMode::automatic());
     EXPECT_TRUE(model->isRunningQuery());
 
-    model->cancelQuery();
+    model->query().cancelQuery();
     await(running);
     QCoreApplication::processEvents();
     EXPECT_FALSE(model->isRunningQuery());
     // The cancelled run's own outcome, not one of the refused runs.
     ASSERT_TRUE(shownResult());
     EXPECT_EQ(shownResult()->error, QStringLiteral("Query cancelled"));
-    EXPECT_TRUE(model->queryHistory().isEmpty());
+    EXPECT_TRUE(model->query().queryHistory().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Connections, QueryRunsTest, ::testing::Values(false, true),
@@ -144,7 +144,7 @@ class RemoteQueryCancelTest : public QueryRunsTest {};
 
 TEST_P(RemoteQueryCancelTest, AStatementThatIgnoresTheInterruptEndsTheSession)
 {
-    AppViewModel::setQueryCancelGraceMilliseconds(200);
+    QueryModel::setQueryCancelGraceMilliseconds(200);
     sqlite3 *holder = nullptr;
     ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE; INSERT INTO log VALUES (0)", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -152,7 +152,7 @@ TEST_P(RemoteQueryCancelTest, AStatementThatIgnoresTheInterruptEndsTheSession)
     QFuture<void> running = startEndlessRun(QStringLiteral("INSERT INTO log VALUES (1)"));
     // Past the statement's start, into its wait for the lock.
     eventually([] { return false; }, 500);
-    model->cancelQuery();
+    model->query().cancelQuery();
     await(running);
 
     EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("Query cancelled \u2014 backup: ")))
@@ -160,7 +160,7 @@ TEST_P(RemoteQueryCancelTest, AStatementThatIgnoresTheInterruptEndsTheSession)
     EXPECT_FALSE(model->isRunningQuery());
     EXPECT_TRUE(model->errorMessage().value_or(QString()).contains(QStringLiteral("SSH session was ended")))
         << model->errorMessage().value_or(QString()).toStdString();
-    EXPECT_TRUE(model->queryHistory().isEmpty());
+    EXPECT_TRUE(model->query().queryHistory().isEmpty());
 
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(holder);

@@ -28,20 +28,20 @@ protected:
             tabs.append(tab);
             ids.append(tab.id);
         }
-        vm->setQueryTabs(tabs);
-        vm->setSelectedQueryTabID(selected ? std::optional<QUuid>(ids.at(*selected)) : std::nullopt);
+        vm->query().setQueryTabs(tabs);
+        vm->query().setSelectedQueryTabID(selected ? std::optional<QUuid>(ids.at(*selected)) : std::nullopt);
         return ids;
     }
 
     QStringList titles() const
     {
         QStringList out;
-        for (const QueryTab &tab : vm->queryTabs())
+        for (const QueryTab &tab : vm->query().queryTabs())
             out.append(tab.title);
         return out;
     }
 
-    QueryTab selectedTab() const { return vm->queryTabs().at(vm->selectedQueryTabIndex().value()); }
+    QueryTab selectedTab() const { return vm->query().queryTabs().at(vm->query().selectedQueryTabIndex().value()); }
 
     static QueryResult someResult()
     {
@@ -52,7 +52,7 @@ protected:
     std::shared_ptr<int> countTabChanges()
     {
         auto count = std::make_shared<int>(0);
-        QObject::connect(vm.get(), &AppViewModel::queryTabsChanged, vm.get(), [count] { ++*count; });
+        QObject::connect(&vm->query(), &QueryModel::queryTabsChanged, vm.get(), [count] { ++*count; });
         return count;
     }
 
@@ -63,16 +63,16 @@ protected:
 TEST_F(QueryTabsTest, AddingATabAppendsAFreshSelectedTab)
 {
     ASSERT_EQ(titles(), QStringList{"Query 1"});
-    EXPECT_EQ(vm->selectedQueryTabIndex(), 0);
+    EXPECT_EQ(vm->query().selectedQueryTabIndex(), 0);
 
     const auto changes = countTabChanges();
-    vm->addQueryTab(QStringLiteral("  SELECT 1\n"));
+    vm->query().addQueryTab(QStringLiteral("  SELECT 1\n"));
     EXPECT_GE(*changes, 1);
     EXPECT_EQ(titles(), (QStringList{"Query 1", "Query 2"}));
-    EXPECT_EQ(vm->selectedQueryTabIndex(), 1);
+    EXPECT_EQ(vm->query().selectedQueryTabIndex(), 1);
     const QueryTab tab = selectedTab();
-    EXPECT_EQ(vm->selectedQueryTabID(), tab.id);
-    EXPECT_NE(tab.id, vm->queryTabs().first().id);
+    EXPECT_EQ(vm->query().selectedQueryTabID(), tab.id);
+    EXPECT_NE(tab.id, vm->query().queryTabs().first().id);
     EXPECT_EQ(tab.text, QStringLiteral("  SELECT 1\n")); // kept as given
     EXPECT_EQ(tab.safetyMode, QuerySafetyMode::automatic());
     EXPECT_EQ(tab.resultPage, 0);
@@ -101,7 +101,7 @@ TEST_F(QueryTabsTest, NextTitleIsOneAboveTheLargestNumberedTitle)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         makeTabs(c.titles);
-        EXPECT_EQ(vm->nextQueryTabTitle(), QString::fromUtf8(c.next));
+        EXPECT_EQ(vm->query().nextQueryTabTitle(), QString::fromUtf8(c.next));
     }
 }
 
@@ -122,7 +122,7 @@ TEST_F(QueryTabsTest, ClosingATabSelectsItsNeighbourOnlyWhenItWasSelected)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QList<QUuid> ids = makeTabs({"A", "B", "C"}, c.selected);
-        vm->closeQueryTab(ids.at(c.closed));
+        vm->query().closeQueryTab(ids.at(c.closed));
         EXPECT_EQ(titles(), c.remaining);
         EXPECT_EQ(selectedTab().title, QString::fromUtf8(c.selectedAfter));
     }
@@ -131,15 +131,15 @@ TEST_F(QueryTabsTest, ClosingATabSelectsItsNeighbourOnlyWhenItWasSelected)
 TEST_F(QueryTabsTest, ClosingTheOnlyTabStartsItOver)
 {
     const QUuid id = makeTabs({"Query 5"}).first();
-    vm->setSelectedTabResult(someResult());
-    vm->setSelectedTabResultPage(3);
-    vm->setSelectedTabScrollPosition(QPointF(12, 340));
-    vm->setSelectedTabSafetyMode(QuerySafetyMode::custom(25));
-    ASSERT_EQ(vm->selectedQueryTabID(), std::nullopt);
+    vm->query().setSelectedTabResult(someResult());
+    vm->query().setSelectedTabResultPage(3);
+    vm->query().setSelectedTabScrollPosition(QPointF(12, 340));
+    vm->query().setSelectedTabSafetyMode(QuerySafetyMode::custom(25));
+    ASSERT_EQ(vm->query().selectedQueryTabID(), std::nullopt);
 
-    vm->closeQueryTab(id);
-    ASSERT_EQ(vm->queryTabs().size(), 1);
-    const QueryTab tab = vm->queryTabs().first();
+    vm->query().closeQueryTab(id);
+    ASSERT_EQ(vm->query().queryTabs().size(), 1);
+    const QueryTab tab = vm->query().queryTabs().first();
     EXPECT_EQ(tab.id, id);
     EXPECT_EQ(tab.title, QStringLiteral("Query 1"));
     EXPECT_TRUE(tab.text.isEmpty());
@@ -147,7 +147,7 @@ TEST_F(QueryTabsTest, ClosingTheOnlyTabStartsItOver)
     EXPECT_EQ(tab.resultPage, 0);
     EXPECT_EQ(tab.resultScrollPosition, QPointF(12, 340));
     EXPECT_EQ(tab.safetyMode, QuerySafetyMode::custom(25));
-    EXPECT_EQ(vm->selectedQueryTabID(), id);
+    EXPECT_EQ(vm->query().selectedQueryTabID(), id);
 }
 
 TEST_F(QueryTabsTest, ClosingAnUnknownIdChangesNothing)
@@ -155,17 +155,17 @@ TEST_F(QueryTabsTest, ClosingAnUnknownIdChangesNothing)
     for (const QStringList &titles : {QStringList{"Query 4"}, QStringList{"A", "B"}}) {
         SCOPED_TRACE(titles.join(',').toStdString());
         makeTabs(titles, 0);
-        const QList<QueryTab> before = vm->queryTabs();
+        const QList<QueryTab> before = vm->query().queryTabs();
         const auto changes = countTabChanges();
-        vm->closeQueryTab(QUuid::createUuid());
+        vm->query().closeQueryTab(QUuid::createUuid());
         EXPECT_EQ(*changes, 0);
-        ASSERT_EQ(vm->queryTabs().size(), before.size());
+        ASSERT_EQ(vm->query().queryTabs().size(), before.size());
         for (int i = 0; i < before.size(); ++i) {
-            EXPECT_EQ(vm->queryTabs().at(i).id, before.at(i).id);
-            EXPECT_EQ(vm->queryTabs().at(i).title, before.at(i).title);
-            EXPECT_EQ(vm->queryTabs().at(i).text, before.at(i).text);
+            EXPECT_EQ(vm->query().queryTabs().at(i).id, before.at(i).id);
+            EXPECT_EQ(vm->query().queryTabs().at(i).title, before.at(i).title);
+            EXPECT_EQ(vm->query().queryTabs().at(i).text, before.at(i).text);
         }
-        EXPECT_EQ(vm->selectedQueryTabID(), before.first().id);
+        EXPECT_EQ(vm->query().selectedQueryTabID(), before.first().id);
     }
 }
 
@@ -173,48 +173,48 @@ TEST_F(QueryTabsTest, WithoutAValidSelectionTheFirstTabIsTheSelectedOne)
 {
     for (const std::optional<QUuid> &selection : {std::optional<QUuid>(), std::optional<QUuid>(QUuid::createUuid())}) {
         makeTabs({"A", "B"});
-        vm->setSelectedQueryTabID(selection);
-        EXPECT_EQ(vm->selectedQueryTabIndex(), 0);
-        vm->setSelectedQueryText(QStringLiteral("SELECT 42"));
-        EXPECT_EQ(vm->queryTabs().at(0).text, QStringLiteral("SELECT 42"));
-        EXPECT_EQ(vm->queryTabs().at(1).text, QStringLiteral("SELECT 'B'"));
+        vm->query().setSelectedQueryTabID(selection);
+        EXPECT_EQ(vm->query().selectedQueryTabIndex(), 0);
+        vm->query().setSelectedQueryText(QStringLiteral("SELECT 42"));
+        EXPECT_EQ(vm->query().queryTabs().at(0).text, QStringLiteral("SELECT 42"));
+        EXPECT_EQ(vm->query().queryTabs().at(1).text, QStringLiteral("SELECT 'B'"));
     }
 
-    vm->setQueryTabs({});
-    EXPECT_EQ(vm->selectedQueryTabIndex(), std::nullopt);
-    vm->setSelectedQueryText(QStringLiteral("ignored"));
-    vm->setSelectedTabResultPage(2);
-    vm->closeQueryTab(QUuid::createUuid());
-    EXPECT_TRUE(vm->queryTabs().isEmpty());
+    vm->query().setQueryTabs({});
+    EXPECT_EQ(vm->query().selectedQueryTabIndex(), std::nullopt);
+    vm->query().setSelectedQueryText(QStringLiteral("ignored"));
+    vm->query().setSelectedTabResultPage(2);
+    vm->query().closeQueryTab(QUuid::createUuid());
+    EXPECT_TRUE(vm->query().queryTabs().isEmpty());
 }
 
 TEST_F(QueryTabsTest, SettersChangeOnlyTheSelectedTab)
 {
     makeTabs({"A", "B"}, 1);
-    vm->setSelectedQueryText(QStringLiteral("  SELECT 2 "));
-    vm->setSelectedTabResult(someResult());
-    vm->setSelectedTabSafetyMode(QuerySafetyMode::unlimited());
-    const QueryTab b = vm->queryTabs().at(1);
+    vm->query().setSelectedQueryText(QStringLiteral("  SELECT 2 "));
+    vm->query().setSelectedTabResult(someResult());
+    vm->query().setSelectedTabSafetyMode(QuerySafetyMode::unlimited());
+    const QueryTab b = vm->query().queryTabs().at(1);
     EXPECT_EQ(b.text, QStringLiteral("  SELECT 2 "));
     ASSERT_TRUE(b.result);
     EXPECT_EQ(b.result->rows, (QList<QStringList>{{"1"}}));
     EXPECT_EQ(b.safetyMode, QuerySafetyMode::unlimited());
-    const QueryTab a = vm->queryTabs().at(0);
+    const QueryTab a = vm->query().queryTabs().at(0);
     EXPECT_EQ(a.text, QStringLiteral("SELECT 'A'"));
     EXPECT_FALSE(a.result);
     EXPECT_EQ(a.safetyMode, QuerySafetyMode::automatic());
 
     // Clearing the result leaves page and position alone.
-    vm->setSelectedTabResultPage(2);
-    vm->setSelectedTabScrollPosition(QPointF(5, 6));
-    vm->setSelectedTabResult(std::nullopt);
+    vm->query().setSelectedTabResultPage(2);
+    vm->query().setSelectedTabScrollPosition(QPointF(5, 6));
+    vm->query().setSelectedTabResult(std::nullopt);
     EXPECT_FALSE(selectedTab().result);
     EXPECT_EQ(selectedTab().resultPage, 2);
     EXPECT_EQ(selectedTab().resultScrollPosition, QPointF(5, 6));
 
     // Custom counts are stored as given, clamped only when turned into a limit.
     for (int count : {0, 250000}) {
-        vm->setSelectedTabSafetyMode(QuerySafetyMode::custom(count));
+        vm->query().setSelectedTabSafetyMode(QuerySafetyMode::custom(count));
         EXPECT_EQ(selectedTab().safetyMode.count, count);
     }
 }
@@ -222,18 +222,18 @@ TEST_F(QueryTabsTest, SettersChangeOnlyTheSelectedTab)
 TEST_F(QueryTabsTest, ChangingThePageScrollsBackToTheTop)
 {
     makeTabs({"A"}, 0);
-    vm->setSelectedTabResultPage(2);
-    vm->setSelectedTabScrollPosition(QPointF(10, 200));
+    vm->query().setSelectedTabResultPage(2);
+    vm->query().setSelectedTabScrollPosition(QPointF(10, 200));
 
-    vm->setSelectedTabResultPage(2);
+    vm->query().setSelectedTabResultPage(2);
     EXPECT_EQ(selectedTab().resultScrollPosition, QPointF(10, 200));
 
-    vm->setSelectedTabResultPage(3);
+    vm->query().setSelectedTabResultPage(3);
     EXPECT_EQ(selectedTab().resultPage, 3);
     EXPECT_EQ(selectedTab().resultScrollPosition, QPointF(0, 0));
 
-    vm->setSelectedTabScrollPosition(QPointF(1, 2));
-    vm->setSelectedTabResultPage(-4);
+    vm->query().setSelectedTabScrollPosition(QPointF(1, 2));
+    vm->query().setSelectedTabResultPage(-4);
     EXPECT_EQ(selectedTab().resultPage, 0);
     EXPECT_EQ(selectedTab().resultScrollPosition, QPointF(0, 0));
 }
@@ -241,23 +241,23 @@ TEST_F(QueryTabsTest, ChangingThePageScrollsBackToTheTop)
 TEST_F(QueryTabsTest, ChangesAimedAtATabByIdIgnoreTheSelection)
 {
     const QList<QUuid> ids = makeTabs({"A", "B"}, 1);
-    vm->setQueryTabResult(ids.at(0), someResult());
-    vm->setQueryTabSafetyMode(ids.at(0), QuerySafetyMode::unlimited());
-    vm->setQueryTabResultPage(ids.at(0), 1);
-    EXPECT_TRUE(vm->queryTab(ids.at(0))->result);
-    EXPECT_EQ(vm->queryTab(ids.at(0))->safetyMode, QuerySafetyMode::unlimited());
-    EXPECT_EQ(vm->queryTab(ids.at(0))->resultPage, 1);
-    EXPECT_FALSE(vm->queryTab(ids.at(1))->result);
-    EXPECT_EQ(vm->selectedQueryTabID(), ids.at(1));
+    vm->query().setQueryTabResult(ids.at(0), someResult());
+    vm->query().setQueryTabSafetyMode(ids.at(0), QuerySafetyMode::unlimited());
+    vm->query().setQueryTabResultPage(ids.at(0), 1);
+    EXPECT_TRUE(vm->query().queryTab(ids.at(0))->result);
+    EXPECT_EQ(vm->query().queryTab(ids.at(0))->safetyMode, QuerySafetyMode::unlimited());
+    EXPECT_EQ(vm->query().queryTab(ids.at(0))->resultPage, 1);
+    EXPECT_FALSE(vm->query().queryTab(ids.at(1))->result);
+    EXPECT_EQ(vm->query().selectedQueryTabID(), ids.at(1));
 
     // A tab closed meanwhile: nothing happens.
     const QUuid gone = ids.at(0);
-    vm->closeQueryTab(gone);
-    vm->setQueryTabResult(gone, someResult());
-    vm->setQueryTabScrollPosition(gone, QPointF(1, 1));
-    EXPECT_EQ(vm->queryTab(gone), std::nullopt);
-    ASSERT_EQ(vm->queryTabs().size(), 1);
-    EXPECT_FALSE(vm->queryTabs().first().result);
+    vm->query().closeQueryTab(gone);
+    vm->query().setQueryTabResult(gone, someResult());
+    vm->query().setQueryTabScrollPosition(gone, QPointF(1, 1));
+    EXPECT_EQ(vm->query().queryTab(gone), std::nullopt);
+    ASSERT_EQ(vm->query().queryTabs().size(), 1);
+    EXPECT_FALSE(vm->query().queryTabs().first().result);
 }
 
 } // namespace

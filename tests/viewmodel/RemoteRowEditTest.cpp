@@ -101,15 +101,15 @@ protected:
     // Runs the text in the selected query tab, as the run button does, and returns its result.
     QueryResult runQuery(const QString &sql)
     {
-        model->setSelectedQueryText(sql);
-        await(model->runQuery().future());
+        model->query().setSelectedQueryText(sql);
+        await(model->query().runQuery().future());
         return shownResult();
     }
 
     QueryResult shownResult() const
     {
-        const std::optional<int> index = model->selectedQueryTabIndex();
-        return index ? model->queryTabs().at(*index).result.value_or(QueryResult()) : QueryResult();
+        const std::optional<int> index = model->query().selectedQueryTabIndex();
+        return index ? model->query().queryTabs().at(*index).result.value_or(QueryResult()) : QueryResult();
     }
 
     // Edits row `index` of the result as the row editor does: its starting values with the
@@ -122,7 +122,7 @@ protected:
             values.insert(result.columns.at(i), row.at(i) == QLatin1String("NULL") ? QString() : row.at(i));
         for (auto it = changes.cbegin(); it != changes.cend(); ++it)
             values.insert(it.key(), it.value());
-        return await(model->updateQueryResultRow(result, result.columns, row, values).future()).ok();
+        return await(model->query().resultEdits().updateQueryResultRow(result, result.columns, row, values).future()).ok();
     }
 
     bool editCell(int row, int column, const QString &value)
@@ -285,7 +285,7 @@ TEST_F(RemoteRowEditTest, OnlyResultsOfOneTableAreWrittenBack)
         const QueryResult result = runQuery(c.sql);
         ASSERT_FALSE(result.error.has_value()) << result.error->toStdString();
         // A remote engine's columns carry no origin: only the statement's text can prove them.
-        const std::optional<ResultSource> source = await(model->queryResultSource(result).future());
+        const std::optional<ResultSource> source = await(model->query().resultEdits().queryResultSource(result).future());
         EXPECT_EQ(source.has_value(), c.message.isEmpty());
         if (source) {
             EXPECT_FALSE(source->byColumnMetadata);

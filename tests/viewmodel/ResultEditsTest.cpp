@@ -11,7 +11,7 @@ using namespace ViewModelTesting;
 class ResultEditModel : public AppViewModel {
 public:
     using AppViewModel::AppViewModel;
-    void proveByTextOnly() { m_resultSourceByTextOnly = true; }
+    void proveByTextOnly() { query().resultEdits().setResultSourceByTextOnly(true); }
 };
 
 using Values = QMap<QString, QString>;
@@ -58,22 +58,22 @@ protected:
     // Runs the text in the selected query tab, as the run button does, and returns its result.
     QueryResult run(const QString &sql)
     {
-        model->setSelectedQueryText(sql);
-        await(model->runQuery().future());
+        model->query().setSelectedQueryText(sql);
+        await(model->query().runQuery().future());
         return shown();
     }
 
-    QueryTab selectedTab() const { return model->queryTabs().at(*model->selectedQueryTabIndex()); }
+    QueryTab selectedTab() const { return model->query().queryTabs().at(*model->query().selectedQueryTabIndex()); }
     QueryResult shown() const { return selectedTab().result.value_or(QueryResult()); }
 
     std::optional<ResultSource> sourceOf(const QueryResult &result)
     {
-        return await(model->queryResultSource(result).future());
+        return await(model->query().resultEdits().queryResultSource(result).future());
     }
 
     QStringList editableNames(const QueryResult &result, const ResultSource &source) const
     {
-        return fields(model->editableResultColumns(result.columns, source));
+        return fields(model->query().resultEdits().editableResultColumns(result.columns, source));
     }
 
     // Edits row `index` of the result as the row editor does: the editor's starting values with
@@ -86,7 +86,7 @@ protected:
             values.insert(result.columns.at(i), row.at(i) == QLatin1String("NULL") ? QString() : row.at(i));
         for (auto it = changes.cbegin(); it != changes.cend(); ++it)
             values.insert(it.key(), it.value());
-        return await(model->updateQueryResultRow(result, result.columns, row, values).future()).ok();
+        return await(model->query().resultEdits().updateQueryResultRow(result, result.columns, row, values).future()).ok();
     }
 
 };
@@ -155,7 +155,7 @@ TEST_F(ResultEditsTest, OnlyColumnsStraightFromOneTableAreEditable)
         EXPECT_EQ(editableNames(result, *source), c.editable);
         ASSERT_EQ(result.rows.size(), c.rowEditable.size());
         for (qsizetype i = 0; i < result.rows.size(); ++i)
-            EXPECT_EQ(model->canEditQueryResult(result.rows.at(i), result.columns, *source), c.rowEditable.at(i))
+            EXPECT_EQ(model->query().resultEdits().canEditQueryResult(result.rows.at(i), result.columns, *source), c.rowEditable.at(i))
                 << "row " << i;
     }
 }
@@ -410,15 +410,15 @@ TEST_F(ResultEditsTest, AResultReplacedDuringTheWriteIsNotPatchedButRead)
 
     WorkerGate gate(model->db());
     const QStringList row = result.rows.at(0);
-    Task<Outcome<>> editing = model->updateQueryResultRow(result, result.columns, row,
+    Task<Outcome<>> editing = model->query().resultEdits().updateQueryResultRow(result, result.columns, row,
                                                             {{"id", "1"}, {"name", "Ann"}});
-    model->setQueryTabResult(tabID, other);
+    model->query().setQueryTabResult(tabID, other);
     gate.release();
     EXPECT_TRUE(await(editing.future()).ok());
 
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Row updated"));
     EXPECT_EQ(rows(QStringLiteral("SELECT name FROM people WHERE id = 1")), Rows{{"Ann"}});
-    const QueryResult after = model->queryTab(tabID)->result.value();
+    const QueryResult after = model->query().queryTab(tabID)->result.value();
     EXPECT_NE(after.refreshID, other.refreshID);
     EXPECT_EQ(after.rows, (Rows{{"1", "Ann"}, {"2", "Bo"}, {"3", "Cy"}}));
 }
@@ -430,7 +430,7 @@ TEST_F(ResultEditsTest, ASourceChangedBeforeTheWriteIsNotWritten)
     ASSERT_TRUE(sourceOf(result).has_value());
 
     WorkerGate gate(model->db());
-    Task<Outcome<>> editing = model->updateQueryResultRow(result, result.columns, result.rows.at(0),
+    Task<Outcome<>> editing = model->query().resultEdits().updateQueryResultRow(result, result.columns, result.rows.at(0),
                                                             {{"id", "1"}, {"name", "Ann"}});
     // Runs after the proof and before the write: the statement now reads another table.
     model->db().submit([svc = &model->db()] {
@@ -462,11 +462,11 @@ TEST_F(ResultEditsTest, RunningAgainRepeatsNoWrite)
     // A result that can no longer be patched is read again after the write.
     const QueryResult reread = shown();
     WorkerGate gate(model->db());
-    Task<Outcome<>> editing = model->updateQueryResultRow(reread, reread.columns, reread.rows.at(0),
+    Task<Outcome<>> editing = model->query().resultEdits().updateQueryResultRow(reread, reread.columns, reread.rows.at(0),
                                                             {{"id", "2"}, {"name", "Bea"}});
     QueryResult other = reread;
     other.refreshID = QUuid::createUuid();
-    model->setQueryTabResult(tabID, other);
+    model->query().setQueryTabResult(tabID, other);
     gate.release();
     EXPECT_TRUE(await(editing.future()).ok());
     EXPECT_EQ(shown().rows, (Rows{{"2", "Bea"}}));
@@ -475,12 +475,12 @@ TEST_F(ResultEditsTest, RunningAgainRepeatsNoWrite)
 
     // A result whose statement is unknown (not made by a run) runs the last statement of its
     // tab's text, which now writes: nothing runs.
-    model->addQueryTab();
+    model->query().addQueryTab();
     QueryResult unrecorded = run(QStringLiteral("SELECT 1"));
     unrecorded.refreshID = QUuid::createUuid();
-    model->setQueryTabResult(selectedTab().id, unrecorded);
-    model->setSelectedQueryText(QStringLiteral("SELECT 1; DELETE FROM people"));
-    EXPECT_FALSE(await(model->refreshQueryTabResult(selectedTab().id).future()));
+    model->query().setQueryTabResult(selectedTab().id, unrecorded);
+    model->query().setSelectedQueryText(QStringLiteral("SELECT 1; DELETE FROM people"));
+    EXPECT_FALSE(await(model->query().resultEdits().refreshQueryTabResult(selectedTab().id).future()));
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM people")), Rows{{"2"}});
 }
 
@@ -499,9 +499,9 @@ TEST_F(ResultEditsTest, RunningAgainKeepsThePageWhileTheResultHasIt)
     };
     for (const Case c : {Case{7, 2}, Case{1, 1}, Case{0, 0}}) {
         SCOPED_TRACE(c.page);
-        model->setQueryTabResultPage(tabID, c.page);
-        EXPECT_TRUE(await(model->refreshQueryTabResult(tabID).future()));
-        EXPECT_EQ(model->queryTab(tabID)->resultPage, c.expected);
+        model->query().setQueryTabResultPage(tabID, c.page);
+        EXPECT_TRUE(await(model->query().resultEdits().refreshQueryTabResult(tabID).future()));
+        EXPECT_EQ(model->query().queryTab(tabID)->resultPage, c.expected);
         EXPECT_EQ(shown().rows.size(), 60);
     }
 }
@@ -510,9 +510,9 @@ TEST_F(ResultEditsTest, TheNotedStatementProvesTheResultRatherThanTheTabText)
 {
     connect();
     const QueryResult result = run(QStringLiteral("SELECT id, name FROM people"));
-    model->noteResultStatement(result.refreshID, QStringLiteral("SELECT id, name FROM people"));
+    model->query().resultEdits().noteResultStatement(result.refreshID, QStringLiteral("SELECT id, name FROM people"));
     // The text now reads a table with the same columns and a row with the same key.
-    model->setSelectedQueryText(QStringLiteral("SELECT id, name FROM others"));
+    model->query().setSelectedQueryText(QStringLiteral("SELECT id, name FROM others"));
 
     const std::optional<ResultSource> source = sourceOf(result);
     ASSERT_TRUE(source.has_value());
@@ -539,7 +539,7 @@ TEST_F(ResultEditsTest, StatementsOfTheTextThatDisagreeProveNothing)
     // runs one of them): nothing is proven.
     QueryResult result = ran;
     result.refreshID = QUuid::createUuid();
-    model->setQueryTabResult(selectedTab().id, result);
+    model->query().setQueryTabResult(selectedTab().id, result);
     EXPECT_FALSE(sourceOf(result).has_value());
     EXPECT_FALSE(edit(result, 0, {{"name", "Ann"}}));
     EXPECT_EQ(error(), unproven);

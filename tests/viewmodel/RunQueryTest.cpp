@@ -49,11 +49,11 @@ protected:
         model->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("t"), QStringLiteral("log")}}});
     }
 
-    void run(const QString &sql) { await(model->runQuery(sql).future()); }
+    void run(const QString &sql) { await(model->query().runQuery(sql).future()); }
 
     std::optional<QueryResult> shownResult() const
     {
-        return model->queryTabs().at(*model->selectedQueryTabIndex()).result;
+        return model->query().queryTabs().at(*model->query().selectedQueryTabIndex()).result;
     }
 
     QStringList backups() const { return QDir(folder()).entryList({QStringLiteral("*.before-*")}, QDir::Files); }
@@ -136,7 +136,7 @@ TEST_F(RunQueryTest, DecidesOnTheBackupByWhatTheEngineSaysWrites)
 TEST_F(RunQueryTest, StopsAtTheFirstFailingStatement)
 {
     connect();
-    const QList<QueryHistoryEntry> historyBefore = model->queryHistory();
+    const QList<QueryHistoryEntry> historyBefore = model->query().queryHistory();
     run(QStringLiteral("UPDATE t SET b = 7; SELEC 2; DELETE FROM t"));
 
     const std::optional<QueryResult> result = shownResult();
@@ -147,7 +147,7 @@ TEST_F(RunQueryTest, StopsAtTheFirstFailingStatement)
     ASSERT_EQ(backups().size(), 1);
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Query failed \u2014 backup: ") + backups().first());
     EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM t WHERE b = 7")), QStringLiteral("20")); // kept
-    EXPECT_EQ(model->queryHistory(), historyBefore);
+    EXPECT_EQ(model->query().queryHistory(), historyBefore);
     EXPECT_FALSE(model->isRunningQuery());
 
     // The failure of the last of several changes is shown, not a summary of the others.
@@ -184,7 +184,7 @@ TEST_F(RunQueryTest, ReportsAServiceWithNothingOpen)
     EXPECT_EQ(shownResult()->autoAppliedLimit, std::nullopt);
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Query failed"));
     EXPECT_EQ(statuses.first(), QStringLiteral("Running query\u2026"));
-    EXPECT_TRUE(model->queryHistory().isEmpty());
+    EXPECT_TRUE(model->query().queryHistory().isEmpty());
 }
 
 TEST_F(RunQueryTest, ReadOnlyConnectionMakesNoBackupAndRefusesTheWrite)
@@ -223,11 +223,11 @@ TEST_F(RunQueryTest, IgnoresBlankTextButRunsAComment)
     connect();
     model->setStatusMessage(QStringLiteral("before"));
     run(QStringLiteral("  \n\t "));
-    model->setSelectedQueryText(QStringLiteral("\n  "));
-    await(model->runQuery().future());
+    model->query().setSelectedQueryText(QStringLiteral("\n  "));
+    await(model->query().runQuery().future());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
     EXPECT_FALSE(shownResult());
-    EXPECT_TRUE(model->queryHistory().isEmpty());
+    EXPECT_TRUE(model->query().queryHistory().isEmpty());
 
     run(QStringLiteral("-- only a note"));
     EXPECT_NE(model->statusMessage(), QStringLiteral("before"));
@@ -237,12 +237,12 @@ TEST_F(RunQueryTest, IgnoresBlankTextButRunsAComment)
 TEST_F(RunQueryTest, RunsTheSelectedTabsTextWhenGivenNone)
 {
     connect();
-    model->setSelectedQueryText(QStringLiteral("  SELECT a FROM t WHERE a = 3;  "));
-    await(model->runQuery().future());
+    model->query().setSelectedQueryText(QStringLiteral("  SELECT a FROM t WHERE a = 3;  "));
+    await(model->query().runQuery().future());
     ASSERT_TRUE(shownResult());
     EXPECT_EQ(shownResult()->rows, (QList<QStringList>{{"3"}}));
-    ASSERT_FALSE(model->queryHistory().isEmpty());
-    EXPECT_EQ(model->queryHistory().first().sql, QStringLiteral("SELECT a FROM t WHERE a = 3;"));
+    ASSERT_FALSE(model->query().queryHistory().isEmpty());
+    EXPECT_EQ(model->query().queryHistory().first().sql, QStringLiteral("SELECT a FROM t WHERE a = 3;"));
 }
 
 TEST_F(RunQueryTest, AppliesTheTabsAutomaticLimit)
@@ -273,9 +273,9 @@ TEST_F(RunQueryTest, AppliesTheTabsAutomaticLimit)
             settings.setValue(QStringLiteral("preferences.querySafetyLimit"), *c.setting);
         else
             settings.remove(QStringLiteral("preferences.querySafetyLimit"));
-        model->setSelectedTabSafetyMode(c.mode);
+        model->query().setSelectedTabSafetyMode(c.mode);
 
-        const LimitedStatement limited = model->applySafetyLimit(QStringLiteral("SELECT a FROM t;"));
+        const LimitedStatement limited = model->query().applySafetyLimit(QStringLiteral("SELECT a FROM t;"));
         EXPECT_EQ(limited.appliedLimit, c.limit);
         EXPECT_EQ(limited.sql, c.limit ? QStringLiteral("SELECT a FROM t LIMIT %1;").arg(*c.limit)
                                        : QStringLiteral("SELECT a FROM t;"));
@@ -290,7 +290,7 @@ TEST_F(RunQueryTest, AppliesTheTabsAutomaticLimit)
 TEST_F(RunQueryTest, ChangesAndLimitedSelectsAreNotLimited)
 {
     connect();
-    model->setSelectedTabSafetyMode(QuerySafetyMode::custom(3));
+    model->query().setSelectedTabSafetyMode(QuerySafetyMode::custom(3));
     run(QStringLiteral("SELECT a FROM t LIMIT 5"));
     EXPECT_EQ(shownResult()->rows.size(), 5);
     EXPECT_EQ(shownResult()->autoAppliedLimit, std::nullopt);
@@ -307,15 +307,15 @@ TEST_F(RunQueryTest, ChangesAndLimitedSelectsAreNotLimited)
 TEST_F(RunQueryTest, RunWithoutLimitRestoresOnlyAnAutomaticMode)
 {
     connect();
-    await(model->runQueryWithoutLimit(QStringLiteral("SELECT a FROM t")).future());
+    await(model->query().runQueryWithoutLimit(QStringLiteral("SELECT a FROM t")).future());
     EXPECT_EQ(shownResult()->rows.size(), 20);
     EXPECT_EQ(shownResult()->autoAppliedLimit, std::nullopt);
-    EXPECT_EQ(model->queryTabs().first().safetyMode, QuerySafetyMode::automatic());
+    EXPECT_EQ(model->query().queryTabs().first().safetyMode, QuerySafetyMode::automatic());
 
-    model->setSelectedTabSafetyMode(QuerySafetyMode::custom(4));
-    await(model->runQueryWithoutLimit(QStringLiteral("SELECT a FROM t")).future());
+    model->query().setSelectedTabSafetyMode(QuerySafetyMode::custom(4));
+    await(model->query().runQueryWithoutLimit(QStringLiteral("SELECT a FROM t")).future());
     EXPECT_EQ(shownResult()->rows.size(), 20);
-    EXPECT_EQ(model->queryTabs().first().safetyMode, QuerySafetyMode::unlimited());
+    EXPECT_EQ(model->query().queryTabs().first().safetyMode, QuerySafetyMode::unlimited());
 }
 
 TEST_F(RunQueryTest, RecordsHistoryNewestFirstOncePerTextAndSchema)
@@ -324,30 +324,30 @@ TEST_F(RunQueryTest, RecordsHistoryNewestFirstOncePerTextAndSchema)
     run(QStringLiteral("SELECT 1"));
     run(QStringLiteral("  SELECT 2  "));
     run(QStringLiteral("SELECT 1"));
-    ASSERT_EQ(model->queryHistory().size(), 2);
-    EXPECT_EQ(model->queryHistory().at(0).sql, QStringLiteral("SELECT 1"));
-    EXPECT_EQ(model->queryHistory().at(0).database, QStringLiteral("main"));
-    EXPECT_EQ(model->queryHistory().at(1).sql, QStringLiteral("SELECT 2"));
+    ASSERT_EQ(model->query().queryHistory().size(), 2);
+    EXPECT_EQ(model->query().queryHistory().at(0).sql, QStringLiteral("SELECT 1"));
+    EXPECT_EQ(model->query().queryHistory().at(0).database, QStringLiteral("main"));
+    EXPECT_EQ(model->query().queryHistory().at(1).sql, QStringLiteral("SELECT 2"));
 
     // Another schema is another entry; an empty schema is no schema.
-    model->recordHistory(QStringLiteral("SELECT 1"), QStringLiteral("aux"));
-    model->recordHistory(QStringLiteral("SELECT 1"), QString());
-    model->recordHistory(QStringLiteral(" SELECT 1\n"), std::nullopt);
-    model->recordHistory(QStringLiteral("  "), std::nullopt);
-    ASSERT_EQ(model->queryHistory().size(), 4);
-    EXPECT_EQ(model->queryHistory().at(0).database, std::nullopt);
-    EXPECT_EQ(model->queryHistory().at(1).database, QStringLiteral("aux"));
-    EXPECT_EQ(model->queryHistory().at(2).database, QStringLiteral("main"));
+    model->query().recordHistory(QStringLiteral("SELECT 1"), QStringLiteral("aux"));
+    model->query().recordHistory(QStringLiteral("SELECT 1"), QString());
+    model->query().recordHistory(QStringLiteral(" SELECT 1\n"), std::nullopt);
+    model->query().recordHistory(QStringLiteral("  "), std::nullopt);
+    ASSERT_EQ(model->query().queryHistory().size(), 4);
+    EXPECT_EQ(model->query().queryHistory().at(0).database, std::nullopt);
+    EXPECT_EQ(model->query().queryHistory().at(1).database, QStringLiteral("aux"));
+    EXPECT_EQ(model->query().queryHistory().at(2).database, QStringLiteral("main"));
 
     // Saved through the shared store, which every workspace tab reads.
-    EXPECT_EQ(store.loadQueryHistory(), model->queryHistory());
+    EXPECT_EQ(store.loadQueryHistory(), model->query().queryHistory());
 }
 
 TEST_F(RunQueryTest, HistoryKeepsTheNewestHundred)
 {
     for (int i = 1; i <= 101; ++i)
-        model->recordHistory(QStringLiteral("SELECT %1").arg(i), QStringLiteral("main"));
-    const QList<QueryHistoryEntry> history = model->queryHistory();
+        model->query().recordHistory(QStringLiteral("SELECT %1").arg(i), QStringLiteral("main"));
+    const QList<QueryHistoryEntry> history = model->query().queryHistory();
     ASSERT_EQ(history.size(), 100);
     EXPECT_EQ(history.first().sql, QStringLiteral("SELECT 101"));
     EXPECT_EQ(history.last().sql, QStringLiteral("SELECT 2"));
@@ -357,53 +357,53 @@ TEST_F(RunQueryTest, HistoryKeepsTheNewestHundred)
 TEST_F(RunQueryTest, HistoryKeepsWhatOtherWorkspaceTabsRecorded)
 {
     AppViewModel other(&store);
-    model->recordHistory(QStringLiteral("SELECT 'mine'"), std::nullopt);
-    other.recordHistory(QStringLiteral("SELECT 'theirs'"), std::nullopt);
-    model->recordHistory(QStringLiteral("SELECT 'mine again'"), std::nullopt);
+    model->query().recordHistory(QStringLiteral("SELECT 'mine'"), std::nullopt);
+    other.query().recordHistory(QStringLiteral("SELECT 'theirs'"), std::nullopt);
+    model->query().recordHistory(QStringLiteral("SELECT 'mine again'"), std::nullopt);
     const QList<QueryHistoryEntry> stored = store.loadQueryHistory();
     ASSERT_EQ(stored.size(), 3);
     EXPECT_EQ(stored.at(1).sql, QStringLiteral("SELECT 'theirs'"));
-    EXPECT_EQ(other.queryHistory(), stored);
+    EXPECT_EQ(other.query().queryHistory(), stored);
 }
 
 TEST_F(RunQueryTest, ResultGoesToTheTabTheRunStartedIn)
 {
     connect();
-    const QUuid started = model->queryTabs().first().id;
+    const QUuid started = model->query().queryTabs().first().id;
     QFuture<void> held = holdWorker();
-    QFuture<void> running = model->runQuery(QStringLiteral("SELECT a FROM t WHERE a = 4")).future();
+    QFuture<void> running = model->query().runQuery(QStringLiteral("SELECT a FROM t WHERE a = 4")).future();
     EXPECT_TRUE(model->isRunningQuery());
 
-    model->addQueryTab(); // the user moves on to a new tab mid-run
-    const QUuid switchedTo = *model->selectedQueryTabID();
+    model->query().addQueryTab(); // the user moves on to a new tab mid-run
+    const QUuid switchedTo = *model->query().selectedQueryTabID();
     gate.set_value();
     awaitFinished(held);
     awaitFinished(running);
 
-    ASSERT_TRUE(model->queryTab(started)->result);
-    EXPECT_EQ(model->queryTab(started)->result->rows, (QList<QStringList>{{"4"}}));
-    EXPECT_FALSE(model->queryTab(switchedTo)->result);
-    EXPECT_EQ(*model->selectedQueryTabID(), switchedTo);
+    ASSERT_TRUE(model->query().queryTab(started)->result);
+    EXPECT_EQ(model->query().queryTab(started)->result->rows, (QList<QStringList>{{"4"}}));
+    EXPECT_FALSE(model->query().queryTab(switchedTo)->result);
+    EXPECT_EQ(*model->query().selectedQueryTabID(), switchedTo);
     EXPECT_FALSE(model->isRunningQuery());
 }
 
 TEST_F(RunQueryTest, RunWithoutLimitRestoresTheTabItRanIn)
 {
     connect();
-    const QUuid started = model->queryTabs().first().id;
+    const QUuid started = model->query().queryTabs().first().id;
     QFuture<void> held = holdWorker();
-    QFuture<void> running = model->runQueryWithoutLimit(QStringLiteral("SELECT a FROM t")).future();
+    QFuture<void> running = model->query().runQueryWithoutLimit(QStringLiteral("SELECT a FROM t")).future();
 
-    model->addQueryTab();
-    const QUuid switchedTo = *model->selectedQueryTabID();
-    model->setSelectedTabSafetyMode(QuerySafetyMode::custom(5));
+    model->query().addQueryTab();
+    const QUuid switchedTo = *model->query().selectedQueryTabID();
+    model->query().setSelectedTabSafetyMode(QuerySafetyMode::custom(5));
     gate.set_value();
     awaitFinished(held);
     awaitFinished(running);
 
-    EXPECT_EQ(model->queryTab(started)->result->rows.size(), 20);
-    EXPECT_EQ(model->queryTab(started)->safetyMode, QuerySafetyMode::automatic());
-    EXPECT_EQ(model->queryTab(switchedTo)->safetyMode, QuerySafetyMode::custom(5));
+    EXPECT_EQ(model->query().queryTab(started)->result->rows.size(), 20);
+    EXPECT_EQ(model->query().queryTab(started)->safetyMode, QuerySafetyMode::automatic());
+    EXPECT_EQ(model->query().queryTab(switchedTo)->safetyMode, QuerySafetyMode::custom(5));
 }
 
 TEST_F(RunQueryTest, ARunOvertakenByANewConnectionPublishesNothing)
@@ -411,7 +411,7 @@ TEST_F(RunQueryTest, ARunOvertakenByANewConnectionPublishesNothing)
     connect();
     model->setStatusMessage(QStringLiteral("Opened other.sqlite"));
     QFuture<void> held = holdWorker();
-    QFuture<void> running = model->runQuery(QStringLiteral("UPDATE t SET b = 5")).future();
+    QFuture<void> running = model->query().runQuery(QStringLiteral("UPDATE t SET b = 5")).future();
     EXPECT_TRUE(model->isLoading());
 
     model->replaceConnection();
@@ -422,7 +422,7 @@ TEST_F(RunQueryTest, ARunOvertakenByANewConnectionPublishesNothing)
 
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Opened other.sqlite"));
     EXPECT_FALSE(shownResult());
-    EXPECT_TRUE(model->queryHistory().isEmpty());
+    EXPECT_TRUE(model->query().queryHistory().isEmpty());
     EXPECT_TRUE(backups().isEmpty());
     EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM t WHERE b = 5")), QStringLiteral("0"));
     EXPECT_FALSE(model->isLoading());

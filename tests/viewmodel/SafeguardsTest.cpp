@@ -49,11 +49,11 @@ protected:
         model->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("orders"), QStringLiteral("u")}}});
     }
 
-    void run(const QString &sql) { await(model->runQuery(sql).future()); }
+    void run(const QString &sql) { await(model->query().runQuery(sql).future()); }
 
     std::optional<QueryResult> shownResult() const
     {
-        return model->queryTabs().at(*model->selectedQueryTabIndex()).result;
+        return model->query().queryTabs().at(*model->query().selectedQueryTabIndex()).result;
     }
 
     QString cell(const QString &sql) const { return SqliteFile::rows(databasePath, sql).value(0).value(0); }
@@ -71,7 +71,7 @@ protected:
                   QStringLiteral("2"));
         EXPECT_EQ(backupCount(), 0);
         EXPECT_FALSE(shownResult());
-        EXPECT_TRUE(model->queryHistory().isEmpty());
+        EXPECT_TRUE(model->query().queryHistory().isEmpty());
         EXPECT_FALSE(model->isLoading());
         EXPECT_FALSE(model->isRunningQuery());
     }
@@ -132,10 +132,10 @@ TEST_F(SafeguardsTest, StopsAtTheFirstRiskyStatement)
     connect();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql);
-        model->setPendingProductionQueryWarning(std::nullopt);
+        model->query().setPendingProductionQueryWarning(std::nullopt);
         run(QString::fromUtf8(c.sql));
 
-        const std::optional<ProductionQueryWarning> warning = model->pendingProductionQueryWarning();
+        const std::optional<ProductionQueryWarning> warning = model->query().pendingProductionQueryWarning();
         ASSERT_TRUE(warning);
         EXPECT_EQ(warning->originalSQL, QString::fromUtf8(c.sql).trimmed());
         EXPECT_EQ(warning->kind, c.kind);
@@ -172,7 +172,7 @@ TEST_F(SafeguardsTest, LetsSafeStatementsRun)
         for (const QString &name : QDir(folder()).entryList({QStringLiteral("*.before-*")}, QDir::Files))
             QFile::remove(QDir(folder()).filePath(name));
         run(QString::fromUtf8(c.sql));
-        EXPECT_FALSE(model->pendingProductionQueryWarning());
+        EXPECT_FALSE(model->query().pendingProductionQueryWarning());
         ASSERT_TRUE(shownResult());
         EXPECT_FALSE(shownResult()->error) << text(shownResult()->error);
         EXPECT_EQ(cell(QString::fromUtf8(c.check)).toStdString(), c.expected);
@@ -193,21 +193,21 @@ TEST_F(SafeguardsTest, ShowsThePreflightProgress)
     EXPECT_EQ(statuses, (QStringList{QString(), QStringLiteral("Preflighting statement 2 of 3\u2026"),
                                      QStringLiteral("Preflighting statement 3 of 3\u2026"),
                                      QStringLiteral("Review production safeguard warning")}));
-    EXPECT_EQ(model->pendingProductionQueryWarning()->statementPositionText(), QStringLiteral("Statement 3 of 3"));
+    EXPECT_EQ(model->query().pendingProductionQueryWarning()->statementPositionText(), QStringLiteral("Statement 3 of 3"));
 }
 
 TEST_F(SafeguardsTest, AStoredRowLimitBelowOneWorksAsOne)
 {
     connect(true, 0);
     run(QStringLiteral("UPDATE orders SET paid = 1 WHERE id <= 1"));
-    EXPECT_FALSE(model->pendingProductionQueryWarning());
+    EXPECT_FALSE(model->query().pendingProductionQueryWarning());
     EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM orders WHERE paid = 1")), QStringLiteral("1"));
 
     run(QStringLiteral("UPDATE orders SET paid = 1 WHERE id <= 2"));
-    ASSERT_TRUE(model->pendingProductionQueryWarning());
-    EXPECT_EQ(model->pendingProductionQueryWarning()->reason, Reason::exceedsLimit);
-    EXPECT_EQ(model->pendingProductionQueryWarning()->rowLimit, 1);
-    EXPECT_EQ(model->pendingProductionQueryWarning()->limitText(), QStringLiteral("Production safety limit is 1 rows."));
+    ASSERT_TRUE(model->query().pendingProductionQueryWarning());
+    EXPECT_EQ(model->query().pendingProductionQueryWarning()->reason, Reason::exceedsLimit);
+    EXPECT_EQ(model->query().pendingProductionQueryWarning()->rowLimit, 1);
+    EXPECT_EQ(model->query().pendingProductionQueryWarning()->limitText(), QStringLiteral("Production safety limit is 1 rows."));
 }
 
 TEST_F(SafeguardsTest, DoesNothingWithoutSafeguards)
@@ -215,7 +215,7 @@ TEST_F(SafeguardsTest, DoesNothingWithoutSafeguards)
     // No connection: the preflight answers at once and leaves everything alone.
     model->setStatusMessage(QStringLiteral("untouched"));
     const auto none = await(
-        model->preflightProductionWarning(QStringLiteral("DELETE FROM orders"), {QStringLiteral("DELETE FROM orders")})
+        model->query().preflightProductionWarning(QStringLiteral("DELETE FROM orders"), {QStringLiteral("DELETE FROM orders")})
             .future());
     EXPECT_FALSE(none);
     EXPECT_EQ(model->statusMessage(), QStringLiteral("untouched"));
@@ -223,7 +223,7 @@ TEST_F(SafeguardsTest, DoesNothingWithoutSafeguards)
 
     connect(/*safeguards=*/false);
     run(QStringLiteral("DELETE FROM orders"));
-    EXPECT_FALSE(model->pendingProductionQueryWarning());
+    EXPECT_FALSE(model->query().pendingProductionQueryWarning());
     EXPECT_FALSE(statuses.contains(QStringLiteral("Preflighting destructive query\u2026")));
     EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM orders")), QStringLiteral("0"));
 }
@@ -232,22 +232,22 @@ TEST_F(SafeguardsTest, PreviewRunsTheSelectOfTheRowsAtRisk)
 {
     connect();
     run(QStringLiteral("UPDATE orders SET paid = 1 WHERE id > 0"));
-    ASSERT_TRUE(model->pendingProductionQueryWarning());
+    ASSERT_TRUE(model->query().pendingProductionQueryWarning());
 
-    await(model->previewProductionWarning().future());
-    EXPECT_FALSE(model->pendingProductionQueryWarning());
+    await(model->query().previewProductionWarning().future());
+    EXPECT_FALSE(model->query().pendingProductionQueryWarning());
     ASSERT_TRUE(shownResult());
     EXPECT_EQ(shownResult()->rows.size(), 100);
-    EXPECT_EQ(model->queryHistory().value(0).sql, QStringLiteral("SELECT * FROM orders WHERE id > 0 LIMIT 100;"));
+    EXPECT_EQ(model->query().queryHistory().value(0).sql, QStringLiteral("SELECT * FROM orders WHERE id > 0 LIMIT 100;"));
     EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM orders WHERE paid = 1")), QStringLiteral("0"));
     EXPECT_EQ(backupCount(), 0);
 
     // Without a preview, previewing changes nothing and the warning stays.
     run(QStringLiteral("DROP VIEW v"));
-    const QUuid pending = model->pendingProductionQueryWarning()->id;
-    await(model->previewProductionWarning().future());
-    ASSERT_TRUE(model->pendingProductionQueryWarning());
-    EXPECT_EQ(model->pendingProductionQueryWarning()->id, pending);
+    const QUuid pending = model->query().pendingProductionQueryWarning()->id;
+    await(model->query().previewProductionWarning().future());
+    ASSERT_TRUE(model->query().pendingProductionQueryWarning());
+    EXPECT_EQ(model->query().pendingProductionQueryWarning()->id, pending);
     EXPECT_EQ(shownResult()->rows.size(), 100);
 }
 
@@ -255,12 +255,12 @@ TEST_F(SafeguardsTest, ConfirmRunsTheWholeTextWithoutASecondPreflight)
 {
     connect();
     run(QStringLiteral("DELETE FROM orders; DROP VIEW v; INSERT INTO u VALUES (1)"));
-    ASSERT_TRUE(model->pendingProductionQueryWarning());
-    EXPECT_EQ(model->pendingProductionQueryWarning()->statementIndex, 1);
+    ASSERT_TRUE(model->query().pendingProductionQueryWarning());
+    EXPECT_EQ(model->query().pendingProductionQueryWarning()->statementIndex, 1);
 
     statuses.clear();
-    await(model->confirmProductionWarning().future());
-    EXPECT_FALSE(model->pendingProductionQueryWarning());
+    await(model->query().confirmProductionWarning().future());
+    EXPECT_FALSE(model->query().pendingProductionQueryWarning());
     EXPECT_FALSE(statuses.contains(QStringLiteral("Preflighting statement 2 of 3\u2026")));
     EXPECT_FALSE(statuses.contains(QStringLiteral("Review production safeguard warning")));
     EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM orders")), QStringLiteral("0"));
@@ -268,12 +268,12 @@ TEST_F(SafeguardsTest, ConfirmRunsTheWholeTextWithoutASecondPreflight)
     EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM u")), QStringLiteral("1"));
     EXPECT_EQ(backupCount(), 1);
     EXPECT_TRUE(model->statusMessage().contains(QStringLiteral(" \u2014 backup: prod.before-query-")));
-    EXPECT_EQ(model->queryHistory().value(0).sql,
+    EXPECT_EQ(model->query().queryHistory().value(0).sql,
               QStringLiteral("DELETE FROM orders; DROP VIEW v; INSERT INTO u VALUES (1)"));
 
     // Nothing pending: nothing to confirm.
     statuses.clear();
-    await(model->confirmProductionWarning().future());
+    await(model->query().confirmProductionWarning().future());
     EXPECT_TRUE(statuses.isEmpty());
 }
 
@@ -326,10 +326,10 @@ TEST_F(ManyRowsSafeguardsTest, TextThatOnlyLooksLikeAClauseIsWarnedAbout)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql.toStdString());
-        model->setPendingProductionQueryWarning(std::nullopt);
+        model->query().setPendingProductionQueryWarning(std::nullopt);
         run(c.sql);
 
-        const std::optional<ProductionQueryWarning> warning = model->pendingProductionQueryWarning();
+        const std::optional<ProductionQueryWarning> warning = model->query().pendingProductionQueryWarning();
         ASSERT_TRUE(warning);
         EXPECT_EQ(warning->kind, c.kind);
         EXPECT_EQ(warning->reason, c.reason);
@@ -367,7 +367,7 @@ TEST_F(ManyRowsSafeguardsTest, RealWhereClausesAreFoundAndCounted)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql.toStdString());
         run(c.sql);
-        EXPECT_FALSE(model->pendingProductionQueryWarning());
+        EXPECT_FALSE(model->query().pendingProductionQueryWarning());
         ASSERT_TRUE(shownResult());
         EXPECT_FALSE(shownResult()->error) << text(shownResult()->error);
         EXPECT_EQ(manyCell(c.check).toStdString(), c.expected);

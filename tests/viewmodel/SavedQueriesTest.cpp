@@ -64,11 +64,11 @@ protected:
 
 TEST_F(SavedQueriesTest, SavingTrimsEverythingAndStoresTheQuery)
 {
-    vm->saveQuery(QStringLiteral("  Report \t"), QStringLiteral("   "), QStringLiteral("\n\nSELECT * FROM orders\r\n"),
+    vm->query().saveQuery(QStringLiteral("  Report \t"), QStringLiteral("   "), QStringLiteral("\n\nSELECT * FROM orders\r\n"),
                   QStringLiteral("  "));
 
-    ASSERT_EQ(vm->savedQueries().size(), 1);
-    const SavedQuery query = vm->savedQueries().first();
+    ASSERT_EQ(vm->query().savedQueries().size(), 1);
+    const SavedQuery query = vm->query().savedQueries().first();
     EXPECT_EQ(query.name, QStringLiteral("Report"));
     EXPECT_EQ(query.group, QString());
     EXPECT_EQ(query.sql, QStringLiteral("SELECT * FROM orders"));
@@ -77,14 +77,14 @@ TEST_F(SavedQueriesTest, SavingTrimsEverythingAndStoresTheQuery)
     EXPECT_EQ(query.createdAt, query.updatedAt);
     EXPECT_EQ(vm->statusMessage(), QStringLiteral("Saved query Report"));
 
-    EXPECT_EQ(store.loadSavedQueries(), vm->savedQueries());
+    EXPECT_EQ(store.loadSavedQueries(), vm->query().savedQueries());
     ASSERT_EQ(persistedQueries().size(), 1);
     EXPECT_EQ(persistedQueries().first().id, query.id);
 
-    vm->saveQuery(QStringLiteral("Scoped"), QStringLiteral(" Work "), QStringLiteral("SELECT 2"), QStringLiteral(" aux\n"));
-    const auto scoped = std::find_if(vm->savedQueries().cbegin(), vm->savedQueries().cend(),
+    vm->query().saveQuery(QStringLiteral("Scoped"), QStringLiteral(" Work "), QStringLiteral("SELECT 2"), QStringLiteral(" aux\n"));
+    const auto scoped = std::find_if(vm->query().savedQueries().cbegin(), vm->query().savedQueries().cend(),
                                      [](const SavedQuery &q) { return q.name == QLatin1String("Scoped"); });
-    ASSERT_NE(scoped, vm->savedQueries().cend());
+    ASSERT_NE(scoped, vm->query().savedQueries().cend());
     EXPECT_EQ(scoped->group, QStringLiteral("Work"));
     EXPECT_EQ(scoped->database, QStringLiteral("aux"));
 }
@@ -92,7 +92,7 @@ TEST_F(SavedQueriesTest, SavingTrimsEverythingAndStoresTheQuery)
 TEST_F(SavedQueriesTest, BlankInputsAndUnknownIdsChangeNothing)
 {
     store.saveSavedQueries({savedQuery(QStringLiteral("Daily"), QString())});
-    const QList<SavedQuery> before = vm->savedQueries();
+    const QList<SavedQuery> before = vm->query().savedQueries();
     const QUuid known = before.first().id;
     const QUuid unknown = QUuid::createUuid();
     const QString blanks = QStringLiteral(" \n\t\u2028\u00a0\r\n ");
@@ -101,21 +101,21 @@ TEST_F(SavedQueriesTest, BlankInputsAndUnknownIdsChangeNothing)
         const char *name;
         std::function<void()> operation;
     } cases[] = {
-        {"save, blank name", [&] { vm->saveQuery(blanks, QString(), QStringLiteral("SELECT 1"), std::nullopt); }},
-        {"save, SQL of blanks and line breaks", [&] { vm->saveQuery(QStringLiteral("X"), QString(), blanks, std::nullopt); }},
-        {"update, blank name", [&] { vm->updateSavedQuery(known, blanks, QString(), QStringLiteral("SELECT 2"), std::nullopt); }},
-        {"update, blank SQL", [&] { vm->updateSavedQuery(known, QStringLiteral("Y"), QString(), blanks, std::nullopt); }},
-        {"update, unknown id", [&] { vm->updateSavedQuery(unknown, QStringLiteral("Y"), QString(), QStringLiteral("SELECT 2"), std::nullopt); }},
-        {"replace, blank SQL", [&] { vm->replaceSavedQuerySQL(known, blanks, QStringLiteral("main")); }},
-        {"replace, unknown id", [&] { vm->replaceSavedQuerySQL(unknown, QStringLiteral("SELECT 3"), std::nullopt); }},
-        {"delete, unknown id", [&] { vm->deleteSavedQuery(unknown); }},
+        {"save, blank name", [&] { vm->query().saveQuery(blanks, QString(), QStringLiteral("SELECT 1"), std::nullopt); }},
+        {"save, SQL of blanks and line breaks", [&] { vm->query().saveQuery(QStringLiteral("X"), QString(), blanks, std::nullopt); }},
+        {"update, blank name", [&] { vm->query().updateSavedQuery(known, blanks, QString(), QStringLiteral("SELECT 2"), std::nullopt); }},
+        {"update, blank SQL", [&] { vm->query().updateSavedQuery(known, QStringLiteral("Y"), QString(), blanks, std::nullopt); }},
+        {"update, unknown id", [&] { vm->query().updateSavedQuery(unknown, QStringLiteral("Y"), QString(), QStringLiteral("SELECT 2"), std::nullopt); }},
+        {"replace, blank SQL", [&] { vm->query().replaceSavedQuerySQL(known, blanks, QStringLiteral("main")); }},
+        {"replace, unknown id", [&] { vm->query().replaceSavedQuerySQL(unknown, QStringLiteral("SELECT 3"), std::nullopt); }},
+        {"delete, unknown id", [&] { vm->query().deleteSavedQuery(unknown); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         vm->setStatusMessage(QStringLiteral("untouched"));
         const auto saves = countQuerySaves(store, &UserDataStore::savedQueriesChanged);
         c.operation();
-        EXPECT_EQ(vm->savedQueries(), before);
+        EXPECT_EQ(vm->query().savedQueries(), before);
         EXPECT_EQ(vm->statusMessage(), QStringLiteral("untouched"));
         EXPECT_EQ(*saves, 0);
     }
@@ -137,26 +137,26 @@ TEST_F(SavedQueriesTest, SortingGroupsFoldersThenNamesThenNewestFirst)
         savedQuery(QStringLiteral("Same"), QStringLiteral("beta")),
     });
 
-    vm->sortAndSaveSavedQueries();
+    vm->query().sortAndSaveSavedQueries();
 
     const QStringList expected{"alpha/Daily", "alpha/Daily", "Beta/apple", "Beta/Banana",
                                "BETA/Same",   "beta/Same",   "/Loose",     "zzzzz/Late"};
-    EXPECT_EQ(names(vm->savedQueries()), expected);
-    EXPECT_EQ(vm->savedQueries().at(0).sql, QStringLiteral("SELECT 'new'"));
+    EXPECT_EQ(names(vm->query().savedQueries()), expected);
+    EXPECT_EQ(vm->query().savedQueries().at(0).sql, QStringLiteral("SELECT 'new'"));
     EXPECT_EQ(names(persistedQueries()), expected);
 }
 
 TEST_F(SavedQueriesTest, EveryChangeLeavesTheListSorted)
 {
-    vm->saveQuery(QStringLiteral("Loose"), QString(), QStringLiteral("SELECT 1"), std::nullopt);
-    vm->saveQuery(QStringLiteral("b"), QStringLiteral("Beta"), QStringLiteral("SELECT 1"), std::nullopt);
-    vm->saveQuery(QStringLiteral("a"), QStringLiteral("alpha"), QStringLiteral("SELECT 1"), std::nullopt);
-    EXPECT_EQ(names(vm->savedQueries()), (QStringList{"alpha/a", "Beta/b", "/Loose"}));
+    vm->query().saveQuery(QStringLiteral("Loose"), QString(), QStringLiteral("SELECT 1"), std::nullopt);
+    vm->query().saveQuery(QStringLiteral("b"), QStringLiteral("Beta"), QStringLiteral("SELECT 1"), std::nullopt);
+    vm->query().saveQuery(QStringLiteral("a"), QStringLiteral("alpha"), QStringLiteral("SELECT 1"), std::nullopt);
+    EXPECT_EQ(names(vm->query().savedQueries()), (QStringList{"alpha/a", "Beta/b", "/Loose"}));
 
-    const QUuid loose = vm->savedQueries().at(2).id;
-    vm->updateSavedQuery(loose, QStringLiteral("Loose"), QStringLiteral("Aardvark"), QStringLiteral("SELECT 1"), std::nullopt);
-    EXPECT_EQ(names(vm->savedQueries()), (QStringList{"Aardvark/Loose", "alpha/a", "Beta/b"}));
-    EXPECT_EQ(names(persistedQueries()), names(vm->savedQueries()));
+    const QUuid loose = vm->query().savedQueries().at(2).id;
+    vm->query().updateSavedQuery(loose, QStringLiteral("Loose"), QStringLiteral("Aardvark"), QStringLiteral("SELECT 1"), std::nullopt);
+    EXPECT_EQ(names(vm->query().savedQueries()), (QStringList{"Aardvark/Loose", "alpha/a", "Beta/b"}));
+    EXPECT_EQ(names(persistedQueries()), names(vm->query().savedQueries()));
 }
 
 TEST_F(SavedQueriesTest, UpdatingKeepsIdentityAndCreationDate)
@@ -164,11 +164,11 @@ TEST_F(SavedQueriesTest, UpdatingKeepsIdentityAndCreationDate)
     const SavedQuery original = savedQuery(QStringLiteral("Daily"), QStringLiteral("Work"));
     store.saveSavedQueries({original});
 
-    vm->updateSavedQuery(original.id, QStringLiteral(" Weekly "), QStringLiteral(" "), QStringLiteral(" SELECT 7 "),
+    vm->query().updateSavedQuery(original.id, QStringLiteral(" Weekly "), QStringLiteral(" "), QStringLiteral(" SELECT 7 "),
                          QStringLiteral(" main "));
 
-    ASSERT_EQ(vm->savedQueries().size(), 1);
-    const SavedQuery updated = vm->savedQueries().first();
+    ASSERT_EQ(vm->query().savedQueries().size(), 1);
+    const SavedQuery updated = vm->query().savedQueries().first();
     EXPECT_EQ(updated.id, original.id);
     EXPECT_EQ(updated.createdAt, original.createdAt);
     EXPECT_GT(updated.updatedAt, original.updatedAt);
@@ -177,7 +177,7 @@ TEST_F(SavedQueriesTest, UpdatingKeepsIdentityAndCreationDate)
     EXPECT_EQ(updated.sql, QStringLiteral("SELECT 7"));
     EXPECT_EQ(updated.database, QStringLiteral("main"));
     EXPECT_EQ(vm->statusMessage(), QStringLiteral("Updated query Weekly"));
-    EXPECT_EQ(store.loadSavedQueries(), vm->savedQueries());
+    EXPECT_EQ(store.loadSavedQueries(), vm->query().savedQueries());
 }
 
 TEST_F(SavedQueriesTest, ReplacingTheSQLKeepsNameAndGroup)
@@ -197,9 +197,9 @@ TEST_F(SavedQueriesTest, ReplacingTheSQLKeepsNameAndGroup)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        vm->replaceSavedQuerySQL(original.id, QStringLiteral("\nSELECT 42;\n"), c.database);
-        ASSERT_EQ(vm->savedQueries().size(), 1);
-        const SavedQuery replaced = vm->savedQueries().first();
+        vm->query().replaceSavedQuerySQL(original.id, QStringLiteral("\nSELECT 42;\n"), c.database);
+        ASSERT_EQ(vm->query().savedQueries().size(), 1);
+        const SavedQuery replaced = vm->query().savedQueries().first();
         EXPECT_EQ(replaced.sql, QStringLiteral("SELECT 42;"));
         EXPECT_EQ(replaced.database, c.stored);
         EXPECT_EQ(replaced.name, original.name);
@@ -217,9 +217,9 @@ TEST_F(SavedQueriesTest, DeletingRemovesTheQueryAndNamesIt)
     const SavedQuery drop = savedQuery(QStringLiteral("Drop me"), QString());
     store.saveSavedQueries({drop, keep});
 
-    vm->deleteSavedQuery(drop.id);
+    vm->query().deleteSavedQuery(drop.id);
 
-    EXPECT_EQ(names(vm->savedQueries()), QStringList{"/Keep"});
+    EXPECT_EQ(names(vm->query().savedQueries()), QStringList{"/Keep"});
     EXPECT_EQ(vm->statusMessage(), QStringLiteral("Deleted query Drop me"));
     EXPECT_EQ(names(persistedQueries()), QStringList{"/Keep"});
 }
@@ -231,15 +231,15 @@ TEST_F(SavedQueriesTest, DeletingAHistoryEntrySavesAndReportsEvenWhenNoneMatches
     const QueryHistoryEntry third = historyEntry(QStringLiteral("SELECT 3"));
     store.saveQueryHistory({first, second, third});
 
-    vm->deleteHistoryEntry(second.id);
-    EXPECT_EQ(vm->queryHistory(), (QList<QueryHistoryEntry>{first, third}));
+    vm->query().deleteHistoryEntry(second.id);
+    EXPECT_EQ(vm->query().queryHistory(), (QList<QueryHistoryEntry>{first, third}));
     EXPECT_EQ(persistedHistory().size(), 2);
     EXPECT_EQ(vm->statusMessage(), QStringLiteral("Deleted history entry"));
 
     vm->setStatusMessage(QStringLiteral("something else"));
     const auto saves = countQuerySaves(store, &UserDataStore::queryHistoryChanged);
-    vm->deleteHistoryEntry(QUuid::createUuid());
-    EXPECT_EQ(vm->queryHistory(), (QList<QueryHistoryEntry>{first, third}));
+    vm->query().deleteHistoryEntry(QUuid::createUuid());
+    EXPECT_EQ(vm->query().queryHistory(), (QList<QueryHistoryEntry>{first, third}));
     EXPECT_EQ(*saves, 1);
     EXPECT_EQ(vm->statusMessage(), QStringLiteral("Deleted history entry"));
 }
@@ -253,17 +253,17 @@ TEST_F(SavedQueriesTest, TrimmingDropsTheOldestEntriesWithoutSaving)
     vm->setStatusMessage(QStringLiteral("untouched"));
     const auto saves = countQuerySaves(store, &UserDataStore::queryHistoryChanged);
 
-    vm->trimHistory(0);
-    EXPECT_EQ(vm->queryHistory(), history);
+    vm->query().trimHistory(0);
+    EXPECT_EQ(vm->query().queryHistory(), history);
 
-    vm->trimHistory(3);
-    EXPECT_EQ(vm->queryHistory(), history.mid(0, 100));
+    vm->query().trimHistory(3);
+    EXPECT_EQ(vm->query().queryHistory(), history.mid(0, 100));
     EXPECT_EQ(*saves, 0);
     EXPECT_EQ(store.loadQueryHistory().size(), 103);
     EXPECT_EQ(vm->statusMessage(), QStringLiteral("untouched"));
 
-    vm->trimHistory(100);
-    EXPECT_TRUE(vm->queryHistory().isEmpty());
+    vm->query().trimHistory(100);
+    EXPECT_TRUE(vm->query().queryHistory().isEmpty());
 }
 
 // Two workspace tabs share the store: neither may save over what the other saved.
@@ -271,22 +271,22 @@ TEST_F(SavedQueriesTest, WorkspaceTabsKeepEachOthersSaves)
 {
     AppViewModel other(&store);
 
-    vm->saveQuery(QStringLiteral("From A"), QString(), QStringLiteral("SELECT 'a'"), std::nullopt);
-    other.saveQuery(QStringLiteral("From B"), QString(), QStringLiteral("SELECT 'b'"), std::nullopt);
-    EXPECT_EQ(names(vm->savedQueries()), (QStringList{"/From A", "/From B"}));
-    EXPECT_EQ(other.savedQueries(), vm->savedQueries());
+    vm->query().saveQuery(QStringLiteral("From A"), QString(), QStringLiteral("SELECT 'a'"), std::nullopt);
+    other.query().saveQuery(QStringLiteral("From B"), QString(), QStringLiteral("SELECT 'b'"), std::nullopt);
+    EXPECT_EQ(names(vm->query().savedQueries()), (QStringList{"/From A", "/From B"}));
+    EXPECT_EQ(other.query().savedQueries(), vm->query().savedQueries());
 
-    const QUuid fromA = vm->savedQueries().first().id;
-    other.updateSavedQuery(fromA, QStringLiteral("From A, edited in B"), QString(), QStringLiteral("SELECT 1"), std::nullopt);
-    vm->deleteSavedQuery(other.savedQueries().at(1).id); // "From B"
-    EXPECT_EQ(names(other.savedQueries()), QStringList{"/From A, edited in B"});
+    const QUuid fromA = vm->query().savedQueries().first().id;
+    other.query().updateSavedQuery(fromA, QStringLiteral("From A, edited in B"), QString(), QStringLiteral("SELECT 1"), std::nullopt);
+    vm->query().deleteSavedQuery(other.query().savedQueries().at(1).id); // "From B"
+    EXPECT_EQ(names(other.query().savedQueries()), QStringList{"/From A, edited in B"});
     EXPECT_EQ(names(persistedQueries()), QStringList{"/From A, edited in B"});
 
     const QueryHistoryEntry a = historyEntry(QStringLiteral("SELECT 'a'"));
     const QueryHistoryEntry b = historyEntry(QStringLiteral("SELECT 'b'"));
     store.saveQueryHistory({a, b});
-    vm->deleteHistoryEntry(a.id);
-    EXPECT_EQ(other.queryHistory(), QList<QueryHistoryEntry>{b});
+    vm->query().deleteHistoryEntry(a.id);
+    EXPECT_EQ(other.query().queryHistory(), QList<QueryHistoryEntry>{b});
 }
 
 using ViewModelTesting::WorkerGate;
@@ -308,7 +308,7 @@ protected:
         vm->setSelectedItem(orders);
     }
 
-    QueryTab selectedTab() const { return vm->queryTabs().at(vm->selectedQueryTabIndex().value()); }
+    QueryTab selectedTab() const { return vm->query().queryTabs().at(vm->query().selectedQueryTabIndex().value()); }
 
     const SidebarItem orders{QStringLiteral("main"), QStringLiteral("orders"), SidebarItem::Kind::table};
     UserDataStore store;
@@ -333,7 +333,7 @@ TEST_F(OpeningQueriesTest, SwitchesSchemaOnlyToAnotherListedOne)
         vm->setSelectedItem(orders);
         vm->setActiveTab(ContentTab::structure);
 
-        await(vm->loadHistoryEntry(historyEntry(QStringLiteral("SELECT 1"), c.database), false).future());
+        await(vm->query().loadHistoryEntry(historyEntry(QStringLiteral("SELECT 1"), c.database), false).future());
 
         EXPECT_EQ(vm->selectedDatabase(), c.switches ? *c.database : QStringLiteral("main"));
         EXPECT_EQ(vm->selectedItem().has_value(), !c.switches); // a switch clears the selection
@@ -350,7 +350,7 @@ TEST_F(OpeningQueriesTest, OpensTheTextOnlyAfterTheSchemaSwitchFinished)
     query.database = QStringLiteral("aux");
 
     WorkerGate gate(vm->db());
-    Task<> opening = vm->loadSavedQuery(query, false);
+    Task<> opening = vm->query().loadSavedQuery(query, false);
     QCoreApplication::processEvents();
     EXPECT_FALSE(opening.future().isFinished());
     EXPECT_EQ(vm->activeTab(), ContentTab::content);
@@ -366,16 +366,16 @@ TEST_F(OpeningQueriesTest, OpensTheTextOnlyAfterTheSchemaSwitchFinished)
 
 TEST_F(OpeningQueriesTest, OpeningInTheCurrentTabReplacesOnlyItsText)
 {
-    vm->setSelectedQueryText(QStringLiteral("SELECT 'before'"));
-    vm->setSelectedTabResult(QueryResult::rowsResult({QStringLiteral("n")}, {{QStringLiteral("1")}}, 0.01));
-    vm->setSelectedTabResultPage(2);
-    vm->setSelectedTabSafetyMode(QuerySafetyMode::unlimited());
+    vm->query().setSelectedQueryText(QStringLiteral("SELECT 'before'"));
+    vm->query().setSelectedTabResult(QueryResult::rowsResult({QStringLiteral("n")}, {{QStringLiteral("1")}}, 0.01));
+    vm->query().setSelectedTabResultPage(2);
+    vm->query().setSelectedTabSafetyMode(QuerySafetyMode::unlimited());
     const QUuid tabID = selectedTab().id;
 
-    await(vm->loadSavedQuery(savedQuery(QStringLiteral("Daily"), QString(), past, QStringLiteral("SELECT 2")), false)
+    await(vm->query().loadSavedQuery(savedQuery(QStringLiteral("Daily"), QString(), past, QStringLiteral("SELECT 2")), false)
               .future());
 
-    ASSERT_EQ(vm->queryTabs().size(), 1);
+    ASSERT_EQ(vm->query().queryTabs().size(), 1);
     const QueryTab tab = selectedTab();
     EXPECT_EQ(tab.id, tabID);
     EXPECT_EQ(tab.text, QStringLiteral("SELECT 2"));
@@ -387,13 +387,13 @@ TEST_F(OpeningQueriesTest, OpeningInTheCurrentTabReplacesOnlyItsText)
 
 TEST_F(OpeningQueriesTest, OpeningInANewTabAddsAndSelectsIt)
 {
-    vm->setSelectedQueryText(QStringLiteral("SELECT 'kept'"));
+    vm->query().setSelectedQueryText(QStringLiteral("SELECT 'kept'"));
 
-    await(vm->loadHistoryEntry(historyEntry(QStringLiteral("SELECT 3")), true).future());
+    await(vm->query().loadHistoryEntry(historyEntry(QStringLiteral("SELECT 3")), true).future());
 
-    ASSERT_EQ(vm->queryTabs().size(), 2);
-    EXPECT_EQ(vm->queryTabs().at(0).text, QStringLiteral("SELECT 'kept'"));
-    EXPECT_EQ(vm->selectedQueryTabIndex(), 1);
+    ASSERT_EQ(vm->query().queryTabs().size(), 2);
+    EXPECT_EQ(vm->query().queryTabs().at(0).text, QStringLiteral("SELECT 'kept'"));
+    EXPECT_EQ(vm->query().selectedQueryTabIndex(), 1);
     EXPECT_EQ(selectedTab().title, QStringLiteral("Query 2"));
     EXPECT_EQ(selectedTab().text, QStringLiteral("SELECT 3"));
     EXPECT_EQ(vm->activeTab(), ContentTab::query);

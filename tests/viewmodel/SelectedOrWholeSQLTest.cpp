@@ -22,9 +22,9 @@ TEST(SelectedOrWholeSQL, TakesAValidSelectionElseTheWholeText)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(AppViewModel::selectedOrWholeSQL(text, c.selection), c.expected);
+        EXPECT_EQ(QueryModel::selectedOrWholeSQL(text, c.selection), c.expected);
     }
-    EXPECT_EQ(AppViewModel::selectedOrWholeSQL(QStringLiteral(" \n\t"), std::nullopt), std::nullopt);
+    EXPECT_EQ(QueryModel::selectedOrWholeSQL(QStringLiteral(" \n\t"), std::nullopt), std::nullopt);
 }
 
 } // namespace

@@ -83,7 +83,7 @@ protected:
         }
         QCoreApplication::processEvents();
         model.reset();
-        AppViewModel::setQueryCancelGraceMilliseconds(5000);
+        QueryModel::setQueryCancelGraceMilliseconds(5000);
     }
 
     bool remote() const { return GetParam(); }
@@ -100,11 +100,11 @@ protected:
         ASSERT_TRUE(model->isConnected()) << model->errorMessage().value_or(QString()).toStdString();
     }
 
-    void run(const QString &sql) { await(model->runQuery(sql).future()); }
+    void run(const QString &sql) { await(model->query().runQuery(sql).future()); }
 
     std::optional<QueryResult> shownResult() const
     {
-        return model->queryTabs().at(*model->selectedQueryTabIndex()).result;
+        return model->query().queryTabs().at(*model->query().selectedQueryTabIndex()).result;
     }
 
     // Backups beside a local file, or in the helper's folder beside a remote one.
@@ -226,15 +226,15 @@ TEST_P(RemoteTransactionEndTest, ADroppedLinkRollsBackTheTransactionAndEndsTheWo
     ASSERT_FALSE(shownResult()->error) << shownResult()->error->toStdString();
 
     const QString typed = QStringLiteral("SELECT s FROM f -- typed, never saved");
-    model->setQueryTabText(*model->selectedQueryTabID(), typed);
+    model->query().setQueryTabText(*model->query().selectedQueryTabID(), typed);
     model->db().abort(); // ends the ssh client, as a dropped link would
     run(QStringLiteral("SELECT s FROM f"));
 
     EXPECT_FALSE(model->isConnected());
     // What the user typed outlives the session; the results of the ended session do not.
-    ASSERT_EQ(model->queryTabs().size(), 1);
-    EXPECT_EQ(model->queryTabs().first().text, typed);
-    EXPECT_FALSE(model->queryTabs().first().result.has_value());
+    ASSERT_EQ(model->query().queryTabs().size(), 1);
+    EXPECT_EQ(model->query().queryTabs().first().text, typed);
+    EXPECT_FALSE(model->query().queryTabs().first().result.has_value());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Query failed"));
     EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(eventually([this] { return helperProcessesOn(file).isEmpty(); }))
@@ -250,7 +250,7 @@ TEST_P(RemoteTransactionEndTest, ADroppedLinkRollsBackTheTransactionAndEndsTheWo
 // answers nothing.
 TEST_P(RemoteTransactionEndTest, CancelThatEndsTheSessionRollsBackAndEndsTheWorkspace)
 {
-    AppViewModel::setQueryCancelGraceMilliseconds(200);
+    QueryModel::setQueryCancelGraceMilliseconds(200);
     connectFully();
     run(QStringLiteral("BEGIN; INSERT INTO f(s) VALUES ('t1');"));
 
@@ -267,12 +267,12 @@ TEST_P(RemoteTransactionEndTest, CancelThatEndsTheSessionRollsBackAndEndsTheWork
                   file});
     ASSERT_TRUE(eventually([&reader] { return reader.canReadLine(); })) << reader.readAllStandardError().toStdString();
 
-    QFuture<void> committing = model->runQuery(QStringLiteral("COMMIT")).future();
+    QFuture<void> committing = model->query().runQuery(QStringLiteral("COMMIT")).future();
     // A commit waiting for the reader holds the lock that keeps new readers out.
     OwnConnection probe(file);
     ASSERT_TRUE(eventually([&probe] { return !probe.run("SELECT count(*) FROM f").isEmpty(); }))
         << "the commit never waited for the lock";
-    model->cancelQuery();
+    model->query().cancelQuery();
     await(committing);
 
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Query cancelled \u2014 no backup: a transaction is open"));

@@ -85,7 +85,7 @@ ProductionQueryWarningSheet::ProductionQueryWarningSheet(AppViewModel &vm, const
         buttons->addWidget(m_preview);
         connect(m_preview, &QPushButton::clicked, this, [this] {
             emit previewChosen();
-            m_vm.previewProductionWarning();
+            m_vm.query().previewProductionWarning();
         });
     }
     buttons->addStretch();
@@ -98,11 +98,11 @@ ProductionQueryWarningSheet::ProductionQueryWarningSheet(AppViewModel &vm, const
     connect(m_cancel, &QPushButton::clicked, this, &ProductionQueryWarningSheet::reject);
     connect(m_runAnyway, &QPushButton::clicked, this, [this] {
         emit runAnywayChosen();
-        m_vm.confirmProductionWarning();
+        m_vm.query().confirmProductionWarning();
     });
     // The sheet lives exactly as long as its warning is the pending one.
-    connect(&m_vm, &AppViewModel::productionWarningChanged, this, [this] {
-        const auto pending = m_vm.pendingProductionQueryWarning();
+    connect(&m_vm.query(), &QueryModel::productionWarningChanged, this, [this] {
+        const auto pending = m_vm.query().pendingProductionQueryWarning();
         if ((!pending || pending->id != m_warningID) && isVisible())
             accept();
     });
@@ -111,8 +111,8 @@ ProductionQueryWarningSheet::ProductionQueryWarningSheet(AppViewModel &vm, const
 
 void ProductionQueryWarningSheet::reject()
 {
-    const auto pending = m_vm.pendingProductionQueryWarning();
+    const auto pending = m_vm.query().pendingProductionQueryWarning();
     if (pending && pending->id == m_warningID)
-        m_vm.setPendingProductionQueryWarning(std::nullopt);
+        m_vm.query().setPendingProductionQueryWarning(std::nullopt);
     QDialog::reject();
 }

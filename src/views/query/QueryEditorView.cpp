@@ -80,7 +80,7 @@ QueryEditorView::QueryEditorView(AppViewModel *vm, QWidget *parent) : QWidget(pa
     connect(m_editor, &SQLEditor::runRequested, this, [this] { runQueryAction(); });
     connect(m_editor, &SQLEditor::blankChanged, this, [this] { updateRunState(); });
 
-    connect(m_vm, &AppViewModel::queryTabsChanged, this, [this] {
+    connect(&m_vm->query(), &QueryModel::queryTabsChanged, this, [this] {
         syncTabs();
         refreshResults();
     });
@@ -136,8 +136,8 @@ QWidget *QueryEditorView::buildToolbar()
     automatic->setCheckable(true);
     QAction *unlimited = menu->addAction(QStringLiteral("Run Full Result (No LIMIT)"));
     unlimited->setCheckable(true);
-    connect(automatic, &QAction::triggered, this, [this] { m_vm->setSelectedTabSafetyMode(QuerySafetyMode::automatic()); });
-    connect(unlimited, &QAction::triggered, this, [this] { m_vm->setSelectedTabSafetyMode(QuerySafetyMode::unlimited()); });
+    connect(automatic, &QAction::triggered, this, [this] { m_vm->query().setSelectedTabSafetyMode(QuerySafetyMode::automatic()); });
+    connect(unlimited, &QAction::triggered, this, [this] { m_vm->query().setSelectedTabSafetyMode(QuerySafetyMode::unlimited()); });
     m_rowLimitButton->setMenu(menu);
     row->addWidget(m_rowLimitButton);
     row->addStretch();
@@ -198,7 +198,7 @@ QWidget *QueryEditorView::buildTabStrip()
 
 void QueryEditorView::syncTabs()
 {
-    const QList<QueryTab> tabs = m_vm->queryTabs();
+    const QList<QueryTab> tabs = m_vm->query().queryTabs();
     const std::optional<QueryTab> selected = selectedTab();
     int current = -1;
     m_syncingTabs = true;
@@ -230,8 +230,8 @@ void QueryEditorView::syncTabs()
 
 std::optional<QueryTab> QueryEditorView::selectedTab() const
 {
-    const std::optional<QUuid> id = m_vm->selectedQueryTabID();
-    return id ? m_vm->queryTab(*id) : std::nullopt;
+    const std::optional<QUuid> id = m_vm->query().selectedQueryTabID();
+    return id ? m_vm->query().queryTab(*id) : std::nullopt;
 }
 
 void QueryEditorView::updateRunState()
@@ -279,7 +279,7 @@ void QueryEditorView::commitEditorBuffer()
     const QString text = m_editor->text();
     m_loadedText = text;
     if (tab->text != text)
-        m_vm->setSelectedQueryText(text);
+        m_vm->query().setSelectedQueryText(text);
 }
 
 void QueryEditorView::loadEditorBuffer()
@@ -298,7 +298,7 @@ void QueryEditorView::runQueryAction(bool withoutLimit)
 {
     // One run at a time: the first run to end would otherwise clear the running state of the
     // second.
-    if (m_vm->isQueryRunInProgress())
+    if (m_vm->query().isQueryRunInProgress())
         return;
     commitEditorBuffer();
     const QString text = m_editor->text();
@@ -306,30 +306,30 @@ void QueryEditorView::runQueryAction(bool withoutLimit)
     std::optional<std::pair<qsizetype, qsizetype>> selection;
     if (cursor.hasSelection())
         selection = std::pair<qsizetype, qsizetype>(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
-    const QString sql = AppViewModel::selectedOrWholeSQL(text, selection).value_or(text);
+    const QString sql = QueryModel::selectedOrWholeSQL(text, selection).value_or(text);
     if (withoutLimit)
-        m_vm->runQueryWithoutLimit(sql);
+        m_vm->query().runQueryWithoutLimit(sql);
     else
-        m_vm->runQuery(sql, false);
+        m_vm->query().runQuery(sql, false);
 }
 
 void QueryEditorView::rerunWholeTextAction()
 {
-    if (m_vm->isQueryRunInProgress())
+    if (m_vm->query().isQueryRunInProgress())
         return;
     commitEditorBuffer();
     if (!selectedTab() || m_editor->text().trimmed().isEmpty())
         return;
     // No SQL given: the view model reads the tab's text, which now is what the editor shows.
-    m_vm->runQuery(std::nullopt, false);
+    m_vm->query().runQuery(std::nullopt, false);
 }
 
-void QueryEditorView::cancelQueryAction() { m_vm->cancelQuery(); }
+void QueryEditorView::cancelQueryAction() { m_vm->query().cancelQuery(); }
 
 void QueryEditorView::addQueryTabAction()
 {
     commitEditorBuffer();
-    m_vm->addQueryTab(QString());
+    m_vm->query().addQueryTab(QString());
     loadEditorBuffer();
     m_editor->focusAtEnd();
 }
@@ -337,7 +337,7 @@ void QueryEditorView::addQueryTabAction()
 void QueryEditorView::selectQueryTab(const QUuid &id)
 {
     commitEditorBuffer();
-    m_vm->setSelectedQueryTabID(id);
+    m_vm->query().setSelectedQueryTabID(id);
     loadEditorBuffer();
 }
 
@@ -345,23 +345,23 @@ void QueryEditorView::closeQueryTab(const QUuid &id)
 {
     if (m_loadedTabID == id) {
         commitEditorBuffer();
-        m_vm->closeQueryTab(id);
+        m_vm->query().closeQueryTab(id);
         loadEditorBuffer();
         return;
     }
-    m_vm->closeQueryTab(id);
+    m_vm->query().closeQueryTab(id);
 }
 
 void QueryEditorView::openHistoryEntry(const QueryHistoryEntry &entry, bool inNewTab)
 {
     commitEditorBuffer();
-    m_vm->loadHistoryEntryIntoTab(entry, inNewTab ? std::nullopt : m_loadedTabID);
+    m_vm->query().loadHistoryEntryIntoTab(entry, inNewTab ? std::nullopt : m_loadedTabID);
 }
 
 void QueryEditorView::openSavedQuery(const SavedQuery &query, bool inNewTab)
 {
     commitEditorBuffer();
-    m_vm->loadSavedQueryIntoTab(query, inNewTab ? std::nullopt : m_loadedTabID);
+    m_vm->query().loadSavedQueryIntoTab(query, inNewTab ? std::nullopt : m_loadedTabID);
 }
 
 void QueryEditorView::handleCommand(const QString &name)
@@ -549,7 +549,7 @@ QWidget *QueryEditorView::buildFootBar()
         button->setAutoRaise(true);
         connect(button, &QToolButton::clicked, this, [this, step] {
             if (selectedTab())
-                m_vm->setSelectedTabResultPage(m_caches.page + step);
+                m_vm->query().setSelectedTabResultPage(m_caches.page + step);
         });
     }
     row->addWidget(m_previousPage);
@@ -602,7 +602,7 @@ void QueryEditorView::sortResultsBy(const QString &column)
         m_sortAscending = true;
     }
     if (selectedTab() && viewState().page != 0)
-        m_vm->setSelectedTabResultPage(0);
+        m_vm->query().setSelectedTabResultPage(0);
     else
         refreshResults();
 }
@@ -630,7 +630,7 @@ void QueryEditorView::refreshResults()
     const QueryResultPipeline::ViewState view = viewState();
     m_caches = QueryResultPipeline::refresh(result, view);
     if (m_caches.movePageTo) {
-        m_vm->setSelectedTabResultPage(*m_caches.movePageTo);
+        m_vm->query().setSelectedTabResultPage(*m_caches.movePageTo);
         return;
     }
     // A selection names rows of one page of one ordering: another page, sort or run drops it.

@@ -63,7 +63,7 @@ Task<> QueryEditorView::proveSource(QueryResult result)
     const QUuid refreshID = result.refreshID;
     std::optional<ResultSource> source;
     try {
-        Task<std::optional<ResultSource>> proving = m_vm->queryResultSource(result);
+        Task<std::optional<ResultSource>> proving = m_vm->query().resultEdits().queryResultSource(result);
         source = co_await proving;
     } catch (const std::exception &) {
         source.reset();
@@ -83,7 +83,7 @@ Task<> QueryEditorView::saveInlineCellEdit(int row, int column, QString text)
     if (!position || *position >= result.columns.size())
         co_return;
     const QString name = result.columns.at(*position);
-    const QList<ColumnInfo> editable = m_vm->editableResultColumns(result.columns, *m_source);
+    const QList<ColumnInfo> editable = m_vm->query().resultEdits().editableResultColumns(result.columns, *m_source);
     if (std::none_of(editable.cbegin(), editable.cend(), [&](const ColumnInfo &c) { return c.field == name; }))
         co_return;
     if (cells.value(*position) == text)
@@ -125,7 +125,7 @@ Task<bool> QueryEditorView::sourceSettled(QUuid refreshID)
 
 Task<Outcome<>> QueryEditorView::writeResultRow(QueryResult result, QStringList row, QMap<QString, QString> values)
 {
-    Task<Outcome<>> writing = m_vm->updateQueryResultRow(result, result.columns, row, values);
+    Task<Outcome<>> writing = m_vm->query().resultEdits().updateQueryResultRow(result, result.columns, row, values);
     const Outcome<> written = co_await writing;
     if (!written.ok())
         refreshResults();
@@ -142,9 +142,9 @@ Task<> QueryEditorView::openResultCellEditor(int row, int column)
     const std::optional<int> position = resultColumn(column);
     if (!position || *position >= result.columns.size() || *position >= cells.size())
         co_return;
-    const QList<ColumnInfo> editable = m_vm->editableResultColumns(result.columns, *m_source);
+    const QList<ColumnInfo> editable = m_vm->query().resultEdits().editableResultColumns(result.columns, *m_source);
     const std::optional<ColumnInfo> found = editableNamed(editable, result.columns.at(*position));
-    if (!found || !m_vm->canEditQueryResult(cells, result.columns, *m_source)) {
+    if (!found || !m_vm->query().resultEdits().canEditQueryResult(cells, result.columns, *m_source)) {
         inspectResultRow(row);
         co_return;
     }
@@ -168,8 +168,8 @@ Task<> QueryEditorView::openResultRowEditor(int row, std::optional<int> column)
     if (!context)
         co_return;
     const auto &[result, cells] = *context;
-    const QList<ColumnInfo> editable = m_vm->editableResultColumns(result.columns, *m_source);
-    if (editable.isEmpty() || !m_vm->canEditQueryResult(cells, result.columns, *m_source)) {
+    const QList<ColumnInfo> editable = m_vm->query().resultEdits().editableResultColumns(result.columns, *m_source);
+    if (editable.isEmpty() || !m_vm->query().resultEdits().canEditQueryResult(cells, result.columns, *m_source)) {
         inspectResultRow(row);
         co_return;
     }
@@ -199,7 +199,7 @@ bool QueryEditorView::usesExternalCellEditor(int row, int column) const
     const std::optional<QueryResult> result = selectedResult();
     std::optional<ColumnInfo> editable;
     if (m_source && result && *position < result->columns.size())
-        editable = editableNamed(m_vm->editableResultColumns(result->columns, *m_source), result->columns.at(*position));
+        editable = editableNamed(m_vm->query().resultEdits().editableResultColumns(result->columns, *m_source), result->columns.at(*position));
     return CellEditorChoice::opensEditor(shownWhole, editable);
 }
 

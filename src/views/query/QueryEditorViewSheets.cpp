@@ -57,12 +57,12 @@ void QueryEditorView::connectSheets()
                 [this, scope](const QString &table) { exportResultsAsInsert(scope, table); });
         present(sheet);
     });
-    connect(m_vm, &AppViewModel::productionWarningChanged, this, &QueryEditorView::followProductionWarning);
+    connect(&m_vm->query(), &QueryModel::productionWarningChanged, this, &QueryEditorView::followProductionWarning);
 }
 
 void QueryEditorView::followProductionWarning()
 {
-    const std::optional<ProductionQueryWarning> warning = m_vm->pendingProductionQueryWarning();
+    const std::optional<ProductionQueryWarning> warning = m_vm->query().pendingProductionQueryWarning();
     if (!warning) {
         if (m_warningSheet)
             m_warningSheet->close();

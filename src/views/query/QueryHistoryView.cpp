@@ -140,7 +140,7 @@ QueryHistoryView::QueryHistoryView(AppViewModel &vm, QWidget *parent) : QueryShe
         if (!item)
             return;
         const QUuid id = item->data(Qt::UserRole).toUuid();
-        const auto entry = itemWithID(m_vm.queryHistory(), id);
+        const auto entry = itemWithID(m_vm.query().queryHistory(), id);
         if (!entry)
             return;
         QMenu menu(this);
@@ -150,7 +150,7 @@ QueryHistoryView::QueryHistoryView(AppViewModel &vm, QWidget *parent) : QueryShe
         menu.addAction(QStringLiteral("Delete"), this, [this, entry] { deleteEntry(*entry); });
         menu.exec(m_list->viewport()->mapToGlobal(at));
     });
-    connect(&m_vm, &AppViewModel::queryHistoryChanged, this, &QueryHistoryView::historyChanged);
+    connect(&m_vm.query(), &QueryModel::queryHistoryChanged, this, &QueryHistoryView::historyChanged);
 
     m_knownCount = -1;
     historyChanged();
@@ -159,7 +159,7 @@ QueryHistoryView::QueryHistoryView(AppViewModel &vm, QWidget *parent) : QueryShe
 
 std::optional<QueryHistoryEntry> QueryHistoryView::selectedEntry() const
 {
-    const QList<QueryHistoryEntry> history = m_vm.queryHistory();
+    const QList<QueryHistoryEntry> history = m_vm.query().queryHistory();
     return shownItem(history, filteredEntries(history, m_filter->text()), m_selectedID);
 }
 
@@ -171,7 +171,7 @@ void QueryHistoryView::selectEntry(const std::optional<QUuid> &id)
 
 void QueryHistoryView::historyChanged()
 {
-    const QList<QueryHistoryEntry> history = m_vm.queryHistory();
+    const QList<QueryHistoryEntry> history = m_vm.query().queryHistory();
     selectFirstOnNewCount(history, m_knownCount, m_selectedID);
     m_count->setText(QStringLiteral("%1 recent").arg(history.size()));
     m_clearAll->setEnabled(!history.isEmpty());
@@ -180,7 +180,7 @@ void QueryHistoryView::historyChanged()
 
 void QueryHistoryView::rebuildList()
 {
-    const QList<QueryHistoryEntry> history = m_vm.queryHistory();
+    const QList<QueryHistoryEntry> history = m_vm.query().queryHistory();
     const QList<QueryHistoryEntry> shown = filteredEntries(history, m_filter->text());
     const QDateTime now = QDateTime::currentDateTime();
     m_rebuilding = true;
@@ -228,14 +228,14 @@ void QueryHistoryView::deleteEntry(const QueryHistoryEntry &entry)
     if (!confirmDeletion(this, QStringLiteral("Delete history entry?")))
         return;
     const bool wasSelected = m_selectedID == entry.id;
-    m_vm.deleteHistoryEntry(entry.id);
+    m_vm.query().deleteHistoryEntry(entry.id);
     if (wasSelected)
-        selectEntry(firstID(m_vm.queryHistory()));
+        selectEntry(firstID(m_vm.query().queryHistory()));
 }
 
 void QueryHistoryView::clearAll()
 {
     m_selectedID.reset();
-    m_vm.clearQueryHistory();
+    m_vm.query().clearQueryHistory();
     rebuildList();
 }

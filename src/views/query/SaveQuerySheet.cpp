@@ -119,7 +119,7 @@ QStringList SaveQuerySheet::existingFolderNames() const
 {
     QStringList names;
     QSet<QString> seen;
-    for (const SavedQuery &query : m_vm.savedQueries()) {
+    for (const SavedQuery &query : m_vm.query().savedQueries()) {
         if (query.group.trimmed().isEmpty() || seen.contains(query.group))
             continue;
         seen.insert(query.group);
@@ -161,8 +161,8 @@ void SaveQuerySheet::save()
         return;
     const auto database = resolvedScopeDatabase();
     if (m_existing)
-        m_vm.updateSavedQuery(m_existing->id, m_name->text(), m_folder->text(), m_sql, database);
+        m_vm.query().updateSavedQuery(m_existing->id, m_name->text(), m_folder->text(), m_sql, database);
     else
-        m_vm.saveQuery(m_name->text(), m_folder->text(), m_sql, database);
+        m_vm.query().saveQuery(m_name->text(), m_folder->text(), m_sql, database);
     accept();
 }

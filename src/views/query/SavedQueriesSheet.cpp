@@ -204,7 +204,7 @@ SavedQueriesSheet::SavedQueriesSheet(AppViewModel &vm, const QString &currentSQL
         const QVariant id = item ? item->data(0, Qt::UserRole) : QVariant();
         if (!id.isValid())
             return;
-        const auto query = itemWithID(m_vm.savedQueries(), id.toUuid());
+        const auto query = itemWithID(m_vm.query().savedQueries(), id.toUuid());
         if (!query)
             return;
         QMenu menu(this);
@@ -217,7 +217,7 @@ SavedQueriesSheet::SavedQueriesSheet(AppViewModel &vm, const QString &currentSQL
         menu.addAction(QStringLiteral("Delete"), this, [this, query] { deleteQuery(*query); });
         menu.exec(m_tree->viewport()->mapToGlobal(at));
     });
-    connect(&m_vm, &AppViewModel::savedQueriesChanged, this, &SavedQueriesSheet::queriesChanged);
+    connect(&m_vm.query(), &QueryModel::savedQueriesChanged, this, &SavedQueriesSheet::queriesChanged);
 
     m_knownCount = -1;
     queriesChanged();
@@ -226,7 +226,7 @@ SavedQueriesSheet::SavedQueriesSheet(AppViewModel &vm, const QString &currentSQL
 
 std::optional<SavedQuery> SavedQueriesSheet::selectedQuery() const
 {
-    const QList<SavedQuery> queries = m_vm.savedQueries();
+    const QList<SavedQuery> queries = m_vm.query().savedQueries();
     return shownItem(queries, filteredQueries(queries, m_filter->text()), m_selectedID);
 }
 
@@ -238,7 +238,7 @@ void SavedQueriesSheet::selectQuery(const std::optional<QUuid> &id)
 
 void SavedQueriesSheet::queriesChanged()
 {
-    const QList<SavedQuery> queries = m_vm.savedQueries();
+    const QList<SavedQuery> queries = m_vm.query().savedQueries();
     selectFirstOnNewCount(queries, m_knownCount, m_selectedID);
     m_count->setText(QStringLiteral("%1 saved").arg(queries.size()));
     rebuildTree();
@@ -246,7 +246,7 @@ void SavedQueriesSheet::queriesChanged()
 
 void SavedQueriesSheet::rebuildTree()
 {
-    const QList<Group> groups = groupedQueries(filteredQueries(m_vm.savedQueries(), m_filter->text()));
+    const QList<Group> groups = groupedQueries(filteredQueries(m_vm.query().savedQueries(), m_filter->text()));
     m_rebuilding = true;
     m_tree->clear();
     for (const Group &group : groups) {
@@ -306,7 +306,7 @@ void SavedQueriesSheet::replaceFromEditor(const SavedQuery &query)
 {
     if (isBlank(m_currentSQL))
         return;
-    m_vm.replaceSavedQuerySQL(query.id, m_currentSQL, m_vm.selectedDatabase());
+    m_vm.query().replaceSavedQuerySQL(query.id, m_currentSQL, m_vm.selectedDatabase());
 }
 
 void SavedQueriesSheet::presentSaveSheet(const std::optional<SavedQuery> &query)
@@ -321,7 +321,7 @@ void SavedQueriesSheet::deleteQuery(const SavedQuery &query)
     if (!confirmDeletion(this, QStringLiteral("Delete saved query?")))
         return;
     const bool wasSelected = m_selectedID == query.id;
-    m_vm.deleteSavedQuery(query.id);
+    m_vm.query().deleteSavedQuery(query.id);
     if (wasSelected)
-        selectQuery(firstID(m_vm.savedQueries()));
+        selectQuery(firstID(m_vm.query().savedQueries()));
 }

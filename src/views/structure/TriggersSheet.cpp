@@ -383,7 +383,7 @@ void TriggersSheet::openDefinitionAsSQL()
         return;
     if (m_vm->activeTab() != ContentTab::query)
         m_vm->setActiveTab(ContentTab::query);
-    m_vm->addQueryTab(m_definition);
+    m_vm->query().addQueryTab(m_definition);
     m_vm->setStatusMessage(QStringLiteral("Opened definition in query tab"));
     accept();
 }

@@ -175,8 +175,10 @@ void MainWindow::followSelectedViewModel()
         if (vm) {
             // Everything the rules read of the view model.
             for (auto signal : {&AppViewModel::connectionChanged, &AppViewModel::selectionChanged,
-                                &AppViewModel::queryTabsChanged, &AppViewModel::activityChanged})
+                                &AppViewModel::activityChanged})
                 m_viewModelConnections.append(connect(vm, signal, this, &MainWindow::updateActionStates));
+            m_viewModelConnections.append(
+                connect(&vm->query(), &QueryModel::queryTabsChanged, this, &MainWindow::updateActionStates));
             if (WorkspaceSceneView *scene = m_content->selectedScene())
                 m_viewModelConnections.append(connect(scene, &WorkspaceSceneView::liveQueryTextBlankChanged, this,
                                                       &MainWindow::updateActionStates));

@@ -27,7 +27,7 @@ protected:
 
     ProductionQueryWarningSheet *present(const ProductionQueryWarning &pending)
     {
-        model->setPendingProductionQueryWarning(pending);
+        model->query().setPendingProductionQueryWarning(pending);
         auto *sheet = new ProductionQueryWarningSheet(*model, pending);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         prompter.presentSheet(sheet);
@@ -102,14 +102,14 @@ TEST_F(ProductionWarningSheetTest, returnNeverRunsAnyway)
         }
     }
     EXPECT_EQ(chosen.count(), 0);
-    EXPECT_TRUE(model->pendingProductionQueryWarning().has_value());
+    EXPECT_TRUE(model->query().pendingProductionQueryWarning().has_value());
     ASSERT_TRUE(open && open->isVisible());
     ASSERT_TRUE(runEnded());
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM items")), (ViewModelTesting::Rows{{QStringLiteral("3")}}));
 
     open->runAnywayButton()->click();
     EXPECT_EQ(chosen.count(), 1);
-    EXPECT_FALSE(model->pendingProductionQueryWarning().has_value());
+    EXPECT_FALSE(model->query().pendingProductionQueryWarning().has_value());
     ASSERT_TRUE(runEnded());
     EXPECT_TRUE(open.isNull() || !open->isVisible());
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM items")), (ViewModelTesting::Rows{{QStringLiteral("0")}}));
@@ -128,7 +128,7 @@ TEST_F(ProductionWarningSheetTest, escapeAndCancelClearTheWarningOnly)
         else
             sheet->cancelButton()->click();
         QCoreApplication::processEvents();
-        EXPECT_FALSE(model->pendingProductionQueryWarning().has_value()) << byEscape;
+        EXPECT_FALSE(model->query().pendingProductionQueryWarning().has_value()) << byEscape;
         EXPECT_TRUE(open.isNull() || !open->isVisible()) << byEscape;
     }
     ASSERT_TRUE(runEnded());

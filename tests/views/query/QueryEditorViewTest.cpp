@@ -47,7 +47,7 @@ protected:
     void TearDown() override
     {
         if (vm.isRunningQuery()) {
-            vm.cancelQuery();
+            vm.query().cancelQuery();
             spinUntil([this] { return !vm.isRunningQuery(); });
         }
         view.reset();
@@ -70,8 +70,8 @@ protected:
         type(text);
     }
 
-    QueryTab tab(int index) const { return vm.queryTabs().at(index); }
-    QueryTab selectedTab() const { return vm.queryTabs().at(*vm.selectedQueryTabIndex()); }
+    QueryTab tab(int index) const { return vm.query().queryTabs().at(index); }
+    QueryTab selectedTab() const { return vm.query().queryTabs().at(*vm.query().selectedQueryTabIndex()); }
 
     // Waits for the run of the selected tab and gives its first cell.
     QString firstCellAfterRun()
@@ -94,7 +94,7 @@ TEST_F(QueryEditorViewTest, TypedTextSurvivesTabChangesAndOpens)
 {
     type(QStringLiteral("SELECT 1"));
     view->addQueryTabAction();
-    EXPECT_EQ(vm.queryTabs().size(), 2);
+    EXPECT_EQ(vm.query().queryTabs().size(), 2);
     EXPECT_EQ(tab(0).text, QStringLiteral("SELECT 1"));
     EXPECT_EQ(view->editor()->text(), QString());
 
@@ -113,7 +113,7 @@ TEST_F(QueryEditorViewTest, TypedTextSurvivesTabChangesAndOpens)
     EXPECT_EQ(view->editor()->text(), QStringLiteral("SELECT 3"));
     // Closing the selected tab shows its neighbour's text, typed before the add.
     emit view->tabBar()->tabCloseRequested(1);
-    ASSERT_EQ(vm.queryTabs().size(), 1);
+    ASSERT_EQ(vm.query().queryTabs().size(), 1);
     EXPECT_EQ(view->editor()->text(), QStringLiteral("SELECT 2 -- two"));
 
     // A history entry opened in a new tab: the typed text stays with its own tab.
@@ -121,7 +121,7 @@ TEST_F(QueryEditorViewTest, TypedTextSurvivesTabChangesAndOpens)
     QueryHistoryEntry entry;
     entry.sql = QStringLiteral("SELECT 'from history'");
     view->openHistoryEntry(entry, true);
-    ASSERT_TRUE(spinUntil([this] { return vm.queryTabs().size() == 2; }));
+    ASSERT_TRUE(spinUntil([this] { return vm.query().queryTabs().size() == 2; }));
     EXPECT_EQ(tab(0).text, QStringLiteral("SELECT 2 -- two;"));
     EXPECT_EQ(view->editor()->text(), QStringLiteral("SELECT 'from history'"));
     view->tabBar()->setCurrentIndex(0);
@@ -138,7 +138,7 @@ TEST_F(QueryEditorViewTest, OpenHereShowsAndRunsTheOpenedSQL)
     saved.sql = QStringLiteral("SELECT 'opened'");
     view->openSavedQuery(saved, false);
     ASSERT_TRUE(spinUntil([this] { return view->editor()->text() == QStringLiteral("SELECT 'opened'"); }));
-    EXPECT_EQ(vm.queryTabs().size(), 1);
+    EXPECT_EQ(vm.query().queryTabs().size(), 1);
     view->runButton()->click();
     EXPECT_EQ(firstCellAfterRun(), QStringLiteral("opened"));
 }
@@ -181,7 +181,7 @@ TEST_F(QueryEditorViewTest, RunTakesTheSelectionOrTheWholeText)
     type(script);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        vm.setSelectedTabResult(std::nullopt);
+        vm.query().setSelectedTabResult(std::nullopt);
         QTextCursor cursor(view->editor()->document());
         cursor.setPosition(c.start);
         cursor.setPosition(c.start + c.length, QTextCursor::KeepAnchor);
@@ -238,7 +238,7 @@ TEST_F(QueryEditorViewTest, ResultsPaneShowsOneStatePerResult)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql);
-        vm.setSelectedTabResult(std::nullopt);
+        vm.query().setSelectedTabResult(std::nullopt);
         replaceText(QLatin1String(c.sql));
         view->runButton()->click();
         ASSERT_TRUE(spinUntil([this] { return !vm.isRunningQuery() && selectedTab().result.has_value(); }));

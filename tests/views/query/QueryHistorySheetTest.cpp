@@ -38,7 +38,7 @@ protected:
                    entry(QStringLiteral("select name\nfrom\titems"), QStringLiteral("archive"), 2),
                    entry(QStringLiteral("PRAGMA user_version"), std::nullopt, 3)};
         store.saveQueryHistory(history);
-        model->setQueryHistory(history);
+        model->query().setQueryHistory(history);
     }
 
     QStringList listed(const QueryHistoryView &sheet) const
@@ -100,7 +100,7 @@ TEST_F(QueryHistorySheetTest, emptyStatesAndPreview)
               QStringLiteral("select name from items"));
     EXPECT_EQ(QueryHistoryView::rowText(QStringLiteral(" \n\t")), QStringLiteral("Empty query"));
 
-    model->setQueryHistory({});
+    model->query().setQueryHistory({});
     QueryHistoryView empty(*model);
     empty.show();
     EXPECT_EQ(empty.countLabel()->text(), QStringLiteral("0 recent"));
@@ -124,16 +124,16 @@ TEST_F(QueryHistorySheetTest, deletionAsksAndMovesTheSelection)
     ASSERT_EQ(prompter.questions.size(), 1);
     EXPECT_EQ(prompter.questions[0].title, QStringLiteral("Delete history entry?"));
     EXPECT_EQ(prompter.questions[0].message, QStringLiteral("This cannot be undone."));
-    EXPECT_EQ(model->queryHistory().size(), 3);
+    EXPECT_EQ(model->query().queryHistory().size(), 3);
 
     prompter.questionAnswers = {QStringLiteral("Delete")};
     sheet.deleteEntry(history[2]);
-    EXPECT_EQ(sqlOf(model->queryHistory()), (QStringList{history[0].sql, history[1].sql}));
+    EXPECT_EQ(sqlOf(model->query().queryHistory()), (QStringList{history[0].sql, history[1].sql}));
     EXPECT_EQ(sheet.selectedEntry()->id, history[1].id);
 
     prompter.questionAnswers = {QStringLiteral("Delete")};
     sheet.deleteEntry(history[1]);
-    EXPECT_EQ(sqlOf(model->queryHistory()), (QStringList{history[0].sql}));
+    EXPECT_EQ(sqlOf(model->query().queryHistory()), (QStringList{history[0].sql}));
     EXPECT_EQ(sheet.selectedEntry()->id, history[0].id);
     EXPECT_EQ(listed(sheet), (QStringList{history[0].id.toString()}));
     EXPECT_EQ(sheet.countLabel()->text(), QStringLiteral("1 recent"));
@@ -146,7 +146,7 @@ TEST_F(QueryHistorySheetTest, clearAllEmptiesTheHistoryAndTheStore)
     QueryHistoryView sheet(*model);
     sheet.show();
     sheet.clearAllButton()->click();
-    EXPECT_TRUE(model->queryHistory().isEmpty());
+    EXPECT_TRUE(model->query().queryHistory().isEmpty());
     EXPECT_TRUE(store.loadQueryHistory().isEmpty());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Cleared query history"));
     EXPECT_FALSE(sheet.selectedEntry());
@@ -183,7 +183,7 @@ TEST_F(QueryHistorySheetTest, followsTheHistoryWhileOpen)
     const QueryHistoryEntry markup = entry(QStringLiteral("SELECT '<b>x</b>'"), QStringLiteral("main"), 0);
     QList<QueryHistoryEntry> longer = history;
     longer.prepend(markup);
-    model->setQueryHistory(longer);
+    model->query().setQueryHistory(longer);
     EXPECT_EQ(sheet.countLabel()->text(), QStringLiteral("4 recent"));
     EXPECT_EQ(sheet.list()->count(), 4);
     EXPECT_EQ(sheet.selectedEntry()->id, history[2].id);
@@ -193,7 +193,7 @@ TEST_F(QueryHistorySheetTest, followsTheHistoryWhileOpen)
     // An ampersand alone does not make Qt read a tooltip as markup, so escaping alone shows "&amp;".
     const QueryHistoryEntry ampersand = entry(QStringLiteral("SELECT 'R & D'"), QStringLiteral("main"), 0);
     longer.prepend(ampersand);
-    model->setQueryHistory(longer);
+    model->query().setQueryHistory(longer);
     EXPECT_EQ(shownToolTip(sheet.list()->item(0)->toolTip()), ampersand.sql);
 }
 

@@ -58,7 +58,7 @@ protected:
         view->editor()->setText(sql);
         view->runButton()->click();
         ASSERT_TRUE(spinUntil([this] {
-            const QueryTab tab = vm.queryTabs().at(*vm.selectedQueryTabIndex());
+            const QueryTab tab = vm.query().queryTabs().at(*vm.query().selectedQueryTabIndex());
             return !vm.isRunningQuery() && tab.result.has_value() && view->sourceProof().isFinished();
         }));
     }
@@ -211,9 +211,9 @@ TEST_F(QueryResultActionsTest, ToolbarSheetsOpenAndHistoryOpensHere)
     view->editor()->setText(QStringLiteral("SELECT 'second tab'"));
     emit history->openRequested(entry, false);
     ASSERT_TRUE(spinUntil([this] { return view->editor()->text() == QStringLiteral("SELECT 'from history'"); }));
-    ASSERT_EQ(vm.queryTabs().size(), 2);
-    EXPECT_EQ(vm.queryTabs().at(0).text, QStringLiteral("SELECT 'typed'"));
-    EXPECT_EQ(vm.queryTabs().at(1).text, QStringLiteral("SELECT 'from history'"));
+    ASSERT_EQ(vm.query().queryTabs().size(), 2);
+    EXPECT_EQ(vm.query().queryTabs().at(0).text, QStringLiteral("SELECT 'typed'"));
+    EXPECT_EQ(vm.query().queryTabs().at(1).text, QStringLiteral("SELECT 'from history'"));
 }
 
 QString fileText(const QString &path)
@@ -298,7 +298,7 @@ TEST_F(QueryResultActionsTest, InsertTargetIsTheSingleSourceTableOnly)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         show(c.sql);
-        const QueryResult result = *vm.queryTabs().at(*vm.selectedQueryTabIndex()).result;
+        const QueryResult result = *vm.query().queryTabs().at(*vm.query().selectedQueryTabIndex()).result;
         const QString expected = c.single
             ? renderExport(result.columns, result.rows, QueryExportFormat::insertStatements, people)
             : QString();
@@ -344,7 +344,7 @@ TEST_F(QueryResultActionsTest, InsertTargetIsTheSingleSourceTableOnly)
 // A whole result of 50,000 rows or more is exported only once the user confirms.
 TEST_F(QueryResultActionsTest, LargeExportAsksFirst)
 {
-    vm.setSelectedTabSafetyMode(QuerySafetyMode::unlimited());
+    vm.query().setSelectedTabSafetyMode(QuerySafetyMode::unlimited());
     show(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000) SELECT x FROM c"));
     const QString target = path(QStringLiteral("large.csv"));
     for (const char *answer : {"Cancel", "Export"}) {

@@ -41,12 +41,12 @@ protected:
         if (!model)
             startWithItems();
         store.saveSavedQueries(queries);
-        model->setSavedQueries(queries);
+        model->query().setSavedQueries(queries);
     }
 
     std::optional<SavedQuery> saved(const QString &name) const
     {
-        for (const SavedQuery &q : model->savedQueries())
+        for (const SavedQuery &q : model->query().savedQueries())
             if (q.name == name)
                 return q;
         return std::nullopt;
@@ -106,7 +106,7 @@ TEST_F(SavedQuerySheetsTest, deletionAsksAndMovesTheSelection)
 {
     seed({query(QStringLiteral("<b>first</b> & co"), QString(), std::nullopt),
           query(QStringLiteral("second"), QString(), std::nullopt)});
-    const QList<SavedQuery> queries = model->savedQueries();
+    const QList<SavedQuery> queries = model->query().savedQueries();
     SavedQueriesSheet sheet(*model, QStringLiteral("SELECT 2"));
     sheet.show();
     EXPECT_EQ(sheet.countLabel()->text(), QStringLiteral("2 saved"));
@@ -118,12 +118,12 @@ TEST_F(SavedQuerySheetsTest, deletionAsksAndMovesTheSelection)
     prompter.questionAnswers = {std::nullopt};
     sheet.deleteButton()->click();
     EXPECT_EQ(prompter.questions.value(0).title, QStringLiteral("Delete saved query?"));
-    EXPECT_EQ(model->savedQueries().size(), 2);
+    EXPECT_EQ(model->query().savedQueries().size(), 2);
 
     prompter.questionAnswers = {QStringLiteral("Delete")};
     sheet.deleteButton()->click();
-    ASSERT_EQ(model->savedQueries().size(), 1);
-    EXPECT_EQ(sheet.selectedQuery()->id, model->savedQueries().first().id);
+    ASSERT_EQ(model->query().savedQueries().size(), 1);
+    EXPECT_EQ(sheet.selectedQuery()->id, model->query().savedQueries().first().id);
     EXPECT_EQ(sheet.countLabel()->text(), QStringLiteral("1 saved"));
 
     prompter.questionAnswers = {QStringLiteral("Delete")};
@@ -163,12 +163,12 @@ TEST_F(SavedQuerySheetsTest, saveNeedsNameAndSql)
         sheet.nameField()->setText(QString::fromUtf8(c.name));
         EXPECT_EQ(sheet.saveButton()->isEnabled(), c.valid) << c.name << "|" << c.sql;
         press(sheet.nameField(), Qt::Key_Return);
-        EXPECT_TRUE(model->savedQueries().isEmpty());
+        EXPECT_TRUE(model->query().savedQueries().isEmpty());
         press(sheet.nameField(), Qt::Key_Return, Qt::ControlModifier);
-        EXPECT_EQ(model->savedQueries().size(), c.valid ? 1 : 0) << c.name << "|" << c.sql;
+        EXPECT_EQ(model->query().savedQueries().size(), c.valid ? 1 : 0) << c.name << "|" << c.sql;
         if (QString::fromUtf8(c.sql).isEmpty())
             EXPECT_EQ(sheet.sqlPreview()->toPlainText(), QStringLiteral("No SQL to save."));
-        model->setSavedQueries({});
+        model->query().setSavedQueries({});
         store.saveSavedQueries({});
     }
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Saved query Count"));
@@ -208,10 +208,10 @@ TEST_F(SavedQuerySheetsTest, scopeOfNewAndEditedQueries)
         EXPECT_EQ(sheet.scopeBadge()->text(), c.savedDatabase.value_or(QStringLiteral("No SQLite file selected")))
             << c.label;
         sheet.saveButton()->click();
-        ASSERT_EQ(model->savedQueries().size(), 1) << c.label;
-        EXPECT_EQ(model->savedQueries().first().database, c.savedDatabase) << c.label;
+        ASSERT_EQ(model->query().savedQueries().size(), 1) << c.label;
+        EXPECT_EQ(model->query().savedQueries().first().database, c.savedDatabase) << c.label;
         if (c.editing)
-            EXPECT_EQ(model->savedQueries().first().id, existing.id) << c.label;
+            EXPECT_EQ(model->query().savedQueries().first().id, existing.id) << c.label;
     }
 }
 
@@ -225,7 +225,7 @@ TEST_F(SavedQuerySheetsTest, scopeToggleChangesWhatIsSaved)
     edit.scopeToggle()->setChecked(true);
     EXPECT_EQ(edit.scopeBadge()->text(), QStringLiteral("main"));
     edit.saveButton()->click();
-    EXPECT_EQ(model->savedQueries().first().database, QStringLiteral("main"));
+    EXPECT_EQ(model->query().savedQueries().first().database, QStringLiteral("main"));
 
     SaveQuerySheet fresh(*model, QStringLiteral("SELECT 3"), std::nullopt);
     fresh.nameField()->setText(QStringLiteral("Fresh"));

@@ -318,13 +318,13 @@ TEST_F(TriggersSheetTest, OpenAsSQLMakesAQueryTab)
     TriggersSheet *sheet = openTriggers();
     ASSERT_NE(sheet, nullptr);
     const QPointer<TriggersSheet> guard(sheet);
-    const qsizetype tabs = vm->queryTabs().size();
+    const qsizetype tabs = vm->query().queryTabs().size();
     QTest::mouseClick(sheet->openAsSQLButton(), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(vm->activeTab(), ContentTab::query);
-    ASSERT_EQ(vm->queryTabs().size(), tabs + 1);
-    EXPECT_EQ(vm->queryTabs().last().text, storedDefinition(QStringLiteral("audit_a")));
-    EXPECT_EQ(vm->selectedQueryTabID(), vm->queryTabs().last().id);
+    ASSERT_EQ(vm->query().queryTabs().size(), tabs + 1);
+    EXPECT_EQ(vm->query().queryTabs().last().text, storedDefinition(QStringLiteral("audit_a")));
+    EXPECT_EQ(vm->query().selectedQueryTabID(), vm->query().queryTabs().last().id);
     EXPECT_EQ(vm->statusMessage(), QStringLiteral("Opened definition in query tab"));
     EXPECT_TRUE(!guard || !guard->isVisible());
 }

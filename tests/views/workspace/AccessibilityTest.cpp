@@ -190,8 +190,8 @@ TEST_F(AccessibilityTest, EveryModeWithAnOpenTableAnnouncesItsControls)
     SqliteFile::run(path(QStringLiteral("shop.sqlite")), "INSERT INTO items(name) VALUES ('pen'), ('ink')");
     await(vm->selectItem({QStringLiteral("main"), QStringLiteral("items"), SidebarItem::Kind::table}).future());
     ASSERT_TRUE(spinUntil([&] { return vm->content().tableData().has_value() && !vm->isLoading(); }));
-    vm->setSelectedQueryText(QStringLiteral("SELECT * FROM items"));
-    await(vm->runQuery().future());
+    vm->query().setSelectedQueryText(QStringLiteral("SELECT * FROM items"));
+    await(vm->query().runQuery().future());
     for (ContentTab mode : allCases<ContentTab>()) {
         view.selectedScene()->modeButton(mode)->click();
         ASSERT_TRUE(spinUntil([&] { return !vm->isLoading(); }));
@@ -229,8 +229,8 @@ TEST_F(AccessibilityTest, EveryLabelThatShowsAValueTellsIt)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.sql) {
-            vm->setSelectedQueryText(QString::fromUtf8(c.sql));
-            await(vm->runQuery().future());
+            vm->query().setSelectedQueryText(QString::fromUtf8(c.sql));
+            await(vm->query().runQuery().future());
         }
         view.selectedScene()->modeButton(c.mode)->click();
         ASSERT_TRUE(spinUntil([&] { return !vm->isLoading(); }));

@@ -174,17 +174,17 @@ TEST_F(MainWindowTest, ItemsFollowTheConnectedTabsState)
         QStringList enabled; // beyond what any connected tab enables
     };
     const auto queryText = [vm](const QString &text) {
-        QList<QueryTab> tabs = vm->queryTabs();
+        QList<QueryTab> tabs = vm->query().queryTabs();
         for (QueryTab &tab : tabs) {
-            if (tab.id == vm->selectedQueryTabID())
+            if (tab.id == vm->query().selectedQueryTabID())
                 tab.text = text;
         }
-        vm->setQueryTabs(tabs);
+        vm->query().setQueryTabs(tabs);
     };
     const SidebarItem table{QStringLiteral("main"), QStringLiteral("items"), SidebarItem::Kind::table};
     const SidebarItem view{QStringLiteral("main"), QStringLiteral("item_names"), SidebarItem::Kind::view};
     const Step steps[] = {
-        {"query mode, empty editor", [&] { vm->resetQueryTabs(); vm->setActiveTab(ContentTab::query); },
+        {"query mode, empty editor", [&] { vm->query().resetQueryTabs(); vm->setActiveTab(ContentTab::query); },
          {"Find" + e, "Replace" + e, "New Query Tab", "Saved Queries" + e, "Query History" + e}},
         {"query text entered", [&] { queryText(QStringLiteral("SELECT 1")); },
          {"Find" + e, "Replace" + e, "Run Query", "New Query Tab", "Save Query" + e, "Saved Queries" + e,
@@ -301,7 +301,7 @@ TEST_F(MainWindowTest, QueryKeysPostToTheSelectedTab)
     AppViewModel *vm = selectedVM();
     connectToNewFile(vm, folder());
     vm->setActiveTab(ContentTab::query);
-    vm->addQueryTab(QStringLiteral("SELECT 1"));
+    vm->query().addQueryTab(QStringLiteral("SELECT 1"));
     showActive();
 
     QSignalSpy posted(&CommandCenter::shared(), &CommandCenter::commandPosted);

@@ -35,7 +35,7 @@ protected:
         ASSERT_NE(query, nullptr);
     }
 
-    QueryTab selectedTab() const { return vm.queryTabs().at(*vm.selectedQueryTabIndex()); }
+    QueryTab selectedTab() const { return vm.query().queryTabs().at(*vm.query().selectedQueryTabIndex()); }
 
     UserDataStore store;
     AppViewModel vm{&store};
@@ -62,7 +62,7 @@ TEST_F(QueryPaneTest, RefreshRunsTheWholeLiveText)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        vm.setSelectedTabResult(std::nullopt);
+        vm.query().setSelectedTabResult(std::nullopt);
         QTextCursor cursor(query->editor()->document());
         cursor.setPosition(c.start);
         cursor.setPosition(c.end, QTextCursor::KeepAnchor);
@@ -85,7 +85,7 @@ TEST_F(QueryPaneTest, TheEditorTakesTheKeysAfterEverySwitch)
     ASSERT_NE(filter, nullptr);
     auto *tabs = query->findChild<QTabBar *>();
     ASSERT_NE(tabs, nullptr);
-    vm.addQueryTab(QString());
+    vm.query().addQueryTab(QString());
     QCoreApplication::processEvents();
     ASSERT_EQ(tabs->count(), 2);
 

@@ -53,7 +53,7 @@ const QString endlessQuery = QStringLiteral(
 class ReportingRunProbe : public AppViewModel {
 public:
     using AppViewModel::AppViewModel;
-    bool queryStatementStarted() const { return m_queryRun->statement && m_queryRun->statement->hasStarted(); }
+    bool queryStatementStarted() const { return query().isRunStatementStarted(); }
 };
 
 // A connected workspace as the window shows it: the scene over a real file, with every
@@ -149,14 +149,14 @@ public:
 
     void startEndlessRun()
     {
-        model->setSelectedQueryText(endlessQuery);
-        running = model->runQuery().future();
+        model->query().setSelectedQueryText(endlessQuery);
+        running = model->query().runQuery().future();
         ASSERT_TRUE(eventually([this] { return model->queryStatementStarted(); }));
     }
 
     std::optional<QueryResult> shownResult() const
     {
-        return model->queryTabs().at(*model->selectedQueryTabIndex()).result;
+        return model->query().queryTabs().at(*model->query().selectedQueryTabIndex()).result;
     }
 
     ScriptedPrompter prompter;
@@ -242,7 +242,7 @@ TEST_F(WorkspaceReportingTest, RefusedResultEditsAreAlertedOnce)
     showMode(ContentTab::query);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        await(model->runQuery(c.sql).future());
+        await(model->query().runQuery(c.sql).future());
         waitIdle();
         prompter.questions.clear();
         errors.clear();
@@ -325,7 +325,7 @@ TEST_F(WorkspaceReportingTest, ACancelledQueryShowsItsCancellation)
 {
     open();
     showMode(ContentTab::query);
-    await(model->runQuery(QStringLiteral("SELECT Title FROM Album")).future());
+    await(model->query().runQuery(QStringLiteral("SELECT Title FROM Album")).future());
     ASSERT_TRUE(shownResult() && shownResult()->rows.size() == 3);
 
     startEndlessRun();

@@ -323,22 +323,22 @@ TEST_F(WorkspaceSceneViewTest, RefreshInQueryModeRunsOnlyANonBlankSelectedTab)
     };
     for (const Case &c : idle) {
         SCOPED_TRACE(c.name);
-        vm.setSelectedQueryTabID(vm.queryTabs().first().id);
-        vm.setSelectedQueryText(c.text);
+        vm.query().setSelectedQueryTabID(vm.query().queryTabs().first().id);
+        vm.query().setSelectedQueryText(c.text);
         if (c.selectMissingTab)
-            vm.setSelectedQueryTabID(QUuid::createUuid());
+            vm.query().setSelectedQueryTabID(QUuid::createUuid());
         view.handleCommand(CommandNames::refreshCurrent);
         QCoreApplication::processEvents();
         EXPECT_FALSE(vm.isRunningQuery());
         EXPECT_EQ(vm.statusMessage(), before);
-        EXPECT_FALSE(vm.queryTabs().first().result.has_value());
+        EXPECT_FALSE(vm.query().queryTabs().first().result.has_value());
     }
 
-    vm.setSelectedQueryTabID(vm.queryTabs().first().id);
-    vm.setSelectedQueryText(QStringLiteral("SELECT count(*) AS n FROM items"));
+    vm.query().setSelectedQueryTabID(vm.query().queryTabs().first().id);
+    vm.query().setSelectedQueryText(QStringLiteral("SELECT count(*) AS n FROM items"));
     view.handleCommand(CommandNames::refreshCurrent);
-    ASSERT_TRUE(waitUntil([&] { return vm.queryTabs().first().result.has_value() && !vm.isRunningQuery(); }));
-    const QueryResult result = *vm.queryTabs().first().result;
+    ASSERT_TRUE(waitUntil([&] { return vm.query().queryTabs().first().result.has_value() && !vm.isRunningQuery(); }));
+    const QueryResult result = *vm.query().queryTabs().first().result;
     ASSERT_EQ(result.rows.size(), 1);
     EXPECT_EQ(result.rows.first().first(), QStringLiteral("2"));
 }

@@ -1,3 +1,5 @@
+#include "viewmodel/QueryResultEdits.h"
+
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 #include "viewmodel/GuardedRowWrite.h"
@@ -76,9 +78,11 @@ std::optional<SidebarItem> listedTable(const QHash<QString, QStringList> &tables
 
 } // namespace
 
+QueryResultEdits::QueryResultEdits(AppViewModel &workspace) : m_workspace(workspace) {}
+
 // ---- Statements of results ----
 
-void AppViewModel::noteResultStatement(const QUuid &refreshID, const QString &statement)
+void QueryResultEdits::noteResultStatement(const QUuid &refreshID, const QString &statement)
 {
     // Only results some tab still shows can be edited; the others' statements are dropped.
     for (auto it = m_resultStatements.begin(); it != m_resultStatements.end();) {
@@ -90,9 +94,9 @@ void AppViewModel::noteResultStatement(const QUuid &refreshID, const QString &st
     m_resultStatements.insert(refreshID, statement);
 }
 
-std::optional<QUuid> AppViewModel::queryTabShowing(const QUuid &refreshID) const
+std::optional<QUuid> QueryResultEdits::queryTabShowing(const QUuid &refreshID) const
 {
-    for (const QueryTab &tab : m_queryTabs) {
+    for (const QueryTab &tab : m_workspace.query().queryTabs()) {
         if (tab.result && tab.result->refreshID == refreshID)
             return tab.id;
     }
@@ -101,15 +105,15 @@ std::optional<QUuid> AppViewModel::queryTabShowing(const QUuid &refreshID) const
 
 // ---- Proving the source ----
 
-Task<std::optional<ResultSource>> AppViewModel::queryResultSource(QueryResult result)
+Task<std::optional<ResultSource>> QueryResultEdits::queryResultSource(QueryResult result)
 {
     const ResultSourceAttempt attempt = co_await proveResultSource(std::move(result));
     co_return attempt.source;
 }
 
-Task<AppViewModel::ResultSourceAttempt> AppViewModel::proveResultSource(QueryResult result)
+Task<QueryResultEdits::ResultSourceAttempt> QueryResultEdits::proveResultSource(QueryResult result)
 {
-    const quint64 epoch = m_connectionEpoch;
+    const quint64 epoch = m_workspace.m_connectionEpoch;
     const std::optional<QUuid> tabID = queryTabShowing(result.refreshID);
     if (!tabID || !result.isSelect || result.error || result.columns.isEmpty())
         co_return ResultSourceAttempt{};
@@ -117,7 +121,7 @@ Task<AppViewModel::ResultSourceAttempt> AppViewModel::proveResultSource(QueryRes
     // The statements the result may have come from: the one that ran, when it was noted, else
     // any statement of the tab's text.
     const QString noted = m_resultStatements.value(result.refreshID);
-    const QStringList statements = noted.isEmpty() ? SQLAnalysis::splitStatements(queryTab(*tabID)->text)
+    const QStringList statements = noted.isEmpty() ? SQLAnalysis::splitStatements(m_workspace.query().queryTab(*tabID)->text)
                                                    : QStringList{noted};
     if (statements.isEmpty())
         co_return ResultSourceAttempt{};
@@ -125,7 +129,7 @@ Task<AppViewModel::ResultSourceAttempt> AppViewModel::proveResultSource(QueryRes
     StatementInspection inspection;
     try {
         QFuture<StatementInspection> inspecting
-            = db().submit([svc = &db(), statements, textOnly = m_resultSourceByTextOnly] {
+            = m_workspace.db().submit([svc = &m_workspace.db(), statements, textOnly = m_resultSourceByTextOnly] {
                   if (!svc->isConnected())
                       throw DBError::notConnected();
                   StatementInspection found;
@@ -140,7 +144,7 @@ Task<AppViewModel::ResultSourceAttempt> AppViewModel::proveResultSource(QueryRes
     } catch (...) {
         co_return ResultSourceAttempt{std::nullopt, describe(std::current_exception())};
     }
-    if (m_connectionEpoch != epoch)
+    if (m_workspace.m_connectionEpoch != epoch)
         co_return ResultSourceAttempt{};
 
     std::optional<ResultSource> agreed;
@@ -153,7 +157,7 @@ Task<AppViewModel::ResultSourceAttempt> AppViewModel::proveResultSource(QueryRes
                 continue;
             candidates.append(i);
             for (const ResultSource::TableName &origin : ResultSource::originTables(*facts)) {
-                const std::optional<SidebarItem> item = listedTable(m_tablesForDatabase, origin.database, origin.table);
+                const std::optional<SidebarItem> item = listedTable(m_workspace.m_tablesForDatabase, origin.database, origin.table);
                 if (item && !tables.contains(*item))
                     tables.append(*item);
             }
@@ -163,9 +167,9 @@ Task<AppViewModel::ResultSourceAttempt> AppViewModel::proveResultSource(QueryRes
             tables.move(tables.indexOf(*result.sourceItem), 0);
         // The live lists or caches usually know these tables already.
         for (const SidebarItem &item : std::as_const(tables)) {
-            if (m_structure->cachedStructure(item).isEmpty() || !m_structure->cachedIndexes(item))
-                co_await m_structure->ensureEditableMetadata(item);
-            if (m_connectionEpoch != epoch)
+            if (m_workspace.structure().cachedStructure(item).isEmpty() || !m_workspace.structure().cachedIndexes(item))
+                co_await m_workspace.structure().ensureEditableMetadata(item);
+            if (m_workspace.m_connectionEpoch != epoch)
                 co_return ResultSourceAttempt{};
         }
 
@@ -203,20 +207,20 @@ Task<AppViewModel::ResultSourceAttempt> AppViewModel::proveResultSource(QueryRes
         if (!select)
             co_return ResultSourceAttempt{};
         const std::optional<SidebarItem> named
-            = SQLAnalysis::resultSourceItem(statement, m_selectedDatabase, m_tablesForDatabase);
+            = SQLAnalysis::resultSourceItem(statement, m_workspace.m_selectedDatabase, m_workspace.m_tablesForDatabase);
         if (!named || named->name.compare(select->table, Qt::CaseInsensitive) != 0
             || (select->schema && named->database.compare(*select->schema, Qt::CaseInsensitive) != 0))
             co_return ResultSourceAttempt{};
-        const std::optional<SidebarItem> item = listedTable(m_tablesForDatabase, named->database, named->name);
+        const std::optional<SidebarItem> item = listedTable(m_workspace.m_tablesForDatabase, named->database, named->name);
         if (!item)
             co_return ResultSourceAttempt{};
-        if (m_structure->cachedStructure(*item).isEmpty() || !m_structure->cachedIndexes(*item))
-            co_await m_structure->ensureEditableMetadata(*item);
-        if (m_connectionEpoch != epoch)
+        if (m_workspace.structure().cachedStructure(*item).isEmpty() || !m_workspace.structure().cachedIndexes(*item))
+            co_await m_workspace.structure().ensureEditableMetadata(*item);
+        if (m_workspace.m_connectionEpoch != epoch)
             co_return ResultSourceAttempt{};
 
         const QList<bool> proven
-            = ResultSource::provenByText(*select, fieldNames(m_structure->cachedStructure(*item)), result.columns);
+            = ResultSource::provenByText(*select, fieldNames(m_workspace.structure().cachedStructure(*item)), result.columns);
         if (proven.isEmpty())
             continue; // yields other columns: not the statement that ran
         const ResultSource proof{*item, statement, proven, false};
@@ -227,48 +231,48 @@ Task<AppViewModel::ResultSourceAttempt> AppViewModel::proveResultSource(QueryRes
     co_return ResultSourceAttempt{agreed, std::nullopt};
 }
 
-QList<ColumnInfo> AppViewModel::editableResultColumns(const QStringList &columns, const ResultSource &source) const
+QList<ColumnInfo> QueryResultEdits::editableResultColumns(const QStringList &columns, const ResultSource &source) const
 {
     const QStringList proven = source.provenNames(columns);
     QList<ColumnInfo> editable;
-    for (const ColumnInfo &column : m_structure->cachedStructure(source.item)) {
+    for (const ColumnInfo &column : m_workspace.structure().cachedStructure(source.item)) {
         if (proven.contains(column.field) && !RowLocator::isAutoincrement(column))
             editable.append(column);
     }
     return editable;
 }
 
-bool AppViewModel::hasUsableKey(const ResultSource &source, const QStringList &columns) const
+bool QueryResultEdits::hasUsableKey(const ResultSource &source, const QStringList &columns) const
 {
     // Whether a key's columns are all shown proven, whatever a row holds in them.
     const QStringList names = source.provenNames(columns);
     return RowLocator::rowLocatorConditions(names, QStringList(names.size(), QStringLiteral("key")),
-                                            m_structure->cachedIndexes(source.item).value_or(QList<IndexInfo>()))
+                                            m_workspace.structure().cachedIndexes(source.item).value_or(QList<IndexInfo>()))
         .has_value();
 }
 
-bool AppViewModel::canEditQueryResult(const QStringList &row, const QStringList &columns,
-                                      const ResultSource &source) const
+bool QueryResultEdits::canEditQueryResult(const QStringList &row, const QStringList &columns,
+                                          const ResultSource &source) const
 {
     if (source.item.kind != SidebarItem::Kind::table || editableResultColumns(columns, source).isEmpty())
         return false;
     return RowLocator::rowLocatorConditions(source.provenNames(columns), source.provenCells(row),
-                                            m_structure->cachedIndexes(source.item).value_or(QList<IndexInfo>()))
+                                            m_workspace.structure().cachedIndexes(source.item).value_or(QList<IndexInfo>()))
         .has_value();
 }
 
 // ---- Writing a row ----
 
-QFuture<AppViewModel::ResultRowWrite> AppViewModel::runResultRowWrite(RowLocator::SingleRowWrite write,
-                                                                      ResultSource source, QStringList columns)
+QFuture<QueryResultEdits::ResultRowWrite> QueryResultEdits::runResultRowWrite(RowLocator::SingleRowWrite write,
+                                                                              ResultSource source, QStringList columns)
 {
     // A plain future rather than a coroutine: GCC 12 destroys a by-value coroutine parameter
     // of the write's type twice.
-    const quint64 epoch = m_connectionEpoch;
-    if (m_updateDeleteLimitSupport && m_updateDeleteLimitSupport->first == epoch)
-        write.limitSupported = m_updateDeleteLimitSupport->second;
-    return db()
-        .submit([svc = &db(), write, source, columns] {
+    const quint64 epoch = m_workspace.m_connectionEpoch;
+    if (m_workspace.m_updateDeleteLimitSupport && m_workspace.m_updateDeleteLimitSupport->first == epoch)
+        write.limitSupported = m_workspace.m_updateDeleteLimitSupport->second;
+    return m_workspace.db()
+        .submit([svc = &m_workspace.db(), write, source, columns] {
             if (!svc->isConnected())
                 throw DBError::notConnected();
             ResultRowWrite done;
@@ -286,39 +290,39 @@ QFuture<AppViewModel::ResultRowWrite> AppViewModel::runResultRowWrite(RowLocator
             return done;
         })
         .then(this, [this, epoch](ResultRowWrite done) {
-            if (done.outcome.limitSupported && m_connectionEpoch == epoch)
-                m_updateDeleteLimitSupport = std::make_pair(epoch, *done.outcome.limitSupported);
+            if (done.outcome.limitSupported && m_workspace.m_connectionEpoch == epoch)
+                m_workspace.m_updateDeleteLimitSupport = std::make_pair(epoch, *done.outcome.limitSupported);
             return done;
         });
 }
 
-Task<Outcome<>> AppViewModel::updateQueryResultRow(QueryResult result, QStringList columns, QStringList original,
-                                                  QMap<QString, QString> values)
+Task<Outcome<>> QueryResultEdits::updateQueryResultRow(QueryResult result, QStringList columns, QStringList original,
+                                                       QMap<QString, QString> values)
 {
-    const quint64 epoch = m_connectionEpoch;
+    const quint64 epoch = m_workspace.m_connectionEpoch;
     // The edit belongs to the result the editor was opened on, as a tab still shows it.
     const std::optional<QUuid> tabID = queryTabShowing(result.refreshID);
     if (!tabID || columns != result.columns || !result.rows.contains(original)) {
-        co_return refused(*this, resultChangedMessage);
+        co_return refused(m_workspace, resultChangedMessage);
     }
     const QUuid refreshID = result.refreshID;
 
     const ResultSourceAttempt attempt = co_await proveResultSource(result);
     if (attempt.failure) {
-        co_return refused(*this, *attempt.failure);
+        co_return refused(m_workspace, *attempt.failure);
     }
-    if (m_connectionEpoch != epoch) {
-        co_return refused(*this, resultChangedMessage);
+    if (m_workspace.m_connectionEpoch != epoch) {
+        co_return refused(m_workspace, resultChangedMessage);
     }
     if (!attempt.source) {
-        co_return refused(*this, unprovenMessage);
+        co_return refused(m_workspace, unprovenMessage);
     }
     const ResultSource source = *attempt.source;
     const QList<ColumnInfo> editable = editableResultColumns(columns, source);
 
     if (const std::optional<QString> message
         = ValueValidator::firstMessage(ValueValidator::validateRowValues(values, editable))) {
-        co_return refused(*this, *message);
+        co_return refused(m_workspace, *message);
     }
 
     // Only proven columns address the row: a key column of another table, or one shown under
@@ -326,9 +330,9 @@ Task<Outcome<>> AppViewModel::updateQueryResultRow(QueryResult result, QStringLi
     const QStringList names = source.provenNames(columns);
     const QStringList cells = source.provenCells(original);
     const std::optional<QStringList> conditions = RowLocator::rowLocatorConditions(
-        names, cells, m_structure->cachedIndexes(source.item).value_or(QList<IndexInfo>()));
+        names, cells, m_workspace.structure().cachedIndexes(source.item).value_or(QList<IndexInfo>()));
     if (!conditions) {
-        co_return refused(*this, noKeyMessage);
+        co_return refused(m_workspace, noKeyMessage);
     }
 
     QStringList assignments;
@@ -343,7 +347,7 @@ Task<Outcome<>> AppViewModel::updateQueryResultRow(QueryResult result, QStringLi
         assignments.append(RowStatements::assignment(column.field, RowLocator::updateLiteral(newText, column)));
     }
     if (assignments.isEmpty()) {
-        setStatusMessage(QStringLiteral("No row changes"));
+        m_workspace.setStatusMessage(QStringLiteral("No row changes"));
         co_return Outcome<>::done();
     }
 
@@ -353,12 +357,12 @@ Task<Outcome<>> AppViewModel::updateQueryResultRow(QueryResult result, QStringLi
     // A result holds texts only: any other row that reads alike in the key makes the write
     // ambiguous, and the only row reading so is the one the user saw.
     const std::optional<QStringList> lookalikes = RowLocator::lookalikeKeyConditions(
-        names, cells, m_structure->cachedIndexes(source.item).value_or(QList<IndexInfo>()));
+        names, cells, m_workspace.structure().cachedIndexes(source.item).value_or(QList<IndexInfo>()));
     if (!lookalikes) {
-        co_return refused(*this, inexactKeyMessage);
+        co_return refused(m_workspace, inexactKeyMessage);
     }
     write.location = RowLocator::Location{*conditions, *lookalikes, false};
-    write.tableColumns = fieldNames(m_structure->cachedStructure(source.item));
+    write.tableColumns = fieldNames(m_workspace.structure().cachedStructure(source.item));
 
     ResultRowWrite done;
     std::exception_ptr failure;
@@ -368,43 +372,43 @@ Task<Outcome<>> AppViewModel::updateQueryResultRow(QueryResult result, QStringLi
         failure = std::current_exception();
     }
     if (failure) {
-        co_return refused(*this, describe(failure));
+        co_return refused(m_workspace, describe(failure));
     }
     if (done.sourceChanged) {
-        co_return refused(*this, resultChangedMessage);
+        co_return refused(m_workspace, resultChangedMessage);
     }
     if (done.outcome.result.error) {
-        co_return refused(*this, *done.outcome.result.error);
+        co_return refused(m_workspace, *done.outcome.result.error);
     }
     // The file was closed since: a write that ran was made all the same.
-    if (m_connectionEpoch != epoch)
+    if (m_workspace.m_connectionEpoch != epoch)
         co_return done.outcome.status == RowLocator::SingleRowOutcome::Status::ran ? Outcome<>::done()
                                                                                  : Outcome<>::sessionClosed();
 
     switch (done.outcome.status) {
     case RowLocator::SingleRowOutcome::Status::notFound: {
         const bool reloaded = co_await refreshQueryTabResult(*tabID);
-        co_return refused(*this, rowNotFoundMessage(reloaded));
+        co_return refused(m_workspace, rowNotFoundMessage(reloaded));
     }
     case RowLocator::SingleRowOutcome::Status::ambiguous:
-        co_return refused(*this, ambiguousRowMessage(done.outcome.matchingRows));
+        co_return refused(m_workspace, ambiguousRowMessage(done.outcome.matchingRows));
     case RowLocator::SingleRowOutcome::Status::ran:
         break;
     }
 
     if (!applyEditToQueryResult(*tabID, refreshID, values, original, columns, source))
         co_await refreshQueryTabResult(*tabID);
-    setStatusMessage(QStringLiteral("Row updated"));
+    m_workspace.setStatusMessage(QStringLiteral("Row updated"));
     co_return Outcome<>::done();
 }
 
 // ---- Showing the change ----
 
-bool AppViewModel::applyEditToQueryResult(const QUuid &tabID, const QUuid &refreshID,
-                                          const QMap<QString, QString> &values, const QStringList &row,
-                                          const QStringList &columns, const ResultSource &source)
+bool QueryResultEdits::applyEditToQueryResult(const QUuid &tabID, const QUuid &refreshID,
+                                              const QMap<QString, QString> &values, const QStringList &row,
+                                              const QStringList &columns, const ResultSource &source)
 {
-    const std::optional<QueryTab> tab = queryTab(tabID);
+    const std::optional<QueryTab> tab = m_workspace.query().queryTab(tabID);
     if (!tab || !tab->result || tab->result->refreshID != refreshID || tab->result->columns != columns)
         return false;
     QueryResult result = *tab->result;
@@ -432,13 +436,13 @@ bool AppViewModel::applyEditToQueryResult(const QUuid &tabID, const QUuid &refre
     result.refreshID = QUuid::createUuid();
     if (m_resultStatements.contains(refreshID))
         m_resultStatements.insert(result.refreshID, m_resultStatements.value(refreshID));
-    setQueryTabResult(tabID, result);
+    m_workspace.query().setQueryTabResult(tabID, result);
     return true;
 }
 
-Task<bool> AppViewModel::refreshQueryTabResult(QUuid tabID)
+Task<bool> QueryResultEdits::refreshQueryTabResult(QUuid tabID)
 {
-    const std::optional<QueryTab> tab = queryTab(tabID);
+    const std::optional<QueryTab> tab = m_workspace.query().queryTab(tabID);
     if (!tab)
         co_return false;
     // The statement the shown result came from; without a note, the last of the tab's text,
@@ -451,15 +455,15 @@ Task<bool> AppViewModel::refreshQueryTabResult(QUuid tabID)
             co_return false;
         statement = statements.last();
     }
-    const LimitedStatement limited = applySafetyLimit(statement, tabID);
-    const std::optional<QString> database = m_selectedDatabase;
+    const LimitedStatement limited = m_workspace.query().applySafetyLimit(statement, tabID);
+    const std::optional<QString> database = m_workspace.m_selectedDatabase;
     const int page = tab->resultPage;
-    const quint64 epoch = m_connectionEpoch;
+    const quint64 epoch = m_workspace.m_connectionEpoch;
 
     std::optional<QueryResult> fresh;
     try {
         QFuture<std::optional<QueryResult>> running
-            = db().submit([svc = &db(), statement, sql = limited.sql, database]() -> std::optional<QueryResult> {
+            = m_workspace.db().submit([svc = &m_workspace.db(), statement, sql = limited.sql, database]() -> std::optional<QueryResult> {
                   if (svc->statementWrites(statement))
                       return std::nullopt;
                   return svc->executeQueryNow(sql, database);
@@ -468,18 +472,18 @@ Task<bool> AppViewModel::refreshQueryTabResult(QUuid tabID)
     } catch (...) {
         co_return false;
     }
-    if (!fresh || m_connectionEpoch != epoch || !queryTab(tabID))
+    if (!fresh || m_workspace.m_connectionEpoch != epoch || !m_workspace.query().queryTab(tabID))
         co_return false;
 
     fresh->autoAppliedLimit = limited.appliedLimit;
-    fresh->sourceItem = SQLAnalysis::resultSourceItem(statement, database, m_tablesForDatabase);
+    fresh->sourceItem = SQLAnalysis::resultSourceItem(statement, database, m_workspace.m_tablesForDatabase);
     // What ran is known exactly, so a later edit of this result is proven from it.
-    setQueryTabResult(tabID, fresh);
+    m_workspace.query().setQueryTabResult(tabID, fresh);
     noteResultStatement(fresh->refreshID, statement);
 
     const int pageSize = ContentModel::tablePageSizes().first;
     const qsizetype pages = (fresh->rows.size() + pageSize - 1) / pageSize;
     const int lastPage = pages <= 1 ? 0 : int(pages - 1);
-    setQueryTabResultPage(tabID, std::min(page, lastPage));
+    m_workspace.query().setQueryTabResultPage(tabID, std::min(page, lastPage));
     co_return true;
 }

@@ -1,3 +1,5 @@
+#include "viewmodel/QueryModel.h"
+
 #include "viewmodel/AppViewModel.h"
 
 #include <algorithm>
@@ -35,7 +37,7 @@ std::optional<qint64> titleNumber(const QString &title)
 
 } // namespace
 
-std::optional<int> AppViewModel::selectedQueryTabIndex() const
+std::optional<int> QueryModel::selectedQueryTabIndex() const
 {
     if (m_selectedQueryTabID) {
         if (const auto index = indexOfTab(m_queryTabs, *m_selectedQueryTabID))
@@ -44,7 +46,7 @@ std::optional<int> AppViewModel::selectedQueryTabIndex() const
     return m_queryTabs.isEmpty() ? std::nullopt : std::optional<int>(0);
 }
 
-QString AppViewModel::nextQueryTabTitle() const
+QString QueryModel::nextQueryTabTitle() const
 {
     qint64 highest = 0;
     bool any = false;
@@ -60,7 +62,7 @@ QString AppViewModel::nextQueryTabTitle() const
     return QStringLiteral("Query ") + next;
 }
 
-void AppViewModel::addQueryTab(const QString &sql)
+void QueryModel::addQueryTab(const QString &sql)
 {
     QueryTab tab;
     tab.title = nextQueryTabTitle();
@@ -71,7 +73,7 @@ void AppViewModel::addQueryTab(const QString &sql)
     setSelectedQueryTabID(tab.id);
 }
 
-void AppViewModel::closeQueryTab(const QUuid &id)
+void QueryModel::closeQueryTab(const QUuid &id)
 {
     QList<QueryTab> tabs = m_queryTabs;
     if (tabs.isEmpty())
@@ -101,7 +103,7 @@ void AppViewModel::closeQueryTab(const QUuid &id)
         setSelectedQueryTabID(tabs.at(std::min<int>(*index, tabs.size() - 1)).id);
 }
 
-void AppViewModel::setSelectedQueryText(const QString &text)
+void QueryModel::setSelectedQueryText(const QString &text)
 {
     const auto index = selectedQueryTabIndex();
     if (!index)
@@ -111,38 +113,38 @@ void AppViewModel::setSelectedQueryText(const QString &text)
     setQueryTabs(tabs);
 }
 
-void AppViewModel::setSelectedTabResult(const std::optional<QueryResult> &result)
+void QueryModel::setSelectedTabResult(const std::optional<QueryResult> &result)
 {
     if (const auto index = selectedQueryTabIndex())
         setQueryTabResult(m_queryTabs.at(*index).id, result);
 }
 
-void AppViewModel::setSelectedTabResultPage(int page)
+void QueryModel::setSelectedTabResultPage(int page)
 {
     if (const auto index = selectedQueryTabIndex())
         setQueryTabResultPage(m_queryTabs.at(*index).id, page);
 }
 
-void AppViewModel::setSelectedTabScrollPosition(const QPointF &position)
+void QueryModel::setSelectedTabScrollPosition(const QPointF &position)
 {
     if (const auto index = selectedQueryTabIndex())
         setQueryTabScrollPosition(m_queryTabs.at(*index).id, position);
 }
 
-void AppViewModel::setSelectedTabSafetyMode(const QuerySafetyMode &mode)
+void QueryModel::setSelectedTabSafetyMode(const QuerySafetyMode &mode)
 {
     if (const auto index = selectedQueryTabIndex())
         setQueryTabSafetyMode(m_queryTabs.at(*index).id, mode);
 }
 
-std::optional<QueryTab> AppViewModel::queryTab(const QUuid &id) const
+std::optional<QueryTab> QueryModel::queryTab(const QUuid &id) const
 {
     if (const auto index = indexOfTab(m_queryTabs, id))
         return m_queryTabs.at(*index);
     return std::nullopt;
 }
 
-void AppViewModel::setQueryTabResult(const QUuid &id, const std::optional<QueryResult> &result)
+void QueryModel::setQueryTabResult(const QUuid &id, const std::optional<QueryResult> &result)
 {
     const auto index = indexOfTab(m_queryTabs, id);
     if (!index)
@@ -152,7 +154,7 @@ void AppViewModel::setQueryTabResult(const QUuid &id, const std::optional<QueryR
     setQueryTabs(tabs);
 }
 
-void AppViewModel::setQueryTabResultPage(const QUuid &id, int page)
+void QueryModel::setQueryTabResultPage(const QUuid &id, int page)
 {
     const auto index = indexOfTab(m_queryTabs, id);
     if (!index)
@@ -167,7 +169,7 @@ void AppViewModel::setQueryTabResultPage(const QUuid &id, int page)
     setQueryTabs(tabs);
 }
 
-void AppViewModel::setQueryTabScrollPosition(const QUuid &id, const QPointF &position)
+void QueryModel::setQueryTabScrollPosition(const QUuid &id, const QPointF &position)
 {
     const auto index = indexOfTab(m_queryTabs, id);
     if (!index)
@@ -177,12 +179,25 @@ void AppViewModel::setQueryTabScrollPosition(const QUuid &id, const QPointF &pos
     setQueryTabs(tabs);
 }
 
-void AppViewModel::setQueryTabSafetyMode(const QUuid &id, const QuerySafetyMode &mode)
+void QueryModel::setQueryTabSafetyMode(const QUuid &id, const QuerySafetyMode &mode)
 {
     const auto index = indexOfTab(m_queryTabs, id);
     if (!index)
         return;
     QList<QueryTab> tabs = m_queryTabs;
     tabs[*index].safetyMode = mode;
+    setQueryTabs(tabs);
+}
+
+void QueryModel::setQueryTabText(const QUuid &id, const QString &text)
+{
+    const std::optional<QueryTab> tab = queryTab(id);
+    if (!tab)
+        return;
+    QList<QueryTab> tabs = m_queryTabs;
+    for (QueryTab &each : tabs) {
+        if (each.id == id)
+            each.text = text;
+    }
     setQueryTabs(tabs);
 }

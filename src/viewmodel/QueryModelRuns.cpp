@@ -1,4 +1,7 @@
+#include "viewmodel/QueryModel.h"
+
 #include "viewmodel/AppViewModel.h"
+#include "viewmodel/QueryResultEdits.h"
 
 #include "sql/SqlText.h"
 #include "models/DescribedError.h"
@@ -37,55 +40,55 @@ QString runningStatementText(int position, int count)
 
 } // namespace
 
-int AppViewModel::defaultQuerySafetyLimit()
+int QueryModel::defaultQuerySafetyLimit()
 {
     return SettingsService::shared().querySafetyLimit();
 }
 
-LimitedStatement AppViewModel::applySafetyLimit(const QString &statement) const
+LimitedStatement QueryModel::applySafetyLimit(const QString &statement) const
 {
     const std::optional<int> index = selectedQueryTabIndex();
     return applySafetyLimit(statement, index ? std::optional<QUuid>(m_queryTabs.at(*index).id) : std::nullopt);
 }
 
-LimitedStatement AppViewModel::applySafetyLimit(const QString &statement, const std::optional<QUuid> &tabID) const
+LimitedStatement QueryModel::applySafetyLimit(const QString &statement, const std::optional<QUuid> &tabID) const
 {
     const std::optional<QueryTab> tab = tabID ? queryTab(*tabID) : std::nullopt;
     const QuerySafetyMode mode = tab ? tab->safetyMode : QuerySafetyMode::automatic();
     return SQLAnalysis::appendSelectLimit(statement, mode, defaultQuerySafetyLimit());
 }
 
-void AppViewModel::finishRun()
+void QueryModel::finishRun()
 {
-    setIsLoading(false);
-    setIsRunningQuery(false);
+    m_workspace.setIsLoading(false);
+    m_workspace.setIsRunningQuery(false);
 }
 
-Task<bool> AppViewModel::closeRunOnEndedSession(quint64 epoch, bool cancelled, QString error, BackupOutcome backup)
+Task<bool> QueryModel::closeRunOnEndedSession(quint64 epoch, bool cancelled, QString error, BackupOutcome backup)
 {
     // A run whose file was closed meanwhile is over too; whatever owns the file now reports.
     const auto moved = [this, epoch] {
-        if (m_connectionEpoch == epoch)
+        if (m_workspace.m_connectionEpoch == epoch)
             return false;
         finishRun();
         return true;
     };
     if (moved())
         co_return true;
-    const bool ended = co_await remoteSessionHasEnded();
+    const bool ended = co_await m_workspace.remoteSessionHasEnded();
     if (moved())
         co_return true;
     if (!ended)
         co_return false;
     // After Cancel, its grace period has told the user already why the session ended.
     if (!cancelled)
-        setErrorMessage(error);
+        m_workspace.setErrorMessage(error);
     finishRun();
-    co_await closeEndedSession((cancelled ? cancelledText : QStringLiteral("Query failed")) + backupSuffix(backup));
+    co_await m_workspace.closeEndedSession((cancelled ? cancelledText : QStringLiteral("Query failed")) + AppViewModel::backupSuffix(backup));
     co_return true;
 }
 
-void AppViewModel::recordHistory(const QString &sql, const std::optional<QString> &database)
+void QueryModel::recordHistory(const QString &sql, const std::optional<QString> &database)
 {
     const QString text = sql.trimmed();
     if (text.isEmpty())
@@ -94,7 +97,7 @@ void AppViewModel::recordHistory(const QString &sql, const std::optional<QString
 
     // The shared store holds what every workspace tab has recorded so far; starting from it
     // keeps their entries.
-    QList<QueryHistoryEntry> history = store().loadQueryHistory();
+    QList<QueryHistoryEntry> history = m_workspace.store().loadQueryHistory();
     const auto same = std::find_if(history.begin(), history.end(), [&](const QueryHistoryEntry &entry) {
         return entry.sql == text && historySchema(entry.database) == schema;
     });
@@ -110,10 +113,10 @@ void AppViewModel::recordHistory(const QString &sql, const std::optional<QString
         history.resize(maximumHistoryEntries);
 
     setQueryHistory(history);
-    store().saveQueryHistory(history);
+    m_workspace.store().saveQueryHistory(history);
 }
 
-Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
+Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
 {
     // One run at a time: a second one would end the first one's isRunningQuery.
     if (isQueryRunInProgress())
@@ -124,8 +127,8 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
     // The run belongs to the tab selected now and to the connection open now.
     const std::optional<int> tabIndex = selectedQueryTabIndex();
     const std::optional<QUuid> tabID = tabIndex ? std::optional<QUuid>(m_queryTabs.at(*tabIndex).id) : std::nullopt;
-    const quint64 epoch = m_connectionEpoch;
-    const auto stale = [this, epoch] { return m_connectionEpoch != epoch; };
+    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const auto stale = [this, epoch] { return m_workspace.m_connectionEpoch != epoch; };
 
     BackupOutcome backup;
     QElapsedTimer clock;
@@ -140,7 +143,7 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
             setQueryTabScrollPosition(*tabID, QPointF(0, 0));
             setQueryTabResult(*tabID, QueryResult::failure(cancelledText, double(clock.nsecsElapsed()) / 1e9));
         }
-        setStatusMessage(cancelledText + backupSuffix(backup));
+        m_workspace.setStatusMessage(cancelledText + AppViewModel::backupSuffix(backup));
         finishRun();
         return true;
     };
@@ -160,13 +163,13 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
             co_return;
         if (warning) {
             setPendingProductionQueryWarning(warning);
-            setStatusMessage(QStringLiteral("Review production safeguard warning"));
+            m_workspace.setStatusMessage(QStringLiteral("Review production safeguard warning"));
             co_return;
         }
     }
 
-    setIsLoading(true);
-    setIsRunningQuery(true);
+    m_workspace.setIsLoading(true);
+    m_workspace.setIsRunningQuery(true);
 
     // The engine decides what writes (WITH … DELETE and writes behind comments included); the
     // text test only stands in when it cannot be asked.
@@ -174,7 +177,7 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
     try {
         // The job is built outside the co_await: GCC 12 destroys a lambda made inside a co_await
         // expression twice, which frees the statements it shares.
-        QFuture<bool> check = m_db->submit([svc = m_db.get(), statements] {
+        QFuture<bool> check = m_workspace.m_db->submit([svc = m_workspace.m_db.get(), statements] {
             return std::any_of(statements.begin(), statements.end(),
                                [svc](const QString &statement) { return svc->statementWrites(statement); });
         });
@@ -190,10 +193,10 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         co_return;
 
     if (writes) {
-        setStatusMessage(QStringLiteral("Creating backup\u2026"));
+        m_workspace.setStatusMessage(QStringLiteral("Creating backup\u2026"));
         std::optional<QString> failure;
         try {
-            backup = co_await createBackup(QStringLiteral("query"));
+            backup = co_await m_workspace.createBackup(QStringLiteral("query"));
         } catch (const std::exception &error) {
             failure = QStringLiteral("Could not create backup before running query: ") + errorDescription(error);
         }
@@ -218,14 +221,14 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
                 setQueryTabScrollPosition(*tabID, QPointF(0, 0));
                 setQueryTabResult(*tabID, QueryResult::failure(*failure, 0));
             }
-            setStatusMessage(QStringLiteral("Query skipped"));
+            m_workspace.setStatusMessage(QStringLiteral("Query skipped"));
             finishRun();
             co_return;
         }
     }
 
     const int count = int(statements.size());
-    setStatusMessage(count == 1 ? QStringLiteral("Running query\u2026") : runningStatementText(1, count));
+    m_workspace.setStatusMessage(count == 1 ? QStringLiteral("Running query\u2026") : runningStatementText(1, count));
 
     std::optional<QueryResult> lastResult;
     qint64 totalAffectedRows = 0;
@@ -233,7 +236,7 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
     int completed = 0;
     for (int i = 0; i < count; ++i) {
         if (i > 0)
-            setStatusMessage(runningStatementText(i + 1, count));
+            m_workspace.setStatusMessage(runningStatementText(i + 1, count));
         const QString &statement = statements.at(i);
         const LimitedStatement limited = applySafetyLimit(statement, tabID);
 
@@ -242,8 +245,8 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         try {
             // Cancel stops this job and no other; built outside the co_await (GCC 12).
             run->statement = std::make_shared<InterruptToken>();
-            QFuture<QueryResult> executing = m_db->submit(
-                [svc = m_db.get(), text = limited.sql, database = m_selectedDatabase] {
+            QFuture<QueryResult> executing = m_workspace.m_db->submit(
+                [svc = m_workspace.m_db.get(), text = limited.sql, database = m_workspace.m_selectedDatabase] {
                     return svc->executeQueryNow(text, database);
                 },
                 run->statement);
@@ -271,10 +274,10 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         }
 
         result.autoAppliedLimit = limited.appliedLimit;
-        result.sourceItem = SQLAnalysis::resultSourceItem(statement, m_selectedDatabase, m_tablesForDatabase);
+        result.sourceItem = SQLAnalysis::resultSourceItem(statement, m_workspace.m_selectedDatabase, m_workspace.m_tablesForDatabase);
         // Editing a result proves its source from the statement that made it, not from the
         // editor text, which the user may have changed since.
-        noteResultStatement(result.refreshID, statement);
+        m_resultEdits->noteResultStatement(result.refreshID, statement);
         lastResult = result;
         if (result.isSelect)
             sawResultSet = true;
@@ -301,15 +304,15 @@ Task<> AppViewModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
 
     if (shown.error) {
         // Statements before the failing one keep their effect: the copy made before them is named.
-        setStatusMessage(QStringLiteral("Query failed") + backupSuffix(backup));
+        m_workspace.setStatusMessage(QStringLiteral("Query failed") + AppViewModel::backupSuffix(backup));
     } else {
-        setStatusMessage(shown.statusText() + backupSuffix(backup));
-        recordHistory(text, m_selectedDatabase);
+        m_workspace.setStatusMessage(shown.statusText() + AppViewModel::backupSuffix(backup));
+        recordHistory(text, m_workspace.m_selectedDatabase);
     }
     finishRun();
 }
 
-Task<> AppViewModel::runQueryWithoutLimit(std::optional<QString> sql)
+Task<> QueryModel::runQueryWithoutLimit(std::optional<QString> sql)
 {
     if (isQueryRunInProgress())
         co_return;

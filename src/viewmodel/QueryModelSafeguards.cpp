@@ -1,3 +1,5 @@
+#include "viewmodel/QueryModel.h"
+
 #include "viewmodel/AppViewModel.h"
 
 #include <QRegularExpression>
@@ -21,13 +23,13 @@ std::optional<qint64> readInteger(const QString &text)
 
 } // namespace
 
-Task<std::optional<qint64>> AppViewModel::preflightCount(ProductionQueryPlan plan)
+Task<std::optional<qint64>> QueryModel::preflightCount(ProductionQueryPlan plan)
 {
     if (!plan.countSQL)
         co_return std::nullopt;
     QueryResult result;
     try {
-        result = co_await m_db->executeQuery(*plan.countSQL, m_selectedDatabase);
+        result = co_await m_workspace.m_db->executeQuery(*plan.countSQL, m_workspace.m_selectedDatabase);
     } catch (const std::exception &) {
         co_return std::nullopt;
     }
@@ -41,24 +43,24 @@ Task<std::optional<qint64>> AppViewModel::preflightCount(ProductionQueryPlan pla
     co_return count;
 }
 
-Task<std::optional<ProductionQueryWarning>> AppViewModel::preflightProductionWarning(QString sql, QStringList statements)
+Task<std::optional<ProductionQueryWarning>> QueryModel::preflightProductionWarning(QString sql, QStringList statements)
 {
-    const std::optional<SavedConnection> connection = m_currentConnectionConfig;
+    const std::optional<SavedConnection> connection = m_workspace.m_currentConnectionConfig;
     if (!connection || !connection->productionSafeguardsEnabled)
         co_return std::nullopt;
     const int rowLimit = std::max(1, connection->productionSafetyRowLimit);
-    const quint64 epoch = m_connectionEpoch;
-    const auto stale = [this, epoch] { return m_connectionEpoch != epoch; };
+    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const auto stale = [this, epoch] { return m_workspace.m_connectionEpoch != epoch; };
 
-    setIsLoading(true);
-    setIsRunningQuery(true);
+    m_workspace.setIsLoading(true);
+    m_workspace.setIsRunningQuery(true);
 
     // Only statements that write are examined, and the engine says which those are; a
     // statement it cannot judge counts as writing.
     QList<bool> writes(statements.size(), true);
     try {
         // Built outside the co_await: GCC 12 destroys a lambda made inside one twice.
-        QFuture<QList<bool>> check = m_db->submit([svc = m_db.get(), statements] {
+        QFuture<QList<bool>> check = m_workspace.m_db->submit([svc = m_workspace.m_db.get(), statements] {
             QList<bool> answers;
             for (const QString &statement : statements)
                 answers.append(svc->statementWrites(statement));
@@ -81,7 +83,7 @@ Task<std::optional<ProductionQueryWarning>> AppViewModel::preflightProductionWar
         if (!plan)
             continue;
         const int position = index + 1;
-        setStatusMessage(total == 1 ? QStringLiteral("Preflighting destructive query\u2026")
+        m_workspace.setStatusMessage(total == 1 ? QStringLiteral("Preflighting destructive query\u2026")
                                     : QStringLiteral("Preflighting statement %1 of %2\u2026").arg(position).arg(total));
 
         std::optional<Reason> reason;
@@ -126,7 +128,7 @@ Task<std::optional<ProductionQueryWarning>> AppViewModel::preflightProductionWar
     co_return std::nullopt;
 }
 
-Task<> AppViewModel::previewProductionWarning()
+Task<> QueryModel::previewProductionWarning()
 {
     const std::optional<ProductionQueryWarning> warning = m_pendingProductionQueryWarning;
     if (!warning || !warning->previewSQL)
@@ -135,7 +137,7 @@ Task<> AppViewModel::previewProductionWarning()
     co_await runQuery(*warning->previewSQL, true);
 }
 
-Task<> AppViewModel::confirmProductionWarning()
+Task<> QueryModel::confirmProductionWarning()
 {
     const std::optional<ProductionQueryWarning> warning = m_pendingProductionQueryWarning;
     if (!warning)
