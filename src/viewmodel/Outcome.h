@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewmodel/FailureText.h"
 #include "viewmodel/Task.h"
 
 #include <QString>
@@ -54,12 +55,23 @@ struct Outcome {
     friend bool operator==(const Outcome &, const Outcome &) = default;
 };
 
-// A view awaiting an operation gets its outcome even when the view model goes first, or when
-// the operation is stopped by a failure nothing inside it was there to catch: whatever it
-// would have shown belongs to no open file any more.
+// A view awaiting an operation gets its outcome even when the view model goes first: whatever
+// it would have shown belongs to no open file any more. A failure nothing inside the operation
+// was there to catch is still told as what it is, so the user sees why it stopped; only work
+// cancelled under it (the file closed) reads as a closed session.
 template <typename T>
 struct TaskStoppedAnswer<Outcome<T>> {
     static Outcome<T> answer() { return Outcome<T>::sessionClosed(); }
+    static Outcome<T> answer(const std::exception_ptr &failure)
+    {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const TaskCanceled &) {
+            return Outcome<T>::sessionClosed();
+        } catch (...) {
+            return Outcome<T>::failed(describe(std::current_exception()));
+        }
+    }
 };
 
 // A change to the file: done, its value names what it created (empty when it created nothing).

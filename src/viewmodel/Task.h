@@ -33,10 +33,33 @@ public:
 template <typename T>
 class Task;
 
+// How an awaited job ended: its value, or the failure it threw. `co_await settled(job)` never
+// throws, so an operation turns a failed job into its own outcome without a try block around
+// each wait. A cancelled job's failure is TaskCanceled.
+template <typename T>
+struct Settled {
+    T value{};
+    std::exception_ptr failure;
+};
+template <>
+struct Settled<void> {
+    std::exception_ptr failure;
+};
+template <typename T>
+struct SettledFuture {
+    QFuture<T> future;
+};
+template <typename T>
+SettledFuture<T> settled(QFuture<T> future)
+{
+    return {std::move(future)};
+}
+
 // What a task of T answers instead of failing: when its coroutine is dropped because its
 // context object died while it waited, or an exception stops it. A type specialises this with
-// a static answer() for an awaiter that must always get a value; without one, the awaiter sees
-// the task cancelled (TaskCanceled) or the exception.
+// a static answer() for an awaiter that must always get a value, and may add a static
+// answer(std::exception_ptr) to tell an escaped failure from a dropped coroutine; without
+// them, the awaiter sees the task cancelled (TaskCanceled) or the exception.
 template <typename T>
 struct TaskStoppedAnswer {};
 
@@ -79,6 +102,23 @@ struct FutureAwaiter {
 };
 
 template <typename T>
+struct SettledAwaiter : FutureAwaiter<T> {
+    Settled<T> await_resume()
+    {
+        Settled<T> settled;
+        try {
+            if constexpr (std::is_void_v<T>)
+                FutureAwaiter<T>::await_resume();
+            else
+                settled.value = FutureAwaiter<T>::await_resume();
+        } catch (...) {
+            settled.failure = std::current_exception();
+        }
+        return settled;
+    }
+};
+
+template <typename T>
 struct PromiseBase {
     QPromise<T> promise;
     QObject *context = nullptr;
@@ -110,10 +150,19 @@ struct PromiseBase {
     {
         return {task.future(), context ? context : QCoreApplication::instance()};
     }
+    template <typename U>
+    SettledAwaiter<U> await_transform(SettledFuture<U> settled)
+    {
+        return {{std::move(settled.future), context ? context : QCoreApplication::instance()}};
+    }
 };
 
 template <typename T>
 concept AnswersWhenStopped = requires { { TaskStoppedAnswer<T>::answer() } -> std::same_as<T>; };
+template <typename T>
+concept AnswersFailures = requires(std::exception_ptr failure) {
+    { TaskStoppedAnswer<T>::answer(failure) } -> std::same_as<T>;
+};
 
 template <typename T>
 struct Promise : PromiseBase<T> {
@@ -126,7 +175,10 @@ struct Promise : PromiseBase<T> {
     }
     void unhandled_exception()
     {
-        if constexpr (AnswersWhenStopped<T>) {
+        if constexpr (AnswersFailures<T>) {
+            this->promise.addResult(TaskStoppedAnswer<T>::answer(std::current_exception()));
+            this->promise.finish();
+        } else if constexpr (AnswersWhenStopped<T>) {
             this->promise.addResult(TaskStoppedAnswer<T>::answer());
             this->promise.finish();
         } else {

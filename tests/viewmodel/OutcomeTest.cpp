@@ -33,8 +33,8 @@ public:
 
 } // namespace
 
-// Whoever awaits an operation gets an outcome, however the operation ended: its own answer,
-// or sessionClosed when it was dropped or stopped by a failure it did not catch.
+// Whoever awaits an operation gets an outcome, however the operation ended: its own answer, the
+// failure it did not catch, or sessionClosed when it was dropped or its work cancelled.
 TEST(Outcome, AnAwaitedOperationAlwaysAnswers)
 {
     struct Case {
@@ -68,7 +68,7 @@ TEST(Outcome, AnAwaitedOperationAlwaysAnswers)
              settle(waited, 1);
              return answer;
          },
-         Outcome<int>::sessionClosed()},
+         Outcome<int>::failed(QStringLiteral("nobody caught this"))},
         {"the awaited work cancelled",
          [&](std::unique_ptr<OutcomeSource> &source, QPromise<int> &waited) {
              QFuture<Outcome<int>> answer = source->answerAfter(waited.future()).future();

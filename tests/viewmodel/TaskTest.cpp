@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -37,6 +38,29 @@ public:
         co_await failedLater<void>("worker failed");
     }
 
+    // What a settled wait saw, as text: the value or the failure's message.
+    Task<QString> settleValue(QFuture<int> job)
+    {
+        const Settled<int> result = co_await settled(job);
+        co_return result.failure ? describeFailure(result.failure) : QString::number(result.value);
+    }
+    Task<QString> settleVoid(QFuture<void> job)
+    {
+        const Settled<void> result = co_await settled(job);
+        co_return result.failure ? describeFailure(result.failure) : QStringLiteral("done");
+    }
+
+    static QString describeFailure(const std::exception_ptr &failure)
+    {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const TaskCanceled &) {
+            return QStringLiteral("cancelled");
+        } catch (const std::exception &error) {
+            return QString::fromUtf8(error.what());
+        }
+    }
+
     Task<int> awaitNested()
     {
         const int inner = co_await addAfterWork(1, 2);
@@ -60,6 +84,37 @@ TEST(Task, PassesExceptionsToTheAwaiter)
 {
     Counter counter;
     EXPECT_THROW(await(counter.failAfterWork().future()), std::runtime_error);
+}
+
+// A settled wait hands the coroutine the job's value or its failure, and never throws.
+TEST(Task, SettledWaitAnswersValueOrFailure)
+{
+    Counter counter;
+    const auto cancelledInt = [] {
+        QPromise<int> promise;
+        promise.start();
+        promise.future().cancel();
+        promise.finish();
+        return promise.future();
+    };
+    const struct {
+        const char *label;
+        std::function<QFuture<QString>()> run;
+        QString expected;
+    } cases[] = {
+        {"value", [&] { return counter.settleValue(QtConcurrent::run([] { return 42; })).future(); }, "42"},
+        {"ready value", [&] { return counter.settleValue(readyFuture(7)).future(); }, "7"},
+        {"failure", [&] { return counter.settleValue(failedLater<int>("no such table: t")).future(); },
+         "no such table: t"},
+        {"cancelled", [&] { return counter.settleValue(cancelledInt()).future(); }, "cancelled"},
+        {"void done", [&] { return counter.settleVoid(QtConcurrent::run([] {})).future(); }, "done"},
+        {"void failure", [&] { return counter.settleVoid(failedLater<void>("disk I/O error")).future(); },
+         "disk I/O error"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(await(c.run()), c.expected);
+    }
 }
 
 TEST(Task, DestroyedContextDropsTheCoroutineAndCancelsItsTask)

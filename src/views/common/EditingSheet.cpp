@@ -5,7 +5,7 @@
 
 #include <QKeyEvent>
 
-EditingSheet::EditingSheet(AppViewModel *vm, QWidget *parent) : QDialog(parent), m_vm(vm) {}
+EditingSheet::EditingSheet(AppViewModel *vm, QWidget *parent) : WorkspaceSheet(parent, vm), m_vm(vm) {}
 
 void EditingSheet::submitsFrom(QWidget *field)
 {
@@ -23,17 +23,6 @@ Task<> EditingSheet::runSubmission(Task<Outcome<>> submission)
     updateControls();
     if (saved.ok())
         accept();
-}
-
-void EditingSheet::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shownOnce)
-        return;
-    m_shownOnce = true;
-    if (m_vm)
-        m_vm->setErrorMessage(std::nullopt);
-    firstShown();
 }
 
 void EditingSheet::keyPressEvent(QKeyEvent *event)

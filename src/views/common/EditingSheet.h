@@ -2,7 +2,8 @@
 
 #include "viewmodel/Outcome.h"
 
-#include <QDialog>
+#include "views/common/WorkspaceSheet.h"
+
 #include <QPointer>
 
 class AppViewModel;
@@ -11,7 +12,7 @@ class AppViewModel;
 // is cleared when the sheet first shows (an earlier error is not this sheet's), Ctrl+Return
 // submits from the sheet and from inside its fields, Escape cancels, and a submission keeps the
 // sheet busy until its callback answers, closing it when that answers done.
-class EditingSheet : public QDialog {
+class EditingSheet : public WorkspaceSheet {
     Q_OBJECT
 
 public:
@@ -28,10 +29,6 @@ protected:
     Task<> runSubmission(Task<Outcome<>> submission);
     // The controls that follow isSubmitting.
     virtual void updateControls() = 0;
-    // Called once, on the first showing, after the error text was cleared.
-    virtual void firstShown() {}
-
-    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -39,5 +36,4 @@ protected:
 
 private:
     bool m_isSubmitting = false;
-    bool m_shownOnce = false;
 };

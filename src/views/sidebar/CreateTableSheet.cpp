@@ -37,7 +37,7 @@ QLineEdit *field(const QString &placeholder, const QString &accessibleName, QWid
 
 CreateTableSheet::CreateTableSheet(AppViewModel *vm, const QString &database, CreateCallback onCreate,
                                    QWidget *parent)
-    : QDialog(parent), m_vm(vm), m_onCreate(std::move(onCreate))
+    : WorkspaceSheet(parent, vm), m_vm(vm), m_onCreate(std::move(onCreate))
 {
     setWindowTitle(QStringLiteral("New Table"));
     setObjectName(QStringLiteral("createTableSheet"));
@@ -171,18 +171,6 @@ void CreateTableSheet::updateBanner()
     m_banner->setVisible(error.has_value());
     m_bannerDivider->setVisible(error.has_value());
     setFixedSize(sheetWidth, error ? sheetHeightWithBanner : sheetHeight);
-}
-
-void CreateTableSheet::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shownOnce)
-        return;
-    m_shownOnce = true;
-    // An error left from earlier work must neither show in the banner nor be read as this
-    // sheet's failure.
-    if (m_vm)
-        m_vm->setErrorMessage(std::nullopt);
 }
 
 Task<> CreateTableSheet::create()

@@ -2,7 +2,8 @@
 
 #include "viewmodel/Outcome.h"
 
-#include <QDialog>
+#include "views/common/WorkspaceSheet.h"
+
 #include <QPointer>
 
 #include <functional>
@@ -19,7 +20,7 @@ class QWidget;
 // increment). It does no database work itself: "Create Table" hands the five values, as
 // typed, to its create callback and closes when the callback reports that the table was
 // created; otherwise it stays open and shows the view model's error text in its banner.
-class CreateTableSheet : public QDialog {
+class CreateTableSheet : public WorkspaceSheet {
     Q_OBJECT
 
 public:
@@ -48,9 +49,6 @@ public:
     QWidget *errorBanner() const { return m_banner; }
     QLabel *errorText() const { return m_bannerText; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void updateCreateButton();
     void updateBanner();
@@ -59,7 +57,6 @@ private:
     QPointer<AppViewModel> m_vm;
     CreateCallback m_onCreate;
     bool m_isCreating = false;
-    bool m_shownOnce = false;
 
     QLineEdit *m_tableName = nullptr;
     QLineEdit *m_columnName = nullptr;

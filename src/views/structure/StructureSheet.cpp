@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-StructureSheet::StructureSheet(QWidget *parent) : QDialog(parent) {}
+StructureSheet::StructureSheet(QWidget *parent) : WorkspaceSheet(parent) {}
 
 void StructureSheet::reject()
 {
@@ -132,14 +132,3 @@ void StructureSheet::flashCopied(QPushButton *button)
     });
 }
 
-void StructureSheet::clearErrorWhenShown(AppViewModel *vm) { m_clearsErrorOf = vm; }
-
-void StructureSheet::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shownOnce)
-        return;
-    m_shownOnce = true;
-    if (m_clearsErrorOf)
-        m_clearsErrorOf->setErrorMessage(std::nullopt);
-}

@@ -3,7 +3,8 @@
 #include "viewmodel/Outcome.h"
 #include "viewmodel/Task.h"
 
-#include <QDialog>
+#include "views/common/WorkspaceSheet.h"
+
 #include <QPointer>
 
 #include <functional>
@@ -17,7 +18,7 @@ class QVBoxLayout;
 // A sheet of the Structure mode. While a change it started is running the sheet is held: its
 // closing buttons are disabled by the sheet itself, and Escape and the window's close button
 // do nothing, so the outcome always finds the sheet that asked for it.
-class StructureSheet : public QDialog {
+class StructureSheet : public WorkspaceSheet {
     Q_OBJECT
 
 public:
@@ -52,11 +53,6 @@ protected:
     // "Copied" on the button for a moment after a copy; a second copy meanwhile changes nothing.
     void flashCopied(QPushButton *button);
 
-    // An error the view model still shows from earlier work is cleared when the sheet first
-    // shows, so it is neither in the banner nor read as this sheet's failure.
-    void clearErrorWhenShown(AppViewModel *vm);
-    void showEvent(QShowEvent *event) override;
-
     // The banner was shown or hidden; sheets that grow with it resize here.
     virtual void bannerChanged(bool shown) { Q_UNUSED(shown); }
     // Subclasses enable and disable their own buttons from this.
@@ -72,6 +68,4 @@ private:
     QWidget *m_banner = nullptr;
     QLabel *m_bannerText = nullptr;
     bool m_showsCopied = false;
-    bool m_shownOnce = false;
-    QPointer<AppViewModel> m_clearsErrorOf;
 };

@@ -293,13 +293,15 @@ void TriggersSheet::updateDetail()
     const bool selected = m_selected.has_value();
     m_selectedTitle->setText(selected ? m_selected->name : QStringLiteral("Definition"));
     m_selectedKind->setText(selected ? QStringLiteral("Trigger") : QStringLiteral("Select an object"));
-    const bool ready = selected && m_hasDefinition && !m_definition.isEmpty() && !isHeld();
+    // While the pane shows an error, its buttons would act on a definition that is not on show.
+    const bool shown = selected && m_hasDefinition && !m_loadError && !isHeld();
+    const bool ready = shown && !m_definition.isEmpty();
     for (QPushButton *button : {m_copy, m_export, m_openAsSQL}) {
         button->setVisible(selected);
         button->setEnabled(ready);
     }
     m_edit->setVisible(selected);
-    m_edit->setEnabled(selected && m_hasDefinition && !isHeld());
+    m_edit->setEnabled(shown);
     m_new->setEnabled(!isHeld());
     m_done->setEnabled(!isHeld());
     m_list->setEnabled(!isHeld());

@@ -310,6 +310,11 @@ TEST_F(TriggersSheetTest, ARefusedDropShowsItsError)
     EXPECT_EQ(listed(sheet), QStringList{QStringLiteral("audit_b")});
     EXPECT_EQ(sheet->definitionView()->toPlainText(), *vm->errorMessage());
     EXPECT_FALSE(sheet->isHeld());
+    // The pane shows the error, not audit_b's text: nothing may copy, export or edit it as that.
+    for (QPushButton *button : {sheet->copyButton(), sheet->exportButton(), sheet->openAsSQLButton(), sheet->editButton()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_FALSE(button->isEnabled());
+    }
 }
 
 TEST_F(TriggersSheetTest, OpenAsSQLMakesAQueryTab)
