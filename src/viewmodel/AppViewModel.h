@@ -3,44 +3,24 @@
 #include "database/DatabaseService.h"
 #include "models/ColumnInfo.h"
 #include "models/ContentTab.h"
-#include "models/ForeignKeyInfo.h"
-#include "models/IndexInfo.h"
-#include "models/QueryHistoryEntry.h"
-#include "models/QueryTab.h"
 #include "models/SavedConnection.h"
-#include "models/SavedQuery.h"
-#include "models/SavedTableFilter.h"
 #include "models/SidebarItem.h"
-#include "models/StoredValue.h"
-#include "models/TableData.h"
-#include "models/TableDetails.h"
-#include "models/TableFilterJoinMode.h"
-#include "models/TableFilterRule.h"
 #include "viewmodel/BackupOutcome.h"
-#include "viewmodel/Outcome.h"
 #include "viewmodel/Clipboard.h"
+#include "viewmodel/ConnectionModel.h"
 #include "viewmodel/ContentModel.h"
 #include "viewmodel/Outcome.h"
-#include "viewmodel/ProductionQueryWarning.h"
-#include "sql/ProductionQueryPlan.h"
-#include "sql/ResultSource.h"
-#include "sql/RowLocator.h"
-#include "sql/SQLAnalysis.h"
-#include "viewmodel/StructureModel.h"
-#include "viewmodel/ConnectionModel.h"
 #include "viewmodel/QueryModel.h"
 #include "viewmodel/QueryResultEdits.h"
+#include "viewmodel/StructureModel.h"
 #include "viewmodel/Task.h"
 #include "viewmodel/TransferModel.h"
 
 #include <QHash>
 #include <QMap>
 #include <QObject>
-#include <QPointF>
 #include <QStringList>
-#include <QUuid>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,8 +39,8 @@ class UserDataStore;
 // (transfer(), content(), structure(), query(), connections()).
 class AppViewModel : public QObject {
     Q_OBJECT
-    // The transfer operations read and write the workspace state they always did; what they
-    // need of it is to be narrowed to a shared interface as more screens get models of their own.
+    // The screen models are parts of the workspace: they read and write its shared state and run
+    // its change frame, which nothing outside them may.
     friend class TransferModel;
     friend class ContentModel;
     friend class StructureModel;
@@ -187,7 +167,6 @@ protected:
     bool isSelectedItem(const SidebarItem &item) const;
 
 public:
-
     // ---- Item selection (AppViewModelSelection.cpp) ----
     // Makes the item current: forgets the previous item's page, structure, row selection,
     // filter text and rules and sort (the join mode stays), then loads what the active mode
@@ -195,8 +174,6 @@ public:
     Task<> selectItem(SidebarItem item);
     // Reloads the object lists and then what the active mode shows; nothing without an item.
     Task<> refreshCurrentView();
-
-public:
 
     // ---- Clipboard copies (AppViewModelClipboard.cpp) ----
     // The copies replace the clipboard's content with one plain text and report in the status
@@ -217,7 +194,6 @@ protected:
     Clipboard *m_clipboard = nullptr;
 
 public:
-
     // ---- Row values (AppViewModel.cpp) ----
     // The validator's row rules (sql/ValueValidator.h), for the row editors of the views.
     static QMap<QString, QString> validateRowValues(const QMap<QString, QString> &values,
@@ -232,7 +208,6 @@ protected:
     std::optional<std::pair<quint64, bool>> m_updateDeleteLimitSupport;
 
 public:
-
     // ---- The change runner (AppViewModelChangeRunner.cpp) ----
     // The frame every change of the workspace shares (the schema changes of structure() and the
     // row deletion): a backup, the work on the worker, the status line naming the backup.
@@ -269,11 +244,6 @@ protected:
     Task<ChangeRun> runChange(ChangeTexts texts, ChangeStart start);
     // Shows `status` with the backup suffix, clears isLoading and answers the run's outcome.
     ChangeOutcome finishChange(const ChangeRun &run, const QString &status);
-
-public:
-
-
-public:
 
 signals:
     void connectionChanged();        // isConnected, connectedFileName, currentConnectionConfig, databases, selectedDatabase
