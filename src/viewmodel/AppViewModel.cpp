@@ -1,5 +1,7 @@
 #include "viewmodel/AppViewModel.h"
 
+#include "viewmodel/PropertyWrite.h"
+
 #include "models/UserDataStore.h"
 #include "sql/ValueValidator.h"
 
@@ -18,22 +20,6 @@ AppViewModel::~AppViewModel()
     m_structure->cancelBackgroundTasks();
 }
 
-template <typename T>
-void AppViewModel::assign(T &field, const T &value, void (AppViewModel::*changed)())
-{
-    if (field == value)
-        return;
-    field = value;
-    emit(this->*changed)();
-}
-
-template <typename T>
-void AppViewModel::assignAlways(T &field, const T &value, void (AppViewModel::*changed)())
-{
-    field = value;
-    emit(this->*changed)();
-}
-
 // ---- For the views: the validator's row rules and the text a run takes ----
 
 QMap<QString, QString> AppViewModel::validateRowValues(const QMap<QString, QString> &values,
@@ -49,18 +35,18 @@ QMap<QString, QString> AppViewModel::initialRowValues(const QStringList &columns
 }
 
 // clang-format off
-void AppViewModel::setIsConnected(bool v) { assign(m_isConnected, v, &AppViewModel::connectionChanged); }
-void AppViewModel::setConnectedFileName(const QString &v) { assign(m_connectedFileName, v, &AppViewModel::connectionChanged); }
-void AppViewModel::setCurrentConnectionConfig(const std::optional<SavedConnection> &v) { assign(m_currentConnectionConfig, v, &AppViewModel::connectionChanged); }
-void AppViewModel::setDatabases(const QStringList &v) { assign(m_databases, v, &AppViewModel::connectionChanged); }
-void AppViewModel::setSelectedDatabase(const std::optional<QString> &v) { assign(m_selectedDatabase, v, &AppViewModel::connectionChanged); }
-void AppViewModel::setTablesForDatabase(const QHash<QString, QStringList> &v) { assign(m_tablesForDatabase, v, &AppViewModel::objectListsChanged); }
-void AppViewModel::setViewsForDatabase(const QHash<QString, QStringList> &v) { assign(m_viewsForDatabase, v, &AppViewModel::objectListsChanged); }
-void AppViewModel::setSelectedItem(const std::optional<SidebarItem> &v) { assign(m_selectedItem, v, &AppViewModel::selectionChanged); }
-void AppViewModel::setActiveTab(ContentTab v) { assign(m_activeTab, v, &AppViewModel::selectionChanged); }
-void AppViewModel::setIsLoading(bool v) { assign(m_isLoading, v, &AppViewModel::activityChanged); }
-void AppViewModel::setIsRunningQuery(bool v) { assign(m_isRunningQuery, v, &AppViewModel::activityChanged); }
-void AppViewModel::setErrorMessage(const std::optional<QString> &v) { assign(m_errorMessage, v, &AppViewModel::messagesChanged); }
-void AppViewModel::setStatusMessage(const QString &v) { assign(m_statusMessage, v, &AppViewModel::messagesChanged); }
-void AppViewModel::setSelectedRowIndex(const std::optional<int> &v) { assign(m_selectedRowIndex, v, &AppViewModel::selectionChanged); }
+void AppViewModel::setIsConnected(bool v) { PropertyWrite::assign(this, m_isConnected, v, &AppViewModel::connectionChanged); }
+void AppViewModel::setConnectedFileName(const QString &v) { PropertyWrite::assign(this, m_connectedFileName, v, &AppViewModel::connectionChanged); }
+void AppViewModel::setCurrentConnectionConfig(const std::optional<SavedConnection> &v) { PropertyWrite::assign(this, m_currentConnectionConfig, v, &AppViewModel::connectionChanged); }
+void AppViewModel::setDatabases(const QStringList &v) { PropertyWrite::assign(this, m_databases, v, &AppViewModel::connectionChanged); }
+void AppViewModel::setSelectedDatabase(const std::optional<QString> &v) { PropertyWrite::assign(this, m_selectedDatabase, v, &AppViewModel::connectionChanged); }
+void AppViewModel::setTablesForDatabase(const QHash<QString, QStringList> &v) { PropertyWrite::assign(this, m_tablesForDatabase, v, &AppViewModel::objectListsChanged); }
+void AppViewModel::setViewsForDatabase(const QHash<QString, QStringList> &v) { PropertyWrite::assign(this, m_viewsForDatabase, v, &AppViewModel::objectListsChanged); }
+void AppViewModel::setSelectedItem(const std::optional<SidebarItem> &v) { PropertyWrite::assign(this, m_selectedItem, v, &AppViewModel::selectionChanged); }
+void AppViewModel::setActiveTab(ContentTab v) { PropertyWrite::assign(this, m_activeTab, v, &AppViewModel::selectionChanged); }
+void AppViewModel::setIsLoading(bool v) { PropertyWrite::assign(this, m_isLoading, v, &AppViewModel::activityChanged); }
+void AppViewModel::setIsRunningQuery(bool v) { PropertyWrite::assign(this, m_isRunningQuery, v, &AppViewModel::activityChanged); }
+void AppViewModel::setErrorMessage(const std::optional<QString> &v) { PropertyWrite::assign(this, m_errorMessage, v, &AppViewModel::messagesChanged); }
+void AppViewModel::setStatusMessage(const QString &v) { PropertyWrite::assign(this, m_statusMessage, v, &AppViewModel::messagesChanged); }
+void AppViewModel::setSelectedRowIndex(const std::optional<int> &v) { PropertyWrite::assign(this, m_selectedRowIndex, v, &AppViewModel::selectionChanged); }
 // clang-format on

@@ -260,10 +260,6 @@ protected:
     quint64 m_connectionEpoch = 0;
 
 private:
-    template <typename T>
-    void assign(T &field, const T &value, void (AppViewModel::*changed)());
-    template <typename T>
-    void assignAlways(T &field, const T &value, void (AppViewModel::*changed)());
 
     UserDataStore *m_store;
     // Declared before the service so it outlives it: the service's jobs post their progress to

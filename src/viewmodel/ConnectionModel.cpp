@@ -1,5 +1,7 @@
 #include "viewmodel/ConnectionModel.h"
 
+#include "viewmodel/PropertyWrite.h"
+
 #include "models/UserDataStore.h"
 #include "viewmodel/AppViewModel.h"
 
@@ -19,16 +21,7 @@ ConnectionModel::ConnectionModel(AppViewModel &workspace) : m_workspace(workspac
             [this] { setConnectionGroups(m_workspace.store().loadConnectionGroups()); });
 }
 
-template <typename T>
-void ConnectionModel::assign(T &field, const T &value)
-{
-    if (field == value)
-        return;
-    field = value;
-    emit savedConnectionsChanged();
-}
-
 // clang-format off
-void ConnectionModel::setSavedConnections(const QList<SavedConnection> &v) { assign(m_savedConnections, v); }
-void ConnectionModel::setConnectionGroups(const QStringList &v) { assign(m_connectionGroups, v); }
+void ConnectionModel::setSavedConnections(const QList<SavedConnection> &v) { PropertyWrite::assign(this, m_savedConnections, v, &ConnectionModel::savedConnectionsChanged); }
+void ConnectionModel::setConnectionGroups(const QStringList &v) { PropertyWrite::assign(this, m_connectionGroups, v, &ConnectionModel::savedConnectionsChanged); }
 // clang-format on

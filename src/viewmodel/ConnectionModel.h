@@ -54,8 +54,6 @@ protected:
     void publishConnectionGroups(QStringList groups);
 
 private:
-    template <typename T>
-    void assign(T &field, const T &value);
 
     AppViewModel &m_workspace;
 

@@ -172,10 +172,6 @@ protected:
     QString m_publishedPageKey;
 
 private:
-    template <typename T>
-    void assign(T &field, const T &value, void (ContentModel::*changed)());
-    template <typename T>
-    void assignAlways(T &field, const T &value, void (ContentModel::*changed)());
 
     AppViewModel &m_workspace;
 

@@ -1,5 +1,7 @@
 #include "viewmodel/QueryModel.h"
 
+#include "viewmodel/PropertyWrite.h"
+
 #include "models/UserDataStore.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/QueryResultEdits.h"
@@ -22,22 +24,6 @@ QueryModel::QueryModel(AppViewModel &workspace)
 
 QueryModel::~QueryModel() = default;
 
-template <typename T>
-void QueryModel::assign(T &field, const T &value, void (QueryModel::*changed)())
-{
-    if (field == value)
-        return;
-    field = value;
-    emit(this->*changed)();
-}
-
-template <typename T>
-void QueryModel::assignAlways(T &field, const T &value, void (QueryModel::*changed)())
-{
-    field = value;
-    emit(this->*changed)();
-}
-
 void QueryModel::resetQueryTabs()
 {
     QList<QueryTab> tabs(1);
@@ -47,11 +33,11 @@ void QueryModel::resetQueryTabs()
 }
 
 // clang-format off
-void QueryModel::setQueryTabs(const QList<QueryTab> &v) { assignAlways(m_queryTabs, v, &QueryModel::queryTabsChanged); }
-void QueryModel::setSelectedQueryTabID(const std::optional<QUuid> &v) { assign(m_selectedQueryTabID, v, &QueryModel::queryTabsChanged); }
-void QueryModel::setQueryHistory(const QList<QueryHistoryEntry> &v) { assign(m_queryHistory, v, &QueryModel::queryHistoryChanged); }
-void QueryModel::setSavedQueries(const QList<SavedQuery> &v) { assign(m_savedQueries, v, &QueryModel::savedQueriesChanged); }
-void QueryModel::setPendingProductionQueryWarning(const std::optional<ProductionQueryWarning> &v) { assignAlways(m_pendingProductionQueryWarning, v, &QueryModel::productionWarningChanged); }
+void QueryModel::setQueryTabs(const QList<QueryTab> &v) { PropertyWrite::assignAlways(this, m_queryTabs, v, &QueryModel::queryTabsChanged); }
+void QueryModel::setSelectedQueryTabID(const std::optional<QUuid> &v) { PropertyWrite::assign(this, m_selectedQueryTabID, v, &QueryModel::queryTabsChanged); }
+void QueryModel::setQueryHistory(const QList<QueryHistoryEntry> &v) { PropertyWrite::assign(this, m_queryHistory, v, &QueryModel::queryHistoryChanged); }
+void QueryModel::setSavedQueries(const QList<SavedQuery> &v) { PropertyWrite::assign(this, m_savedQueries, v, &QueryModel::savedQueriesChanged); }
+void QueryModel::setPendingProductionQueryWarning(const std::optional<ProductionQueryWarning> &v) { PropertyWrite::assignAlways(this, m_pendingProductionQueryWarning, v, &QueryModel::productionWarningChanged); }
 // clang-format on
 
 std::optional<QString> QueryModel::selectedOrWholeSQL(const QString &text,

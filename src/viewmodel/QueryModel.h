@@ -202,10 +202,6 @@ protected:
     void publishSavedQueries(QList<SavedQuery> queries);
 
 private:
-    template <typename T>
-    void assign(T &field, const T &value, void (QueryModel::*changed)());
-    template <typename T>
-    void assignAlways(T &field, const T &value, void (QueryModel::*changed)());
 
     AppViewModel &m_workspace;
     std::unique_ptr<QueryResultEdits> m_resultEdits;

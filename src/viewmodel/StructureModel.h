@@ -213,10 +213,6 @@ protected:
     QHash<QString, BackgroundTask> m_queryAutocompleteWarmupTasks;
 
 private:
-    template <typename T>
-    void assign(T &field, const T &value, void (StructureModel::*changed)());
-    template <typename T>
-    void assignAlways(T &field, const T &value, void (StructureModel::*changed)());
 
     AppViewModel &m_workspace;
 

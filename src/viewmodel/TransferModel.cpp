@@ -1,30 +1,16 @@
 #include "viewmodel/TransferModel.h"
 
+#include "viewmodel/PropertyWrite.h"
+
 #include "viewmodel/AppViewModel.h"
 
 TransferModel::TransferModel(AppViewModel &workspace) : m_workspace(workspace) {}
 
-template <typename T>
-void TransferModel::assign(T &field, const T &value)
-{
-    if (field == value)
-        return;
-    field = value;
-    emit progressChanged();
-}
-
-template <typename T>
-void TransferModel::assignAlways(T &field, const T &value)
-{
-    field = value;
-    emit progressChanged();
-}
-
 // clang-format off
-void TransferModel::setIsImportingDatabase(bool v) { assign(m_isImportingDatabase, v); }
-void TransferModel::setImportProgress(const std::optional<DatabaseImportProgress> &v) { assignAlways(m_importProgress, v); }
-void TransferModel::setIsImportingCSV(bool v) { assign(m_isImportingCSV, v); }
-void TransferModel::setCsvImportProgress(const std::optional<CSVImportProgress> &v) { assignAlways(m_csvImportProgress, v); }
-void TransferModel::setCsvImportResult(const std::optional<CSVImportResult> &v) { assignAlways(m_csvImportResult, v); }
-void TransferModel::setTableExportProgress(const std::optional<TableExportProgress> &v) { assign(m_tableExportProgress, v); }
+void TransferModel::setIsImportingDatabase(bool v) { PropertyWrite::assign(this, m_isImportingDatabase, v, &TransferModel::progressChanged); }
+void TransferModel::setImportProgress(const std::optional<DatabaseImportProgress> &v) { PropertyWrite::assignAlways(this, m_importProgress, v, &TransferModel::progressChanged); }
+void TransferModel::setIsImportingCSV(bool v) { PropertyWrite::assign(this, m_isImportingCSV, v, &TransferModel::progressChanged); }
+void TransferModel::setCsvImportProgress(const std::optional<CSVImportProgress> &v) { PropertyWrite::assignAlways(this, m_csvImportProgress, v, &TransferModel::progressChanged); }
+void TransferModel::setCsvImportResult(const std::optional<CSVImportResult> &v) { PropertyWrite::assignAlways(this, m_csvImportResult, v, &TransferModel::progressChanged); }
+void TransferModel::setTableExportProgress(const std::optional<TableExportProgress> &v) { PropertyWrite::assign(this, m_tableExportProgress, v, &TransferModel::progressChanged); }
 // clang-format on

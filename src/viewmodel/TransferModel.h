@@ -132,10 +132,6 @@ protected:
     quint64 m_tableExportRun = 0;
 
 private:
-    template <typename T>
-    void assign(T &field, const T &value);
-    template <typename T>
-    void assignAlways(T &field, const T &value);
 
     AppViewModel &m_workspace;
 
