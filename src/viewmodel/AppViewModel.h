@@ -165,6 +165,9 @@ public:
 
 protected:
     bool isSelectedItem(const SidebarItem &item) const;
+    // No item selected, and nothing of one shown: its page, filter, sort and structure. A
+    // connection or schema that changes under the selection leaves nothing of it behind.
+    void forgetShownItem();
 
 public:
     // ---- Item selection (AppViewModelSelection.cpp) ----

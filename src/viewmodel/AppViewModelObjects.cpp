@@ -104,19 +104,7 @@ Task<> AppViewModel::selectDatabase(QString name)
     setErrorMessage(std::nullopt);
     setSelectedDatabase(name);
 
-    setSelectedItem(std::nullopt);
-    m_content->setTableData(std::nullopt);
-    m_structure->setTableStructure({});
-    m_structure->setTableIndexes({});
-    m_structure->setTableForeignKeys({});
-    m_structure->setTableDetails(std::nullopt);
-    m_content->setTableFilterText(QString());
-    m_content->setTableFilters({});
-    m_content->setTableFilterJoinMode(TableFilterJoinMode::and_);
-    m_content->setTableSortColumn(std::nullopt);
-    m_content->setTableSortAscending(true);
-    m_content->setTableContentScrollPosition(QPointF(0, 0));
-    m_content->setContentNeedsRefresh(false);
+    forgetShownItem();
 
     // The name queries name their schema, so they need not wait for the switch.
     useDatabaseInBackground(QPointer<AppViewModel>(this), name);

@@ -1,14 +1,25 @@
 #include "viewmodel/AppViewModel.h"
 
+void AppViewModel::forgetShownItem()
+{
+    setSelectedItem(std::nullopt);
+    m_content->setTableData(std::nullopt);
+    m_structure->clearShownStructure();
+    m_content->setTableFilterText(QString());
+    m_content->setTableFilters({});
+    m_content->setTableFilterJoinMode(TableFilterJoinMode::and_);
+    m_content->setTableSortColumn(std::nullopt);
+    m_content->setTableSortAscending(true);
+    m_content->setTableContentScrollPosition(QPointF(0, 0));
+    m_content->setContentNeedsRefresh(false);
+}
+
 Task<> AppViewModel::selectItem(SidebarItem item)
 {
     setErrorMessage(std::nullopt);
     setSelectedItem(item);
     m_content->setTableData(std::nullopt);
-    m_structure->setTableStructure({});
-    m_structure->setTableIndexes({});
-    m_structure->setTableForeignKeys({});
-    m_structure->setTableDetails(std::nullopt);
+    m_structure->clearShownStructure();
     setSelectedRowIndex(std::nullopt);
     m_content->setTableFilterText(QString());
     m_content->setTableFilters({});

@@ -53,16 +53,11 @@ Task<Outcome<StoredValue>> ContentModel::readWholeCell(RowEditOrigin origin, int
         service->collectValues(sql, collector);
         return collector;
     });
-    ValueCollector read;
-    std::exception_ptr failure;
-    try {
-        read = co_await job;
-    } catch (...) {
-        failure = std::current_exception();
+    const Settled<ValueCollector> settledRead = co_await settled(job);
+    if (settledRead.failure) {
+        co_return unread(m_workspace, describe(settledRead.failure));
     }
-    if (failure) {
-        co_return unread(m_workspace, describe(failure));
-    }
+    const ValueCollector &read = settledRead.value;
     if (read.rows.isEmpty()) {
         co_return unread(m_workspace, QStringLiteral("Cannot read the cell: row not found. Reload the table and try again."));
     }

@@ -21,6 +21,14 @@ void StructureModel::cancelAutocompleteWarmups()
     m_queryAutocompleteWarmupTasks.clear();
 }
 
+void StructureModel::clearShownStructure()
+{
+    setTableStructure({});
+    setTableIndexes({});
+    setTableForeignKeys({});
+    setTableDetails(std::nullopt);
+}
+
 // clang-format off
 void StructureModel::setTableStructure(const QList<ColumnInfo> &v) { PropertyWrite::assignAlways(this, m_tableStructure, v, &StructureModel::structureChanged); }
 void StructureModel::setTableIndexes(const QList<IndexInfo> &v) { PropertyWrite::assign(this, m_tableIndexes, v, &StructureModel::structureChanged); }

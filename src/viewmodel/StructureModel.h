@@ -54,6 +54,8 @@ public:
     void setTableIndexes(const QList<IndexInfo> &value);
     void setTableForeignKeys(const QList<ForeignKeyInfo> &value);
     void setTableDetails(const std::optional<TableDetails> &value);
+    // Empties the columns, indexes, foreign keys and details on show, as when no table is shown.
+    void clearShownStructure();
     void setQueryAutocompleteColumnsByItemID(const QHash<QString, QStringList> &value);
     void setQueryEditableStructuresByItemID(const QHash<QString, QList<ColumnInfo>> &value);
     void setQueryEditableIndexesByItemID(const QHash<QString, QList<IndexInfo>> &value);

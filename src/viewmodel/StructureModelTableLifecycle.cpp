@@ -46,10 +46,7 @@ Task<ChangeOutcome> StructureModel::dropTable(SidebarItem item)
     if (m_workspace.m_selectedItem && m_workspace.m_selectedItem->id() == item.id()) {
         m_workspace.setSelectedItem(std::nullopt);
         m_workspace.content().setTableData(std::nullopt);
-        setTableStructure({});
-        setTableIndexes({});
-        setTableForeignKeys({});
-        setTableDetails(std::nullopt);
+        clearShownStructure();
         m_workspace.setSelectedRowIndex(std::nullopt);
     }
     forgetItemCaches(item.id());

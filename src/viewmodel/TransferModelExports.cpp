@@ -68,15 +68,10 @@ Task<Outcome<qint64>> TransferModel::countTableRowsForExport()
         svc->collectRows(sql, collector);
         return collector;
     });
-    RowCollector counted;
-    std::exception_ptr failure;
-    try {
-        counted = co_await job;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_return Outcome<qint64>::failed(describe(failure));
+    const Settled<RowCollector> settledCount = co_await settled(job);
+    if (settledCount.failure)
+        co_return Outcome<qint64>::failed(describe(settledCount.failure));
+    const RowCollector &counted = settledCount.value;
     bool isNumber = false;
     const qint64 count =
         counted.rows.isEmpty() || counted.rows.first().isEmpty() ? 0 : counted.rows.first().first().toLongLong(&isNumber);
