@@ -7,6 +7,7 @@
 #include "models/SavedConnection.h"
 #include "models/SidebarItem.h"
 #include "viewmodel/AppViewModel.h"
+#include "../tests/support/WorkspaceTestAccess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -143,9 +144,9 @@ inline void connectFile(AppViewModel &vm, const QString &path)
 // table has it: selected, its columns known, no page loaded yet.
 inline SidebarItem showTable(AppViewModel &vm, const QString &path, const QString &table)
 {
-    await(vm.db().open(path, true));
+    await(serviceOf(vm).open(path, true));
     const SidebarItem item{QStringLiteral("main"), table, SidebarItem::Kind::table};
-    const QList<ColumnInfo> columns = await(vm.db().columns(item.name, item.database));
+    const QList<ColumnInfo> columns = await(serviceOf(vm).columns(item.name, item.database));
     vm.setSelectedItem(item);
     vm.structure().setQueryEditableStructuresByItemID({{item.id(), columns}});
     return item;

@@ -13,6 +13,7 @@
 #include "BenchSupport.h"
 
 #include "views/content/TableContentView.h"
+#include "../tests/support/WorkspaceTestAccess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -215,7 +216,7 @@ int main(int argc, char **argv)
             firstPages.push_back(double(clock.nsecsElapsed()) / 1e6);
             steps.push_back(watch.stop());
             spinUntil([&] { return !bigVM.isLoading(); });
-            await(bigVM.db().submit([] {}));
+            await(serviceOf(bigVM).submit([] {}));
         }
         const double firstPageMs = median(firstPages);
         const double stepMs = *std::max_element(steps.begin(), steps.end());

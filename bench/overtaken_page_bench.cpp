@@ -16,6 +16,7 @@
 
 #include "models/UserDataStore.h"
 #include "viewmodel/AppViewModel.h"
+#include "../tests/support/WorkspaceTestAccess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -61,7 +62,7 @@ int run(const QString &db, int deepPage, int delayMs, int giveUpSeconds)
         BenchSupport::await(vm.selectItem(item).future());
         // Whatever the selection queued (the full first page, the structure) is done once a
         // query submitted behind it returns: the deep page then finds the worker idle.
-        BenchSupport::await(vm.db().executeQuery(QStringLiteral("SELECT 1")));
+        BenchSupport::await(serviceOf(vm).executeQuery(QStringLiteral("SELECT 1")));
         QCoreApplication::processEvents();
         if (!vm.content().tableData() || vm.content().tableData()->rows.isEmpty()) {
             std::fprintf(stderr, "no first page of t: %s\n", qPrintable(vm.errorMessage().value_or(vm.statusMessage())));
@@ -97,7 +98,7 @@ int run(const QString &db, int deepPage, int delayMs, int giveUpSeconds)
             std::fflush(stdout);
             // The deep page may hold the worker for a long while yet; closing the service would
             // wait for it. End the statement and the program here.
-            vm.db().abort();
+            serviceOf(vm).abort();
             std::_Exit(0);
         }
         const std::optional<TableData> data = vm.content().tableData();

@@ -17,6 +17,7 @@
 #include "views/transfer/CSVImportAnalysis.h"
 #include "views/transfer/DatabaseDumpSheet.h"
 #include "views/transfer/TableCSVImportSheet.h"
+#include "../tests/support/WorkspaceTestAccess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -182,7 +183,7 @@ int main(int argc, char **argv)
             bool loaded = false;
             QObject::connect(dumpSheet.get(), &DatabaseDumpSheet::objectsLoaded, [&loaded] { loaded = true; });
             if (dumpSheet->availableObjects().isEmpty()) {
-                BenchSupport::await(dumpVM.db().submit([] {}));
+                BenchSupport::await(serviceOf(dumpVM).submit([] {}));
                 while (!loaded)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 started = threadCpuMs();

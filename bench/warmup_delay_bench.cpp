@@ -21,6 +21,7 @@
 #include "models/UserDataStore.h"
 #include "support/SqliteFile.h"
 #include "viewmodel/AppViewModel.h"
+#include "../tests/support/WorkspaceTestAccess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -73,7 +74,7 @@ int attempt(const QString &file, int tables, int number, double &excess)
     UserDataStore store;
     AppViewModel vm(&store);
     DatabaseService control;
-    const auto query = [&] { await(vm.db().executeQuery(QStringLiteral("SELECT 1"))); };
+    const auto query = [&] { await(serviceOf(vm).executeQuery(QStringLiteral("SELECT 1"))); };
     const auto controlQuery = [&] { await(control.executeQuery(QStringLiteral("SELECT 1"))); };
     return BenchSupport::reportingFailures([&] {
         await(control.open(file, true));
@@ -94,7 +95,7 @@ int attempt(const QString &file, int tables, int number, double &excess)
         std::vector<double> reads;
         for (int i = 0; i < 30; ++i)
             reads.push_back(timedMs([&] {
-                await(vm.db().columns(tableName((i * 37) % tables), QStringLiteral("main")));
+                await(serviceOf(vm).columns(tableName((i * 37) % tables), QStringLiteral("main")));
             }));
 
         // Query mode: the selected table's names first, then after the pause the warm-up of all.

@@ -7,9 +7,9 @@
 
 AppViewModel::AppViewModel(UserDataStore *store, QObject *parent)
     : QObject(parent), m_store(store ? store : UserDataStore::shared()),
-      m_transfer(std::make_unique<TransferModel>(*this)), m_content(std::make_unique<ContentModel>(*this)),
-      m_structure(std::make_unique<StructureModel>(*this)),
-      m_connections(std::make_unique<ConnectionModel>(*this)), m_query(std::make_unique<QueryModel>(*this)),
+      m_transfer(std::make_unique<TransferModel>(context())), m_content(std::make_unique<ContentModel>(context())),
+      m_structure(std::make_unique<StructureModel>(context())),
+      m_connections(std::make_unique<ConnectionModel>(context())), m_query(std::make_unique<QueryModel>(context())),
       m_db(std::make_unique<DatabaseService>())
 {
 }

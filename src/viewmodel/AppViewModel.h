@@ -6,6 +6,7 @@
 #include "models/SavedConnection.h"
 #include "models/SidebarItem.h"
 #include "viewmodel/BackupOutcome.h"
+#include "viewmodel/ChangeRun.h"
 #include "viewmodel/Clipboard.h"
 #include "viewmodel/ConnectionModel.h"
 #include "viewmodel/ContentModel.h"
@@ -15,6 +16,7 @@
 #include "viewmodel/StructureModel.h"
 #include "viewmodel/Task.h"
 #include "viewmodel/TransferModel.h"
+#include "viewmodel/WorkspaceContext.h"
 
 #include <QHash>
 #include <QMap>
@@ -39,22 +41,13 @@ class UserDataStore;
 // (transfer(), content(), structure(), query(), connections()).
 class AppViewModel : public QObject {
     Q_OBJECT
-    // The screen models are parts of the workspace: they read and write its shared state and run
-    // its change frame, which nothing outside them may.
-    friend class TransferModel;
-    friend class ContentModel;
-    friend class StructureModel;
-    friend class ConnectionModel;
-    friend class QueryModel;
-    friend class QueryResultEdits;
+    // The screen models reach the service, the store, the epoch and the change runner through
+    // the context the workspace hands them, which nothing outside them holds.
+    friend class WorkspaceContext;
 
 public:
     explicit AppViewModel(UserDataStore *store = nullptr, QObject *parent = nullptr);
     ~AppViewModel() override;
-
-    // The workspace's service, for the view model's own operations and for tests that set up
-    // files through it. Views never use it: they ask the view model's operations.
-    DatabaseService &db() { return *m_db; }
 
     // The imports, dumps and exports of this workspace, with their progress.
     TransferModel &transfer() { return *m_transfer; }
@@ -76,18 +69,18 @@ public:
 
     // ---- Properties (read) ----
     bool isConnected() const { return m_isConnected; }
-    QString connectedFileName() const { return m_connectedFileName; }
-    std::optional<SavedConnection> currentConnectionConfig() const { return m_currentConnectionConfig; }
-    QStringList databases() const { return m_databases; }
-    std::optional<QString> selectedDatabase() const { return m_selectedDatabase; }
-    QHash<QString, QStringList> tablesForDatabase() const { return m_tablesForDatabase; }
-    QHash<QString, QStringList> viewsForDatabase() const { return m_viewsForDatabase; }
-    std::optional<SidebarItem> selectedItem() const { return m_selectedItem; }
+    const QString &connectedFileName() const { return m_connectedFileName; }
+    const std::optional<SavedConnection> &currentConnectionConfig() const { return m_currentConnectionConfig; }
+    const QStringList &databases() const { return m_databases; }
+    const std::optional<QString> &selectedDatabase() const { return m_selectedDatabase; }
+    const QHash<QString, QStringList> &tablesForDatabase() const { return m_tablesForDatabase; }
+    const QHash<QString, QStringList> &viewsForDatabase() const { return m_viewsForDatabase; }
+    const std::optional<SidebarItem> &selectedItem() const { return m_selectedItem; }
     ContentTab activeTab() const { return m_activeTab; }
     bool isLoading() const { return m_isLoading; }
     bool isRunningQuery() const { return m_isRunningQuery; }
-    std::optional<QString> errorMessage() const { return m_errorMessage; }
-    QString statusMessage() const { return m_statusMessage; }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    const QString &statusMessage() const { return m_statusMessage; }
     std::optional<int> selectedRowIndex() const { return m_selectedRowIndex; }
 
     // ---- Properties (write) ----
@@ -163,8 +156,11 @@ public:
     // mode cancels the completion warm-ups.
     Task<> switchContentTab(ContentTab tab);
 
-protected:
+    // Whether `item` is the selected item: an operation that finishes after the user moved on
+    // leaves what the view shows alone.
     bool isSelectedItem(const SidebarItem &item) const;
+
+private:
     // No item selected, and nothing of one shown: its page, filter, sort and structure. A
     // connection or schema that changes under the selection leaves nothing of it behind.
     void forgetShownItem();
@@ -192,7 +188,7 @@ public:
     Outcome<> copyRowsAsInsert(const QStringList &columns, const QList<QStringList> &rows,
                                const std::optional<SidebarItem> &target);
 
-protected:
+private:
     void putOnClipboard(const QString &text, const QString &status);
     Clipboard *m_clipboard = nullptr;
 
@@ -204,48 +200,11 @@ public:
     static QMap<QString, QString> initialRowValues(const QStringList &columns, const QStringList &row,
                                                    const QList<ColumnInfo> &structure);
 
-protected:
-    // Whether this connection's engine takes UPDATE/DELETE … LIMIT, shared by the single-row
-    // writes of the Content mode and of query results: the connection epoch it was learnt
-    // under, and the answer.
-    std::optional<std::pair<quint64, bool>> m_updateDeleteLimitSupport;
-
-public:
-    // ---- The change runner (AppViewModelChangeRunner.cpp) ----
-    // The frame every change of the workspace shares (the schema changes of structure() and the
-    // row deletion): a backup, the work on the worker, the status line naming the backup.
-
-    // The texts of one change: its backup's action, the phrase of "Could not create backup
-    // before <verb phrase>: …", and the statuses of a skipped and a failed run.
-    struct ChangeTexts {
-        QString action;
-        QString verbPhrase;
-        QString skippedStatus;
-        QString failedStatus;
-    };
-
-protected:
-    // The work of a change, run on the worker once the backup is made: answers the name of
-    // what it created (empty when it created nothing), or throws its failure.
-    using ChangeWork = std::function<QString(DatabaseService &)>;
-    // Starts the work of a change once the backup is made, for work that is more than one job
-    // on the worker: the future answers what ChangeWork answers.
-    using ChangeStart = std::function<QFuture<QString>()>;
-    // A change whose work is one statement on the schema.
-    static ChangeWork changeStatement(QString sql, QString database);
-    // What a change's run leaves to the operation: its outcome so far and the backup it made.
-    struct ChangeRun {
-        ChangeOutcome outcome;
-        BackupOutcome backup;
-    };
-    // The frame every change shares: sets isLoading, makes the backup, runs the work and drops
-    // the run when the file it started on was closed meanwhile. A failure is shown with its
-    // status, and a failed or dropped run ends isLoading; a failure that found the remote
-    // session ended closes the workspace's connection too. A run that was done leaves
-    // isLoading set for the operation's reloads, which finishChange ends.
+private:
+    // ---- The change runner (AppViewModelChangeRunner.cpp), for the screen models through
+    // WorkspaceContext, which tells what it does.
     Task<ChangeRun> runChange(ChangeTexts texts, ChangeWork work);
     Task<ChangeRun> runChange(ChangeTexts texts, ChangeStart start);
-    // Shows `status` with the backup suffix, clears isLoading and answers the run's outcome.
     ChangeOutcome finishChange(const ChangeRun &run, const QString &status);
 
 signals:
@@ -255,12 +214,18 @@ signals:
     void activityChanged();          // isLoading, isRunningQuery
     void messagesChanged();          // errorMessage, statusMessage
 
-protected:
+private:
+    DatabaseService &db() { return *m_db; }
     UserDataStore &store() { return *m_store; }
+    // The context handed to the screen models.
+    WorkspaceContext context() { return WorkspaceContext(*this); }
 
-    // Advanced by every connect and disconnect; continuations that write connection state
-    // compare it with the value they started under and drop their result when it moved on.
+protected:
+    // The two facts a test's probe moves under a run (the screen models read them through
+    // WorkspaceContext, which tells what they mean): the connection epoch, advanced by every
+    // connect and disconnect, and whether the engine takes UPDATE/DELETE … LIMIT.
     quint64 m_connectionEpoch = 0;
+    std::optional<std::pair<quint64, bool>> m_updateDeleteLimitSupport;
 
 private:
 

@@ -23,7 +23,7 @@ ChangeOutcome changeFailure(const std::exception_ptr &failure)
 
 // ---- The frame shared by every change ----
 
-AppViewModel::ChangeWork AppViewModel::changeStatement(QString sql, QString database)
+ChangeWork changeStatement(QString sql, QString database)
 {
     return [sql, database](DatabaseService &service) {
         const QueryResult result = service.executeQueryNow(sql, database);
@@ -37,14 +37,14 @@ AppViewModel::ChangeWork AppViewModel::changeStatement(QString sql, QString data
     };
 }
 
-Task<AppViewModel::ChangeRun> AppViewModel::runChange(ChangeTexts texts, ChangeWork work)
+Task<ChangeRun> AppViewModel::runChange(ChangeTexts texts, ChangeWork work)
 {
     return runChange(std::move(texts), ChangeStart([this, work] {
                          return db().submit([service = &db(), work] { return work(*service); });
                      }));
 }
 
-Task<AppViewModel::ChangeRun> AppViewModel::runChange(ChangeTexts texts, ChangeStart start)
+Task<ChangeRun> AppViewModel::runChange(ChangeTexts texts, ChangeStart start)
 {
     const quint64 epoch = m_connectionEpoch;
     setIsLoading(true);

@@ -10,20 +10,13 @@
 
 namespace {
 
-// The service-side schema switch of selectDatabase. It is not waited for and must not keep a
-// closed workspace tab alive, so it holds the view model weakly.
-Task<> useDatabaseInBackground(QPointer<AppViewModel> viewModel, QString name)
+// Waits for the service-side schema switch of selectDatabase. It is not waited for and must not
+// keep a closed workspace tab alive, so it holds the view model weakly.
+Task<> showSwitchFailure(QPointer<AppViewModel> viewModel, QFuture<void> switching)
 {
-    if (!viewModel)
-        co_return;
-    std::exception_ptr failure;
-    try {
-        co_await viewModel->db().useDatabase(name);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && viewModel)
-        viewModel->setErrorMessage(describe(failure));
+    const Settled<void> switched = co_await settled(std::move(switching));
+    if (switched.failure && viewModel)
+        viewModel->setErrorMessage(describe(switched.failure));
 }
 
 } // namespace
@@ -107,7 +100,7 @@ Task<> AppViewModel::selectDatabase(QString name)
     forgetShownItem();
 
     // The name queries name their schema, so they need not wait for the switch.
-    useDatabaseInBackground(QPointer<AppViewModel>(this), name);
+    showSwitchFailure(QPointer<AppViewModel>(this), db().useDatabase(name));
 
     if (m_tablesForDatabase.contains(name))
         co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/SavedConnection.h"
+#include "viewmodel/WorkspaceContext.h"
 
 #include <QList>
 #include <QObject>
@@ -19,7 +20,7 @@ class ConnectionModel : public QObject {
     Q_OBJECT
 
 public:
-    explicit ConnectionModel(AppViewModel &workspace);
+    explicit ConnectionModel(WorkspaceContext context);
 
     // ---- Properties ----
     QList<SavedConnection> savedConnections() const { return m_savedConnections; }
@@ -56,6 +57,7 @@ protected:
 private:
 
     AppViewModel &m_workspace;
+    WorkspaceContext m_context;
 
     QList<SavedConnection> m_savedConnections;
     QStringList m_connectionGroups;

@@ -31,13 +31,13 @@ void ConnectionModel::saveConnection(const SavedConnection &connection)
     if (saved.database.isEmpty())
         saved.database = QStringLiteral("main");
 
-    QList<SavedConnection> connections = m_workspace.store().loadSavedConnections();
+    QList<SavedConnection> connections = m_context.store().loadSavedConnections();
     if (const auto existing = findConnection(connections, saved.id); existing != connections.end())
         *existing = saved;
     else
         connections.append(saved);
     setSavedConnections(connections);
-    m_workspace.store().saveSavedConnections(connections);
+    m_context.store().saveSavedConnections(connections);
 
     if (!saved.group.trimmed().isEmpty())
         addConnectionGroup(saved.group);
@@ -50,7 +50,7 @@ void ConnectionModel::addConnectionGroup(const QString &name)
     const QString trimmedName = name.trimmed();
     if (trimmedName.isEmpty())
         return;
-    QStringList groups = m_workspace.store().loadConnectionGroups();
+    QStringList groups = m_context.store().loadConnectionGroups();
     if (!groups.contains(trimmedName))
         groups.append(trimmedName);
     publishConnectionGroups(groups);
@@ -58,12 +58,12 @@ void ConnectionModel::addConnectionGroup(const QString &name)
 
 void ConnectionModel::syncConnectionGroups()
 {
-    publishConnectionGroups(m_workspace.store().loadConnectionGroups());
+    publishConnectionGroups(m_context.store().loadConnectionGroups());
 }
 
 void ConnectionModel::publishConnectionGroups(QStringList groups)
 {
-    for (const SavedConnection &connection : m_workspace.store().loadSavedConnections()) {
+    for (const SavedConnection &connection : m_context.store().loadSavedConnections()) {
         if (!connection.group.isEmpty())
             groups.append(connection.group);
     }
@@ -76,28 +76,28 @@ void ConnectionModel::publishConnectionGroups(QStringList groups)
         }
     }
     setConnectionGroups(unique);
-    m_workspace.store().saveConnectionGroups(unique);
+    m_context.store().saveConnectionGroups(unique);
 }
 
 void ConnectionModel::deleteConnection(const QUuid &id)
 {
-    QList<SavedConnection> connections = m_workspace.store().loadSavedConnections();
+    QList<SavedConnection> connections = m_context.store().loadSavedConnections();
     connections.removeIf([&](const SavedConnection &connection) { return connection.id == id; });
     setSavedConnections(connections);
-    m_workspace.store().saveSavedConnections(connections);
+    m_context.store().saveSavedConnections(connections);
     syncConnectionGroups();
 }
 
 void ConnectionModel::setGroup(const std::optional<QString> &group, const QUuid &connectionID)
 {
-    QList<SavedConnection> connections = m_workspace.store().loadSavedConnections();
+    QList<SavedConnection> connections = m_context.store().loadSavedConnections();
     const auto connection = findConnection(connections, connectionID);
     if (connection == connections.end())
         return;
     const QString newGroup = group ? group->trimmed() : QString();
     connection->group = newGroup;
     setSavedConnections(connections);
-    m_workspace.store().saveSavedConnections(connections);
+    m_context.store().saveSavedConnections(connections);
 
     if (!newGroup.isEmpty())
         addConnectionGroup(newGroup);
@@ -111,7 +111,7 @@ void ConnectionModel::moveGroup(const QString &group, const QString &before)
     const QString target = before.trimmed();
     if (moving.isEmpty() || target.isEmpty() || moving == target)
         return;
-    QStringList groups = m_workspace.store().loadConnectionGroups();
+    QStringList groups = m_context.store().loadConnectionGroups();
     const qsizetype from = groups.indexOf(moving);
     const qsizetype to = groups.indexOf(target);
     if (from < 0 || to < 0)
@@ -125,15 +125,15 @@ void ConnectionModel::deleteConnectionGroup(const QString &name)
     const QString trimmedName = name.trimmed();
     if (trimmedName.isEmpty())
         return;
-    QStringList groups = m_workspace.store().loadConnectionGroups();
+    QStringList groups = m_context.store().loadConnectionGroups();
     groups.removeAll(trimmedName);
 
-    QList<SavedConnection> connections = m_workspace.store().loadSavedConnections();
+    QList<SavedConnection> connections = m_context.store().loadSavedConnections();
     for (SavedConnection &connection : connections) {
         if (connection.group == trimmedName)
             connection.group.clear();
     }
     setSavedConnections(connections);
-    m_workspace.store().saveSavedConnections(connections);
+    m_context.store().saveSavedConnections(connections);
     publishConnectionGroups(groups);
 }

@@ -6,13 +6,13 @@
 
 #include "models/UserDataStore.h"
 
-ContentModel::ContentModel(AppViewModel &workspace)
-    : m_workspace(workspace), m_savedTableFilters(workspace.store().loadSavedTableFilters())
+ContentModel::ContentModel(WorkspaceContext context)
+    : m_workspace(context.workspace()), m_context(context), m_savedTableFilters(context.store().loadSavedTableFilters())
 {
     // Every workspace tab shares the one store: a filter saved by another tab reaches this one's
     // list at once, so no tab later saves over it with a stale copy.
-    connect(&workspace.store(), &UserDataStore::savedTableFiltersChanged, this,
-            [this] { setSavedTableFilters(m_workspace.store().loadSavedTableFilters()); });
+    connect(&context.store(), &UserDataStore::savedTableFiltersChanged, this,
+            [this] { setSavedTableFilters(m_context.store().loadSavedTableFilters()); });
 }
 
 // clang-format off

@@ -10,6 +10,7 @@
 #include "sql/RowLocator.h"
 #include "viewmodel/Outcome.h"
 #include "viewmodel/Task.h"
+#include "viewmodel/WorkspaceContext.h"
 
 #include <QList>
 #include <QMap>
@@ -34,7 +35,7 @@ class ContentModel : public QObject {
     Q_OBJECT
 
 public:
-    explicit ContentModel(AppViewModel &workspace);
+    explicit ContentModel(WorkspaceContext context);
 
     // ---- Properties ----
     std::optional<TableData> tableData() const { return m_tableData; }
@@ -174,6 +175,7 @@ protected:
 private:
 
     AppViewModel &m_workspace;
+    WorkspaceContext m_context;
 
     std::optional<TableData> m_tableData;
     QString m_tableFilterText;

@@ -92,9 +92,9 @@ Task<> ContentModel::loadTableContent(SidebarItem item, int page, bool preview)
     clock.start();
     const QUuid requestID = QUuid::createUuid();
     m_latestTableContentRequestID = requestID;
-    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const quint64 epoch = m_context.connectionEpoch();
     // The load this one supersedes may be deep in a slow sort: stop it, so this one runs now.
-    m_workspace.db().interrupt(m_tableContentLoadInterrupt);
+    m_context.db().interrupt(m_tableContentLoadInterrupt);
     const auto interrupt = std::make_shared<InterruptToken>();
     m_tableContentLoadInterrupt = interrupt;
 
@@ -128,7 +128,7 @@ Task<> ContentModel::loadTableContent(SidebarItem item, int page, bool preview)
     TablePageFetch::Result result;
     std::exception_ptr failure;
     try {
-        result = co_await TablePageRead::fetchTablePage(m_workspace.db(), request, interrupt);
+        result = co_await TablePageRead::fetchTablePage(m_context.db(), request, interrupt);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -137,7 +137,7 @@ Task<> ContentModel::loadTableContent(SidebarItem item, int page, bool preview)
     if (m_latestTableContentRequestID != requestID)
         co_return;
     // The page belongs to a file that has been closed (or replaced) since the load started.
-    if (m_workspace.m_connectionEpoch != epoch) {
+    if (m_context.connectionEpoch() != epoch) {
         m_workspace.setIsLoading(false);
         co_return;
     }
@@ -189,8 +189,8 @@ Task<> ContentModel::loadTableContent(SidebarItem item, int page, bool preview)
 
     m_workspace.structure().scheduleStructurePreload(item);
 
-    if (shortenedPreview && m_latestTableContentRequestID == requestID && m_workspace.m_selectedItem
-        && m_workspace.m_selectedItem->id() == item.id())
+    if (shortenedPreview && m_latestTableContentRequestID == requestID && m_workspace.selectedItem()
+        && m_workspace.selectedItem()->id() == item.id())
         loadFullFirstPage(item, requestID, pageSize);
 
     writeConsoleLine(QStringLiteral("Content load completed in ") + elapsed() + QStringLiteral("s ") + consoleContext
@@ -199,7 +199,7 @@ Task<> ContentModel::loadTableContent(SidebarItem item, int page, bool preview)
 
 Task<> ContentModel::loadFullFirstPage(SidebarItem item, QUuid requestID, int pageSize)
 {
-    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const quint64 epoch = m_context.connectionEpoch();
     const QList<ColumnInfo> structure = m_workspace.structure().cachedStructure(item);
     const TablePageFetch request = pageRequest(m_workspace, *this, item, pageSize, 0, structure);
     const auto interrupt = std::make_shared<InterruptToken>();
@@ -207,14 +207,14 @@ Task<> ContentModel::loadFullFirstPage(SidebarItem item, QUuid requestID, int pa
 
     TablePageFetch::Result result;
     try {
-        result = co_await TablePageRead::fetchTablePage(m_workspace.db(), request, interrupt);
+        result = co_await TablePageRead::fetchTablePage(m_context.db(), request, interrupt);
     } catch (...) {
         // The preview stays; it is a complete, if short, page.
         co_return;
     }
 
-    if (m_latestTableContentRequestID != requestID || m_workspace.m_connectionEpoch != epoch
-        || !m_workspace.m_selectedItem || m_workspace.m_selectedItem->id() != item.id())
+    if (m_latestTableContentRequestID != requestID || m_context.connectionEpoch() != epoch
+        || !m_workspace.selectedItem() || m_workspace.selectedItem()->id() != item.id())
         co_return;
 
     TableData data;
@@ -254,8 +254,8 @@ Task<> ContentModel::sortTableContent(std::optional<QString> column)
         setTableSortAscending(true);
     }
 
-    if (m_workspace.m_selectedItem)
-        co_await loadTableContent(*m_workspace.m_selectedItem, 0, false);
+    if (m_workspace.selectedItem())
+        co_await loadTableContent(*m_workspace.selectedItem(), 0, false);
 }
 
 void ContentModel::publishTablePage(const SidebarItem &item, const TableData &data)

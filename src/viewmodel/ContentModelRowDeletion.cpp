@@ -22,7 +22,7 @@ Task<Outcome<>> ContentModel::deleteTableRow(std::optional<int> rowIndex)
 Task<Outcome<>> ContentModel::deleteTableRow(RowEditOrigin origin)
 {
     const SidebarItem item = origin.item;
-    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const quint64 epoch = m_context.connectionEpoch();
 
     co_await m_workspace.structure().ensureEditableMetadata(item);
 
@@ -41,7 +41,7 @@ Task<Outcome<>> ContentModel::deleteTableRow(RowEditOrigin origin)
         co_return Outcome<>::failed(error);
     }
     // The row was read from a file that has been closed since.
-    if (m_workspace.m_connectionEpoch != epoch) {
+    if (m_context.connectionEpoch() != epoch) {
         const QString error = QStringLiteral("Cannot delete: table data changed. Reload the table and try again.");
         m_workspace.setErrorMessage(error);
         co_return Outcome<>::failed(error);
@@ -56,10 +56,10 @@ Task<Outcome<>> ContentModel::deleteTableRow(RowEditOrigin origin)
     // How the write went, when the file ran it: a statement the file refused fails the run as
     // any change's does, with "Delete failed" and the backup it left.
     const auto written = std::make_shared<RowLocator::SingleRowOutcome>();
-    Task<AppViewModel::ChangeRun> changing = m_workspace.runChange(
+    Task<ChangeRun> changing = m_context.runChange(
         {QStringLiteral("delete-row"), QStringLiteral("deleting row"), QStringLiteral("Delete skipped"),
          QStringLiteral("Delete failed")},
-        AppViewModel::ChangeStart([this, write, written] {
+        ChangeStart([this, write, written] {
             return runSingleRowWrite(write).then([written](RowLocator::SingleRowOutcome outcome) {
                 if (outcome.result.error)
                     throw DBError::queryFailed(*outcome.result.error);
@@ -67,7 +67,7 @@ Task<Outcome<>> ContentModel::deleteTableRow(RowEditOrigin origin)
                 return QString();
             });
         }));
-    const AppViewModel::ChangeRun run = co_await changing;
+    const ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome.relayedAs<std::monostate>();
 
@@ -75,7 +75,7 @@ Task<Outcome<>> ContentModel::deleteTableRow(RowEditOrigin origin)
     // the status names the copy it left.
     const auto refused = [this, &run](const QString &error) {
         m_workspace.setErrorMessage(error);
-        m_workspace.finishChange(run, QStringLiteral("Delete failed"));
+        m_context.finishChange(run, QStringLiteral("Delete failed"));
         return Outcome<>::failed(error);
     };
     // The page is read again only while it still belongs to this table.
@@ -99,5 +99,5 @@ Task<Outcome<>> ContentModel::deleteTableRow(RowEditOrigin origin)
     if (page > 0 && m_workspace.isSelectedItem(item) && m_tableData && m_tableData->page == page
         && m_tableData->rows.isEmpty())
         co_await reloadIfStillSelected(item, page - 1);
-    co_return m_workspace.finishChange(run, QStringLiteral("Row deleted")).relayedAs<std::monostate>();
+    co_return m_context.finishChange(run, QStringLiteral("Row deleted")).relayedAs<std::monostate>();
 }

@@ -45,9 +45,9 @@ Outcome<> refused(AppViewModel &model, const QString &error)
 
 std::optional<ContentModel::RowEditOrigin> ContentModel::rowEditOrigin(std::optional<int> rowIndex) const
 {
-    if (!m_workspace.m_selectedItem || !m_tableData)
+    if (!m_workspace.selectedItem() || !m_tableData)
         return std::nullopt;
-    const std::optional<int> index = rowIndex ? rowIndex : m_workspace.m_selectedRowIndex;
+    const std::optional<int> index = rowIndex ? rowIndex : m_workspace.selectedRowIndex();
     if (!index || *index < 0 || *index >= m_tableData->rows.size())
         return std::nullopt;
     RowLocator::ExactCells exact;
@@ -57,7 +57,7 @@ std::optional<ContentModel::RowEditOrigin> ContentModel::rowEditOrigin(std::opti
         exact.rowid = m_tableData->rowids.at(*index);
         exact.rowidName = m_tableData->rowidName;
     }
-    return RowEditOrigin{*m_workspace.m_selectedItem, m_tableData->page, *index, m_tableData->columns,
+    return RowEditOrigin{*m_workspace.selectedItem(), m_tableData->page, *index, m_tableData->columns,
                          m_tableData->rows.at(*index), exact};
 }
 
@@ -65,14 +65,14 @@ QFuture<RowLocator::SingleRowOutcome> ContentModel::runSingleRowWrite(RowLocator
 {
     // A plain future rather than a coroutine: GCC 12 destroys a by-value coroutine parameter
     // of this type twice.
-    const quint64 epoch = m_workspace.m_connectionEpoch;
-    if (m_workspace.m_updateDeleteLimitSupport && m_workspace.m_updateDeleteLimitSupport->first == epoch)
-        write.limitSupported = m_workspace.m_updateDeleteLimitSupport->second;
-    return m_workspace.db()
-        .submit([service = &m_workspace.db(), write] { return GuardedRowWrite::runSingleRowWrite(*service, write); })
+    const quint64 epoch = m_context.connectionEpoch();
+    if (m_context.updateDeleteLimitSupport() && m_context.updateDeleteLimitSupport()->first == epoch)
+        write.limitSupported = m_context.updateDeleteLimitSupport()->second;
+    return m_context.db()
+        .submit([service = &m_context.db(), write] { return GuardedRowWrite::runSingleRowWrite(*service, write); })
         .then(this, [this, epoch](RowLocator::SingleRowOutcome outcome) {
-            if (outcome.limitSupported && m_workspace.m_connectionEpoch == epoch)
-                m_workspace.m_updateDeleteLimitSupport = std::make_pair(epoch, *outcome.limitSupported);
+            if (outcome.limitSupported && m_context.connectionEpoch() == epoch)
+                m_context.updateDeleteLimitSupport() = std::make_pair(epoch, *outcome.limitSupported);
             return outcome;
         });
 }
@@ -91,7 +91,7 @@ Task<bool> ContentModel::reloadIfStillSelected(SidebarItem item, int page)
 
 Task<Outcome<>> ContentModel::updateTableCell(int row, int column, QString value)
 {
-    if (!m_workspace.m_selectedItem || m_workspace.m_selectedItem->kind != SidebarItem::Kind::table) {
+    if (!m_workspace.selectedItem() || m_workspace.selectedItem()->kind != SidebarItem::Kind::table) {
         co_return refused(m_workspace, onlyTableRowsMessage);
     }
     const std::optional<RowEditOrigin> origin = rowEditOrigin(row);
@@ -107,11 +107,11 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
     if (item.kind != SidebarItem::Kind::table) {
         co_return refused(m_workspace, onlyTableRowsMessage);
     }
-    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const quint64 epoch = m_context.connectionEpoch();
 
     co_await m_workspace.structure().ensureEditableMetadata(item);
 
-    if (m_workspace.m_connectionEpoch != epoch || !m_workspace.isSelectedItem(item) || !m_tableData || column < 0
+    if (m_context.connectionEpoch() != epoch || !m_workspace.isSelectedItem(item) || !m_tableData || column < 0
         || column >= origin.columns.size() || column >= origin.row.size()) {
         co_return refused(m_workspace, tableDataChangedMessage);
     }
@@ -195,9 +195,9 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
 
 Task<Outcome<>> ContentModel::insertTableRow(QMap<QString, QString> values)
 {
-    if (!m_workspace.m_selectedItem)
+    if (!m_workspace.selectedItem())
         co_return Outcome<>::notRun();
-    const SidebarItem item = *m_workspace.m_selectedItem;
+    const SidebarItem item = *m_workspace.selectedItem();
     const QList<ColumnInfo> structure = m_workspace.structure().cachedStructure(item);
 
     if (const std::optional<QString> message
@@ -225,7 +225,7 @@ Task<Outcome<>> ContentModel::insertTableRow(QMap<QString, QString> values)
     QueryResult result;
     std::exception_ptr failure;
     try {
-        result = co_await m_workspace.db().executeQuery(sql, item.database);
+        result = co_await m_context.db().executeQuery(sql, item.database);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -246,11 +246,11 @@ Task<Outcome<>> ContentModel::insertTableRow(QMap<QString, QString> values)
 Task<Outcome<>> ContentModel::updateTableRow(RowEditOrigin original, QMap<QString, QString> values)
 {
     const SidebarItem item = original.item;
-    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const quint64 epoch = m_context.connectionEpoch();
     // The editor was opened on a loaded table, so this normally reads nothing.
     if (m_workspace.structure().cachedStructure(item).isEmpty() || !m_workspace.structure().cachedIndexes(item))
         co_await m_workspace.structure().ensureEditableMetadata(item);
-    if (m_workspace.m_connectionEpoch != epoch) {
+    if (m_context.connectionEpoch() != epoch) {
         co_return refused(m_workspace, tableDataChangedMessage);
     }
     const QList<ColumnInfo> structure = m_workspace.structure().cachedStructure(item);

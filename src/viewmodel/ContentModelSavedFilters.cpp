@@ -42,7 +42,7 @@ void ContentModel::saveTableFilter(const QString &name, const SidebarItem &item,
         return;
     const QDateTime now = QDateTime::currentDateTimeUtc();
 
-    QList<SavedTableFilter> filters = m_workspace.store().loadSavedTableFilters();
+    QList<SavedTableFilter> filters = m_context.store().loadSavedTableFilters();
     const auto existing = std::find_if(filters.begin(), filters.end(), [&](const SavedTableFilter &filter) {
         return belongsTo(filter, item) && filter.name.compare(trimmedName, Qt::CaseInsensitive) == 0;
     });
@@ -65,7 +65,7 @@ void ContentModel::saveTableFilter(const QString &name, const SidebarItem &item,
         filters.append(filter);
     }
     setSavedTableFilters(filters);
-    m_workspace.store().saveSavedTableFilters(filters);
+    m_context.store().saveSavedTableFilters(filters);
     m_workspace.setStatusMessage(QStringLiteral("Saved filter ") + trimmedName);
 }
 
@@ -75,7 +75,7 @@ void ContentModel::updateTableFilter(const QUuid &id, const QString &name, const
     const QString trimmedName = name.trimmed();
     if (trimmedName.isEmpty())
         return;
-    QList<SavedTableFilter> filters = m_workspace.store().loadSavedTableFilters();
+    QList<SavedTableFilter> filters = m_context.store().loadSavedTableFilters();
     const auto filter = findFilter(filters, id);
     if (filter == filters.end())
         return;
@@ -87,19 +87,19 @@ void ContentModel::updateTableFilter(const QUuid &id, const QString &name, const
     filter->joinMode = joinMode;
     filter->updatedAt = QDateTime::currentDateTimeUtc();
     setSavedTableFilters(filters);
-    m_workspace.store().saveSavedTableFilters(filters);
+    m_context.store().saveSavedTableFilters(filters);
     m_workspace.setStatusMessage(QStringLiteral("Updated filter ") + trimmedName);
 }
 
 void ContentModel::deleteTableFilter(const QUuid &id)
 {
-    QList<SavedTableFilter> filters = m_workspace.store().loadSavedTableFilters();
+    QList<SavedTableFilter> filters = m_context.store().loadSavedTableFilters();
     const auto filter = findFilter(filters, id);
     if (filter == filters.end())
         return;
     const QString filterName = filter->name;
     filters.removeIf([&](const SavedTableFilter &candidate) { return candidate.id == id; });
     setSavedTableFilters(filters);
-    m_workspace.store().saveSavedTableFilters(filters);
+    m_context.store().saveSavedTableFilters(filters);
     m_workspace.setStatusMessage(QStringLiteral("Deleted filter ") + filterName);
 }

@@ -29,10 +29,10 @@ Task<Outcome<StoredValue>> ContentModel::readWholeCell(RowEditOrigin origin, int
     if (column < 0 || column >= origin.columns.size() || column >= origin.row.size()) {
         co_return unread(m_workspace, QStringLiteral("Cannot read the cell: table data changed. Reload the table and try again."));
     }
-    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const quint64 epoch = m_context.connectionEpoch();
     if (item.kind == SidebarItem::Kind::table)
         co_await m_workspace.structure().ensureEditableMetadata(item);
-    if (m_workspace.m_connectionEpoch != epoch) {
+    if (m_context.connectionEpoch() != epoch) {
         co_return unread(m_workspace, QStringLiteral("Cannot read the cell: table data changed. Reload the table and try again."));
     }
 
@@ -48,7 +48,7 @@ Task<Outcome<StoredValue>> ContentModel::readWholeCell(RowEditOrigin origin, int
 
     // Two rows are asked for, so a locator that names several rows is told apart from one.
     const QString sql = RowStatements::wholeCell(item, origin.columns.at(column), location->conditions);
-    QFuture<ValueCollector> job = m_workspace.db().submit([service = &m_workspace.db(), sql] {
+    QFuture<ValueCollector> job = m_context.db().submit([service = &m_context.db(), sql] {
         ValueCollector collector;
         service->collectValues(sql, collector);
         return collector;

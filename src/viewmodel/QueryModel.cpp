@@ -6,11 +6,11 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/QueryResultEdits.h"
 
-QueryModel::QueryModel(AppViewModel &workspace)
-    : m_workspace(workspace), m_resultEdits(std::make_unique<QueryResultEdits>(workspace))
+QueryModel::QueryModel(WorkspaceContext context)
+    : m_workspace(context.workspace()), m_context(context), m_resultEdits(std::make_unique<QueryResultEdits>(context))
 {
     resetQueryTabs();
-    UserDataStore &store = m_workspace.store();
+    UserDataStore &store = m_context.store();
     m_savedQueries = store.loadSavedQueries();
     m_queryHistory = store.loadQueryHistory();
 

@@ -10,6 +10,7 @@
 #include "viewmodel/BackupOutcome.h"
 #include "viewmodel/ProductionQueryWarning.h"
 #include "viewmodel/Task.h"
+#include "viewmodel/WorkspaceContext.h"
 
 #include <QList>
 #include <QObject>
@@ -35,7 +36,7 @@ class QueryModel : public QObject {
     Q_OBJECT
 
 public:
-    explicit QueryModel(AppViewModel &workspace);
+    explicit QueryModel(WorkspaceContext context);
     ~QueryModel() override;
 
     // Writing query results back to their source tables.
@@ -204,6 +205,7 @@ protected:
 private:
 
     AppViewModel &m_workspace;
+    WorkspaceContext m_context;
     std::unique_ptr<QueryResultEdits> m_resultEdits;
 
     QList<QueryTab> m_queryTabs;

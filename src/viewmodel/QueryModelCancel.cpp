@@ -65,10 +65,10 @@ void QueryModel::cancelQuery()
     run->cancelled = true;
     m_workspace.setStatusMessage(QStringLiteral("Canceling query\u2026"));
     // Only the run's own statement: a page load or a preload of this workspace goes on.
-    m_workspace.db().interrupt(run->statement);
+    m_context.db().interrupt(run->statement);
 
-    const bool remote = m_workspace.m_currentConnectionConfig
-                        && m_workspace.m_currentConnectionConfig->location == SavedConnection::Location::remoteSSH;
+    const bool remote = m_workspace.currentConnectionConfig()
+                        && m_workspace.currentConnectionConfig()->location == SavedConnection::Location::remoteSSH;
     if (!remote)
         return;
     // A remote statement can sit where the interrupt does not reach it (waiting for a lock, or
@@ -76,7 +76,7 @@ void QueryModel::cancelQuery()
     QTimer::singleShot(queryCancelGraceMilliseconds(), this, [this, run, number = run->number] {
         if (!run->active || run->number != number)
             return;
-        m_workspace.db().abort();
+        m_context.db().abort();
         m_workspace.setErrorMessage(QStringLiteral("The server did not stop the query within 5 seconds of Cancel, so the SSH "
                                        "session was ended. Reconnect to go on working with this file."));
     });

@@ -68,7 +68,7 @@ Task<bool> QueryModel::closeRunOnEndedSession(quint64 epoch, bool cancelled, QSt
 {
     // A run whose file was closed meanwhile is over too; whatever owns the file now reports.
     const auto moved = [this, epoch] {
-        if (m_workspace.m_connectionEpoch == epoch)
+        if (m_context.connectionEpoch() == epoch)
             return false;
         finishRun();
         return true;
@@ -97,7 +97,7 @@ void QueryModel::recordHistory(const QString &sql, const std::optional<QString> 
 
     // The shared store holds what every workspace tab has recorded so far; starting from it
     // keeps their entries.
-    QList<QueryHistoryEntry> history = m_workspace.store().loadQueryHistory();
+    QList<QueryHistoryEntry> history = m_context.store().loadQueryHistory();
     const auto same = std::find_if(history.begin(), history.end(), [&](const QueryHistoryEntry &entry) {
         return entry.sql == text && historySchema(entry.database) == schema;
     });
@@ -113,7 +113,7 @@ void QueryModel::recordHistory(const QString &sql, const std::optional<QString> 
         history.resize(maximumHistoryEntries);
 
     setQueryHistory(history);
-    m_workspace.store().saveQueryHistory(history);
+    m_context.store().saveQueryHistory(history);
 }
 
 Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
@@ -127,8 +127,8 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
     // The run belongs to the tab selected now and to the connection open now.
     const std::optional<int> tabIndex = selectedQueryTabIndex();
     const std::optional<QUuid> tabID = tabIndex ? std::optional<QUuid>(m_queryTabs.at(*tabIndex).id) : std::nullopt;
-    const quint64 epoch = m_workspace.m_connectionEpoch;
-    const auto stale = [this, epoch] { return m_workspace.m_connectionEpoch != epoch; };
+    const quint64 epoch = m_context.connectionEpoch();
+    const auto stale = [this, epoch] { return m_context.connectionEpoch() != epoch; };
 
     BackupOutcome backup;
     QElapsedTimer clock;
@@ -177,7 +177,7 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
     try {
         // The job is built outside the co_await: GCC 12 destroys a lambda made inside a co_await
         // expression twice, which frees the statements it shares.
-        QFuture<bool> check = m_workspace.m_db->submit([svc = m_workspace.m_db.get(), statements] {
+        QFuture<bool> check = m_context.db().submit([svc = &m_context.db(), statements] {
             return std::any_of(statements.begin(), statements.end(),
                                [svc](const QString &statement) { return svc->statementWrites(statement); });
         });
@@ -245,8 +245,8 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         try {
             // Cancel stops this job and no other; built outside the co_await (GCC 12).
             run->statement = std::make_shared<InterruptToken>();
-            QFuture<QueryResult> executing = m_workspace.m_db->submit(
-                [svc = m_workspace.m_db.get(), text = limited.sql, database = m_workspace.m_selectedDatabase] {
+            QFuture<QueryResult> executing = m_context.db().submit(
+                [svc = &m_context.db(), text = limited.sql, database = m_workspace.selectedDatabase()] {
                     return svc->executeQueryNow(text, database);
                 },
                 run->statement);
@@ -274,7 +274,7 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         }
 
         result.autoAppliedLimit = limited.appliedLimit;
-        result.sourceItem = SQLAnalysis::resultSourceItem(statement, m_workspace.m_selectedDatabase, m_workspace.m_tablesForDatabase);
+        result.sourceItem = SQLAnalysis::resultSourceItem(statement, m_workspace.selectedDatabase(), m_workspace.tablesForDatabase());
         // Editing a result proves its source from the statement that made it, not from the
         // editor text, which the user may have changed since.
         m_resultEdits->noteResultStatement(result.refreshID, statement);
@@ -307,7 +307,7 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         m_workspace.setStatusMessage(QStringLiteral("Query failed") + AppViewModel::backupSuffix(backup));
     } else {
         m_workspace.setStatusMessage(shown.statusText() + AppViewModel::backupSuffix(backup));
-        recordHistory(text, m_workspace.m_selectedDatabase);
+        recordHistory(text, m_workspace.selectedDatabase());
     }
     finishRun();
 }

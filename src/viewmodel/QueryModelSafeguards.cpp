@@ -29,7 +29,7 @@ Task<std::optional<qint64>> QueryModel::preflightCount(ProductionQueryPlan plan)
         co_return std::nullopt;
     QueryResult result;
     try {
-        result = co_await m_workspace.m_db->executeQuery(*plan.countSQL, m_workspace.m_selectedDatabase);
+        result = co_await m_context.db().executeQuery(*plan.countSQL, m_workspace.selectedDatabase());
     } catch (const std::exception &) {
         co_return std::nullopt;
     }
@@ -45,12 +45,12 @@ Task<std::optional<qint64>> QueryModel::preflightCount(ProductionQueryPlan plan)
 
 Task<std::optional<ProductionQueryWarning>> QueryModel::preflightProductionWarning(QString sql, QStringList statements)
 {
-    const std::optional<SavedConnection> connection = m_workspace.m_currentConnectionConfig;
+    const std::optional<SavedConnection> connection = m_workspace.currentConnectionConfig();
     if (!connection || !connection->productionSafeguardsEnabled)
         co_return std::nullopt;
     const int rowLimit = std::max(1, connection->productionSafetyRowLimit);
-    const quint64 epoch = m_workspace.m_connectionEpoch;
-    const auto stale = [this, epoch] { return m_workspace.m_connectionEpoch != epoch; };
+    const quint64 epoch = m_context.connectionEpoch();
+    const auto stale = [this, epoch] { return m_context.connectionEpoch() != epoch; };
 
     m_workspace.setIsLoading(true);
     m_workspace.setIsRunningQuery(true);
@@ -60,7 +60,7 @@ Task<std::optional<ProductionQueryWarning>> QueryModel::preflightProductionWarni
     QList<bool> writes(statements.size(), true);
     try {
         // Built outside the co_await: GCC 12 destroys a lambda made inside one twice.
-        QFuture<QList<bool>> check = m_workspace.m_db->submit([svc = m_workspace.m_db.get(), statements] {
+        QFuture<QList<bool>> check = m_context.db().submit([svc = &m_context.db(), statements] {
             QList<bool> answers;
             for (const QString &statement : statements)
                 answers.append(svc->statementWrites(statement));

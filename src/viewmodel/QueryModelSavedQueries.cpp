@@ -51,12 +51,12 @@ Task<> QueryModel::loadSavedQuery(SavedQuery query, bool inNewTab)
 Task<> QueryModel::openQueryTextIntoTab(QString sql, std::optional<QString> database, std::optional<QUuid> tabID)
 {
     // A schema the open file does not have is ignored: the SQL is still worth opening.
-    if (database && m_workspace.m_databases.contains(*database) && m_workspace.m_selectedDatabase != database)
+    if (database && m_workspace.databases().contains(*database) && m_workspace.selectedDatabase() != database)
         co_await m_workspace.selectDatabase(*database);
 
     // Set directly: the mode switch would load what the Query mode shows, which opening a
     // text does not need.
-    if (m_workspace.m_activeTab != ContentTab::query)
+    if (m_workspace.activeTab() != ContentTab::query)
         m_workspace.setActiveTab(ContentTab::query);
 
     // The tab named at the click, whatever the user selected while the schema switched; a tab
@@ -83,10 +83,10 @@ Task<> QueryModel::loadSavedQueryIntoTab(SavedQuery query, std::optional<QUuid> 
 
 void QueryModel::deleteHistoryEntry(const QUuid &id)
 {
-    QList<QueryHistoryEntry> history = m_workspace.store().loadQueryHistory();
+    QList<QueryHistoryEntry> history = m_context.store().loadQueryHistory();
     history.removeIf([&](const QueryHistoryEntry &entry) { return entry.id == id; });
     setQueryHistory(history);
-    m_workspace.store().saveQueryHistory(history);
+    m_context.store().saveQueryHistory(history);
     m_workspace.setStatusMessage(QStringLiteral("Deleted history entry"));
 }
 
@@ -115,7 +115,7 @@ void QueryModel::saveQuery(const QString &name, const QString &group, const QStr
     query.createdAt = QDateTime::currentDateTimeUtc();
     query.updatedAt = query.createdAt;
 
-    QList<SavedQuery> queries = m_workspace.store().loadSavedQueries();
+    QList<SavedQuery> queries = m_context.store().loadSavedQueries();
     queries.append(query);
     publishSavedQueries(queries);
     m_workspace.setStatusMessage(QStringLiteral("Saved query ") + trimmedName);
@@ -124,7 +124,7 @@ void QueryModel::saveQuery(const QString &name, const QString &group, const QStr
 void QueryModel::updateSavedQuery(const QUuid &id, const QString &name, const QString &group, const QString &sql,
                                   const std::optional<QString> &database)
 {
-    QList<SavedQuery> queries = m_workspace.store().loadSavedQueries();
+    QList<SavedQuery> queries = m_context.store().loadSavedQueries();
     const auto query = findQuery(queries, id);
     if (query == queries.end())
         return;
@@ -144,7 +144,7 @@ void QueryModel::updateSavedQuery(const QUuid &id, const QString &name, const QS
 
 void QueryModel::replaceSavedQuerySQL(const QUuid &id, const QString &sql, const std::optional<QString> &database)
 {
-    QList<SavedQuery> queries = m_workspace.store().loadSavedQueries();
+    QList<SavedQuery> queries = m_context.store().loadSavedQueries();
     const auto query = findQuery(queries, id);
     if (query == queries.end())
         return;
@@ -162,7 +162,7 @@ void QueryModel::replaceSavedQuerySQL(const QUuid &id, const QString &sql, const
 
 void QueryModel::deleteSavedQuery(const QUuid &id)
 {
-    QList<SavedQuery> queries = m_workspace.store().loadSavedQueries();
+    QList<SavedQuery> queries = m_context.store().loadSavedQueries();
     const auto query = findQuery(queries, id);
     if (query == queries.end())
         return;
@@ -175,7 +175,7 @@ void QueryModel::deleteSavedQuery(const QUuid &id)
 void QueryModel::clearQueryHistory()
 {
     setQueryHistory({});
-    m_workspace.store().saveQueryHistory({});
+    m_context.store().saveQueryHistory({});
     m_workspace.setStatusMessage(QStringLiteral("Cleared query history"));
 }
 
@@ -188,5 +188,5 @@ void QueryModel::publishSavedQueries(QList<SavedQuery> queries)
 {
     std::stable_sort(queries.begin(), queries.end(), Orderings::savedQueryOrder);
     setSavedQueries(queries);
-    m_workspace.store().saveSavedQueries(queries);
+    m_context.store().saveSavedQueries(queries);
 }

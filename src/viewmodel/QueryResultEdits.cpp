@@ -78,7 +78,7 @@ std::optional<SidebarItem> listedTable(const QHash<QString, QStringList> &tables
 
 } // namespace
 
-QueryResultEdits::QueryResultEdits(AppViewModel &workspace) : m_workspace(workspace) {}
+QueryResultEdits::QueryResultEdits(WorkspaceContext context) : m_workspace(context.workspace()), m_context(context) {}
 
 // ---- Statements of results ----
 
@@ -113,7 +113,7 @@ Task<std::optional<ResultSource>> QueryResultEdits::queryResultSource(QueryResul
 
 Task<QueryResultEdits::ResultSourceAttempt> QueryResultEdits::proveResultSource(QueryResult result)
 {
-    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const quint64 epoch = m_context.connectionEpoch();
     const std::optional<QUuid> tabID = queryTabShowing(result.refreshID);
     if (!tabID || !result.isSelect || result.error || result.columns.isEmpty())
         co_return ResultSourceAttempt{};
@@ -129,7 +129,7 @@ Task<QueryResultEdits::ResultSourceAttempt> QueryResultEdits::proveResultSource(
     StatementInspection inspection;
     try {
         QFuture<StatementInspection> inspecting
-            = m_workspace.db().submit([svc = &m_workspace.db(), statements, textOnly = m_resultSourceByTextOnly] {
+            = m_context.db().submit([svc = &m_context.db(), statements, textOnly = m_resultSourceByTextOnly] {
                   if (!svc->isConnected())
                       throw DBError::notConnected();
                   StatementInspection found;
@@ -144,7 +144,7 @@ Task<QueryResultEdits::ResultSourceAttempt> QueryResultEdits::proveResultSource(
     } catch (...) {
         co_return ResultSourceAttempt{std::nullopt, describe(std::current_exception())};
     }
-    if (m_workspace.m_connectionEpoch != epoch)
+    if (m_context.connectionEpoch() != epoch)
         co_return ResultSourceAttempt{};
 
     std::optional<ResultSource> agreed;
@@ -157,7 +157,7 @@ Task<QueryResultEdits::ResultSourceAttempt> QueryResultEdits::proveResultSource(
                 continue;
             candidates.append(i);
             for (const ResultSource::TableName &origin : ResultSource::originTables(*facts)) {
-                const std::optional<SidebarItem> item = listedTable(m_workspace.m_tablesForDatabase, origin.database, origin.table);
+                const std::optional<SidebarItem> item = listedTable(m_workspace.tablesForDatabase(), origin.database, origin.table);
                 if (item && !tables.contains(*item))
                     tables.append(*item);
             }
@@ -169,7 +169,7 @@ Task<QueryResultEdits::ResultSourceAttempt> QueryResultEdits::proveResultSource(
         for (const SidebarItem &item : std::as_const(tables)) {
             if (m_workspace.structure().cachedStructure(item).isEmpty() || !m_workspace.structure().cachedIndexes(item))
                 co_await m_workspace.structure().ensureEditableMetadata(item);
-            if (m_workspace.m_connectionEpoch != epoch)
+            if (m_context.connectionEpoch() != epoch)
                 co_return ResultSourceAttempt{};
         }
 
@@ -207,16 +207,16 @@ Task<QueryResultEdits::ResultSourceAttempt> QueryResultEdits::proveResultSource(
         if (!select)
             co_return ResultSourceAttempt{};
         const std::optional<SidebarItem> named
-            = SQLAnalysis::resultSourceItem(statement, m_workspace.m_selectedDatabase, m_workspace.m_tablesForDatabase);
+            = SQLAnalysis::resultSourceItem(statement, m_workspace.selectedDatabase(), m_workspace.tablesForDatabase());
         if (!named || named->name.compare(select->table, Qt::CaseInsensitive) != 0
             || (select->schema && named->database.compare(*select->schema, Qt::CaseInsensitive) != 0))
             co_return ResultSourceAttempt{};
-        const std::optional<SidebarItem> item = listedTable(m_workspace.m_tablesForDatabase, named->database, named->name);
+        const std::optional<SidebarItem> item = listedTable(m_workspace.tablesForDatabase(), named->database, named->name);
         if (!item)
             co_return ResultSourceAttempt{};
         if (m_workspace.structure().cachedStructure(*item).isEmpty() || !m_workspace.structure().cachedIndexes(*item))
             co_await m_workspace.structure().ensureEditableMetadata(*item);
-        if (m_workspace.m_connectionEpoch != epoch)
+        if (m_context.connectionEpoch() != epoch)
             co_return ResultSourceAttempt{};
 
         const QList<bool> proven
@@ -268,11 +268,11 @@ QFuture<QueryResultEdits::ResultRowWrite> QueryResultEdits::runResultRowWrite(Ro
 {
     // A plain future rather than a coroutine: GCC 12 destroys a by-value coroutine parameter
     // of the write's type twice.
-    const quint64 epoch = m_workspace.m_connectionEpoch;
-    if (m_workspace.m_updateDeleteLimitSupport && m_workspace.m_updateDeleteLimitSupport->first == epoch)
-        write.limitSupported = m_workspace.m_updateDeleteLimitSupport->second;
-    return m_workspace.db()
-        .submit([svc = &m_workspace.db(), write, source, columns] {
+    const quint64 epoch = m_context.connectionEpoch();
+    if (m_context.updateDeleteLimitSupport() && m_context.updateDeleteLimitSupport()->first == epoch)
+        write.limitSupported = m_context.updateDeleteLimitSupport()->second;
+    return m_context.db()
+        .submit([svc = &m_context.db(), write, source, columns] {
             if (!svc->isConnected())
                 throw DBError::notConnected();
             ResultRowWrite done;
@@ -290,8 +290,8 @@ QFuture<QueryResultEdits::ResultRowWrite> QueryResultEdits::runResultRowWrite(Ro
             return done;
         })
         .then(this, [this, epoch](ResultRowWrite done) {
-            if (done.outcome.limitSupported && m_workspace.m_connectionEpoch == epoch)
-                m_workspace.m_updateDeleteLimitSupport = std::make_pair(epoch, *done.outcome.limitSupported);
+            if (done.outcome.limitSupported && m_context.connectionEpoch() == epoch)
+                m_context.updateDeleteLimitSupport() = std::make_pair(epoch, *done.outcome.limitSupported);
             return done;
         });
 }
@@ -299,7 +299,7 @@ QFuture<QueryResultEdits::ResultRowWrite> QueryResultEdits::runResultRowWrite(Ro
 Task<Outcome<>> QueryResultEdits::updateQueryResultRow(QueryResult result, QStringList columns, QStringList original,
                                                        QMap<QString, QString> values)
 {
-    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const quint64 epoch = m_context.connectionEpoch();
     // The edit belongs to the result the editor was opened on, as a tab still shows it.
     const std::optional<QUuid> tabID = queryTabShowing(result.refreshID);
     if (!tabID || columns != result.columns || !result.rows.contains(original)) {
@@ -311,7 +311,7 @@ Task<Outcome<>> QueryResultEdits::updateQueryResultRow(QueryResult result, QStri
     if (attempt.failure) {
         co_return refused(m_workspace, *attempt.failure);
     }
-    if (m_workspace.m_connectionEpoch != epoch) {
+    if (m_context.connectionEpoch() != epoch) {
         co_return refused(m_workspace, resultChangedMessage);
     }
     if (!attempt.source) {
@@ -381,7 +381,7 @@ Task<Outcome<>> QueryResultEdits::updateQueryResultRow(QueryResult result, QStri
         co_return refused(m_workspace, *done.outcome.result.error);
     }
     // The file was closed since: a write that ran was made all the same.
-    if (m_workspace.m_connectionEpoch != epoch)
+    if (m_context.connectionEpoch() != epoch)
         co_return done.outcome.status == RowLocator::SingleRowOutcome::Status::ran ? Outcome<>::done()
                                                                                  : Outcome<>::sessionClosed();
 
@@ -456,14 +456,14 @@ Task<bool> QueryResultEdits::refreshQueryTabResult(QUuid tabID)
         statement = statements.last();
     }
     const LimitedStatement limited = m_workspace.query().applySafetyLimit(statement, tabID);
-    const std::optional<QString> database = m_workspace.m_selectedDatabase;
+    const std::optional<QString> database = m_workspace.selectedDatabase();
     const int page = tab->resultPage;
-    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const quint64 epoch = m_context.connectionEpoch();
 
     std::optional<QueryResult> fresh;
     try {
         QFuture<std::optional<QueryResult>> running
-            = m_workspace.db().submit([svc = &m_workspace.db(), statement, sql = limited.sql, database]() -> std::optional<QueryResult> {
+            = m_context.db().submit([svc = &m_context.db(), statement, sql = limited.sql, database]() -> std::optional<QueryResult> {
                   if (svc->statementWrites(statement))
                       return std::nullopt;
                   return svc->executeQueryNow(sql, database);
@@ -472,11 +472,11 @@ Task<bool> QueryResultEdits::refreshQueryTabResult(QUuid tabID)
     } catch (...) {
         co_return false;
     }
-    if (!fresh || m_workspace.m_connectionEpoch != epoch || !m_workspace.query().queryTab(tabID))
+    if (!fresh || m_context.connectionEpoch() != epoch || !m_workspace.query().queryTab(tabID))
         co_return false;
 
     fresh->autoAppliedLimit = limited.appliedLimit;
-    fresh->sourceItem = SQLAnalysis::resultSourceItem(statement, database, m_workspace.m_tablesForDatabase);
+    fresh->sourceItem = SQLAnalysis::resultSourceItem(statement, database, m_workspace.tablesForDatabase());
     // What ran is known exactly, so a later edit of this result is proven from it.
     m_workspace.query().setQueryTabResult(tabID, fresh);
     noteResultStatement(fresh->refreshID, statement);

@@ -6,6 +6,7 @@
 #include "sql/RowLocator.h"
 #include "viewmodel/Outcome.h"
 #include "viewmodel/Task.h"
+#include "viewmodel/WorkspaceContext.h"
 
 #include <QFuture>
 #include <QHash>
@@ -29,7 +30,7 @@ class AppViewModel;
 // showing it, and touches exactly that row of the table or nothing.
 class QueryResultEdits : public QObject {
 public:
-    explicit QueryResultEdits(AppViewModel &workspace);
+    explicit QueryResultEdits(WorkspaceContext context);
 
     // Remembers the statement a result came from, so its source is proven from what ran rather
     // than from the tab's text, which the user may have changed since.
@@ -95,4 +96,5 @@ protected:
 
 private:
     AppViewModel &m_workspace;
+    WorkspaceContext m_context;
 };

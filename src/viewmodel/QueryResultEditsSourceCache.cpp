@@ -9,7 +9,7 @@ Task<std::optional<ResultSource>> QueryResultEdits::proveAndRemember(QueryResult
     const QUuid refreshID = result.refreshID;
     const ResultSourceAttempt attempt = co_await proveResultSource(std::move(result));
     // Asked again next time: the service could not answer, or the answer is of another file.
-    if (attempt.failure || m_workspace.m_connectionEpoch != epoch) {
+    if (attempt.failure || m_context.connectionEpoch() != epoch) {
         const auto entry = m_provenResultSources.constFind(refreshID);
         if (entry != m_provenResultSources.cend() && entry->epoch == epoch)
             m_provenResultSources.erase(entry);
@@ -27,13 +27,13 @@ QFuture<std::optional<ResultSource>> QueryResultEdits::provenQueryResultSource(c
             shown.insert(tab.result->refreshID);
     }
     m_provenResultSources.removeIf([&](const auto &entry) {
-        return !shown.contains(entry.key()) || entry.value().epoch != m_workspace.m_connectionEpoch;
+        return !shown.contains(entry.key()) || entry.value().epoch != m_context.connectionEpoch();
     });
 
     const auto known = m_provenResultSources.constFind(result.refreshID);
     if (known != m_provenResultSources.cend())
         return known->source;
-    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const quint64 epoch = m_context.connectionEpoch();
     QFuture<std::optional<ResultSource>> source = proveAndRemember(result, epoch).future();
     // A proof that ended at once and failed has nothing worth keeping; one that succeeded is kept.
     if (!source.isFinished() || shown.contains(result.refreshID))
@@ -44,7 +44,7 @@ QFuture<std::optional<ResultSource>> QueryResultEdits::provenQueryResultSource(c
 std::optional<std::optional<ResultSource>> QueryResultEdits::knownQueryResultSource(const QUuid &refreshID) const
 {
     const auto known = m_provenResultSources.constFind(refreshID);
-    if (known == m_provenResultSources.cend() || known->epoch != m_workspace.m_connectionEpoch || !known->source.isFinished())
+    if (known == m_provenResultSources.cend() || known->epoch != m_context.connectionEpoch() || !known->source.isFinished())
         return std::nullopt;
     try {
         return known->source.result();

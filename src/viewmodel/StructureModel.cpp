@@ -4,7 +4,7 @@
 
 #include "viewmodel/AppViewModel.h"
 
-StructureModel::StructureModel(AppViewModel &workspace) : m_workspace(workspace) {}
+StructureModel::StructureModel(WorkspaceContext context) : m_workspace(context.workspace()), m_context(context) {}
 
 void StructureModel::cancelBackgroundTasks()
 {

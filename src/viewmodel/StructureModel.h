@@ -8,6 +8,7 @@
 #include "models/TableDetails.h"
 #include "viewmodel/Outcome.h"
 #include "viewmodel/Task.h"
+#include "viewmodel/WorkspaceContext.h"
 
 #include <QHash>
 #include <QList>
@@ -39,7 +40,7 @@ public:
         bool isCanceled() const { return canceled->load(); }
     };
 
-    explicit StructureModel(AppViewModel &workspace);
+    explicit StructureModel(WorkspaceContext context);
 
     // ---- Properties ----
     QList<ColumnInfo> tableStructure() const { return m_tableStructure; }
@@ -217,6 +218,7 @@ protected:
 private:
 
     AppViewModel &m_workspace;
+    WorkspaceContext m_context;
 
     QList<ColumnInfo> m_tableStructure;
     QList<IndexInfo> m_tableIndexes;

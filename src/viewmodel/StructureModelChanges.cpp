@@ -43,17 +43,17 @@ QString StructureModel::dropColumnStatement(const SidebarItem &item, const QStri
 
 Task<ChangeOutcome> StructureModel::runSchemaChange(QString sql, QString successMessage)
 {
-    if (!m_workspace.m_selectedItem)
+    if (!m_workspace.selectedItem())
         co_return ChangeOutcome::notRun();
     // The statement and every reload stay with this table, whatever is selected meanwhile.
-    const SidebarItem item = *m_workspace.m_selectedItem;
-    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const SidebarItem item = *m_workspace.selectedItem();
+    const quint64 epoch = m_context.connectionEpoch();
 
-    Task<AppViewModel::ChangeRun> changing = m_workspace.runChange({QStringLiteral("schema-change"), QStringLiteral("changing structure"),
+    Task<ChangeRun> changing = m_context.runChange({QStringLiteral("schema-change"), QStringLiteral("changing structure"),
                                               QStringLiteral("Structure change skipped"),
                                               QStringLiteral("Structure change failed")},
-                                             AppViewModel::changeStatement(sql, item.database));
-    AppViewModel::ChangeRun run = co_await changing;
+                                             changeStatement(sql, item.database));
+    ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;
 
@@ -69,18 +69,18 @@ Task<ChangeOutcome> StructureModel::runSchemaChange(QString sql, QString success
 
     co_await loadTableStructure(item);
 
-    if (stillSelected && m_workspace.isSelectedItem(item) && m_workspace.m_connectionEpoch == epoch && m_workspace.m_activeTab == ContentTab::content
+    if (stillSelected && m_workspace.isSelectedItem(item) && m_context.connectionEpoch() == epoch && m_workspace.activeTab() == ContentTab::content
         && (m_workspace.content().tableData() || m_workspace.content().contentNeedsRefresh()))
         co_await m_workspace.content().loadTableContent(item, page, false);
 
-    co_return m_workspace.finishChange(run, successMessage);
+    co_return m_context.finishChange(run, successMessage);
 }
 
 Task<ChangeOutcome> StructureModel::createIndex(QString name, QString kind, QStringList columns)
 {
-    if (!isTableItem(m_workspace.m_selectedItem) || columns.isEmpty())
+    if (!isTableItem(m_workspace.selectedItem()) || columns.isEmpty())
         co_return ChangeOutcome::notRun();
-    const SidebarItem item = *m_workspace.m_selectedItem;
+    const SidebarItem item = *m_workspace.selectedItem();
     m_workspace.setErrorMessage(std::nullopt);
 
     QString indexName = name.trimmed();
@@ -95,9 +95,9 @@ Task<ChangeOutcome> StructureModel::createIndex(QString name, QString kind, QStr
 
 Task<ChangeOutcome> StructureModel::dropIndex(IndexInfo index)
 {
-    if (!isTableItem(m_workspace.m_selectedItem))
+    if (!isTableItem(m_workspace.selectedItem()))
         co_return ChangeOutcome::notRun();
-    const SidebarItem item = *m_workspace.m_selectedItem;
+    const SidebarItem item = *m_workspace.selectedItem();
     m_workspace.setErrorMessage(std::nullopt);
 
     if (index.isPrimary) {
@@ -112,9 +112,9 @@ Task<ChangeOutcome> StructureModel::dropIndex(IndexInfo index)
 Task<ChangeOutcome> StructureModel::addColumn(QString name, QString type, bool isNullable,
                                             std::optional<QString> defaultValue)
 {
-    if (!isTableItem(m_workspace.m_selectedItem))
+    if (!isTableItem(m_workspace.selectedItem()))
         co_return ChangeOutcome::notRun();
-    const SidebarItem item = *m_workspace.m_selectedItem;
+    const SidebarItem item = *m_workspace.selectedItem();
     m_workspace.setErrorMessage(std::nullopt);
 
     const QString columnName = name.trimmed();
@@ -152,9 +152,9 @@ Task<ChangeOutcome> StructureModel::addColumn(QString name, QString type, bool i
 
 Task<ChangeOutcome> StructureModel::dropColumn(ColumnInfo column)
 {
-    if (!isTableItem(m_workspace.m_selectedItem))
+    if (!isTableItem(m_workspace.selectedItem()))
         co_return ChangeOutcome::notRun();
-    const SidebarItem item = *m_workspace.m_selectedItem;
+    const SidebarItem item = *m_workspace.selectedItem();
     const QString shownName = column.field.trimmed();
     if (shownName.isEmpty())
         co_return ChangeOutcome::notRun();

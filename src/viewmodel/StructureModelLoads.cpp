@@ -63,13 +63,13 @@ void StructureModel::storeEditableIndexes(const QString &itemID, const QList<Ind
 
 QList<ColumnInfo> StructureModel::cachedStructure(const SidebarItem &item) const
 {
-    return lookUpKnown(m_workspace.m_selectedItem, item, m_tableStructure, m_queryEditableStructuresByItemID)
+    return lookUpKnown(m_workspace.selectedItem(), item, m_tableStructure, m_queryEditableStructuresByItemID)
         .value_or(QList<ColumnInfo>());
 }
 
 std::optional<QList<IndexInfo>> StructureModel::cachedIndexes(const SidebarItem &item) const
 {
-    return lookUpKnown(m_workspace.m_selectedItem, item, m_tableIndexes, m_queryEditableIndexesByItemID);
+    return lookUpKnown(m_workspace.selectedItem(), item, m_tableIndexes, m_queryEditableIndexesByItemID);
 }
 
 QStringList StructureModel::autocompleteColumns(const std::optional<SidebarItem> &item) const
@@ -78,9 +78,9 @@ QStringList StructureModel::autocompleteColumns(const std::optional<SidebarItem>
         return {};
     // A view is always answered from the cache, whose names the structure loads keep current.
     const QStringList live = item->kind == SidebarItem::Kind::table ? fieldNames(m_tableStructure) : QStringList();
-    QStringList names = lookUpKnown(m_workspace.m_selectedItem, *item, live, m_queryAutocompleteColumnsByItemID)
+    QStringList names = lookUpKnown(m_workspace.selectedItem(), *item, live, m_queryAutocompleteColumnsByItemID)
                             .value_or(QStringList());
-    if (liveListAnswers(m_workspace.m_selectedItem, *item, live)) {
+    if (liveListAnswers(m_workspace.selectedItem(), *item, live)) {
         if (m_workspace.content().tableData())
             names += m_workspace.content().tableData()->columns;
         names.removeDuplicates();
@@ -91,13 +91,13 @@ QStringList StructureModel::autocompleteColumns(const std::optional<SidebarItem>
 
 Task<> StructureModel::loadTableStructure(SidebarItem item)
 {
-    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const quint64 epoch = m_context.connectionEpoch();
     const QString id = item.id();
     // Overlapping loads keep the shown structure to one item: a load shows its results only
     // while its item is the selected one (or nothing is selected) and the connection it read
     // from is still the open one.
     const auto shows = [this, epoch, id] {
-        return m_workspace.m_connectionEpoch == epoch && (!m_workspace.m_selectedItem || m_workspace.m_selectedItem->id() == id);
+        return m_context.connectionEpoch() == epoch && (!m_workspace.selectedItem() || m_workspace.selectedItem()->id() == id);
     };
     const auto fail = [this, &shows](const std::exception_ptr &failure) {
         if (shows())
@@ -109,8 +109,8 @@ Task<> StructureModel::loadTableStructure(SidebarItem item)
     m_workspace.setErrorMessage(std::nullopt);
 
     // Both reads are queued at the service at once; it answers them one after the other.
-    QFuture<QList<ColumnInfo>> columnsRead = m_workspace.db().columns(item.name, item.database);
-    QFuture<TableDetails> detailsRead = m_workspace.db().tableDetails(item.name, item.database, item.kind);
+    QFuture<QList<ColumnInfo>> columnsRead = m_context.db().columns(item.name, item.database);
+    QFuture<TableDetails> detailsRead = m_context.db().tableDetails(item.name, item.database, item.kind);
 
     std::exception_ptr failure;
     QList<ColumnInfo> columns;
@@ -149,7 +149,7 @@ Task<> StructureModel::loadTableStructure(SidebarItem item)
     QList<ForeignKeyInfo> foreignKeys;
     if (isTable) {
         try {
-            indexes = co_await m_workspace.db().indexes(item.name, item.database);
+            indexes = co_await m_context.db().indexes(item.name, item.database);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -161,7 +161,7 @@ Task<> StructureModel::loadTableStructure(SidebarItem item)
             setTableIndexes(indexes);
 
         try {
-            foreignKeys = co_await m_workspace.db().foreignKeys(item.name, item.database);
+            foreignKeys = co_await m_context.db().foreignKeys(item.name, item.database);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -178,7 +178,7 @@ Task<> StructureModel::loadTableStructure(SidebarItem item)
 
     // The caches are keyed by item, so a load that no longer shows still fills them, unless
     // the file it read from has been closed since.
-    const bool sameConnection = m_workspace.m_connectionEpoch == epoch;
+    const bool sameConnection = m_context.connectionEpoch() == epoch;
     if (sameConnection && isTable) {
         storeEditableStructure(id, columns);
         storeEditableIndexes(id, indexes);
@@ -198,19 +198,19 @@ Task<> StructureModel::loadAutocompleteColumns(SidebarItem item)
     const QString id = item.id();
     if (m_queryAutocompleteColumnsByItemID.contains(id))
         co_return;
-    if (m_workspace.m_isLoading)
+    if (m_workspace.isLoading())
         co_return;
 
-    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const quint64 epoch = m_context.connectionEpoch();
     QList<ColumnInfo> columns;
     bool read = false;
     try {
-        columns = co_await m_workspace.db().columns(item.name, item.database);
+        columns = co_await m_context.db().columns(item.name, item.database);
         read = true;
     } catch (...) {
         // Nothing is stored, so the next call tries again.
     }
-    if (read && m_workspace.m_connectionEpoch == epoch)
+    if (read && m_context.connectionEpoch() == epoch)
         storeAutocompleteColumns(id, columns);
 }
 
@@ -219,7 +219,7 @@ Task<Outcome<>> StructureModel::ensureEditableMetadata(SidebarItem item)
     if (item.kind == SidebarItem::Kind::view)
         co_return Outcome<>::notRun();
 
-    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const quint64 epoch = m_context.connectionEpoch();
     const QString id = item.id();
     bool readColumns = true;
     bool indexesShown = false;
@@ -234,11 +234,11 @@ Task<Outcome<>> StructureModel::ensureEditableMetadata(SidebarItem item)
         QList<ColumnInfo> columns;
         std::exception_ptr failure;
         try {
-            columns = co_await m_workspace.db().columns(item.name, item.database);
+            columns = co_await m_context.db().columns(item.name, item.database);
         } catch (...) {
             failure = std::current_exception();
         }
-        if (m_workspace.m_connectionEpoch != epoch)
+        if (m_context.connectionEpoch() != epoch)
             co_return Outcome<>::sessionClosed();
         if (failure)
             co_return Outcome<>::failed(describe(failure));
@@ -255,11 +255,11 @@ Task<Outcome<>> StructureModel::ensureEditableMetadata(SidebarItem item)
     QList<IndexInfo> indexes;
     std::exception_ptr failure;
     try {
-        indexes = co_await m_workspace.db().indexes(item.name, item.database);
+        indexes = co_await m_context.db().indexes(item.name, item.database);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (m_workspace.m_connectionEpoch != epoch)
+    if (m_context.connectionEpoch() != epoch)
         co_return Outcome<>::sessionClosed();
     if (failure)
         co_return Outcome<>::failed(describe(failure));
@@ -271,16 +271,16 @@ Task<Outcome<>> StructureModel::ensureEditableMetadata(SidebarItem item)
 
 void StructureModel::scheduleAutocompleteWarmup()
 {
-    if (m_workspace.m_activeTab != ContentTab::query || !m_workspace.m_selectedDatabase)
+    if (m_workspace.activeTab() != ContentTab::query || !m_workspace.selectedDatabase())
         return;
-    const QString schema = *m_workspace.m_selectedDatabase;
+    const QString schema = *m_workspace.selectedDatabase();
     if (m_queryAutocompleteWarmupTasks.contains(schema))
         return;
 
     QList<SidebarItem> items;
-    for (const QString &name : m_workspace.m_tablesForDatabase.value(schema))
+    for (const QString &name : m_workspace.tablesForDatabase().value(schema))
         items.append(SidebarItem{schema, name, SidebarItem::Kind::table});
-    for (const QString &name : m_workspace.m_viewsForDatabase.value(schema))
+    for (const QString &name : m_workspace.viewsForDatabase().value(schema))
         items.append(SidebarItem{schema, name, SidebarItem::Kind::view});
     if (items.isEmpty())
         return;
@@ -295,7 +295,7 @@ Task<> StructureModel::runAutocompleteWarmup(QString database, QList<SidebarItem
 {
     // A cancelled warm-up still wakes after the pause, only to remove its entry.
     co_await delay(warmupPauseMs, this);
-    if (!task.isCanceled() && m_workspace.m_activeTab == ContentTab::query && m_workspace.m_selectedDatabase == database) {
+    if (!task.isCanceled() && m_workspace.activeTab() == ContentTab::query && m_workspace.selectedDatabase() == database) {
         try {
             co_await warmAutocompleteColumns(database, items, task);
         } catch (...) {
@@ -313,7 +313,7 @@ Task<> StructureModel::warmAutocompleteColumns(QString database, QList<SidebarIt
 
 Task<> StructureModel::warmAutocompleteColumns(QString database, QList<SidebarItem> items, BackgroundTask task)
 {
-    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const quint64 epoch = m_context.connectionEpoch();
 
     // Forget the schema's objects that it no longer lists; other schemas keep their names.
     QSet<QString> listed;
@@ -327,8 +327,8 @@ Task<> StructureModel::warmAutocompleteColumns(QString database, QList<SidebarIt
     setQueryAutocompleteColumnsByItemID(names);
 
     for (const SidebarItem &item : std::as_const(items)) {
-        if (task.isCanceled() || m_workspace.m_connectionEpoch != epoch || m_workspace.m_activeTab != ContentTab::query
-            || m_workspace.m_selectedDatabase != database)
+        if (task.isCanceled() || m_context.connectionEpoch() != epoch || m_workspace.activeTab() != ContentTab::query
+            || m_workspace.selectedDatabase() != database)
             break;
         const QString id = item.id();
         if (m_queryAutocompleteColumnsByItemID.contains(id))
@@ -336,13 +336,13 @@ Task<> StructureModel::warmAutocompleteColumns(QString database, QList<SidebarIt
         QList<ColumnInfo> columns;
         bool read = false;
         try {
-            columns = co_await m_workspace.db().columns(item.name, item.database);
+            columns = co_await m_context.db().columns(item.name, item.database);
             read = true;
         } catch (...) {
             // This item stays without names; the others are still read.
         }
         // A read that started finishes and is kept, unless the file was closed meanwhile.
-        if (read && m_workspace.m_connectionEpoch == epoch)
+        if (read && m_context.connectionEpoch() == epoch)
             storeAutocompleteColumns(id, columns);
     }
 }
@@ -369,13 +369,13 @@ Task<> StructureModel::preloadStructure(SidebarItem item)
 
 Task<> StructureModel::preloadStructure(SidebarItem item, BackgroundTask task)
 {
-    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const quint64 epoch = m_context.connectionEpoch();
     const QString id = item.id();
     const bool isTable = item.kind == SidebarItem::Kind::table;
 
-    QFuture<QList<ColumnInfo>> columnsRead = m_workspace.db().columns(item.name, item.database);
+    QFuture<QList<ColumnInfo>> columnsRead = m_context.db().columns(item.name, item.database);
     QFuture<QList<IndexInfo>> indexesRead =
-        isTable ? m_workspace.db().indexes(item.name, item.database) : readyFuture(QList<IndexInfo>());
+        isTable ? m_context.db().indexes(item.name, item.database) : readyFuture(QList<IndexInfo>());
 
     QList<ColumnInfo> columns;
     QList<IndexInfo> indexes;
@@ -388,7 +388,7 @@ Task<> StructureModel::preloadStructure(SidebarItem item, BackgroundTask task)
         // A failed preload leaves everything as it was; the next page load may try again.
     }
 
-    if (read && !task.isCanceled() && m_workspace.m_connectionEpoch == epoch && m_workspace.isSelectedItem(item)) {
+    if (read && !task.isCanceled() && m_context.connectionEpoch() == epoch && m_workspace.isSelectedItem(item)) {
         setTableStructure(columns);
         storeAutocompleteColumns(id, columns);
         if (isTable) {

@@ -88,13 +88,13 @@ Task<ChangeOutcome> StructureModel::duplicateTable(SidebarItem item, QString new
     };
 
     m_workspace.setErrorMessage(std::nullopt);
-    Task<AppViewModel::ChangeRun> changing = m_workspace.runChange(
-        includeData ? AppViewModel::ChangeTexts{QStringLiteral("duplicate-table"), QStringLiteral("duplicating table"),
+    Task<ChangeRun> changing = m_context.runChange(
+        includeData ? ChangeTexts{QStringLiteral("duplicate-table"), QStringLiteral("duplicating table"),
                                   QStringLiteral("Duplicate skipped"), QStringLiteral("Duplicate failed")}
-                    : AppViewModel::ChangeTexts{QStringLiteral("copy-table-structure"), QStringLiteral("copying table structure"),
+                    : ChangeTexts{QStringLiteral("copy-table-structure"), QStringLiteral("copying table structure"),
                                   QStringLiteral("Copy structure skipped"), QStringLiteral("Copy structure failed")},
         duplicate);
-    AppViewModel::ChangeRun run = co_await changing;
+    ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;
 
@@ -104,10 +104,10 @@ Task<ChangeOutcome> StructureModel::duplicateTable(SidebarItem item, QString new
     co_await m_workspace.loadObjects(item.database);
     m_workspace.setSelectedItem(created);
     co_await loadTableStructure(created);
-    if (m_workspace.m_activeTab == ContentTab::content)
+    if (m_workspace.activeTab() == ContentTab::content)
         co_await m_workspace.content().loadTableContent(created, 0, false);
 
-    co_return m_workspace.finishChange(run, (includeData ? QStringLiteral("Duplicated table to ")
+    co_return m_context.finishChange(run, (includeData ? QStringLiteral("Duplicated table to ")
                                              : QStringLiteral("Copied structure to "))
                                     + name);
 }
@@ -142,26 +142,26 @@ Task<ChangeOutcome> StructureModel::copyTableData(SidebarItem source, QString ta
         if (common.isEmpty())
             throw DBError::queryFailed(QStringLiteral("No compatible columns found between ") + source.name
                                        + QStringLiteral(" and ") + target + QLatin1Char('.'));
-        return AppViewModel::changeStatement(copyTableDataStatement(source.database, source.name, target, common),
+        return changeStatement(copyTableDataStatement(source.database, source.name, target, common),
                                source.database)(service);
     };
 
     m_workspace.setErrorMessage(std::nullopt);
-    Task<AppViewModel::ChangeRun> changing = m_workspace.runChange({QStringLiteral("copy-table-data"), QStringLiteral("copying table data"),
+    Task<ChangeRun> changing = m_context.runChange({QStringLiteral("copy-table-data"), QStringLiteral("copying table data"),
                                               QStringLiteral("Copy data skipped"), QStringLiteral("Copy data failed")},
                                              copy);
-    AppViewModel::ChangeRun run = co_await changing;
+    ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;
 
     // No table came or went, so the lists stay; only a shown target is out of date.
-    if (m_workspace.m_selectedItem && m_workspace.m_selectedItem->database == source.database && m_workspace.m_selectedItem->name == target) {
+    if (m_workspace.selectedItem() && m_workspace.selectedItem()->database == source.database && m_workspace.selectedItem()->name == target) {
         const SidebarItem shown{source.database, target, SidebarItem::Kind::table};
-        if (m_workspace.m_activeTab == ContentTab::content)
+        if (m_workspace.activeTab() == ContentTab::content)
             co_await m_workspace.content().loadTableContent(shown, 0, false);
-        else if (m_workspace.m_activeTab == ContentTab::structure)
+        else if (m_workspace.activeTab() == ContentTab::structure)
             co_await loadTableStructure(shown);
     }
 
-    co_return m_workspace.finishChange(run, QStringLiteral("Copied data to ") + target);
+    co_return m_context.finishChange(run, QStringLiteral("Copied data to ") + target);
 }

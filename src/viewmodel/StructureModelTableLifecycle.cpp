@@ -35,15 +35,15 @@ Task<ChangeOutcome> StructureModel::dropTable(SidebarItem item)
         co_return ChangeOutcome::notRun();
 
     m_workspace.setErrorMessage(std::nullopt);
-    Task<AppViewModel::ChangeRun> changing = m_workspace.runChange(
+    Task<ChangeRun> changing = m_context.runChange(
         {QStringLiteral("drop-table"), QStringLiteral("dropping table"), QStringLiteral("Drop skipped"),
          QStringLiteral("Drop failed")},
-        AppViewModel::changeStatement(TableStatements::drop(item.database, item.name), item.database));
-    AppViewModel::ChangeRun run = co_await changing;
+        changeStatement(TableStatements::drop(item.database, item.name), item.database));
+    ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;
 
-    if (m_workspace.m_selectedItem && m_workspace.m_selectedItem->id() == item.id()) {
+    if (m_workspace.selectedItem() && m_workspace.selectedItem()->id() == item.id()) {
         m_workspace.setSelectedItem(std::nullopt);
         m_workspace.content().setTableData(std::nullopt);
         clearShownStructure();
@@ -52,7 +52,7 @@ Task<ChangeOutcome> StructureModel::dropTable(SidebarItem item)
     forgetItemCaches(item.id());
     co_await m_workspace.loadObjects(item.database);
 
-    co_return m_workspace.finishChange(run, QStringLiteral("Dropped ") + item.database + QLatin1Char('.') + item.name);
+    co_return m_context.finishChange(run, QStringLiteral("Dropped ") + item.database + QLatin1Char('.') + item.name);
 }
 
 Task<ChangeOutcome> StructureModel::clearTable(SidebarItem item)
@@ -61,17 +61,17 @@ Task<ChangeOutcome> StructureModel::clearTable(SidebarItem item)
         co_return ChangeOutcome::notRun();
 
     m_workspace.setErrorMessage(std::nullopt);
-    Task<AppViewModel::ChangeRun> changing = m_workspace.runChange(
+    Task<ChangeRun> changing = m_context.runChange(
         {QStringLiteral("clear-table"), QStringLiteral("clearing table rows"), QStringLiteral("Clear table skipped"),
          QStringLiteral("Clear table failed")},
-        AppViewModel::changeStatement(TableStatements::clear(item.database, item.name), item.database));
-    AppViewModel::ChangeRun run = co_await changing;
+        changeStatement(TableStatements::clear(item.database, item.name), item.database));
+    ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;
 
     co_await m_workspace.loadObjects(item.database);
 
-    if (m_workspace.m_selectedItem && m_workspace.m_selectedItem->id() == item.id()) {
+    if (m_workspace.selectedItem() && m_workspace.selectedItem()->id() == item.id()) {
         m_workspace.setSelectedRowIndex(std::nullopt);
         // The rows shown are gone; until a reload comes, the page shows the table empty.
         if (m_workspace.content().tableData()) {
@@ -87,11 +87,11 @@ Task<ChangeOutcome> StructureModel::clearTable(SidebarItem item)
             empty.hasMoreRowsHint = false;
             m_workspace.content().setTableData(empty);
         }
-        if (m_workspace.m_activeTab == ContentTab::content)
+        if (m_workspace.activeTab() == ContentTab::content)
             co_await m_workspace.content().loadTableContent(item, 0, false);
-        else if (m_workspace.m_activeTab == ContentTab::structure)
+        else if (m_workspace.activeTab() == ContentTab::structure)
             co_await loadTableStructure(item);
     }
 
-    co_return m_workspace.finishChange(run, QStringLiteral("Cleared ") + item.database + QLatin1Char('.') + item.name);
+    co_return m_context.finishChange(run, QStringLiteral("Cleared ") + item.database + QLatin1Char('.') + item.name);
 }

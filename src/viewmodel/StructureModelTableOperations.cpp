@@ -15,9 +15,9 @@ QString StructureModel::createTableStatement(const QString &database, const QStr
 Task<ChangeOutcome> StructureModel::createTable(QString name, QString columnName, QString columnType, bool isPrimaryKey,
                                               bool isAutoIncrement)
 {
-    if (!m_workspace.m_selectedDatabase || m_workspace.m_selectedDatabase->isEmpty())
+    if (!m_workspace.selectedDatabase() || m_workspace.selectedDatabase()->isEmpty())
         co_return ChangeOutcome::notRun();
-    const QString schema = *m_workspace.m_selectedDatabase;
+    const QString schema = *m_workspace.selectedDatabase();
     const QString tableName = name.trimmed();
     const QString column = columnName.trimmed();
     const QString type = columnType.trimmed();
@@ -25,12 +25,12 @@ Task<ChangeOutcome> StructureModel::createTable(QString name, QString columnName
         co_return ChangeOutcome::notRun();
 
     m_workspace.setErrorMessage(std::nullopt);
-    Task<AppViewModel::ChangeRun> changing = m_workspace.runChange(
+    Task<ChangeRun> changing = m_context.runChange(
         {QStringLiteral("create-table"), QStringLiteral("creating table"), QStringLiteral("Create table skipped"),
          QStringLiteral("Create table failed")},
-        AppViewModel::changeStatement(createTableStatement(schema, tableName, column, type, isPrimaryKey, isAutoIncrement),
+        changeStatement(createTableStatement(schema, tableName, column, type, isPrimaryKey, isAutoIncrement),
                         schema));
-    AppViewModel::ChangeRun run = co_await changing;
+    ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;
     run.outcome.value = tableName;
@@ -41,10 +41,10 @@ Task<ChangeOutcome> StructureModel::createTable(QString name, QString columnName
     co_await m_workspace.loadObjects(schema);
     m_workspace.setSelectedItem(created);
     co_await loadTableStructure(created);
-    if (m_workspace.m_activeTab == ContentTab::content)
+    if (m_workspace.activeTab() == ContentTab::content)
         co_await m_workspace.content().loadTableContent(created, 0, false);
 
-    co_return m_workspace.finishChange(run, QStringLiteral("Created table ") + schema + QLatin1Char('.') + tableName);
+    co_return m_context.finishChange(run, QStringLiteral("Created table ") + schema + QLatin1Char('.') + tableName);
 }
 
 Task<ChangeOutcome> StructureModel::renameTable(SidebarItem item, QString newName)
@@ -56,11 +56,11 @@ Task<ChangeOutcome> StructureModel::renameTable(SidebarItem item, QString newNam
         co_return ChangeOutcome::notRun();
 
     m_workspace.setErrorMessage(std::nullopt);
-    Task<AppViewModel::ChangeRun> changing = m_workspace.runChange(
+    Task<ChangeRun> changing = m_context.runChange(
         {QStringLiteral("rename-table"), QStringLiteral("renaming table"), QStringLiteral("Rename skipped"),
          QStringLiteral("Rename failed")},
-        AppViewModel::changeStatement(TableStatements::rename(item.database, item.name, name), item.database));
-    AppViewModel::ChangeRun run = co_await changing;
+        changeStatement(TableStatements::rename(item.database, item.name, name), item.database));
+    ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;
 
@@ -71,12 +71,12 @@ Task<ChangeOutcome> StructureModel::renameTable(SidebarItem item, QString newNam
     forgetItemCaches(renamed.id());
     co_await m_workspace.loadObjects(item.database);
 
-    if (m_workspace.m_selectedItem && m_workspace.m_selectedItem->id() == item.id()) {
+    if (m_workspace.selectedItem() && m_workspace.selectedItem()->id() == item.id()) {
         m_workspace.setSelectedItem(renamed);
         co_await loadTableStructure(renamed);
-        if (m_workspace.m_activeTab == ContentTab::content)
+        if (m_workspace.activeTab() == ContentTab::content)
             co_await m_workspace.content().loadTableContent(renamed, 0, false);
     }
 
-    co_return m_workspace.finishChange(run, QStringLiteral("Renamed table to ") + name);
+    co_return m_context.finishChange(run, QStringLiteral("Renamed table to ") + name);
 }

@@ -28,7 +28,7 @@ QString kindTitle(DatabaseObjectInfo::Kind kind)
 
 // The texts of one trigger operation.
 struct TriggerTexts {
-    AppViewModel::ChangeTexts change; // its verb phrase: "dropping trigger"
+    ChangeTexts change; // its verb phrase: "dropping trigger"
     QString successVerb;              // "Dropped "
 };
 
@@ -125,13 +125,13 @@ Task<Outcome<T>> readOutcome(QFuture<T> reading)
 
 Task<Outcome<QList<DatabaseObjectInfo>>> StructureModel::loadTriggers(const QString &database)
 {
-    return readOutcome(m_workspace.db().listTriggers(database));
+    return readOutcome(m_context.db().listTriggers(database));
 }
 
 Task<Outcome<QString>> StructureModel::loadTriggerDefinition(const DatabaseObjectInfo &trigger,
                                                                const QString &database)
 {
-    return readOutcome(m_workspace.db().triggerDefinition(trigger, database));
+    return readOutcome(m_context.db().triggerDefinition(trigger, database));
 }
 
 bool StructureModel::isSingleTriggerDefinition(const QString &sql)
@@ -144,14 +144,14 @@ Task<ChangeOutcome> StructureModel::dropTrigger(DatabaseObjectInfo trigger, QStr
     const TriggerTexts texts = triggerTexts(trigger.kind, QStringLiteral("drop-trigger"), QStringLiteral("dropping "),
                                             QStringLiteral("Drop"), QStringLiteral("Dropped "));
     m_workspace.setErrorMessage(std::nullopt);
-    Task<AppViewModel::ChangeRun> changing = m_workspace.runChange(texts.change, [trigger, database](DatabaseService &service) {
+    Task<ChangeRun> changing = m_context.runChange(texts.change, [trigger, database](DatabaseService &service) {
         service.dropTriggerNow(trigger, database);
         return QString();
     });
-    AppViewModel::ChangeRun run = co_await changing;
+    ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;
-    co_return m_workspace.finishChange(run, texts.successVerb + kindTitle(trigger.kind).toLower() + QLatin1Char(' ')
+    co_return m_context.finishChange(run, texts.successVerb + kindTitle(trigger.kind).toLower() + QLatin1Char(' ')
                                     + trigger.name);
 }
 
@@ -185,12 +185,12 @@ Task<ChangeOutcome> StructureModel::runTriggerDefinition(std::optional<DatabaseO
         co_return ChangeOutcome::failed(refusal);
     }
 
-    Task<AppViewModel::ChangeRun> changing = m_workspace.runChange(texts.change, [replaced, database, definition](DatabaseService &service) {
+    Task<ChangeRun> changing = m_context.runChange(texts.change, [replaced, database, definition](DatabaseService &service) {
             return applyTriggerDefinition(service, replaced, database, definition);
         });
-    AppViewModel::ChangeRun run = co_await changing;
+    ChangeRun run = co_await changing;
     if (!run.outcome.ok())
         co_return run.outcome;
-    co_return m_workspace.finishChange(run, texts.successVerb + kindTitle(kind).toLower() + QLatin1Char(' ')
+    co_return m_context.finishChange(run, texts.successVerb + kindTitle(kind).toLower() + QLatin1Char(' ')
                                     + run.outcome.value);
 }

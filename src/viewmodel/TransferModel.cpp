@@ -4,7 +4,7 @@
 
 #include "viewmodel/AppViewModel.h"
 
-TransferModel::TransferModel(AppViewModel &workspace) : m_workspace(workspace) {}
+TransferModel::TransferModel(WorkspaceContext context) : m_workspace(context.workspace()), m_context(context) {}
 
 // clang-format off
 void TransferModel::setIsImportingDatabase(bool v) { PropertyWrite::assign(this, m_isImportingDatabase, v, &TransferModel::progressChanged); }

@@ -13,6 +13,7 @@
 #include "viewmodel/Outcome.h"
 #include "viewmodel/TableExportProgress.h"
 #include "viewmodel/Task.h"
+#include "viewmodel/WorkspaceContext.h"
 
 #include <QList>
 #include <QMap>
@@ -33,7 +34,7 @@ class TransferModel : public QObject {
     Q_OBJECT
 
 public:
-    explicit TransferModel(AppViewModel &workspace);
+    explicit TransferModel(WorkspaceContext context);
 
     // ---- Properties ----
     bool isImportingDatabase() const { return m_isImportingDatabase; }
@@ -134,6 +135,7 @@ protected:
 private:
 
     AppViewModel &m_workspace;
+    WorkspaceContext m_context;
 
     bool m_isImportingDatabase = false;
     std::optional<DatabaseImportProgress> m_importProgress;

@@ -28,9 +28,9 @@ void TransferModel::finishCSVImport()
 Task<Outcome<CSVImportResult>> TransferModel::importCSV(CSVImportDocument document, QMap<int, QString> mappings,
                                                         CSVImportOptions options)
 {
-    if (!m_workspace.m_selectedItem)
+    if (!m_workspace.selectedItem())
         co_return Outcome<CSVImportResult>::failed(noTableText);
-    Task<Outcome<CSVImportResult>> import = importCSV(*m_workspace.m_selectedItem, document, mappings, options);
+    Task<Outcome<CSVImportResult>> import = importCSV(*m_workspace.selectedItem(), document, mappings, options);
     co_return co_await import;
 }
 
@@ -89,7 +89,7 @@ Task<Outcome<CSVImportResult>> TransferModel::importCSV(SidebarItem table, CSVIm
 
     // ---- The run ----
     const quint64 run = ++m_csvImportRun;
-    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const quint64 epoch = m_context.connectionEpoch();
     setIsImportingCSV(true);
     setCsvImportProgress(CSVImportProgress{0, total, QStringLiteral("Preparing CSV import") + ellipsis});
     setCsvImportResult(std::nullopt);
@@ -111,7 +111,7 @@ Task<Outcome<CSVImportResult>> TransferModel::importCSV(SidebarItem table, CSVIm
     }
     // The file was closed or replaced while the copy was made: the rows would land in whatever
     // file the workspace holds now.
-    if (m_workspace.m_connectionEpoch != epoch) {
+    if (m_context.connectionEpoch() != epoch) {
         finishCSVImport();
         co_return Answer::sessionClosed();
     }
@@ -133,7 +133,7 @@ Task<Outcome<CSVImportResult>> TransferModel::importCSV(SidebarItem table, CSVIm
     const auto rolledBack = std::make_shared<bool>(true);
     // Made in a statement of its own: a lambda temporary inside a co_await expression is
     // destroyed twice by some compilers.
-    const QFuture<CSVRowImport::Counts> job = m_workspace.db().importCSVRows(planPointer, report, rolledBack);
+    const QFuture<CSVRowImport::Counts> job = m_context.db().importCSVRows(planPointer, report, rolledBack);
     CSVRowImport::Counts counts;
     try {
         counts = co_await job;
@@ -154,13 +154,13 @@ Task<Outcome<CSVImportResult>> TransferModel::importCSV(SidebarItem table, CSVIm
                                  options.duplicateHandling};
     // A page of the target is shown again only while the target is still selected, on a
     // connection that is still the one imported into.
-    if (m_workspace.m_connectionEpoch == epoch && m_workspace.m_selectedItem
-        && m_workspace.m_selectedItem->id() == target.id()) {
+    if (m_context.connectionEpoch() == epoch && m_workspace.selectedItem()
+        && m_workspace.selectedItem()->id() == target.id()) {
         const int page = m_workspace.content().tableData() ? m_workspace.content().tableData()->page : 0;
         co_await m_workspace.content().loadTableContent(target, page, false);
     }
     setCsvImportResult(result);
-    if (m_workspace.m_connectionEpoch == epoch)
+    if (m_context.connectionEpoch() == epoch)
         m_workspace.setStatusMessage(QStringLiteral("CSV import finished: ") + result.summary()
                                      + m_workspace.backupSuffix(backup));
     finishCSVImport();

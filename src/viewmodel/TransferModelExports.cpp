@@ -50,9 +50,9 @@ QStringList exportFilterColumns(const QList<ColumnInfo> &structure, const QStrin
 
 Task<Outcome<qint64>> TransferModel::countTableRowsForExport()
 {
-    if (!m_workspace.m_selectedItem)
+    if (!m_workspace.selectedItem())
         co_return Outcome<qint64>::failed(ExportWriter::noTableDataError().description());
-    const SidebarItem item = *m_workspace.m_selectedItem;
+    const SidebarItem item = *m_workspace.selectedItem();
     TableExportRequest request;
     request.item = item;
     request.filterColumns =
@@ -63,7 +63,7 @@ Task<Outcome<qint64>> TransferModel::countTableRowsForExport()
     request.joinMode = m_workspace.content().tableFilterJoinMode();
     const QString sql = request.countStatement();
 
-    QFuture<RowCollector> job = m_workspace.db().submit([svc = &m_workspace.db(), sql] {
+    QFuture<RowCollector> job = m_context.db().submit([svc = &m_context.db(), sql] {
         RowCollector collector;
         svc->collectRows(sql, collector);
         return collector;
@@ -90,11 +90,11 @@ void TransferModel::applyTableExportProgress(quint64 run, const TableExportProgr
 Task<Outcome<>> TransferModel::exportTableContent(QString destinationPath, QueryExportFormat format,
                                                   std::optional<qint64> totalRows)
 {
-    if (!m_workspace.m_selectedItem)
+    if (!m_workspace.selectedItem())
         co_return Outcome<>::failed(ExportWriter::noTableDataError().description());
 
     TableExportRequest request;
-    request.item = *m_workspace.m_selectedItem;
+    request.item = *m_workspace.selectedItem();
     request.format = format;
     request.destinationPath = destinationPath;
     request.structure = m_workspace.structure().cachedStructure(request.item);
@@ -133,7 +133,7 @@ Task<Outcome<>> TransferModel::exportTableContent(QString destinationPath, Query
 
     // The job is made outside the co_await expression: temporaries with captures inside one
     // are not reliably destroyed once by every compiler.
-    QFuture<qint64> job = m_workspace.db().exportTable(request, std::move(report));
+    QFuture<qint64> job = m_context.db().exportTable(request, std::move(report));
     std::exception_ptr failure;
     try {
         co_await job;
@@ -167,7 +167,7 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
 Task<Outcome<>> TransferModel::exportQueryRows(QStringList columns, QList<QStringList> rows, QueryExportFormat format,
                                                std::optional<SidebarItem> insertTarget, QString destinationPath)
 {
-    const std::optional<SavedConnection> connection = m_workspace.m_currentConnectionConfig;
+    const std::optional<SavedConnection> connection = m_workspace.currentConnectionConfig();
     if (connection && connection->location == SavedConnection::Location::local
         && ExportTargetPath::overwritesDatabaseFile(destinationPath, connection->filePath)) {
         co_return Outcome<>::failed(

@@ -124,7 +124,7 @@ Task<Outcome<>> TransferModel::dumpDatabase(QList<DatabaseDumpObject> objects, D
                                             QString destination,
                                             std::function<void(const DatabaseDumpProgress &)> onProgress)
 {
-    return dumpDatabase(m_workspace.m_selectedDatabase.value_or(QStringLiteral("main")), std::move(objects),
+    return dumpDatabase(m_workspace.selectedDatabase().value_or(QStringLiteral("main")), std::move(objects),
                         options, std::move(destination), std::move(onProgress));
 }
 
@@ -135,7 +135,7 @@ Task<Outcome<>> TransferModel::dumpDatabase(QString database, QList<DatabaseDump
     std::function<void(const DatabaseDumpProgress &)> relay;
     if (onProgress)
         relay = [this, onProgress](const DatabaseDumpProgress &progress) { dumpProgressRelay(progress, onProgress); };
-    const QFuture<void> dumping = m_workspace.db().dumpDatabase(database, objects, options, destination, relay);
+    const QFuture<void> dumping = m_context.db().dumpDatabase(database, objects, options, destination, relay);
     std::exception_ptr failure;
     try {
         co_await dumping;
@@ -159,11 +159,11 @@ Task<Outcome<>> TransferModel::importSQLFile(QString database, QString path,
                                              std::function<void(const DatabaseImportProgress &)> onProgress)
 {
     const quint64 run = ++m_databaseImportRun;
-    const quint64 epoch = m_workspace.m_connectionEpoch;
+    const quint64 epoch = m_context.connectionEpoch();
     setIsImportingDatabase(true);
     setImportProgress(DatabaseImportProgress{QStringLiteral("Preparing import") + ellipsis, 0, 0});
 
-    if (m_workspace.m_currentConnectionConfig && m_workspace.m_currentConnectionConfig->isReadOnly) {
+    if (m_workspace.currentConnectionConfig() && m_workspace.currentConnectionConfig()->isReadOnly) {
         finishDatabaseImport();
         co_return Outcome<>::failed(DBError::readOnly(DatabaseService::readOnlyImportMessage).description());
     }
@@ -182,7 +182,7 @@ Task<Outcome<>> TransferModel::importSQLFile(QString database, QString path,
     }
     // The file was closed or replaced while the copy was made: the script would run on whatever
     // file the workspace holds now.
-    if (m_workspace.m_connectionEpoch != epoch) {
+    if (m_context.connectionEpoch() != epoch) {
         finishDatabaseImport();
         co_return Outcome<>::sessionClosed();
     }
@@ -204,7 +204,7 @@ Task<Outcome<>> TransferModel::importSQLFile(QString database, QString path,
     };
     // Started in a statement of its own: temporaries inside a co_await expression are not
     // dependable with every compiler.
-    const QFuture<void> import = m_workspace.db().importSQL(path, relay);
+    const QFuture<void> import = m_context.db().importSQL(path, relay);
     try {
         co_await import;
     } catch (...) {
@@ -218,13 +218,13 @@ Task<Outcome<>> TransferModel::importSQLFile(QString database, QString path,
 
     // A script stopped part-way has changed the file too: the lists and the page show what
     // stays, while the status line keeps what it said (the sheet tells the failure).
-    const QString statusBefore = m_workspace.m_statusMessage;
-    if (m_workspace.m_connectionEpoch == epoch && m_workspace.m_selectedDatabase == database) {
+    const QString statusBefore = m_workspace.statusMessage();
+    if (m_context.connectionEpoch() == epoch && m_workspace.selectedDatabase() == database) {
         co_await m_workspace.refreshObjects();
-        if (m_workspace.m_connectionEpoch == epoch && m_workspace.m_selectedItem
-            && m_workspace.m_selectedItem->database == database) {
-            const SidebarItem item = *m_workspace.m_selectedItem;
-            switch (m_workspace.m_activeTab) {
+        if (m_context.connectionEpoch() == epoch && m_workspace.selectedItem()
+            && m_workspace.selectedItem()->database == database) {
+            const SidebarItem item = *m_workspace.selectedItem();
+            switch (m_workspace.activeTab()) {
             case ContentTab::content:
                 co_await m_workspace.content().loadTableContent(item, 0, false);
                 break;
@@ -238,12 +238,12 @@ Task<Outcome<>> TransferModel::importSQLFile(QString database, QString path,
     }
 
     if (stopped) {
-        if (m_workspace.m_connectionEpoch == epoch)
+        if (m_context.connectionEpoch() == epoch)
             m_workspace.setStatusMessage(statusBefore);
         finishDatabaseImport();
         co_return Outcome<>::failed(describe(stopped));
     }
-    if (m_workspace.m_connectionEpoch == epoch)
+    if (m_context.connectionEpoch() == epoch)
         m_workspace.setStatusMessage(QStringLiteral("Imported ") + QFileInfo(path).fileName()
                                      + QStringLiteral(" into ") + database + m_workspace.backupSuffix(backup));
     finishDatabaseImport();

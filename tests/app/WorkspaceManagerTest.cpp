@@ -3,6 +3,7 @@
 #include "app/WorkspaceManager.h"
 #include "app/WorkspaceTab.h"
 #include "viewmodel/AppViewModel.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QPointer>
 #include <QSettings>
@@ -242,7 +243,7 @@ TEST_F(WorkspaceManagerTest, AClosedConnectedTabIsDeletedOnlyAfterItsDisconnect)
     EXPECT_EQ(manager.tabs().size(), 1);
     // The disconnect starts after closeTab has returned: a job queued now still finds the
     // file open, as the service runs its jobs in order.
-    EXPECT_TRUE(await(vm->db().submit([service = &vm->db()] { return service->isConnected(); })));
+    EXPECT_TRUE(await(serviceOf(*vm).submit([service = &serviceOf(*vm)] { return service->isConnected(); })));
 
     waitUntil([&] { return events.contains("deleted"); });
     EXPECT_EQ(events, (QStringList{"disconnected", "deleted"}));

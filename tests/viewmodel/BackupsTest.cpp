@@ -5,6 +5,7 @@
 #include "models/UserDataStore.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/BackupNames.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,7 +46,7 @@ protected:
 
     void connect(bool readOnly = false)
     {
-        await(model->db().open(databasePath, readOnly));
+        await(serviceOf(*model).open(databasePath, readOnly));
         SavedConnection connection;
         connection.filePath = databasePath;
         connection.isReadOnly = readOnly;
@@ -69,7 +70,7 @@ protected:
 
     void execute(const QString &sql)
     {
-        const QueryResult result = await(model->db().executeQuery(sql));
+        const QueryResult result = await(serviceOf(*model).executeQuery(sql));
         ASSERT_FALSE(result.error) << result.error->toStdString();
     }
 
@@ -153,7 +154,7 @@ TEST_F(BackupsTest, PassesTheServiceFailureOn)
 
     // The copy goes beside the file the service opened: with that folder moved away (the open
     // connection keeps working) it cannot be written.
-    await(model->db().open(databasePath, false));
+    await(serviceOf(*model).open(databasePath, false));
     const QString moved = folder() + QStringLiteral("-moved");
     ASSERT_TRUE(QDir().rename(folder(), moved));
     EXPECT_THROW(await(model->createBackup(QStringLiteral("query")).future()), DBError);

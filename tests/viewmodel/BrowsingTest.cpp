@@ -1,6 +1,7 @@
 #include "ConnectedViewModelFixture.h"
 #include "models/SettingsService.h"
 #include "viewmodel/QueryResultPipeline.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QRegularExpression>
 
@@ -39,7 +40,7 @@ protected:
                                                    + rangeSQL(QStringLiteral("t30"), 30)
                                                    + rangeSQL(QStringLiteral("t230"), 230)
                                                    + rangeSQL(QStringLiteral("t1000"), 1000));
-        await(model->db().open(file, false));
+        await(serviceOf(*model).open(file, false));
         model->setSelectedDatabase(QStringLiteral("main"));
     }
 
@@ -47,7 +48,7 @@ protected:
     void cacheStructure(const QString &name)
     {
         auto cache = model->structure().queryEditableStructuresByItemID();
-        cache.insert(table(name).id(), await(model->db().columns(name, QStringLiteral("main"))));
+        cache.insert(table(name).id(), await(serviceOf(*model).columns(name, QStringLiteral("main"))));
         model->structure().setQueryEditableStructuresByItemID(cache);
     }
 
@@ -55,9 +56,9 @@ protected:
     // preview's read, so the full-page follow-up waits until the test releases it.
     Task<> selectWithFollowUpHeld(const SidebarItem &item, std::optional<WorkerGate> &behindPreview)
     {
-        WorkerGate first(model->db()); // the preview must not finish before the second gate is queued
+        WorkerGate first(serviceOf(*model)); // the preview must not finish before the second gate is queued
         Task<> selecting = model->selectItem(item);
-        behindPreview.emplace(model->db());
+        behindPreview.emplace(serviceOf(*model));
         return selecting;
     }
 };
@@ -241,7 +242,7 @@ TEST_F(BrowsingTest, NoShortenedPreviewWhenThePageIsNoLargerThanIt)
     QObject::connect(&model->content(), &ContentModel::tableDataChanged, model.get(), [&] { publishes += model->content().tableData() ? 1 : 0; });
 
     await(model->selectItem(table(QStringLiteral("t1000"))).future());
-    await(model->db().submit([] {}));
+    await(serviceOf(*model).submit([] {}));
     QCoreApplication::processEvents();
     const std::string console = testing::internal::GetCapturedStdout();
 
@@ -261,7 +262,7 @@ TEST_F(BrowsingTest, FailuresKeepTheShownPageAndStartNoFollowUp)
     testing::internal::CaptureStdout();
     model->setSelectedItem(table(QStringLiteral("missing")));
     await(model->content().loadTableContent(table(QStringLiteral("missing")), 0, true).future());
-    await(model->db().submit([] {}));
+    await(serviceOf(*model).submit([] {}));
     QCoreApplication::processEvents();
     const QString console = QString::fromStdString(testing::internal::GetCapturedStdout());
 
@@ -278,7 +279,7 @@ TEST_F(BrowsingTest, FailuresKeepTheShownPageAndStartNoFollowUp)
 
 TEST_F(BrowsingTest, WithoutAConnectionTheLoadReportsIt)
 {
-    await(model->db().close());
+    await(serviceOf(*model).close());
     await(model->content().loadTableContent(table(QStringLiteral("t30")), 0, false).future());
     EXPECT_EQ(model->errorMessage(), QStringLiteral("Not connected to a SQLite database."));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Error loading table"));
@@ -431,7 +432,7 @@ TEST_F(BrowsingTest, OnlyTheNewestOfOverlappingLoadsPublishes)
         Task<> older;
         Task<> newer;
         {
-            WorkerGate gate(model->db());
+            WorkerGate gate(serviceOf(*model));
             older = model->content().loadTableContent(table(QString::fromLatin1(c.first)), 0, false);
             newer = model->content().loadTableContent(table(QString::fromLatin1(c.second)), 0, false);
             EXPECT_TRUE(model->isLoading());
@@ -486,7 +487,7 @@ TEST_F(BrowsingTest, ThePreviewsFollowUpIsDroppedOnceAnotherLoadStarted)
         gate.reset();
         await(interrupting.future());
         waitUntil([&] { return model->statusMessage() == QString::fromUtf8(c.finalStatus); });
-        await(model->db().submit([] {}));
+        await(serviceOf(*model).submit([] {}));
         QCoreApplication::processEvents();
         QObject::disconnect(connection);
 
@@ -505,7 +506,7 @@ TEST_F(BrowsingTest, APageReadForAClosedFileIsDropped)
     Task<> load;
     Task<> closing;
     {
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         load = model->content().loadTableContent(table(QStringLiteral("t30")), 0, false);
         closing = model->disconnect();
     }
@@ -579,7 +580,7 @@ TEST_F(BrowsingTest, SelectingAnItemForgetsThePreviousItemsState)
         if (mode == ContentTab::structure) {
             EXPECT_EQ(model->structure().tableStructure().size(), 2);
         }
-        await(model->db().submit([] {}));
+        await(serviceOf(*model).submit([] {}));
         QCoreApplication::processEvents();
     }
 }

@@ -1,5 +1,6 @@
 #include "ConnectedViewModelFixture.h"
 #include "RemoteViewModelFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -401,9 +402,9 @@ TEST_F(RemoteCSVImportTest, ImportsAndRollsBackOverTheHelper)
                                          "INSERT INTO people VALUES (1, 'Ann', 10);"));
     UserDataStore store;
     AppViewModel model(&store);
-    await(openRemote(model.db(), file, false));
+    await(openRemote(serviceOf(model), file, false));
     model.setSelectedItem(table(QStringLiteral("people")));
-    model.structure().setTableStructure(await(model.db().columns(QStringLiteral("people"), QStringLiteral("main"))));
+    model.structure().setTableStructure(await(serviceOf(model).columns(QStringLiteral("people"), QStringLiteral("main"))));
 
     // Batches of 2: the duplicate id 1 in the second batch undoes the first batch too.
     const CSVImportDocument failing = documentOf({{"2", "O'Brien", ""}, {"3", "b", "3"}, {"1", "dup", "1"}});
@@ -420,7 +421,7 @@ TEST_F(RemoteCSVImportTest, ImportsAndRollsBackOverTheHelper)
     EXPECT_EQ(result.skippedRows, 1);
     EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT id, name, quote(qty) FROM people ORDER BY id")),
               (QList<QStringList>{{"1", "Ann", "10"}, {"2", "O'Brien", "NULL"}, {"3", "b", "3"}}));
-    await(model.db().close());
+    await(serviceOf(model).close());
 }
 
 } // namespace
@@ -507,13 +508,13 @@ TEST_F(RemoteCSVImportTest, CountsWhatTheTablesOwnClausesAndTriggersDid)
     SqliteFile::run(file, selfDecidingTables);
     UserDataStore store;
     AppViewModel model(&store);
-    await(openRemote(model.db(), file, false));
+    await(openRemote(serviceOf(model), file, false));
     const QMap<int, QString> mapping{{0, "id"}, {1, "name"}};
     for (const SelfDecidingCase &c : selfDecidingCases) {
         SCOPED_TRACE(std::string(c.table) + " " + rawValue(c.handling).toStdString());
         resetSelfDecidingTable(file, c.table);
         model.setSelectedItem(table(c.table));
-        model.structure().setTableStructure(await(model.db().columns(c.table, QStringLiteral("main"))));
+        model.structure().setTableStructure(await(serviceOf(model).columns(c.table, QStringLiteral("main"))));
         const bool trigger = QLatin1String(c.table) == QLatin1String("trg");
         const Outcome<CSVImportResult> imported = await(
             model.transfer().importCSV(documentOf(trigger ? triggerRecords : conflictingRecords), mapping,
@@ -524,7 +525,7 @@ TEST_F(RemoteCSVImportTest, CountsWhatTheTablesOwnClausesAndTriggersDid)
         EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT count(*) FROM ") + c.table),
                   (QList<QStringList>{{QString::number(c.rowsAfter)}}));
     }
-    await(model.db().close());
+    await(serviceOf(model).close());
 }
 
 // The file is closed while the backup before the import is made: nothing may be written, into it
@@ -536,7 +537,7 @@ TEST_F(CSVImportRunTest, AnImportOutlivedByItsFileWritesNothing)
     Task<Outcome<CSVImportResult>> importing;
     Task<> closing;
     {
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         importing = model->transfer().importCSV(peopleDocument(2, 10), peopleMapping,
                                                 optionsWith(CSVImportDuplicateHandling::abort));
         closing = model->disconnect();

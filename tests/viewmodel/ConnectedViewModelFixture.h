@@ -6,6 +6,7 @@
 #include "support/TempFolder.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -144,7 +145,7 @@ public:
     {
         if (model) {
             QObject::disconnect(model.get(), nullptr, nullptr, nullptr);
-            await(model->db().submit([] {}));
+            await(serviceOf(*model).submit([] {}));
         }
         QCoreApplication::processEvents();
     }
@@ -154,7 +155,7 @@ public:
     // when absent), which names the backups.
     void connect(bool readOnly = false, const std::optional<QString> &configuredPath = std::nullopt)
     {
-        await(model->db().open(file, readOnly));
+        await(serviceOf(*model).open(file, readOnly));
         SavedConnection connection;
         connection.filePath = configuredPath.value_or(file);
         connection.isReadOnly = readOnly;
@@ -175,7 +176,7 @@ public:
     // Lets the jobs queued so far end and their continuations on this thread run.
     void settle()
     {
-        await(model->db().submit([] {}));
+        await(serviceOf(*model).submit([] {}));
         QCoreApplication::processEvents();
     }
 

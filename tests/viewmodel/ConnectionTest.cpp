@@ -1,5 +1,6 @@
 #include "ConnectedViewModelFixture.h"
 #include "StructureModelProbe.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QFile>
 
@@ -65,7 +66,7 @@ protected:
 
     static bool serviceIsOpen(AppViewModel &viewModel)
     {
-        return await(viewModel.db().submit([service = &viewModel.db()] { return service->isConnected(); }));
+        return await(serviceOf(viewModel).submit([service = &serviceOf(viewModel)] { return service->isConnected(); }));
     }
 
     UserDataStore store;
@@ -110,7 +111,7 @@ TEST_F(ConnectionTest, OpensPublishesAndListsTheSelectedSchema)
 TEST_F(ConnectionTest, ShowsOpeningWhileTheOpenWaits)
 {
     AppViewModel viewModel(&store);
-    WorkerGate gate(viewModel.db());
+    WorkerGate gate(serviceOf(viewModel));
     auto connecting = viewModel.connectTo(local(database(QStringLiteral("a.sqlite"))));
     EXPECT_EQ(viewModel.statusMessage(), "Opening a.sqlite" + ellipsis);
     EXPECT_TRUE(viewModel.isLoading());
@@ -176,7 +177,7 @@ TEST_F(ConnectionTest, SlowOpenTimesOutAndIsClosedOnceItEnds)
 
     // The open of b queues behind a statement that only the time-out's abort ends; b is
     // opened after all, and must not stay open.
-    EndlessStatement busy(viewModel.db());
+    EndlessStatement busy(serviceOf(viewModel));
     await(viewModel.connectTo(local(database(QStringLiteral("b.sqlite")))).future());
 
     EXPECT_EQ(viewModel.errorMessage(), "Open file timed out after 0 seconds.");
@@ -195,7 +196,7 @@ TEST_F(ConnectionTest, SlowMetadataLeavesTheFileOpenWithoutObjects)
     // Once the file is published, the metadata step is the next job: hold the worker there.
     QObject::connect(&viewModel, &AppViewModel::messagesChanged, [&] {
         if (!busy && viewModel.statusMessage().startsWith(QLatin1String("Opened ")))
-            busy = std::make_unique<EndlessStatement>(viewModel.db());
+            busy = std::make_unique<EndlessStatement>(serviceOf(viewModel));
     });
 
     await(viewModel.connectTo(local(database(QStringLiteral("a.sqlite")))).future());
@@ -221,7 +222,7 @@ TEST_F(ConnectionTest, DisconnectDuringTheOpenWins)
         AppViewModel viewModel(&store);
         const QString file = c.openSucceeds ? database(QStringLiteral("a.sqlite"))
                                             : path(QStringLiteral("missing/a.sqlite"));
-        WorkerGate gate(viewModel.db());
+        WorkerGate gate(serviceOf(viewModel));
         auto connecting = viewModel.connectTo(local(file));
         auto disconnecting = viewModel.disconnect();
         gate.release();
@@ -364,7 +365,7 @@ TEST_F(ConnectionTest, OpenedStatusLineNamesEachPart)
         SCOPED_TRACE(c.name);
         // The parts come from the connection; only the WAL answer comes from the open file.
         AppViewModel viewModel(&store);
-        await(viewModel.db().open(file, false));
+        await(serviceOf(viewModel).open(file, false));
         QFile companion(file + QStringLiteral("-wal"));
         if (c.walCompanion) {
             ASSERT_TRUE(companion.open(QIODevice::WriteOnly));
@@ -386,8 +387,8 @@ TEST_F(ConnectionTest, DatabaseNamesAreMainWhileOpen)
     AppViewModel viewModel(&store);
     EXPECT_THROW_DESCRIPTION(await(viewModel.databaseNamesOperation()), DBError,
                              "Not connected to a SQLite database.");
-    await(viewModel.db().open(database(QStringLiteral("a.sqlite")), false));
-    await(viewModel.db().executeQuery(
+    await(serviceOf(viewModel).open(database(QStringLiteral("a.sqlite")), false));
+    await(serviceOf(viewModel).executeQuery(
         QStringLiteral("ATTACH '%1' AS other").arg(database(QStringLiteral("b.sqlite")))));
     EXPECT_EQ(await(viewModel.databaseNamesOperation()), QStringList{"main"});
 }

@@ -1,6 +1,7 @@
 #include "ConnectedViewModelFixture.h"
 #include "database/DBError.h"
 #include "sql/SqlText.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -79,7 +80,7 @@ TEST_F(TransferTest, ListsEveryAttachedSchemaByItsQuotedName)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.schema);
         const QString schema = QString::fromUtf8(c.schema);
-        const QueryResult attached = await(model->db().executeQuery(
+        const QueryResult attached = await(serviceOf(*model).executeQuery(
             QStringLiteral("ATTACH ") + SqlText::quoteText(path(QString::fromUtf8(c.file))) + QStringLiteral(" AS \"")
             + schema + QStringLiteral("\"")));
         ASSERT_EQ(attached.error, std::nullopt);
@@ -343,7 +344,7 @@ TEST_F(SQLImportTest, FailuresLeaveTheStatusAndEndTheImport)
 
 TEST_F(SQLImportTest, WithoutASavedConnectionThereIsNoBackup)
 {
-    await(model->db().open(file, false));
+    await(serviceOf(*model).open(file, false));
     EXPECT_TRUE(await(model->transfer().importSQLFile(QStringLiteral("main"), seed).future()).ok());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Imported seed.sql into main"));
     EXPECT_TRUE(backups().isEmpty());
@@ -375,7 +376,7 @@ TEST_F(SQLImportTest, AScriptLeavingItsTransactionOpenImportsNothing)
     EXPECT_EQ(model->statusMessage(), QStringLiteral("before"));
     EXPECT_FALSE(model->transfer().isImportingDatabase());
 
-    const QueryResult edit = await(model->db().executeQuery(QStringLiteral("INSERT INTO orders (item) VALUES ('kept')")));
+    const QueryResult edit = await(serviceOf(*model).executeQuery(QStringLiteral("INSERT INTO orders (item) VALUES ('kept')")));
     EXPECT_FALSE(edit.error);
     await(model->disconnect().future());
     EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT item FROM orders ORDER BY id")),
@@ -391,7 +392,7 @@ TEST_F(SQLImportTest, AScriptOutlivedByItsFileRunsNowhere)
     Task<Outcome<>> importing;
     Task<> closing;
     {
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         importing = model->transfer().importSQLFile(QStringLiteral("main"), seed, {});
         closing = model->disconnect();
     }

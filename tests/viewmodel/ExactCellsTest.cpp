@@ -7,6 +7,7 @@
 #include "support/TempFolder.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/Clipboard.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -90,7 +91,7 @@ protected:
     {
         await(model->selectItem(cellsTable(name)).future());
         await(model->structure().ensureEditableMetadata(cellsTable(name)).future());
-        await(model->db().submit([] {}));
+        await(serviceOf(*model).submit([] {}));
         QCoreApplication::processEvents();
     }
 

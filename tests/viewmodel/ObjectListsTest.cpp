@@ -1,4 +1,5 @@
 #include "ConnectedViewModelFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +11,17 @@ class ObjectListsTest : public ConnectedViewModelTest<> {
 protected:
     void SetUp() override { start(QStringLiteral("shop.sqlite"), QStringLiteral("CREATE TABLE orders(id INTEGER);")); }
 
-    void open() { await(model->db().open(file, false)); }
+    void open() { await(serviceOf(*model).open(file, false)); }
     void attach(const QString &fileName, const QString &schema, const QString &sql)
     {
         const QString other = path(fileName);
         SqliteFile::run(other, sql);
-        await(model->db().executeQuery(
+        await(serviceOf(*model).executeQuery(
             QStringLiteral("ATTACH '%1' AS \"%2\"").arg(other, QString(schema).replace('"', QLatin1String("\"\"")))));
     }
     QString currentSchema()
     {
-        return await(model->db().submit([service = &model->db()] { return service->currentDatabase(); }));
+        return await(serviceOf(*model).submit([service = &serviceOf(*model)] { return service->currentDatabase(); }));
     }
 };
 
@@ -120,7 +121,7 @@ TEST_F(ObjectListsTest, FailedListingKeepsListsAndStatus)
 TEST_F(ObjectListsTest, ListingFromAFileClosedMeanwhileIsDropped)
 {
     open();
-    WorkerGate gate(model->db());
+    WorkerGate gate(serviceOf(*model));
     auto loading = model->loadObjects(QStringLiteral("main"));
     EXPECT_TRUE(model->isLoading());
     auto disconnecting = model->disconnect();
@@ -189,7 +190,7 @@ TEST_F(ObjectListsTest, ListedSchemaIsShownAsListedUntilRefreshed)
     await(model->selectDatabase(QStringLiteral("main")).future());
     ASSERT_EQ(model->tablesForDatabase().value("main"), QStringList{"orders"});
 
-    await(model->db().executeQuery(QStringLiteral("CREATE TABLE customers(id INTEGER)")));
+    await(serviceOf(*model).executeQuery(QStringLiteral("CREATE TABLE customers(id INTEGER)")));
     await(model->selectDatabase(QStringLiteral("main")).future());
     EXPECT_EQ(model->tablesForDatabase().value("main"), QStringList{"orders"});
 
@@ -201,7 +202,7 @@ TEST_F(ObjectListsTest, FailedRefreshLeavesTheSchemaUnlisted)
 {
     open();
     await(model->selectDatabase(QStringLiteral("main")).future());
-    await(model->db().close());
+    await(serviceOf(*model).close());
 
     await(model->refreshObjects().future());
     EXPECT_EQ(model->errorMessage(), "Not connected to a SQLite database.");

@@ -1,5 +1,6 @@
 #include "ConnectedViewModelFixture.h"
 #include "RemoteViewModelFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +65,9 @@ protected:
                                              "INSERT INTO other VALUES ('a'), ('b');"));
         model = std::make_unique<PageLoadProbe>(&store);
         if (std::get<0>(GetParam()))
-            await(openRemote(model->db(), file, false));
+            await(openRemote(serviceOf(*model), file, false));
         else
-            await(model->db().open(file, false));
+            await(serviceOf(*model).open(file, false));
         model->setSelectedDatabase(QStringLiteral("main"));
     }
 
@@ -74,8 +75,8 @@ protected:
     {
         QObject::disconnect(model.get(), nullptr, nullptr, nullptr);
         // A failed test may leave the endless read running; nothing must wait for it.
-        model->db().abort();
-        await(model->db().close());
+        serviceOf(*model).abort();
+        await(serviceOf(*model).close());
         QCoreApplication::processEvents();
         model.reset();
         RemoteServerTest::TearDown();

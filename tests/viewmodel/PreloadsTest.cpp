@@ -1,5 +1,6 @@
 #include "ConnectedViewModelFixture.h"
 #include "StructureModelProbe.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -241,7 +242,7 @@ TEST_F(PreloadsTest, WarmupStopsAtTheNextItemWhenTheUserMovesOn)
         QFuture<void> disconnecting;
         QFuture<void> reconnecting;
         {
-            WorkerGate gate(model->db());
+            WorkerGate gate(serviceOf(*model));
             warming = model->structure().warmAutocompleteColumns(QStringLiteral("main"),
                                                   {table(QStringLiteral("a")), table(QStringLiteral("b")),
                                                    table(QStringLiteral("c"))},
@@ -362,7 +363,7 @@ TEST_F(PreloadsTest, PreloadFillsTheSelectedTableOnceAtATime)
 
     {
         // Held, so the preload cannot finish before the second scheduling.
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         model->structure().scheduleStructurePreload(a);
         const auto first = model->preload(a.id());
         ASSERT_TRUE(first.has_value());
@@ -412,7 +413,7 @@ TEST_F(PreloadsTest, PreloadIsNotScheduledForAKnownStructure)
             model->structure().setQueryEditableStructuresByItemID({{a.id(), {preloadColumn(QStringLiteral("x"))}}});
 
         {
-            WorkerGate gate(model->db());
+            WorkerGate gate(serviceOf(*model));
             model->structure().scheduleStructurePreload(a);
             EXPECT_EQ(model->preload(a.id()).has_value(), c.scheduled);
         }
@@ -425,7 +426,7 @@ TEST_F(PreloadsTest, PreloadOfAnItemNoLongerSelectedStoresNothing)
     const SidebarItem a = table(QStringLiteral("a"));
     model->setSelectedItem(a);
     {
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         model->structure().scheduleStructurePreload(a);
         model->setSelectedItem(table(QStringLiteral("b")));
     }
@@ -440,7 +441,7 @@ TEST_F(PreloadsTest, PreloadOfAnItemNoLongerSelectedStoresNothing)
     // With its entry gone, a later page load of the item may preload it again.
     model->setSelectedItem(a);
     {
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         model->structure().scheduleStructurePreload(a);
         EXPECT_TRUE(model->preload(a.id()).has_value());
     }
@@ -469,7 +470,7 @@ TEST_F(PreloadsTest, FailedPreloadIsSilentAndForgetsItsEntry)
     const SidebarItem a = table(QStringLiteral("a"));
     model->setSelectedItem(a);
     model->setStatusMessage(QStringLiteral("status before"));
-    await(model->db().close());
+    await(serviceOf(*model).close());
 
     model->structure().scheduleStructurePreload(a);
     ASSERT_TRUE(eventually([&] { return model->preloadKeys().isEmpty(); }));
@@ -489,7 +490,7 @@ TEST_F(PreloadsTest, DisconnectCancelsPreloadsAndWarmupsAndKeepsNothingTheyRead)
     model->setActiveTab(ContentTab::query);
     QFuture<void> disconnecting;
     {
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         model->structure().scheduleStructurePreload(a);
         model->structure().scheduleAutocompleteWarmup();
         const auto preload = model->preload(a.id());
@@ -521,13 +522,13 @@ TEST_F(PreloadsTest, ClosedWorkspaceDropsItsBackgroundWork)
 {
     const SidebarItem a = table(QStringLiteral("a"));
     auto closing = std::make_unique<AppViewModel>(&store);
-    await(closing->db().open(file, false));
+    await(serviceOf(*closing).open(file, false));
     closing->setSelectedItem(a);
     closing->setSelectedDatabase(QStringLiteral("main"));
     closing->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("a")}}});
     closing->setActiveTab(ContentTab::query);
     {
-        WorkerGate gate(closing->db());
+        WorkerGate gate(serviceOf(*closing));
         closing->structure().scheduleStructurePreload(a);
         closing->structure().scheduleAutocompleteWarmup();
     }

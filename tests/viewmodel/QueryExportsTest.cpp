@@ -1,6 +1,7 @@
 #include "ConnectedViewModelFixture.h"
 
 #include "models/TindleError.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QFile>
 
@@ -64,7 +65,7 @@ TEST_F(QueryExportsTest, WritesTheRowsWithoutTheDatabaseWorker)
 {
     const QString target = path(QStringLiteral("query-results.csv"));
     {
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         EXPECT_EQ(await(exportTo(target)), Outcome<>::done());
     }
     EXPECT_EQ(QString::fromUtf8(contents(target)),

@@ -1,4 +1,5 @@
 #include "ConnectedViewModelFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ TEST_P(QueryOpensTest, OpensIntoTheTabOfTheClickWhateverIsSelectedWhenItLands)
 {
     QFuture<void> opening;
     {
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         opening = startOpen();
         model->query().setSelectedQueryTabID(tabB);
     }
@@ -91,7 +92,7 @@ TEST_P(QueryOpensTest, ATabClosedBeforeTheOpenLandsGetsANewTab)
 {
     QFuture<void> opening;
     {
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         opening = startOpen();
         model->query().closeQueryTab(tabA);
     }

@@ -1,4 +1,5 @@
 #include "ConnectedViewModelFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST_F(QueryResultSourceCacheTest, ProvesEachResultOnce)
     EXPECT_EQ(model->query().resultEdits().knownQueryResultSource(first.refreshID), std::optional<std::optional<ResultSource>>(proven));
 
     {
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         QFuture<std::optional<ResultSource>> again = model->query().resultEdits().provenQueryResultSource(first);
         EXPECT_TRUE(again.isFinished());
         EXPECT_EQ(again.result(), proven);
@@ -44,7 +45,7 @@ TEST_F(QueryResultSourceCacheTest, ProvesEachResultOnce)
     const QueryResult second = run();
     QFuture<std::optional<ResultSource>> anew;
     {
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         anew = model->query().resultEdits().provenQueryResultSource(second);
         EXPECT_FALSE(anew.isFinished());
         EXPECT_EQ(model->query().resultEdits().knownQueryResultSource(second.refreshID), std::nullopt);

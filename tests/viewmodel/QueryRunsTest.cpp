@@ -1,5 +1,6 @@
 #include "ConnectedViewModelFixture.h"
 #include "RemoteViewModelFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <sqlite3.h>
 
@@ -33,10 +34,10 @@ protected:
         model = std::make_unique<QueryRunProbe>(&store);
         SavedConnection connection;
         if (GetParam()) {
-            await(openRemote(model->db(), file, false));
+            await(openRemote(serviceOf(*model), file, false));
             connection = remoteConnection(file);
         } else {
-            await(model->db().open(file, false));
+            await(serviceOf(*model).open(file, false));
             connection.filePath = file;
         }
         model->setCurrentConnectionConfig(connection);
@@ -47,9 +48,9 @@ protected:
     {
         QObject::disconnect(model.get(), nullptr, nullptr, nullptr);
         // A failed test may leave the endless count running; nothing must wait for it.
-        model->db().abort();
+        serviceOf(*model).abort();
         try {
-            await(model->db().close());
+            await(serviceOf(*model).close());
         } catch (const std::exception &) {
         }
         QCoreApplication::processEvents();

@@ -6,6 +6,7 @@
 #include "RemoteViewModelFixture.h"
 
 #include "database/RemoteSQLiteSessionError.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -29,7 +30,7 @@ TEST_F(RemoteChangeOutcomeTest, AChangeSentToAnEndedSessionSaysTheSessionClosed)
     await(viewModel.connectTo(remoteConnection(file)).future());
     ASSERT_TRUE(viewModel.isConnected());
 
-    viewModel.db().abort(); // kills the remote helper as a dropped link would
+    serviceOf(viewModel).abort(); // kills the remote helper as a dropped link would
     const ChangeOutcome outcome = await(viewModel.structure().createTable("orders", "id", "INTEGER", true, false).future());
 
     EXPECT_EQ(outcome.kind, ChangeOutcome::Kind::sessionClosed) << outcome.error.toStdString();

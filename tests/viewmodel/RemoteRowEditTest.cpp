@@ -5,6 +5,7 @@
 #include "sql/ResultSource.h"
 
 #include "RemoteViewModelFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -94,7 +95,7 @@ protected:
         const SidebarItem item{QStringLiteral("main"), table, SidebarItem::Kind::table};
         await(model->selectItem(item).future());
         await(model->structure().ensureEditableMetadata(item).future());
-        await(model->db().submit([] {}));
+        await(serviceOf(*model).submit([] {}));
         QCoreApplication::processEvents();
     }
 
@@ -359,7 +360,7 @@ TEST_F(RemoteRowEditTest, OneOfTwoIdenticalRowsChangesWhicheverLimitFormRuns)
     for (const bool asked : {true, false}) {
         ASSERT_TRUE(connect());
         // What the remote engine itself reports, through the same helper.
-        const QueryResult options = await(model->db().executeQuery(QStringLiteral("PRAGMA compile_options")));
+        const QueryResult options = await(serviceOf(*model).executeQuery(QStringLiteral("PRAGMA compile_options")));
         ASSERT_FALSE(options.error.has_value());
         const bool engineHasLimit = std::any_of(options.rows.cbegin(), options.rows.cend(), [](const QStringList &row) {
             return !row.isEmpty() && row.first().compare(QLatin1String("ENABLE_UPDATE_DELETE_LIMIT"), Qt::CaseInsensitive) == 0;

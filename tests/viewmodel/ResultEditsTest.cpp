@@ -1,5 +1,6 @@
 #include "ConnectedViewModelFixture.h"
 #include "sql/ResultSource.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -382,7 +383,7 @@ TEST_F(ResultEditsTest, AClosedConnectionReportsTheService)
 {
     connect();
     const QueryResult result = run(QStringLiteral("SELECT * FROM people"));
-    await(model->db().close());
+    await(serviceOf(*model).close());
     EXPECT_FALSE(edit(result, 0, {{"name", "Ann"}}));
     EXPECT_EQ(error(), QStringLiteral("Not connected to a SQLite database."));
 }
@@ -408,7 +409,7 @@ TEST_F(ResultEditsTest, AResultReplacedDuringTheWriteIsNotPatchedButRead)
     QueryResult other = result;
     other.refreshID = QUuid::createUuid();
 
-    WorkerGate gate(model->db());
+    WorkerGate gate(serviceOf(*model));
     const QStringList row = result.rows.at(0);
     Task<Outcome<>> editing = model->query().resultEdits().updateQueryResultRow(result, result.columns, row,
                                                             {{"id", "1"}, {"name", "Ann"}});
@@ -429,11 +430,11 @@ TEST_F(ResultEditsTest, ASourceChangedBeforeTheWriteIsNotWritten)
     const QueryResult result = run(QStringLiteral("SELECT id, name FROM people"));
     ASSERT_TRUE(sourceOf(result).has_value());
 
-    WorkerGate gate(model->db());
+    WorkerGate gate(serviceOf(*model));
     Task<Outcome<>> editing = model->query().resultEdits().updateQueryResultRow(result, result.columns, result.rows.at(0),
                                                             {{"id", "1"}, {"name", "Ann"}});
     // Runs after the proof and before the write: the statement now reads another table.
-    model->db().submit([svc = &model->db()] {
+    serviceOf(*model).submit([svc = &serviceOf(*model)] {
         svc->execute(QStringLiteral("ALTER TABLE people RENAME TO folks"), false);
     });
     gate.release();
@@ -461,7 +462,7 @@ TEST_F(ResultEditsTest, RunningAgainRepeatsNoWrite)
 
     // A result that can no longer be patched is read again after the write.
     const QueryResult reread = shown();
-    WorkerGate gate(model->db());
+    WorkerGate gate(serviceOf(*model));
     Task<Outcome<>> editing = model->query().resultEdits().updateQueryResultRow(reread, reread.columns, reread.rows.at(0),
                                                             {{"id", "2"}, {"name", "Bea"}});
     QueryResult other = reread;

@@ -1,4 +1,5 @@
 #include "ConnectedViewModelFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -196,7 +197,7 @@ TEST_F(RowDeletionTest, AFailedBackupSkipsTheDelete)
     connect();
     select(table(QStringLiteral("items")));
     // The saved connection still asks for a backup, but the service can no longer write one.
-    await(model->db().close());
+    await(serviceOf(*model).close());
     deleteRow(0);
     EXPECT_EQ(error(), QStringLiteral("Could not create backup before deleting row: Not connected to a SQLite database."));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Delete skipped"));
@@ -214,7 +215,7 @@ TEST_F(RowDeletionTest, ADeleteOutlivedByItsFileIsDropped)
     Task<Outcome<>> deletion;
     Task<> closing;
     {
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         deletion = model->content().deleteTableRow(0);
         closing = model->disconnect();
     }
@@ -236,12 +237,12 @@ TEST_F(RowDeletionTest, UsesTheMetadataOfTheTableItStartedOnAndLeavesAnotherTabl
     model->structure().setQueryEditableStructuresByItemID({});
     model->structure().setQueryEditableIndexesByItemID({});
 
-    const QList<ColumnInfo> otherColumns = await(model->db().columns(QStringLiteral("other"), QStringLiteral("main")));
-    const QList<IndexInfo> otherIndexes = await(model->db().indexes(QStringLiteral("other"), QStringLiteral("main")));
+    const QList<ColumnInfo> otherColumns = await(serviceOf(*model).columns(QStringLiteral("other"), QStringLiteral("main")));
+    const QList<IndexInfo> otherIndexes = await(serviceOf(*model).indexes(QStringLiteral("other"), QStringLiteral("main")));
 
     Task<Outcome<>> deletion;
     {
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         deletion = model->content().deleteTableRow(2);
         // The user moves to another table while the metadata of the first is read; its live
         // structure and key are not the first table's.

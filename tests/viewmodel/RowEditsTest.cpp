@@ -1,4 +1,5 @@
 #include "ConnectedViewModelFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -291,7 +292,7 @@ TEST_F(RowEditsTest, SwitchingTablesWhileTheMetadataLoadsEndsTheEdit)
 
     Task<Outcome<>> edit;
     {
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         edit = model->content().updateTableCell(0, 1, QStringLiteral("Zed"));
         model->setSelectedItem(table(QStringLiteral("loose")));
     }
@@ -308,7 +309,7 @@ TEST_F(RowEditsTest, APageReplacedDuringTheWriteIsReadAgainInsteadOfPatched)
 
     Task<Outcome<>> edit;
     {
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         edit = model->content().updateTableCell(0, 1, QStringLiteral("Zed"));
         // Another load put the rows in a different order meanwhile.
         TableData reordered = original;
@@ -403,7 +404,7 @@ TEST_F(RowEditsTest, InsertRefusals)
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM people")), Rows{{"3"}});
 
-    await(model->db().close());
+    await(serviceOf(*model).close());
     EXPECT_FALSE(await(model->content().insertTableRow({{"name", "Eve"}}).future()).ok());
     EXPECT_EQ(error(), QStringLiteral("Not connected to a SQLite database."));
 }

@@ -3,6 +3,7 @@
 #include "support/TempFolder.h"
 #include "models/UserDataStore.h"
 #include "viewmodel/AppViewModel.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -40,7 +41,7 @@ protected:
 
     void connect(bool readOnly = false)
     {
-        await(model->db().open(databasePath, readOnly));
+        await(serviceOf(*model).open(databasePath, readOnly));
         SavedConnection connection;
         connection.filePath = databasePath;
         connection.isReadOnly = readOnly;
@@ -69,7 +70,7 @@ protected:
     // Holds the service's worker until released, so a test can act while a run waits on it.
     QFuture<void> holdWorker()
     {
-        return model->db().submit([gate = gate.get_future().share()] { gate.wait(); });
+        return serviceOf(*model).submit([gate = gate.get_future().share()] { gate.wait(); });
     }
 
     UserDataStore store;

@@ -3,6 +3,7 @@
 #include "support/TempFolder.h"
 #include "models/UserDataStore.h"
 #include "viewmodel/AppViewModel.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QDir>
 #include <QSettings>
@@ -39,7 +40,7 @@ protected:
 
     void connect(bool safeguards = true, int rowLimit = 100)
     {
-        await(model->db().open(databasePath, false));
+        await(serviceOf(*model).open(databasePath, false));
         SavedConnection connection;
         connection.filePath = databasePath;
         connection.productionSafeguardsEnabled = safeguards;

@@ -1,4 +1,5 @@
 #include "ConnectedViewModelFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -301,8 +302,8 @@ protected:
         const QString other = path(QStringLiteral("archive.sqlite"));
         SqliteFile::run(file, QStringLiteral("CREATE TABLE orders(id INTEGER);"));
         SqliteFile::run(other, QStringLiteral("CREATE TABLE old_orders(id INTEGER);"));
-        await(vm->db().open(file, false));
-        await(vm->db().executeQuery(QStringLiteral("ATTACH '%1' AS aux").arg(other)));
+        await(serviceOf(*vm).open(file, false));
+        await(serviceOf(*vm).executeQuery(QStringLiteral("ATTACH '%1' AS aux").arg(other)));
         vm->setDatabases({QStringLiteral("main"), QStringLiteral("aux")});
         vm->setSelectedDatabase(QStringLiteral("main"));
         vm->setSelectedItem(orders);
@@ -349,7 +350,7 @@ TEST_F(OpeningQueriesTest, OpensTheTextOnlyAfterTheSchemaSwitchFinished)
     SavedQuery query = savedQuery(QStringLiteral("Old orders"), QString(), past, QStringLiteral("SELECT * FROM old_orders"));
     query.database = QStringLiteral("aux");
 
-    WorkerGate gate(vm->db());
+    WorkerGate gate(serviceOf(*vm));
     Task<> opening = vm->query().loadSavedQuery(query, false);
     QCoreApplication::processEvents();
     EXPECT_FALSE(opening.future().isFinished());

@@ -1,4 +1,5 @@
 #include "ConnectedViewModelFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -401,7 +402,7 @@ TEST_F(StructureChangesTest, TheChangeStaysWithTheTableItStartedOn)
     structures.insert(orders.id(), {columnNamed(QStringLiteral("ghost"))});
     model->structure().setQueryEditableStructuresByItemID(structures);
 
-    WorkerGate gate(model->db());
+    WorkerGate gate(serviceOf(*model));
     Task<ChangeOutcome> change = model->structure().dropColumn(columnNamed(QStringLiteral("customer_id")));
     model->setSelectedItem(table(QStringLiteral("other")));
     const auto otherPage = shownPage(model->content().tableData());

@@ -1,4 +1,5 @@
 #include "ConnectedViewModelFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ protected:
     void freshViewModel()
     {
         model = std::make_unique<AppViewModel>(&store);
-        await(model->db().open(file, false));
+        await(serviceOf(*model).open(file, false));
     }
 
     // Selects the item the way the sidebar leaves it before a load: nothing shown yet.
@@ -141,7 +142,7 @@ TEST_F(StructureTest, FailedColumnReadKeepsWhatWasShown)
     const SidebarItem orders = table(QStringLiteral("orders"));
     select(orders);
     await(model->structure().loadTableStructure(orders).future());
-    await(model->db().close());
+    await(serviceOf(*model).close());
 
     await(model->structure().loadTableStructure(orders).future());
 
@@ -167,9 +168,9 @@ TEST_F(StructureTest, FailedIndexReadKeepsNewColumnsAndDetailsButWritesNoCache)
     {
         // The columns and details reads are queued behind the gate; the close lands between
         // them and the index read, which then finds nothing open.
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         load = model->structure().loadTableStructure(orders).future();
-        model->db().close();
+        serviceOf(*model).close();
     }
     await(load);
 
@@ -193,7 +194,7 @@ TEST_F(StructureTest, OverlappingLoadsShowOnlyTheSelectedItem)
     QFuture<void> first;
     QFuture<void> second;
     {
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         select(orders);
         first = model->structure().loadTableStructure(orders).future();
         select(customers);
@@ -220,7 +221,7 @@ TEST_F(StructureTest, LoadOfAClosedConnectionShowsAndCachesNothing)
 {
     SavedConnection connection;
     connection.filePath = file;
-    await(model->db().close());
+    await(serviceOf(*model).close());
     await(model->connectTo(connection).future());
     ASSERT_TRUE(model->isConnected());
     const SidebarItem orders = table(QStringLiteral("orders"));
@@ -229,7 +230,7 @@ TEST_F(StructureTest, LoadOfAClosedConnectionShowsAndCachesNothing)
     QFuture<void> load;
     QFuture<void> disconnecting;
     {
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         load = model->structure().loadTableStructure(orders).future();
         disconnecting = model->disconnect().future();
     }
@@ -273,7 +274,7 @@ TEST_F(StructureTest, CompletionColumnLoadReadsOnlyUncachedTablesWhenIdle)
         if (c.before == Before::loading)
             model->setIsLoading(true);
         if (c.before == Before::closed)
-            await(model->db().close());
+            await(serviceOf(*model).close());
 
         await(model->structure().loadAutocompleteColumns(c.item).future());
 
@@ -367,7 +368,7 @@ TEST_F(StructureTest, EditableMetadataFailureChangesNothingAndTellsOnlyTheCaller
     const SidebarItem orders = table(QStringLiteral("orders"));
     model->structure().setQueryEditableIndexesByItemID({{orders.id(), {structureIndex(QStringLiteral("kept"))}}});
     model->setStatusMessage(QStringLiteral("status before"));
-    await(model->db().close());
+    await(serviceOf(*model).close());
 
     EXPECT_EQ(await(model->structure().ensureEditableMetadata(orders).future()),
               Outcome<>::failed(QStringLiteral("Not connected to a SQLite database.")));
@@ -385,7 +386,7 @@ TEST_F(StructureTest, EditableMetadataOfAnItemLeftMidReadFillsOnlyTheCaches)
     select(orders);
     QFuture<Outcome<>> ensure;
     {
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         ensure = model->structure().ensureEditableMetadata(orders).future();
         select(table(QStringLiteral("customers")));
     }

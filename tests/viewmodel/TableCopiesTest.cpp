@@ -5,6 +5,7 @@
 #include "support/SqliteFile.h"
 #include "support/TempFolder.h"
 #include "viewmodel/AppViewModel.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -423,7 +424,7 @@ TEST_F(TableCopiesTest, AReadOnlyFileGetsNoBackupAndChangesNothing)
 
 TEST_F(TableCopiesTest, WithoutABackupTheStatusIsBare)
 {
-    await(model->db().open(file, false));
+    await(serviceOf(*model).open(file, false));
     model->setSelectedDatabase(QStringLiteral("main"));
     for (const CopyFrameCase &c : copyFrameCases) {
         SCOPED_TRACE(c.label);

@@ -2,6 +2,7 @@
 #include "RemoteViewModelFixture.h"
 #include "models/TindleError.h"
 #include "sql/ExportWriter.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QFile>
 #include <QSettings>
@@ -83,7 +84,7 @@ protected:
                                     + numbersSQL(QStringLiteral("exact"), 2000));
         store = std::make_unique<UserDataStore>();
         vm = std::make_unique<AppViewModel>(store.get());
-        await(vm->db().open(m_file, false));
+        await(serviceOf(*vm).open(m_file, false));
         vm->setSelectedDatabase(QStringLiteral("main"));
         QObject::connect(&vm->transfer(), &TransferModel::progressChanged, vm.get(),
                          [this] { progress.append(vm->transfer().tableExportProgress()); });
@@ -96,7 +97,7 @@ protected:
     void TearDown() override
     {
         if (vm)
-            await(vm->db().submit([] {}));
+            await(serviceOf(*vm).submit([] {}));
         QCoreApplication::processEvents();
     }
 
@@ -106,7 +107,7 @@ protected:
         vm->setSelectedItem(item);
         if (withStructure) {
             auto cache = vm->structure().queryEditableStructuresByItemID();
-            cache.insert(item.id(), await(vm->db().columns(item.name, item.database)));
+            cache.insert(item.id(), await(serviceOf(*vm).columns(item.name, item.database)));
             vm->structure().setQueryEditableStructuresByItemID(cache);
         }
     }
@@ -200,7 +201,7 @@ TEST_F(TableExportTest, UsesTheFilterAndSortOfTheMomentItStarts)
     // Hold the worker so the filter and sort change after the export started but before it
     // reads anything.
     std::promise<void> gate;
-    QFuture<void> held = vm->db().submit([opened = gate.get_future().share()] { opened.wait(); });
+    QFuture<void> held = serviceOf(*vm).submit([opened = gate.get_future().share()] { opened.wait(); });
     const QString out = path(QStringLiteral("filtered.csv"));
     Task<Outcome<>> exporting = vm->transfer().exportTableContent(out, QueryExportFormat::csv);
     vm->content().setTableFilterText(QString());
@@ -431,7 +432,7 @@ protected:
                                        "INSERT INTO grouped SELECT x, CASE WHEN x % 5 = 0 THEN NULL ELSE x % 4 END, "
                                        "CASE WHEN x % 7 = 0 THEN randomblob(3) ELSE 'NULL' END FROM c;"));
         remote = std::make_unique<AppViewModel>(store.get());
-        await(openRemote(remote->db(), m_file, true));
+        await(openRemote(serviceOf(*remote), m_file, true));
         remote->setSelectedDatabase(QStringLiteral("main"));
     }
     void TearDown() override
@@ -500,7 +501,7 @@ TEST_F(RemoteTableExportTest, MatchesLocalExportsByteForByte)
             model->setSelectedItem(c.item);
             model->content().setTableFilterText(c.filterText);
             auto cache = model->structure().queryEditableStructuresByItemID();
-            cache.insert(c.item.id(), await(vm->db().columns(c.item.name, c.item.database)));
+            cache.insert(c.item.id(), await(serviceOf(*vm).columns(c.item.name, c.item.database)));
             model->structure().setQueryEditableStructuresByItemID(cache);
         }
         const QString local = path(QStringLiteral("local.out"));

@@ -4,6 +4,7 @@
 #include "support/SqliteFile.h"
 #include "support/TempFolder.h"
 #include "viewmodel/AppViewModel.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -277,7 +278,7 @@ TEST_F(TableLifecycleTest, AFailedStatementReloadsNothing)
 
 TEST_F(TableLifecycleTest, WithoutABackupTheStatusIsBare)
 {
-    await(model->db().open(file, false));
+    await(serviceOf(*model).open(file, false));
     model->setSelectedDatabase(QStringLiteral("main"));
     run(model->structure().clearTable(table(QStringLiteral("other"))));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Cleared main.other"));

@@ -4,6 +4,7 @@
 #include "support/SqliteFile.h"
 #include "support/TempFolder.h"
 #include "viewmodel/AppViewModel.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -344,7 +345,7 @@ TEST_F(TableOperationsTest, AReadOnlyFileGetsNoBackupAndChangesNothing)
 TEST_F(TableOperationsTest, WithoutABackupTheStatusIsBare)
 {
     // No saved connection: nothing to back up, yet the file is open.
-    await(model->db().open(file, false));
+    await(serviceOf(*model).open(file, false));
     model->setSelectedDatabase(QStringLiteral("main"));
     run(model->structure().createTable(QStringLiteral("orders"), QStringLiteral("id"), QStringLiteral("INTEGER"), true, true));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Created table main.orders"));
@@ -414,7 +415,7 @@ TEST_F(TableOperationsTest, AChangeOutlivedByItsFileIsDroppedAndSaysSo)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         connect();
-        ViewModelTesting::WorkerGate gate(model->db());
+        ViewModelTesting::WorkerGate gate(serviceOf(*model));
         Task<ChangeOutcome> change = c.start(*model);
         Task<> closing = model->disconnect();
         gate.release();

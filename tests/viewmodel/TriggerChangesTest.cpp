@@ -1,4 +1,5 @@
 #include "ConnectedViewModelFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QFile>
 
@@ -207,7 +208,7 @@ TEST_F(TriggerChangesTest, CreatesTheTriggerTheDefinitionNames)
     run(model->structure().createTrigger(DatabaseObjectInfo::Kind::trigger, QStringLiteral("tt"),
                              QStringLiteral("CREATE TEMP TRIGGER tt AFTER INSERT ON items BEGIN SELECT 1; END;")));
     expectSuccessWithBackup(QStringLiteral("create-trigger"), QStringLiteral("Created trigger tt"));
-    const QueryResult temp = await(model->db().executeQuery(QStringLiteral("SELECT name FROM temp.sqlite_master")));
+    const QueryResult temp = await(serviceOf(*model).executeQuery(QStringLiteral("SELECT name FROM temp.sqlite_master")));
     EXPECT_EQ(temp.rows, Rows{{"tt"}});
 }
 
@@ -430,7 +431,7 @@ TEST_F(TriggerChangesTest, AChangeOutlivedByItsFileIsDroppedAndSaysSo)
     for (const TriggerOperation &operation : triggerOperations()) {
         SCOPED_TRACE(operation.label);
         connect();
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         Task<ChangeOutcome> change = operation.run(*model);
         Task<> closing = model->disconnect();
         gate.release();

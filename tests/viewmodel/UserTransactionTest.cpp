@@ -1,5 +1,6 @@
 #include "ConnectedViewModelFixture.h"
 #include "RemoteViewModelFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QFile>
 #include <QProcess>
@@ -76,9 +77,9 @@ protected:
     void TearDown() override
     {
         QObject::disconnect(model.get(), nullptr, nullptr, nullptr);
-        model->db().abort();
+        serviceOf(*model).abort();
         try {
-            await(model->db().close());
+            await(serviceOf(*model).close());
         } catch (const std::exception &) {
         }
         QCoreApplication::processEvents();
@@ -227,7 +228,7 @@ TEST_P(RemoteTransactionEndTest, ADroppedLinkRollsBackTheTransactionAndEndsTheWo
 
     const QString typed = QStringLiteral("SELECT s FROM f -- typed, never saved");
     model->query().setQueryTabText(*model->query().selectedQueryTabID(), typed);
-    model->db().abort(); // ends the ssh client, as a dropped link would
+    serviceOf(*model).abort(); // ends the ssh client, as a dropped link would
     run(QStringLiteral("SELECT s FROM f"));
 
     EXPECT_FALSE(model->isConnected());

@@ -2,6 +2,7 @@
 
 #include "views/WithoutIconTheme.h"
 #include "views/common/BusyIndicator.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -154,7 +155,7 @@ TEST_F(ContentStatesTest, PagingShowsThePillOverTheRows)
 {
     select(table("items"));
     {
-        WorkerGate gate(model->db());
+        WorkerGate gate(serviceOf(*model));
         screen->stepPage(1);
         QCoreApplication::processEvents();
         EXPECT_TRUE(screen->showsLoadingOverlay());

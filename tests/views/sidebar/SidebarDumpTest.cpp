@@ -1,6 +1,7 @@
 #include "SidebarFixture.h"
 
 #include "views/sidebar/SidebarDumpFiles.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -172,7 +173,7 @@ TEST_F(SidebarDumpTest, ProgressShowsWhileADumpRuns)
     EXPECT_FALSE(progress->isVisible());
     const QString target = path(QStringLiteral("orders.sql"));
     {
-        WorkerGate gate(vm->db());
+        WorkerGate gate(serviceOf(*vm));
         prompter.saveAnswers.push_back(target);
         sidebar->dumpTable(table("orders"));
         EXPECT_TRUE(sidebar->isDumping());

@@ -8,6 +8,7 @@
 #include "views/ScriptedPrompter.h"
 #include "views/sidebar/SidebarObjectModel.h"
 #include "views/sidebar/SidebarView.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -119,7 +120,7 @@ protected:
         sidebar.reset();
         if (vm) {
             eventually([this] { return !vm->isLoading(); });
-            await(vm->db().submit([] {}));
+            await(serviceOf(*vm).submit([] {}));
         }
         QCoreApplication::processEvents();
     }
@@ -145,7 +146,7 @@ protected:
     void settle()
     {
         eventually([this] { return !vm->isLoading(); });
-        await(vm->db().submit([] {}));
+        await(serviceOf(*vm).submit([] {}));
         QCoreApplication::processEvents();
         eventually([this] { return !vm->isLoading(); });
         QCoreApplication::processEvents();

@@ -6,6 +6,7 @@
 #include "views/structure/IndexManagerSheet.h"
 #include "views/structure/ReadOnlyCodeView.h"
 #include "views/structure/TrashRowDelegate.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -311,7 +312,7 @@ TEST_F(StructureChangesTest, SheetsWaitForTheirRunningChange)
         select(table(QStringLiteral("customers")));
         QPointer<QDialog> sheet;
         {
-            WorkerGate gate(vm->db());
+            WorkerGate gate(serviceOf(*vm));
             sheet = c.start(*this);
             ASSERT_TRUE(sheet);
             QCoreApplication::processEvents();
@@ -350,7 +351,7 @@ TEST_F(StructureChangesTest, ChangeDroppedWithItsFileKeepsTheSheetOpen)
     QTest::keyClicks(sheet->nameField(), QStringLiteral("orphan"));
     Task<> closing;
     {
-        WorkerGate gate(vm->db());
+        WorkerGate gate(serviceOf(*vm));
         QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
         closing = vm->disconnect();
     }
@@ -369,7 +370,7 @@ TEST_F(StructureChangesTest, DeleteColumnWaitsForItsRunningDrop)
     select(table(QStringLiteral("customers")));
     clickColumn(QStringLiteral("name"));
     {
-        WorkerGate gate(vm->db());
+        WorkerGate gate(serviceOf(*vm));
         prompter.questionAnswers.push_back(QStringLiteral("Delete Column"));
         QTest::mouseClick(structureView->removeColumnButton(), Qt::LeftButton);
         EXPECT_FALSE(structureView->removeColumnButton()->isEnabled());
@@ -390,7 +391,7 @@ TEST_F(StructureChangesTest, ChangeFinishingAfterItsSheetWentIsHarmless)
     ASSERT_NE(sheet, nullptr);
     QTest::keyClicks(sheet->nameField(), QStringLiteral("late"));
     {
-        WorkerGate gate(vm->db());
+        WorkerGate gate(serviceOf(*vm));
         QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
         delete sheet;
     }

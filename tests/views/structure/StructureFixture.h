@@ -10,6 +10,7 @@
 #include "views/ScriptedPrompter.h"
 #include "views/structure/StructureColumnsModel.h"
 #include "views/structure/TableStructureView.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,7 +50,7 @@ public:
         structureView.reset();
         if (vm) {
             eventually([this] { return !vm->isLoading(); });
-            await(vm->db().submit([] {}));
+            await(serviceOf(*vm).submit([] {}));
         }
         QCoreApplication::processEvents();
     }
@@ -83,7 +84,7 @@ public:
     {
         for (int round = 0; round < 3; ++round) {
             eventually([this] { return !vm->isLoading(); });
-            await(vm->db().submit([] {}));
+            await(serviceOf(*vm).submit([] {}));
             QCoreApplication::processEvents();
         }
     }

@@ -1,6 +1,7 @@
 #include "StructureFixture.h"
 
 #include "views/structure/StructureColumnsModel.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -70,7 +71,7 @@ TEST_F(StructureViewTest, ChoosesItsStateFromTheViewModel)
 TEST_F(StructureViewTest, ShowsLoadingWhileTheLoadWaits)
 {
     open();
-    WorkerGate gate(vm->db());
+    WorkerGate gate(serviceOf(*vm));
     vm->selectItem(table(QStringLiteral("customers")));
     QCoreApplication::processEvents();
     EXPECT_EQ(structureView->state(), State::loading);

@@ -4,6 +4,7 @@
 #include "views/structure/TrashRowDelegate.h"
 #include "views/structure/TriggerEditorSheet.h"
 #include "views/structure/TriggersSheet.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QFile>
 #include <QLabel>
@@ -107,7 +108,7 @@ TEST_F(TriggersSheetTest, QuickSelectionsShowTheLastSelectedTrigger)
     TriggersSheet *sheet = openTriggers();
     ASSERT_NE(sheet, nullptr);
     {
-        WorkerGate gate(vm->db());
+        WorkerGate gate(serviceOf(*vm));
         clickRow(sheet, QStringLiteral("audit_b"));
         clickRow(sheet, QStringLiteral("audit_a"));
         clickRow(sheet, QStringLiteral("audit_b"));
@@ -140,7 +141,7 @@ TEST_F(TriggersSheetTest, AFailedReadShowsItsOwnMessage)
                                              "CREATE TRIGGER x_one AFTER INSERT ON t BEGIN SELECT 1; END;"
                                              "CREATE TRIGGER x_two AFTER DELETE ON t BEGIN SELECT 2; END;"));
     const auto runOnFile = [this](const QString &sql) {
-        const QueryResult result = await(vm->db().executeQuery(sql));
+        const QueryResult result = await(serviceOf(*vm).executeQuery(sql));
         ASSERT_FALSE(result.error.has_value()) << result.error->toStdString();
     };
     struct Case {
@@ -253,7 +254,7 @@ TEST_F(TriggersSheetTest, NewEditorStartsFromTheTemplate)
     editor->definitionEditor()->setPlainText(
         QStringLiteral("CREATE TRIGGER nightly AFTER INSERT ON orders BEGIN SELECT 5; END"));
     {
-        WorkerGate gate(vm->db());
+        WorkerGate gate(serviceOf(*vm));
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
         EXPECT_FALSE(editor->saveButton()->isEnabled());
         EXPECT_FALSE(editor->cancelButton()->isEnabled());
@@ -300,7 +301,7 @@ TEST_F(TriggersSheetTest, ARefusedDropShowsItsError)
     TriggersSheet *sheet = openTriggers();
     ASSERT_NE(sheet, nullptr);
     // Gone behind the sheet's back: the list still offers it, and dropping it is refused.
-    const QueryResult dropped = await(vm->db().executeQuery(QStringLiteral("DROP TRIGGER audit_a")));
+    const QueryResult dropped = await(serviceOf(*vm).executeQuery(QStringLiteral("DROP TRIGGER audit_a")));
     ASSERT_FALSE(dropped.error.has_value()) << dropped.error->toStdString();
     prompter.questionAnswers.push_back(QStringLiteral("Delete"));
     clickRow(sheet, QStringLiteral("audit_a"), true);

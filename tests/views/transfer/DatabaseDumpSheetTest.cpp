@@ -4,6 +4,7 @@
 
 #include "views/transfer/DatabaseDumpSheet.h"
 #include "views/transfer/DumpObjectListModel.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -138,8 +139,8 @@ TEST_F(DatabaseDumpSheetTest, TheFirstLoadStartsAfterConstructionAndReportsOnce)
     open(QStringLiteral("CREATE TABLE first(x);"));
     auto created = std::make_unique<DatabaseDumpSheet>(*vm);
     QSignalSpy loaded(created.get(), &DatabaseDumpSheet::objectsLoaded);
-    const QFuture<void> adding = vm->db().submit(
-        [service = &vm->db()] { service->execute(QStringLiteral("CREATE TABLE second(y)"), true); });
+    const QFuture<void> adding = serviceOf(*vm).submit(
+        [service = &serviceOf(*vm)] { service->execute(QStringLiteral("CREATE TABLE second(y)"), true); });
     auto sheet = present(std::move(created));
     ASSERT_TRUE(eventually([&] { return loaded.count() > 0; }));
     settle();
@@ -285,7 +286,7 @@ TEST_F(DatabaseDumpSheetTest, SuggestedNameOfASchemaWithASlashStaysInTheFolder)
     open();
     const QString other = path(QStringLiteral("other.sqlite"));
     SqliteFile::run(other, QStringLiteral("CREATE TABLE t(x);"));
-    await(vm->db().submit([service = &vm->db(), other] {
+    await(serviceOf(*vm).submit([service = &serviceOf(*vm), other] {
         service->execute(QStringLiteral("ATTACH DATABASE '") + other + QStringLiteral("' AS \"a/b\""), true);
     }));
     vm->setSelectedDatabase(QStringLiteral("a/b"));
@@ -304,7 +305,7 @@ TEST_F(DatabaseDumpSheetTest, ARunningDumpHoldsTheSheet)
     open();
     auto sheet = openSheet();
     const QString target = path(QStringLiteral("held.sql"));
-    WorkerGate gate(vm->db());
+    WorkerGate gate(serviceOf(*vm));
     prompter.saveAnswers.push_back(target);
     QTest::mouseClick(sheet->exportButton(), Qt::LeftButton);
     ASSERT_TRUE(sheet->isExporting());
@@ -334,7 +335,7 @@ TEST_F(DatabaseDumpSheetTest, ASheetGoneDuringItsDumpIsNeverTouched)
     open();
     auto sheet = openSheet();
     const QString target = path(QStringLiteral("gone.sql"));
-    WorkerGate gate(vm->db());
+    WorkerGate gate(serviceOf(*vm));
     prompter.saveAnswers.push_back(target);
     QTest::mouseClick(sheet->exportButton(), Qt::LeftButton);
     ASSERT_TRUE(sheet->isExporting());
@@ -352,7 +353,7 @@ TEST_F(DatabaseDumpSheetTest, ChangingTheSchemaReloadsAndChoosesEverything)
     QTest::mouseClick(sheet->selectAllButton(), Qt::LeftButton);
     const QString other = path(QStringLiteral("other.sqlite"));
     SqliteFile::run(other, QStringLiteral("CREATE TABLE elsewhere(x); CREATE TABLE more(y);"));
-    await(vm->db().submit([service = &vm->db(), other] {
+    await(serviceOf(*vm).submit([service = &serviceOf(*vm), other] {
         service->execute(QStringLiteral("ATTACH DATABASE '") + other + QStringLiteral("' AS aux"), true);
     }));
     QSignalSpy loaded(sheet.get(), &DatabaseDumpSheet::objectsLoaded);

@@ -2,6 +2,7 @@
 
 #include "views/HiddenLabelValues.h"
 #include "views/transfer/DatabaseImportSheet.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -120,7 +121,7 @@ TEST_F(DatabaseImportSheetTest, ARunningImportHoldsTheSheet)
     open();
     auto sheet = openSheet();
     choose(*sheet, write(QStringLiteral("script.sql"), "CREATE TABLE added(x);"));
-    WorkerGate gate(vm->db());
+    WorkerGate gate(serviceOf(*vm));
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
     ASSERT_TRUE(vm->transfer().isImportingDatabase());
     EXPECT_FALSE(sheet->importButton()->isEnabled());
@@ -143,7 +144,7 @@ TEST_F(DatabaseImportSheetTest, ASheetGoneDuringItsImportIsNeverTouched)
     open();
     auto sheet = openSheet();
     choose(*sheet, write(QStringLiteral("script.sql"), "CREATE TABLE added(x);"));
-    WorkerGate gate(vm->db());
+    WorkerGate gate(serviceOf(*vm));
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
     sheet.reset();
     gate.release();

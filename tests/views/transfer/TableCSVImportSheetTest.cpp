@@ -2,6 +2,7 @@
 
 #include "views/transfer/CSVMappingModel.h"
 #include "views/transfer/TableCSVImportSheet.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -251,7 +252,7 @@ TEST_F(TableCSVImportSheetTest, ARunningImportHoldsTheSheet)
     open(peopleSchema);
     auto sheet = openSheet();
     load(*sheet, "name\nbob\n");
-    WorkerGate gate(vm->db());
+    WorkerGate gate(serviceOf(*vm));
     QSignalSpy finished(sheet.get(), &TableCSVImportSheet::importFinished);
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
     ASSERT_TRUE(vm->transfer().isImportingCSV());

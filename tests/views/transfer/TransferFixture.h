@@ -7,6 +7,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/ConnectedViewModelFixture.h"
 #include "views/ScriptedPrompter.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -57,7 +58,7 @@ protected:
     {
         if (vm) {
             eventually([this] { return !vm->isLoading() && !vm->transfer().isImportingCSV() && !vm->transfer().isImportingDatabase(); });
-            await(vm->db().submit([] {}));
+            await(serviceOf(*vm).submit([] {}));
         }
         QCoreApplication::processEvents();
     }
@@ -85,7 +86,7 @@ protected:
     void settle()
     {
         eventually([this] { return !vm->isLoading(); });
-        await(vm->db().submit([] {}));
+        await(serviceOf(*vm).submit([] {}));
         QCoreApplication::processEvents();
     }
 
