@@ -205,6 +205,7 @@ private:
     // WorkspaceContext, which tells what it does.
     Task<ChangeRun> runChange(ChangeTexts texts, ChangeWork work);
     Task<ChangeRun> runChange(ChangeTexts texts, ChangeStart start);
+    Task<BackupStep> backUpBeforeChange(QString action);
     ChangeOutcome finishChange(const ChangeRun &run, const QString &status);
 
 signals:

@@ -44,56 +44,54 @@ Task<ChangeRun> AppViewModel::runChange(ChangeTexts texts, ChangeWork work)
                      }));
 }
 
+Task<BackupStep> AppViewModel::backUpBeforeChange(QString action)
+{
+    const quint64 epoch = m_connectionEpoch;
+    BackupStep step;
+    try {
+        step.backup = co_await createBackup(action);
+    } catch (...) {
+        step.failure = std::current_exception();
+    }
+    step.fileClosed = m_connectionEpoch != epoch;
+    co_return step;
+}
+
 Task<ChangeRun> AppViewModel::runChange(ChangeTexts texts, ChangeStart start)
 {
     const quint64 epoch = m_connectionEpoch;
     setIsLoading(true);
-    ChangeRun run;
+    const BackupStep step = co_await backUpBeforeChange(texts.action);
+    ChangeRun run{ChangeOutcome::done(QString()), step.backup};
+    const bool skipped = !step.letsWorkStart();
+    Settled<QString> work;
+    if (!skipped) {
+        QFuture<QString> running = start();
+        work = co_await settled(std::move(running));
+    }
 
-    // Ends the run when the file it started on was closed meanwhile (a statement sent now would
-    // reach whatever file the workspace holds by then), or when `failure` stopped it.
-    const auto ended = [this, epoch, &run](const std::exception_ptr &failure, const QString &errorPrefix,
-                                           const QString &status) {
-        if (m_connectionEpoch != epoch) {
-            run.outcome = ChangeOutcome::sessionClosed();
-        } else if (failure) {
-            setErrorMessage(errorPrefix + describe(failure));
-            // A change refused after its backup was made still names the copy it left.
-            setStatusMessage(status + backupSuffix(run.backup));
-            run.outcome = changeFailure(failure);
-        } else {
-            return false;
-        }
+    // The file closed under the run: what it did is not this workspace's to show.
+    if (m_connectionEpoch != epoch) {
+        run.outcome = ChangeOutcome::sessionClosed();
         setIsLoading(false);
-        return true;
-    };
-
-    std::exception_ptr failure;
-    try {
-        run.backup = co_await createBackup(texts.action);
-    } catch (...) {
-        failure = std::current_exception();
+        co_return run;
     }
-    if (ended(failure, QStringLiteral("Could not create backup before ") + texts.verbPhrase + QStringLiteral(": "),
-              texts.skippedStatus)) {
-        if (RemoteSQLiteSessionError::isSessionEnded(failure) && m_connectionEpoch == epoch)
-            co_await closeEndedSession(texts.skippedStatus);
+    const std::exception_ptr failure = skipped ? step.failure : work.failure;
+    if (!failure) {
+        run.outcome = ChangeOutcome::done(work.value);
         co_return run;
     }
 
-    QFuture<QString> running = start();
-    QString created;
-    try {
-        created = co_await running;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (ended(failure, QString(), texts.failedStatus)) {
-        if (RemoteSQLiteSessionError::isSessionEnded(failure) && m_connectionEpoch == epoch)
-            co_await closeEndedSession(texts.failedStatus);
-        co_return run;
-    }
-    run.outcome = ChangeOutcome::done(created);
+    const QString status = skipped ? texts.skippedStatus : texts.failedStatus;
+    setErrorMessage((skipped ? QStringLiteral("Could not create backup before ") + texts.verbPhrase + QStringLiteral(": ")
+                             : QString())
+                    + describe(failure));
+    // A change refused after its backup was made still names the copy it left.
+    setStatusMessage(status + backupSuffix(run.backup));
+    run.outcome = changeFailure(failure);
+    setIsLoading(false);
+    if (RemoteSQLiteSessionError::isSessionEnded(failure) && m_connectionEpoch == epoch)
+        co_await closeEndedSession(status);
     co_return run;
 }
 

@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class DatabaseService;
@@ -34,6 +35,18 @@ using ChangeStart = std::function<QFuture<QString>()>;
 struct ChangeRun {
     ChangeOutcome outcome;
     BackupOutcome backup;
+};
+
+// The first step of every change, for an operation that shows its own progress and its
+// failures in its own sheet (the imports) as for the change runner: the backup, how it ended,
+// and whether the file closed while the copy was made. The work starts only when it may: it
+// would otherwise reach whatever file the workspace holds by then.
+struct BackupStep {
+    BackupOutcome backup;
+    std::exception_ptr failure;
+    bool fileClosed = false;
+
+    bool letsWorkStart() const { return !failure && !fileClosed; }
 };
 
 // A change whose work is one statement on the schema.

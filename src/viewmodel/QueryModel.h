@@ -124,8 +124,10 @@ public:
     // unset).
     static int defaultQuerySafetyLimit();
 
-    // A run request (runQuery, runQueryWithoutLimit, a refresh) while a run of this workspace is
-    // in progress does nothing, so isRunningQuery always belongs to the one run that set it.
+    // A run request (runQuery, runQueryWithoutLimit, and so the Refresh button, which runs the
+    // tab again) while a run of this workspace is in progress does nothing, so isRunningQuery
+    // always belongs to the one run that set it. The reload of a result after a row edit is no
+    // run: it sets no activity flag and shows whatever result the tab holds when it ends.
     bool isQueryRunInProgress() const;
     // Whether the running statement has reached the worker, so a test can cancel it there.
     bool isRunStatementStarted() const;

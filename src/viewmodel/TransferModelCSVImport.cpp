@@ -97,21 +97,14 @@ Task<Outcome<CSVImportResult>> TransferModel::importCSV(SidebarItem table, CSVIm
     m_workspace.setStatusMessage(QStringLiteral("Importing CSV into ") + target.name + ellipsis);
     setCsvImportProgress(CSVImportProgress{0, total, QStringLiteral("Creating backup") + ellipsis});
 
-    BackupOutcome backup;
-    std::exception_ptr failure;
-    try {
-        backup = co_await m_workspace.createBackup(QStringLiteral("csv-import"));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    const BackupStep step = co_await m_context.backUpBeforeChange(QStringLiteral("csv-import"));
+    const BackupOutcome &backup = step.backup;
+    if (step.failure) {
         m_workspace.setStatusMessage(failedStatus);
         finishCSVImport();
-        co_return Answer::failed(describe(failure));
+        co_return Answer::failed(describe(step.failure));
     }
-    // The file was closed or replaced while the copy was made: the rows would land in whatever
-    // file the workspace holds now.
-    if (m_context.connectionEpoch() != epoch) {
+    if (step.fileClosed) {
         finishCSVImport();
         co_return Answer::sessionClosed();
     }
@@ -134,21 +127,17 @@ Task<Outcome<CSVImportResult>> TransferModel::importCSV(SidebarItem table, CSVIm
     // Made in a statement of its own: a lambda temporary inside a co_await expression is
     // destroyed twice by some compilers.
     const QFuture<CSVRowImport::Counts> job = m_context.db().importCSVRows(planPointer, report, rolledBack);
-    CSVRowImport::Counts counts;
-    try {
-        counts = co_await job;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    const Settled<CSVRowImport::Counts> imported = co_await settled(job);
+    if (imported.failure) {
         // The sheet shows why; the status line names the copy made before the import.
         m_workspace.setStatusMessage(
             (*rolledBack ? failedStatus
                          : QStringLiteral("CSV import failed \u2014 the rollback failed too; check the table"))
             + m_workspace.backupSuffix(backup));
         finishCSVImport();
-        co_return Answer::failed(describe(failure));
+        co_return Answer::failed(describe(imported.failure));
     }
+    const CSVRowImport::Counts &counts = imported.value;
 
     const CSVImportResult result{total, counts.inserted, counts.skipped, counts.replaced,
                                  options.duplicateHandling};

@@ -169,20 +169,13 @@ Task<Outcome<>> TransferModel::importSQLFile(QString database, QString path,
     }
 
     setImportProgress(DatabaseImportProgress{QStringLiteral("Creating backup") + ellipsis, 0, 0});
-    BackupOutcome backup;
-    std::exception_ptr failure;
-    try {
-        backup = co_await m_workspace.createBackup(QStringLiteral("import"));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    const BackupStep step = co_await m_context.backUpBeforeChange(QStringLiteral("import"));
+    const BackupOutcome &backup = step.backup;
+    if (step.failure) {
         finishDatabaseImport();
-        co_return Outcome<>::failed(describe(failure));
+        co_return Outcome<>::failed(describe(step.failure));
     }
-    // The file was closed or replaced while the copy was made: the script would run on whatever
-    // file the workspace holds now.
-    if (m_context.connectionEpoch() != epoch) {
+    if (step.fileClosed) {
         finishDatabaseImport();
         co_return Outcome<>::sessionClosed();
     }
@@ -205,11 +198,8 @@ Task<Outcome<>> TransferModel::importSQLFile(QString database, QString path,
     // Started in a statement of its own: temporaries inside a co_await expression are not
     // dependable with every compiler.
     const QFuture<void> import = m_context.db().importSQL(path, relay);
-    try {
-        co_await import;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Settled<void> imported = co_await settled(import);
+    const std::exception_ptr &failure = imported.failure;
     const std::exception_ptr stopped = failure ? withKeptStatementsNote(failure, backup) : nullptr;
     if (failure && stopped == failure) {
         finishDatabaseImport();

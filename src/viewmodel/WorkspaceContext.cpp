@@ -32,6 +32,11 @@ Task<ChangeRun> WorkspaceContext::runChange(ChangeTexts texts, ChangeStart start
     return m_workspace->runChange(std::move(texts), std::move(start));
 }
 
+Task<BackupStep> WorkspaceContext::backUpBeforeChange(QString action) const
+{
+    return m_workspace->backUpBeforeChange(std::move(action));
+}
+
 ChangeOutcome WorkspaceContext::finishChange(const ChangeRun &run, const QString &status) const
 {
     return m_workspace->finishChange(run, status);

@@ -39,6 +39,9 @@ public:
     // isLoading set for the operation's reloads, which finishChange ends.
     Task<ChangeRun> runChange(ChangeTexts texts, ChangeWork work) const;
     Task<ChangeRun> runChange(ChangeTexts texts, ChangeStart start) const;
+    // The backup that opens runChange, alone: it touches no property, so the operation shows
+    // what it found.
+    Task<BackupStep> backUpBeforeChange(QString action) const;
     // Shows `status` with the backup suffix, clears isLoading and answers the run's outcome.
     ChangeOutcome finishChange(const ChangeRun &run, const QString &status) const;
 
