@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 namespace {
@@ -25,11 +26,21 @@ void ErrorAlert::markPlace(QLabel *label)
     label->setProperty(errorPlaceProperty, true);
 }
 
+void ErrorAlert::markPlace(QPlainTextEdit *view)
+{
+    view->setProperty(errorPlaceProperty, true);
+}
+
 bool ErrorAlert::isShownInPlace(const QWidget *root, const QString &text)
 {
     const QList<QLabel *> labels = root->findChildren<QLabel *>();
     for (const QLabel *label : labels) {
         if (label->property(errorPlaceProperty).toBool() && label->isVisible() && label->text() == text)
+            return true;
+    }
+    const QList<QPlainTextEdit *> views = root->findChildren<QPlainTextEdit *>();
+    for (const QPlainTextEdit *view : views) {
+        if (view->property(errorPlaceProperty).toBool() && view->isVisible() && view->toPlainText() == text)
             return true;
     }
     return false;

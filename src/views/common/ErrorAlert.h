@@ -8,6 +8,7 @@
 
 class AppViewModel;
 class QLabel;
+class QPlainTextEdit;
 class QWidget;
 
 // The "Error" alert of a workspace: the view model's errorMessage as its text, one "OK" button
@@ -17,10 +18,11 @@ class QWidget;
 // is alerted again.
 //
 // Some failures are on screen already where they happened: in the error banner of an open
-// sheet, the Structure banner or the Content mode's load-failure screen. The label that shows
-// such a text is an error place (markPlace). An error that a marked label inside the host shows,
-// on screen and word for word, when the alert would come up is left to that place: it is not
-// alerted, then or later; the place keeps it until the user or the next operation clears it.
+// sheet, the Structure banner, the Triggers sheet's definition pane or the Content mode's
+// load-failure screen. The label or text view that shows such a text is an error place
+// (markPlace). An error that a marked place inside the host shows, on screen and word for word,
+// when the alert would come up is left to that place: it is not alerted, then or later; the
+// place keeps it until the user or the next operation clears it.
 class ErrorAlert : public QObject {
     Q_OBJECT
 
@@ -29,7 +31,9 @@ public:
 
     // Marks a label that shows the workspace's errorMessage (or a sheet's own failure) in place.
     static void markPlace(QLabel *label);
-    // Whether a marked label inside `root` is on screen with exactly this text.
+    // Marks a text view that shows such a failure in place of its usual text.
+    static void markPlace(QPlainTextEdit *view);
+    // Whether a marked place inside `root` is on screen with exactly this text.
     static bool isShownInPlace(const QWidget *root, const QString &text);
 
 protected:

@@ -496,8 +496,12 @@ void SidebarView::dumpTable(const SidebarItem &item)
 {
     const std::optional<QString> path =
         chooseDumpFile(QStringLiteral("Dump Table"), SidebarDumpFiles::tableDumpFileName(item.name));
-    if (path)
-        runTableDump(item, *path);
+    if (!path)
+        return;
+    // The view model reports a table dump that was made itself.
+    runDump(item.name, [item, path = *path](AppViewModel &vm, const DumpProgressReport &onProgress) {
+        return vm.transfer().exportDump(item, path, onProgress);
+    });
 }
 
 void SidebarView::dumpSelectedTables(const QList<SidebarItem> &items)
@@ -514,49 +518,37 @@ void SidebarView::dumpSelectedTables(const QList<SidebarItem> &items)
         return;
     const std::optional<QString> path = chooseDumpFile(QStringLiteral("Dump Selected Tables"),
                                                        SidebarDumpFiles::selectedTablesDumpFileName(*schema));
-    if (path)
-        runSelectedTablesDump(*schema, objects, *path);
+    if (!path)
+        return;
+    runDump(
+        *schema,
+        [schema = *schema, objects, path = *path](AppViewModel &vm, const DumpProgressReport &onProgress) {
+            return vm.transfer().dumpDatabase(schema, objects, DatabaseDumpOptions{true, true, true, true}, path,
+                                              onProgress);
+        },
+        QStringLiteral("Dumped ") + *schema + QStringLiteral(" to ") + QFileInfo(*path).fileName());
 }
 
-Task<> SidebarView::runTableDump(SidebarItem item, QString path)
+Task<> SidebarView::runDump(QString subject, DumpStart start, std::optional<QString> madeStatus)
 {
     const QPointer<AppViewModel> vm = m_vm;
     if (!vm)
         co_return;
-    const quint64 run = beginDump(item.name);
+    const quint64 run = beginDump(subject);
     const QPointer<SidebarView> self(this);
-    const std::function<void(const DatabaseDumpProgress &)> onProgress = [self, run](const DatabaseDumpProgress &p) {
+    const DumpProgressReport onProgress = [self, run](const DatabaseDumpProgress &p) {
         if (self)
             self->showDumpProgress(run, p);
     };
-    Task<Outcome<>> dumping = vm->transfer().exportDump(item, path, onProgress);
-    const Outcome<> dumped = co_await dumping;
-    endDump();
-    if (!dumped.ok() && vm)
-        showDumpError(dumped.error);
-}
-
-Task<> SidebarView::runSelectedTablesDump(QString schema, QList<DatabaseDumpObject> objects, QString path)
-{
-    const QPointer<AppViewModel> vm = m_vm;
-    if (!vm)
-        co_return;
-    const quint64 run = beginDump(schema);
-    const QPointer<SidebarView> self(this);
-    const std::function<void(const DatabaseDumpProgress &)> onProgress = [self, run](const DatabaseDumpProgress &p) {
-        if (self)
-            self->showDumpProgress(run, p);
-    };
-    Task<Outcome<>> dumping =
-        vm->transfer().dumpDatabase(schema, objects, DatabaseDumpOptions{true, true, true, true}, path, onProgress);
+    Task<Outcome<>> dumping = start(*vm, onProgress);
     const Outcome<> dumped = co_await dumping;
     endDump();
     if (!vm)
         co_return;
     if (!dumped.ok())
         showDumpError(dumped.error);
-    else
-        vm->setStatusMessage(QStringLiteral("Dumped ") + schema + QStringLiteral(" to ") + QFileInfo(path).fileName());
+    else if (madeStatus)
+        vm->setStatusMessage(*madeStatus);
 }
 
 quint64 SidebarView::beginDump(const QString &subject)

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,6 +32,7 @@ class QToolButton;
 class SidebarHeader;
 class SidebarMessagePanel;
 class SidebarObjectModel;
+class StructureModel;
 
 // The left pane of a connected workspace tab: the open file's header, a filter field, and the
 // tables and views of the selected schema, with the table utilities (new table, rename,
@@ -148,9 +150,18 @@ private:
     Task<ChangeOutcome> createTableFromSheet(QString name, QString columnName, QString columnType, bool isPrimaryKey,
                                     bool isAutoIncrement);
 
+    // Asks `title`/`message` about the table, which waits in `pending` while the question is
+    // open, and runs `change` on it when the answer is `confirm`.
+    void confirmTableChange(const SidebarItem &item, std::optional<SidebarItem> &pending, const QString &title,
+                            const QString &message, const QString &confirm,
+                            const std::function<void(StructureModel &, SidebarItem)> &change);
+
+    using DumpProgressReport = std::function<void(const DatabaseDumpProgress &)>;
+    using DumpStart = std::function<Task<Outcome<>>(AppViewModel &, const DumpProgressReport &)>;
     std::optional<QString> chooseDumpFile(const QString &title, const QString &suggestedName);
-    Task<> runTableDump(SidebarItem item, QString path);
-    Task<> runSelectedTablesDump(QString schema, QList<DatabaseDumpObject> objects, QString path);
+    // Shows the progress of the dump `start` begins under `subject`; a failure is answered with
+    // its reason, a dump made with `madeStatus` when there is one.
+    Task<> runDump(QString subject, DumpStart start, std::optional<QString> madeStatus = std::nullopt);
     quint64 beginDump(const QString &subject);
     void showDumpProgress(quint64 run, const DatabaseDumpProgress &progress);
     void endDump();

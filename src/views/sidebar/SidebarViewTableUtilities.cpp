@@ -228,34 +228,35 @@ void SidebarView::showTableUtilitySheet(const TableUtilitySheet &request)
 
 void SidebarView::confirmDropTable(const SidebarItem &item)
 {
-    if (!isTable(item))
-        return;
-    m_pendingDropTable = item;
-    const Prompter::Question question{
-        QStringLiteral("Drop this table?"),
-        QStringLiteral("Drop table ") + item.name
-            + QStringLiteral("? This will permanently remove its structure and data."),
-        {{QStringLiteral("Drop Table"), Prompter::Button::Role::destructive},
-         {QStringLiteral("Cancel"), Prompter::Button::Role::cancel}}};
-    const std::optional<QString> answer = Prompter::current().ask(this, question);
-    const std::optional<SidebarItem> pending = std::exchange(m_pendingDropTable, std::nullopt);
-    if (answer == QLatin1String("Drop Table") && pending && m_vm)
-        m_vm->structure().dropTable(*pending);
+    confirmTableChange(item, m_pendingDropTable, QStringLiteral("Drop this table?"),
+                       QStringLiteral("Drop table ") + item.name
+                           + QStringLiteral("? This will permanently remove its structure and data."),
+                       QStringLiteral("Drop Table"),
+                       [](StructureModel &structure, SidebarItem table) { structure.dropTable(std::move(table)); });
 }
 
 void SidebarView::confirmClearTableRows(const SidebarItem &item)
 {
+    confirmTableChange(item, m_pendingClearTableRows, QStringLiteral("Clear this table?"),
+                       QStringLiteral("Clear all rows from ") + item.name
+                           + QStringLiteral("? This will permanently remove the data but keep the table structure."),
+                       QStringLiteral("Clear Rows"),
+                       [](StructureModel &structure, SidebarItem table) { structure.clearTable(std::move(table)); });
+}
+
+void SidebarView::confirmTableChange(const SidebarItem &item, std::optional<SidebarItem> &pending, const QString &title,
+                                     const QString &message, const QString &confirm,
+                                     const std::function<void(StructureModel &, SidebarItem)> &change)
+{
     if (!isTable(item))
         return;
-    m_pendingClearTableRows = item;
-    const Prompter::Question question{
-        QStringLiteral("Clear this table?"),
-        QStringLiteral("Clear all rows from ") + item.name
-            + QStringLiteral("? This will permanently remove the data but keep the table structure."),
-        {{QStringLiteral("Clear Rows"), Prompter::Button::Role::destructive},
-         {QStringLiteral("Cancel"), Prompter::Button::Role::cancel}}};
+    pending = item;
+    const Prompter::Question question{title,
+                                      message,
+                                      {{confirm, Prompter::Button::Role::destructive},
+                                       {QStringLiteral("Cancel"), Prompter::Button::Role::cancel}}};
     const std::optional<QString> answer = Prompter::current().ask(this, question);
-    const std::optional<SidebarItem> pending = std::exchange(m_pendingClearTableRows, std::nullopt);
-    if (answer == QLatin1String("Clear Rows") && pending && m_vm)
-        m_vm->structure().clearTable(*pending);
+    const std::optional<SidebarItem> asked = std::exchange(pending, std::nullopt);
+    if (answer == confirm && asked && m_vm)
+        change(m_vm->structure(), *asked);
 }

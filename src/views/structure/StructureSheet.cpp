@@ -11,7 +11,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-StructureSheet::StructureSheet(QWidget *parent) : WorkspaceSheet(parent) {}
+StructureSheet::StructureSheet(QWidget *parent) : WorkspaceSheet(parent)
+{
+    // Closed, the sheet shows no failure any more; `finished` comes once it is off screen.
+    connect(this, &QDialog::finished, this, &StructureSheet::shownFailureChanged);
+    if (auto *under = qobject_cast<StructureSheet *>(parent))
+        connect(this, &StructureSheet::shownFailureChanged, under, &StructureSheet::shownFailureChanged);
+}
 
 void StructureSheet::reject()
 {
@@ -100,6 +106,7 @@ void StructureSheet::showFailure(const QString &error)
     m_bannerText->setText(error);
     m_banner->setVisible(!error.isEmpty());
     bannerChanged(!error.isEmpty());
+    emit shownFailureChanged();
 }
 
 Task<ChangeOutcome> StructureSheet::runChange(std::function<Task<ChangeOutcome>()> start, bool closeOnSuccess)

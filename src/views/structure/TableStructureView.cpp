@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 enum Page { loadingPage, errorPage, contentPage, placeholderPage, emptyPage };
@@ -468,7 +470,23 @@ void TableStructureView::refreshMessages()
 {
     const std::optional<QString> error = m_vm ? m_vm->errorMessage() : std::nullopt;
     m_errorText->setText(error.value_or(QString()));
-    m_banner->setVisible(error.has_value());
+    // A sheet over this mode that shows the error itself has it in front of the user already;
+    // the banner behind would be a second copy. It shows again once no open sheet shows it.
+    m_banner->setVisible(error && !isShownInOpenSheet(*error));
+}
+
+bool TableStructureView::isShownInOpenSheet(const QString &error) const
+{
+    const QList<StructureSheet *> sheets = {m_addColumnSheet, m_indexSheet, m_createSheet, m_triggersSheet};
+    return std::any_of(sheets.cbegin(), sheets.cend(), [&error](const StructureSheet *sheet) {
+        return sheet && sheet->isVisible() && ErrorAlert::isShownInPlace(sheet, error);
+    });
+}
+
+void TableStructureView::present(StructureSheet *sheet)
+{
+    connect(sheet, &StructureSheet::shownFailureChanged, this, &TableStructureView::refreshMessages);
+    StructureSheet::present(sheet);
 }
 
 void TableStructureView::refreshControls()
@@ -508,7 +526,7 @@ void TableStructureView::showAddColumn()
         },
         this);
     m_addColumnSheet = sheet;
-    StructureSheet::present(sheet);
+    present(sheet);
 }
 
 void TableStructureView::showIndexManager()
@@ -531,7 +549,7 @@ void TableStructureView::showIndexManager()
         },
         this);
     m_indexSheet = sheet;
-    StructureSheet::present(sheet);
+    present(sheet);
 }
 
 void TableStructureView::showCreateStatement()
@@ -544,7 +562,7 @@ void TableStructureView::showCreateStatement()
         return;
     auto *sheet = new CreateStatementSheet(m_vm, *details, *item, this);
     m_createSheet = sheet;
-    StructureSheet::present(sheet);
+    present(sheet);
 }
 
 void TableStructureView::showTriggers()
@@ -556,7 +574,7 @@ void TableStructureView::showTriggers()
         return;
     auto *sheet = new TriggersSheet(m_vm, *database, this);
     m_triggersSheet = sheet;
-    StructureSheet::present(sheet);
+    present(sheet);
 }
 
 void TableStructureView::confirmDropColumn()

@@ -26,7 +26,8 @@ class StructureColumnsModel;
 // The Structure mode of a workspace tab: the columns, indexes, keys and details of the item
 // selected in the sidebar, and the sheets that change them. It loads an item's structure by
 // itself once per item and connection, and only while it is on screen; an item that loads
-// without columns then shows its empty structure, and Refresh tries again.
+// without columns then shows its empty structure, and Refresh tries again. Its banner shows the
+// workspace's error, except while an open sheet of the mode shows that same text itself.
 class TableStructureView : public QWidget {
     Q_OBJECT
 
@@ -83,6 +84,10 @@ private:
     void refresh();
     void refreshStructure();
     void refreshMessages();
+    // Whether an open sheet of this mode, or one over it, shows `error` in an error place.
+    bool isShownInOpenSheet(const QString &error) const;
+    // Presents the sheet with the banner following what it shows.
+    void present(StructureSheet *sheet);
     void refreshControls();
     void startAutomaticLoad();
     void selectRow(int row);

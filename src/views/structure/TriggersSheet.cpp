@@ -3,6 +3,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "views/common/BusyIndicator.h"
 #include "views/common/DumpFileChoice.h"
+#include "views/common/ErrorAlert.h"
 #include "views/common/ExportTargetCheck.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
@@ -151,6 +152,8 @@ TriggersSheet::TriggersSheet(AppViewModel *vm, const QString &database, QWidget 
     m_detailStack = new QStackedLayout(detailBody);
     m_code = new ReadOnlyCodeView(detailBody);
     m_code->setAccessibleName(QStringLiteral("Definition"));
+    // A failure of this sheet shows here, in place of the definition.
+    ErrorAlert::markPlace(m_code);
     auto *loading = new QWidget(detailBody);
     {
         auto *loadingColumn = new QVBoxLayout(loading);
@@ -319,6 +322,7 @@ void TriggersSheet::updateDetail()
     } else {
         m_detailStack->setCurrentIndex(2);
     }
+    emit shownFailureChanged();
 }
 
 void TriggersSheet::heldChanged() { updateDetail(); }

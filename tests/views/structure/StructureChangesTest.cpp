@@ -1,17 +1,21 @@
 #include "StructureFixture.h"
 
+#include "views/common/ErrorAlert.h"
 #include "views/structure/AddColumnSheet.h"
 #include "views/structure/AddIndexSheet.h"
 #include "views/structure/CreateStatementSheet.h"
 #include "views/structure/IndexManagerSheet.h"
 #include "views/structure/ReadOnlyCodeView.h"
 #include "views/structure/TrashRowDelegate.h"
+#include "views/structure/TriggerEditorSheet.h"
+#include "views/structure/TriggersSheet.h"
 #include "support/WorkspaceTestAccess.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QToolButton>
@@ -40,6 +44,14 @@ public:
     {
         QTest::mouseClick(structureView->indexesButton(), Qt::LeftButton);
         return prompter.lastSheet<IndexManagerSheet>();
+    }
+
+    TriggersSheet *openTriggers()
+    {
+        QTest::mouseClick(structureView->triggersButton(), Qt::LeftButton);
+        TriggersSheet *sheet = prompter.lastSheet<TriggersSheet>();
+        settle();
+        return sheet;
     }
 
     AddIndexSheet *openAddIndex()
@@ -255,6 +267,99 @@ TEST_F(StructureChangesTest, FailedAddKeepsTheSheetAndShowsWhy)
     EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("EMAIL"));
     EXPECT_EQ(sheet->typeField()->text(), QStringLiteral("TEXT"));
     EXPECT_TRUE(backups().isEmpty());
+}
+
+// A failure shows once: while the sheet it happened in shows it, the Structure banner behind
+// stays hidden, and it takes the failure back when that sheet closes, the error still set.
+TEST_F(StructureChangesTest, AFailureAnOpenSheetShowsIsNotRepeatedBehindIt)
+{
+    open(changesSchema);
+    struct Case {
+        const char *label;
+        SidebarItem item;
+        // Makes a change fail in a sheet and returns the sheet that shows why.
+        std::function<StructureSheet *(StructureChangesTest &)> fail;
+    };
+    const QList<Case> cases = {
+        {"add column", table(QStringLiteral("customers")),
+         [](StructureChangesTest &t) -> StructureSheet * {
+             AddColumnSheet *sheet = t.openAddColumn();
+             if (sheet) {
+                 QTest::keyClicks(sheet->nameField(), QStringLiteral("email"));
+                 QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
+             }
+             return sheet;
+         }},
+        {"indexes", table(QStringLiteral("tags")),
+         [](StructureChangesTest &t) -> StructureSheet * {
+             IndexManagerSheet *sheet = t.openIndexes();
+             if (sheet) {
+                 t.prompter.questionAnswers.push_back(QStringLiteral("Delete Index"));
+                 t.clickIndexTrash(sheet, QStringLiteral("PRIMARY"));
+             }
+             return sheet;
+         }},
+        {"triggers", table(QStringLiteral("customers")),
+         [](StructureChangesTest &t) -> StructureSheet * {
+             TriggersSheet *sheet = t.openTriggers();
+             if (!sheet || !sheet->selectedObject())
+                 return nullptr;
+             // Gone behind the sheet's back, so that deleting it in the sheet is refused.
+             const DatabaseObjectInfo gone = *sheet->selectedObject();
+             await(serviceOf(*t.vm).executeQuery(QStringLiteral("DROP TRIGGER ") + gone.name));
+             t.prompter.questionAnswers.push_back(QStringLiteral("Delete"));
+             sheet->confirmDrop(gone);
+             return sheet;
+         }},
+        // The editor is a sheet over the Triggers sheet, which stays open when it closes.
+        {"trigger editor", table(QStringLiteral("customers")),
+         [](StructureChangesTest &t) -> StructureSheet * {
+             TriggersSheet *triggers = t.openTriggers();
+             if (!triggers)
+                 return nullptr;
+             QTest::mouseClick(triggers->newButton(), Qt::LeftButton);
+             TriggerEditorSheet *editor = t.prompter.lastSheet<TriggerEditorSheet>();
+             if (editor) {
+                 editor->nameField()->clear();
+                 QTest::keyClicks(editor->nameField(), QStringLiteral("bad"));
+                 editor->definitionEditor()->setPlainText(
+                     QStringLiteral("CREATE TRIGGER bad AFTER INSERT ON nowhere BEGIN SELECT 1; END"));
+                 QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+             }
+             return editor;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        select(c.item);
+        const QPointer<StructureSheet> sheet = c.fail(*this);
+        settle();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(vm->errorMessage().has_value());
+        const QString error = *vm->errorMessage();
+        EXPECT_TRUE(ErrorAlert::isShownInPlace(sheet, error)) << error.toStdString();
+        EXPECT_FALSE(structureView->errorBanner()->isVisible());
+        // A later failure that the sheet does not show is the banner's again.
+        vm->setErrorMessage(QStringLiteral("a later failure"));
+        EXPECT_TRUE(structureView->errorBanner()->isVisible());
+        EXPECT_EQ(structureView->errorText()->text(), QStringLiteral("a later failure"));
+        vm->setErrorMessage(error);
+        EXPECT_FALSE(structureView->errorBanner()->isVisible());
+
+        sheet->reject();
+        settle();
+        EXPECT_EQ(vm->errorMessage(), error);
+        EXPECT_TRUE(structureView->errorBanner()->isVisible());
+        EXPECT_EQ(structureView->errorText()->text(), error);
+        EXPECT_TRUE(ErrorAlert::isShownInPlace(structureView.get(), error));
+
+        for (const QPointer<QDialog> &open : prompter.sheets) {
+            if (open)
+                open->reject();
+        }
+        vm->setErrorMessage(std::nullopt);
+        settle();
+    }
 }
 
 // One press, one change: while a change runs its sheet's acting and closing buttons wait, and
