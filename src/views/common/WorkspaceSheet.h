@@ -2,8 +2,17 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QString>
 
 class AppViewModel;
+
+// Passes on every sheet's shownFailureChanged (WorkspaceSheet::failureNews).
+class SheetFailureNews : public QObject {
+    Q_OBJECT
+
+signals:
+    void shownFailureChanged();
+};
 
 // A sheet over a workspace that owns the workspace's error text while it is open: an error
 // the view model still shows from earlier work is cleared when the sheet first shows, so it is
@@ -13,6 +22,18 @@ class WorkspaceSheet : public QDialog {
 
 public:
     ~WorkspaceSheet() override;
+
+    // Whether a sheet open in `view`'s window shows `error` in a marked error place: the view's
+    // own copy of the workspace error would then be a second one on screen.
+    static bool isShownInOpenSheet(const QWidget *view, const QString &error);
+    // Tells of every sheet's shownFailureChanged, for a view behind sheets it did not open.
+    static SheetFailureNews *failureNews();
+
+signals:
+    // The failure on show in this sheet may have changed: one was shown or cleared, or the
+    // sheet closed (`finished` comes once it is off screen). What a view behind it shows
+    // depends on it.
+    void shownFailureChanged();
 
 protected:
     explicit WorkspaceSheet(QWidget *parent = nullptr, AppViewModel *clearsErrorOf = nullptr);

@@ -171,6 +171,7 @@ void CreateTableSheet::updateBanner()
     m_banner->setVisible(error.has_value());
     m_bannerDivider->setVisible(error.has_value());
     setFixedSize(sheetWidth, error ? sheetHeightWithBanner : sheetHeight);
+    emit shownFailureChanged();
 }
 
 Task<> CreateTableSheet::create()

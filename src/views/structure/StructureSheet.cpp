@@ -11,13 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-StructureSheet::StructureSheet(QWidget *parent) : WorkspaceSheet(parent)
-{
-    // Closed, the sheet shows no failure any more; `finished` comes once it is off screen.
-    connect(this, &QDialog::finished, this, &StructureSheet::shownFailureChanged);
-    if (auto *under = qobject_cast<StructureSheet *>(parent))
-        connect(this, &StructureSheet::shownFailureChanged, under, &StructureSheet::shownFailureChanged);
-}
+StructureSheet::StructureSheet(QWidget *parent) : WorkspaceSheet(parent) {}
 
 void StructureSheet::reject()
 {

@@ -34,11 +34,6 @@ public:
     // Shown window-modally over `parent` through the prompter, deleted when closed.
     static void present(QDialog *sheet);
 
-signals:
-    // The failure on show in this sheet, or in a sheet over it, may have changed: one was shown
-    // or cleared, or the sheet closed. What the Structure mode behind shows depends on it.
-    void shownFailureChanged();
-
 protected:
     // Lays the sheet out as one column: a header bar with the plain-text title and subtitle
     // and room for buttons on the right, then a divider. Returns the column to add to.

@@ -6,6 +6,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 #include "views/common/ErrorAlert.h"
+#include "views/common/WorkspaceSheet.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
 #include "views/structure/AddColumnSheet.h"
@@ -29,7 +30,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 namespace {
 
@@ -127,6 +127,9 @@ TableStructureView::TableStructureView(AppViewModel *vm, QWidget *parent) : QWid
         connect(m_vm, &AppViewModel::activityChanged, this, &TableStructureView::refresh);
         connect(m_vm, &AppViewModel::selectionChanged, this, &TableStructureView::refresh);
         connect(m_vm, &AppViewModel::messagesChanged, this, &TableStructureView::refresh);
+        // A sheet opened over this mode (here or from the sidebar) may take the error in front.
+        connect(WorkspaceSheet::failureNews(), &SheetFailureNews::shownFailureChanged, this,
+                &TableStructureView::refreshMessages);
         connect(&m_vm->structure(), &StructureModel::structureChanged, this, &TableStructureView::refreshStructure);
         connect(m_vm, &AppViewModel::connectionChanged, this, [this] {
             // Another connection: what was loaded on the old one says nothing about this one.
@@ -472,21 +475,7 @@ void TableStructureView::refreshMessages()
     m_errorText->setText(error.value_or(QString()));
     // A sheet over this mode that shows the error itself has it in front of the user already;
     // the banner behind would be a second copy. It shows again once no open sheet shows it.
-    m_banner->setVisible(error && !isShownInOpenSheet(*error));
-}
-
-bool TableStructureView::isShownInOpenSheet(const QString &error) const
-{
-    const QList<StructureSheet *> sheets = {m_addColumnSheet, m_indexSheet, m_createSheet, m_triggersSheet};
-    return std::any_of(sheets.cbegin(), sheets.cend(), [&error](const StructureSheet *sheet) {
-        return sheet && sheet->isVisible() && ErrorAlert::isShownInPlace(sheet, error);
-    });
-}
-
-void TableStructureView::present(StructureSheet *sheet)
-{
-    connect(sheet, &StructureSheet::shownFailureChanged, this, &TableStructureView::refreshMessages);
-    StructureSheet::present(sheet);
+    m_banner->setVisible(error && !WorkspaceSheet::isShownInOpenSheet(this, *error));
 }
 
 void TableStructureView::refreshControls()
@@ -526,7 +515,7 @@ void TableStructureView::showAddColumn()
         },
         this);
     m_addColumnSheet = sheet;
-    present(sheet);
+    StructureSheet::present(sheet);
 }
 
 void TableStructureView::showIndexManager()
@@ -549,7 +538,7 @@ void TableStructureView::showIndexManager()
         },
         this);
     m_indexSheet = sheet;
-    present(sheet);
+    StructureSheet::present(sheet);
 }
 
 void TableStructureView::showCreateStatement()
@@ -562,7 +551,7 @@ void TableStructureView::showCreateStatement()
         return;
     auto *sheet = new CreateStatementSheet(m_vm, *details, *item, this);
     m_createSheet = sheet;
-    present(sheet);
+    StructureSheet::present(sheet);
 }
 
 void TableStructureView::showTriggers()
@@ -574,7 +563,7 @@ void TableStructureView::showTriggers()
         return;
     auto *sheet = new TriggersSheet(m_vm, *database, this);
     m_triggersSheet = sheet;
-    present(sheet);
+    StructureSheet::present(sheet);
 }
 
 void TableStructureView::confirmDropColumn()

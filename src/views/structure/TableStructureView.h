@@ -84,10 +84,6 @@ private:
     void refresh();
     void refreshStructure();
     void refreshMessages();
-    // Whether an open sheet of this mode, or one over it, shows `error` in an error place.
-    bool isShownInOpenSheet(const QString &error) const;
-    // Presents the sheet with the banner following what it shows.
-    void present(StructureSheet *sheet);
     void refreshControls();
     void startAutomaticLoad();
     void selectRow(int row);

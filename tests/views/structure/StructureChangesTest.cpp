@@ -1,6 +1,8 @@
 #include "StructureFixture.h"
 
 #include "views/common/ErrorAlert.h"
+#include "views/common/Prompter.h"
+#include "views/sidebar/CreateTableSheet.h"
 #include "views/structure/AddColumnSheet.h"
 #include "views/structure/AddIndexSheet.h"
 #include "views/structure/CreateStatementSheet.h"
@@ -278,11 +280,11 @@ TEST_F(StructureChangesTest, AFailureAnOpenSheetShowsIsNotRepeatedBehindIt)
         const char *label;
         SidebarItem item;
         // Makes a change fail in a sheet and returns the sheet that shows why.
-        std::function<StructureSheet *(StructureChangesTest &)> fail;
+        std::function<WorkspaceSheet *(StructureChangesTest &)> fail;
     };
     const QList<Case> cases = {
         {"add column", table(QStringLiteral("customers")),
-         [](StructureChangesTest &t) -> StructureSheet * {
+         [](StructureChangesTest &t) -> WorkspaceSheet * {
              AddColumnSheet *sheet = t.openAddColumn();
              if (sheet) {
                  QTest::keyClicks(sheet->nameField(), QStringLiteral("email"));
@@ -291,7 +293,7 @@ TEST_F(StructureChangesTest, AFailureAnOpenSheetShowsIsNotRepeatedBehindIt)
              return sheet;
          }},
         {"indexes", table(QStringLiteral("tags")),
-         [](StructureChangesTest &t) -> StructureSheet * {
+         [](StructureChangesTest &t) -> WorkspaceSheet * {
              IndexManagerSheet *sheet = t.openIndexes();
              if (sheet) {
                  t.prompter.questionAnswers.push_back(QStringLiteral("Delete Index"));
@@ -300,7 +302,7 @@ TEST_F(StructureChangesTest, AFailureAnOpenSheetShowsIsNotRepeatedBehindIt)
              return sheet;
          }},
         {"triggers", table(QStringLiteral("customers")),
-         [](StructureChangesTest &t) -> StructureSheet * {
+         [](StructureChangesTest &t) -> WorkspaceSheet * {
              TriggersSheet *sheet = t.openTriggers();
              if (!sheet || !sheet->selectedObject())
                  return nullptr;
@@ -313,7 +315,7 @@ TEST_F(StructureChangesTest, AFailureAnOpenSheetShowsIsNotRepeatedBehindIt)
          }},
         // The editor is a sheet over the Triggers sheet, which stays open when it closes.
         {"trigger editor", table(QStringLiteral("customers")),
-         [](StructureChangesTest &t) -> StructureSheet * {
+         [](StructureChangesTest &t) -> WorkspaceSheet * {
              TriggersSheet *triggers = t.openTriggers();
              if (!triggers)
                  return nullptr;
@@ -328,21 +330,41 @@ TEST_F(StructureChangesTest, AFailureAnOpenSheetShowsIsNotRepeatedBehindIt)
              }
              return editor;
          }},
+        // A sheet another view opened (the sidebar's New Table), whose banner follows the
+        // workspace error itself.
+        {"new table", table(QStringLiteral("customers")),
+         [](StructureChangesTest &t) -> WorkspaceSheet * {
+             AppViewModel *model = t.vm.get();
+             auto *sheet = new CreateTableSheet(
+                 model, QStringLiteral("main"),
+                 [model](QString name, QString columnName, QString columnType, bool isPrimaryKey,
+                         bool isAutoIncrement) {
+                     return model->structure().createTable(name, columnName, columnType, isPrimaryKey,
+                                                           isAutoIncrement);
+                 },
+                 t.structureView.get());
+             Prompter::current().presentSheet(sheet);
+             QTest::keyClicks(sheet->tableNameField(), QStringLiteral("customers"));
+             QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
+             return sheet;
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         select(c.item);
-        const QPointer<StructureSheet> sheet = c.fail(*this);
+        const QPointer<WorkspaceSheet> sheet = c.fail(*this);
         settle();
         ASSERT_TRUE(sheet);
         ASSERT_TRUE(vm->errorMessage().has_value());
         const QString error = *vm->errorMessage();
         EXPECT_TRUE(ErrorAlert::isShownInPlace(sheet, error)) << error.toStdString();
         EXPECT_FALSE(structureView->errorBanner()->isVisible());
-        // A later failure that the sheet does not show is the banner's again.
-        vm->setErrorMessage(QStringLiteral("a later failure"));
-        EXPECT_TRUE(structureView->errorBanner()->isVisible());
-        EXPECT_EQ(structureView->errorText()->text(), QStringLiteral("a later failure"));
+        // A later failure is on screen once: in the banner, unless the sheet follows the
+        // workspace error and shows it itself.
+        const QString later = QStringLiteral("a later failure");
+        vm->setErrorMessage(later);
+        EXPECT_NE(structureView->errorBanner()->isVisible(), ErrorAlert::isShownInPlace(sheet, later));
+        EXPECT_EQ(structureView->errorText()->text(), later);
         vm->setErrorMessage(error);
         EXPECT_FALSE(structureView->errorBanner()->isVisible());
 
