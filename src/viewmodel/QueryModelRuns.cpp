@@ -1,10 +1,10 @@
 #include "viewmodel/QueryModel.h"
 
 #include "viewmodel/AppViewModel.h"
+#include "viewmodel/FailureText.h"
 #include "viewmodel/QueryResultEdits.h"
 
 #include "sql/SqlText.h"
-#include "models/DescribedError.h"
 #include "models/SettingsService.h"
 #include "models/UserDataStore.h"
 
@@ -16,13 +16,6 @@ namespace {
 
 constexpr int maximumHistoryEntries = 100;
 const QString cancelledText = QStringLiteral("Query cancelled");
-
-QString errorDescription(const std::exception &error)
-{
-    if (const auto *described = dynamic_cast<const DescribedError *>(&error))
-        return described->description();
-    return QString::fromUtf8(error.what());
-}
 
 // An absent schema and an empty one are the same: no schema.
 std::optional<QString> historySchema(const std::optional<QString> &database)
@@ -194,12 +187,11 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
 
     if (writes) {
         m_workspace.setStatusMessage(QStringLiteral("Creating backup\u2026"));
+        const BackupStep step = co_await m_context.backUpBeforeChange(QStringLiteral("query"));
+        backup = step.backup;
         std::optional<QString> failure;
-        try {
-            backup = co_await m_workspace.createBackup(QStringLiteral("query"));
-        } catch (const std::exception &error) {
-            failure = QStringLiteral("Could not create backup before running query: ") + errorDescription(error);
-        }
+        if (step.failure)
+            failure = QStringLiteral("Could not create backup before running query: ") + describe(step.failure);
         if (failure || run->cancelled) {
             // Awaited from a variable: GCC 12 mishandles a task made inside a co_await expression.
             Task<bool> closing = closeRunOnEndedSession(epoch, run->cancelled, failure.value_or(QString()), backup);
@@ -240,21 +232,16 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         const QString &statement = statements.at(i);
         const LimitedStatement limited = applySafetyLimit(statement, tabID);
 
-        QueryResult result;
-        bool threw = false;
-        try {
-            // Cancel stops this job and no other; built outside the co_await (GCC 12).
-            run->statement = std::make_shared<InterruptToken>();
-            QFuture<QueryResult> executing = m_context.db().submit(
-                [svc = &m_context.db(), text = limited.sql, database = m_workspace.selectedDatabase()] {
-                    return svc->executeQueryNow(text, database);
-                },
-                run->statement);
-            result = co_await executing;
-        } catch (const std::exception &error) {
-            result = QueryResult::failure(errorDescription(error), 0);
-            threw = true;
-        }
+        // Cancel stops this job and no other; built outside the co_await (GCC 12).
+        run->statement = std::make_shared<InterruptToken>();
+        QFuture<QueryResult> executing = m_context.db().submit(
+            [svc = &m_context.db(), text = limited.sql, database = m_workspace.selectedDatabase()] {
+                return svc->executeQueryNow(text, database);
+            },
+            run->statement);
+        const Settled<QueryResult> ran = co_await settled(std::move(executing));
+        const bool threw = ran.failure != nullptr;
+        QueryResult result = threw ? QueryResult::failure(describe(ran.failure), 0) : ran.value;
         if (result.error || run->cancelled) {
             Task<bool> closing = closeRunOnEndedSession(epoch, run->cancelled, result.error.value_or(QString()), backup);
             const bool closed = co_await closing;
