@@ -68,32 +68,24 @@ Task<ChangeRun> AppViewModel::runChange(ChangeTexts texts, ChangeStart start)
         return true;
     };
 
-    std::exception_ptr failure;
-    try {
-        run.backup = co_await createBackup(texts.action);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (ended(failure, QStringLiteral("Could not create backup before ") + texts.verbPhrase + QStringLiteral(": "),
+    const Settled<BackupOutcome> backup = co_await settled(createBackup(texts.action));
+    if (!backup.failure)
+        run.backup = backup.value;
+    if (ended(backup.failure, QStringLiteral("Could not create backup before ") + texts.verbPhrase + QStringLiteral(": "),
               texts.skippedStatus)) {
-        if (RemoteSQLiteSessionError::isSessionEnded(failure) && m_connectionEpoch == epoch)
+        if (RemoteSQLiteSessionError::isSessionEnded(backup.failure) && m_connectionEpoch == epoch)
             co_await closeEndedSession(texts.skippedStatus);
         co_return run;
     }
 
     QFuture<QString> running = start();
-    QString created;
-    try {
-        created = co_await running;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (ended(failure, QString(), texts.failedStatus)) {
-        if (RemoteSQLiteSessionError::isSessionEnded(failure) && m_connectionEpoch == epoch)
+    const Settled<QString> created = co_await settled(running);
+    if (ended(created.failure, QString(), texts.failedStatus)) {
+        if (RemoteSQLiteSessionError::isSessionEnded(created.failure) && m_connectionEpoch == epoch)
             co_await closeEndedSession(texts.failedStatus);
         co_return run;
     }
-    run.outcome = ChangeOutcome::done(created);
+    run.outcome = ChangeOutcome::done(created.value);
     co_return run;
 }
 
