@@ -48,11 +48,10 @@ Task<BackupStep> AppViewModel::backUpBeforeChange(QString action)
 {
     const quint64 epoch = m_connectionEpoch;
     BackupStep step;
-    try {
-        step.backup = co_await createBackup(action);
-    } catch (...) {
-        step.failure = std::current_exception();
-    }
+    Task<BackupOutcome> backingUp = createBackup(action);
+    const Settled<BackupOutcome> made = co_await settled(std::move(backingUp));
+    step.backup = made.value;
+    step.failure = made.failure;
     step.fileClosed = m_connectionEpoch != epoch;
     co_return step;
 }

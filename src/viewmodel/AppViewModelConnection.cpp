@@ -71,13 +71,9 @@ Task<QString> AppViewModel::openedStatusText(QString fileName, SavedConnection c
         parts.append(QStringLiteral("SSH ") + connection.sshUser + QLatin1Char('@') + connection.sshHost);
     if (connection.isReadOnly)
         parts.append(QStringLiteral("read-only"));
-    bool hasWAL = false;
-    try {
-        hasWAL = co_await db().hasActiveWAL();
-    } catch (...) {
-        // WAL detection never fails the status line; unknown reads as no WAL.
-    }
-    if (hasWAL)
+    const Settled<bool> hasWAL = co_await settled(db().hasActiveWAL());
+    // WAL detection never fails the status line; unknown reads as no WAL.
+    if (!hasWAL.failure && hasWAL.value)
         parts.append(QStringLiteral("WAL files detected"));
     co_return parts.join(partSeparator);
 }
@@ -134,21 +130,13 @@ Task<> AppViewModel::connectTo(SavedConnection connection)
         return QStringLiteral("Opened ") + m_connectedFileName + QStringLiteral(" \u2014 file metadata unavailable");
     };
 
-    std::exception_ptr failure;
-    try {
-        co_await openConnection(connection);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (stale() || failure) {
+    const Settled<void> opening = co_await settled(openConnection(connection));
+    if (stale() || opening.failure) {
         // A failed open leaves nothing open, but a slow one that timed out, or one that
         // finished after a disconnect, did open the file: close it either way.
-        try {
-            co_await db().close();
-        } catch (...) {
-        }
+        co_await settled(db().close());
         if (!stale())
-            showOpenFailure(failure);
+            showOpenFailure(opening.failure);
         setIsLoading(false);
         co_return;
     }
@@ -163,19 +151,14 @@ Task<> AppViewModel::connectTo(SavedConnection connection)
     }
     setStatusMessage(opened);
 
-    QStringList names;
-    try {
-        names = co_await metadataStep();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Settled<QStringList> names = co_await settled(metadataStep());
     if (stale()) {
         setIsLoading(false);
         co_return;
     }
 
-    if (!failure) {
-        setDatabases(names);
+    if (!names.failure) {
+        setDatabases(names.value);
         if (m_selectedDatabase)
             co_await loadObjects(*m_selectedDatabase);
         else if (!m_databases.isEmpty())
@@ -184,7 +167,7 @@ Task<> AppViewModel::connectTo(SavedConnection connection)
         co_return;
     }
 
-    if (!RemoteSQLiteSessionError::isSessionEnded(failure)) {
+    if (!RemoteSQLiteSessionError::isSessionEnded(names.failure)) {
         // The file is open and usable; only its schema list is unknown.
         if (m_databases.isEmpty())
             setStatusMessage(metadataUnavailable());
@@ -194,43 +177,29 @@ Task<> AppViewModel::connectTo(SavedConnection connection)
 
     // The session dropped right after opening: open once more before giving up on metadata.
     setStatusMessage(QStringLiteral("Retrying file metadata") + ellipsis);
-    try {
-        co_await db().close();
-    } catch (...) {
-    }
+    co_await settled(db().close());
     if (stale()) {
         setIsLoading(false);
         co_return;
     }
-    failure = nullptr;
-    try {
-        co_await openConnection(connection);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (stale() || failure) {
-        try {
-            co_await db().close();
-        } catch (...) {
-        }
+    const Settled<void> reopening = co_await settled(openConnection(connection));
+    if (stale() || reopening.failure) {
+        co_await settled(db().close());
         if (!stale())
-            showOpenFailure(failure);
+            showOpenFailure(reopening.failure);
         setIsLoading(false);
         co_return;
     }
     publish();
 
-    QStringList retriedNames;
-    try {
-        retriedNames = co_await metadataStep();
-    } catch (...) {
-        // No further retry and no error: the workspace stays open without a schema list.
-    }
+    // No further retry and no error: the workspace stays open without a schema list, which a
+    // failed read leaves empty.
+    const Settled<QStringList> retriedNames = co_await settled(metadataStep());
     if (stale()) {
         setIsLoading(false);
         co_return;
     }
-    setDatabases(retriedNames);
+    setDatabases(retriedNames.failure ? QStringList() : retriedNames.value);
     if (m_selectedDatabase)
         co_await loadObjects(*m_selectedDatabase);
     if (!stale() && m_databases.isEmpty())
@@ -282,10 +251,7 @@ Task<> AppViewModel::disconnect()
     // The close waits behind the worker's current job: a page load would only be thrown away.
     db().interrupt(m_content->tableContentLoadInterrupt());
 
-    try {
-        co_await db().close();
-    } catch (...) {
-    }
+    co_await settled(db().close());
     // A connect that started while the close ran owns the state now.
     if (m_connectionEpoch != epoch)
         co_return;

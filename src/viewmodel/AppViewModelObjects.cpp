@@ -44,46 +44,32 @@ Task<> AppViewModel::loadObjects(QString database)
     QFuture<QStringList> tableNames = loadTableNames(database);
     QFuture<QStringList> viewNames = loadViewNames(database);
 
-    QStringList tables;
-    std::exception_ptr failure;
-    try {
-        tables = co_await tableNames;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    const Settled<QStringList> tables = co_await settled(tableNames);
+    if (tables.failure) {
         // The view names would be thrown away; let their query end before reporting.
-        try {
-            co_await viewNames;
-        } catch (...) {
-        }
+        co_await settled(viewNames);
         if (m_connectionEpoch == epoch)
-            setErrorMessage(describe(failure));
+            setErrorMessage(describe(tables.failure));
         setIsLoading(false);
         co_return;
     }
 
-    QStringList views;
-    try {
-        views = co_await viewNames;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Settled<QStringList> views = co_await settled(viewNames);
     if (m_connectionEpoch != epoch) {
         setIsLoading(false);
         co_return;
     }
-    if (failure) {
-        setErrorMessage(describe(failure));
+    if (views.failure) {
+        setErrorMessage(describe(views.failure));
         setIsLoading(false);
         co_return;
     }
 
     auto tablesByDatabase = m_tablesForDatabase;
-    tablesByDatabase.insert(database, tables);
+    tablesByDatabase.insert(database, tables.value);
     setTablesForDatabase(tablesByDatabase);
     auto viewsByDatabase = m_viewsForDatabase;
-    viewsByDatabase.insert(database, views);
+    viewsByDatabase.insert(database, views.value);
     setViewsForDatabase(viewsByDatabase);
 
     // The opened status line carries more than a listing would; keep it.

@@ -71,25 +71,17 @@ Task<QString> runTest(QObject &, SavedConnection connection, std::shared_ptr<Dat
                                                       connection.database, connection.isReadOnly)
                                 : service->open(connection.filePath, connection.isReadOnly);
     QFuture<void> opening = withinTime(QStringLiteral("Test file"), seconds, open, service);
-    std::exception_ptr failure;
-    try {
-        co_await opening;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Settled<void> opened = co_await settled(opening);
 
     // A session that became ready just as time ran out is still open: close it in every case,
     // within what is left of the limit (a silent host is cut off rather than waited for).
     const double remaining = std::max(0.5, seconds - double(clock.elapsed()) / 1000.0);
     QFuture<void> close = service->close();
     QFuture<void> closing = withinTime(QStringLiteral("Close file"), remaining, close, service);
-    try {
-        co_await closing;
-    } catch (...) {
-    }
+    co_await settled(closing);
 
-    if (failure)
-        co_return QStringLiteral("\u2717 ") + describe(failure);
+    if (opened.failure)
+        co_return QStringLiteral("\u2717 ") + describe(opened.failure);
     co_return remote ? QStringLiteral("\u2713 SSH and remote SQLite file opened")
                      : QStringLiteral("\u2713 SQLite file opened");
 }
@@ -105,22 +97,17 @@ Task<CreationOutcome> runCreation(QObject &, QString path, bool replaceConfirmed
 
     const QString temporary = AtomicFileWriter::temporaryPathBeside(path);
     bool made = false;
-    try {
-        QFuture<void> open = service->open(temporary, false);
-        co_await open;
+    QFuture<void> open = service->open(temporary, false);
+    const Settled<void> opened = co_await settled(open);
+    if (!opened.failure) {
         // VACUUM writes the header, so the new file is a database to any reader, not an
         // empty file.
         QFuture<QueryResult> vacuum = service->executeQuery(DatabaseStatements::vacuum());
-        const QueryResult result = co_await vacuum;
-        made = !result.error.has_value();
-    } catch (...) {
-        made = false;
+        const Settled<QueryResult> vacuumed = co_await settled(vacuum);
+        made = !vacuumed.failure && !vacuumed.value.error.has_value();
     }
-    try {
-        QFuture<void> close = service->close();
-        co_await close;
-    } catch (...) {
-    }
+    QFuture<void> close = service->close();
+    co_await settled(close);
     if (!made) {
         removeQuietly(temporary);
         co_return CreationOutcome::failed;

@@ -125,13 +125,8 @@ Task<> ContentModel::loadTableContent(SidebarItem item, int page, bool preview)
         + QStringLiteral(", cachedStructure=") + flag(!structure.isEmpty());
     const auto elapsed = [&clock] { return QString::asprintf("%.3f", double(clock.nsecsElapsed()) / 1e9); };
 
-    TablePageFetch::Result result;
-    std::exception_ptr failure;
-    try {
-        result = co_await TablePageRead::fetchTablePage(m_context.db(), request, interrupt);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Settled<TablePageFetch::Result> fetched
+        = co_await settled(TablePageRead::fetchTablePage(m_context.db(), request, interrupt));
 
     // A newer load owns the page, the status and the loading flag now.
     if (m_latestTableContentRequestID != requestID)
@@ -144,12 +139,12 @@ Task<> ContentModel::loadTableContent(SidebarItem item, int page, bool preview)
 
     // Stopped for a reload that has not started yet (a refresh lists the objects first); that
     // reload reports, this one shows nothing.
-    if (DBError::isInterruption(failure)) {
+    if (DBError::isInterruption(fetched.failure)) {
         m_workspace.setIsLoading(false);
         co_return;
     }
-    if (failure) {
-        const QString description = describe(failure);
+    if (fetched.failure) {
+        const QString description = describe(fetched.failure);
         m_workspace.setErrorMessage(description);
         m_workspace.setStatusMessage(QStringLiteral("Error loading table"));
         m_workspace.setIsLoading(false);
@@ -158,6 +153,7 @@ Task<> ContentModel::loadTableContent(SidebarItem item, int page, bool preview)
         co_return;
     }
 
+    const TablePageFetch::Result &result = fetched.value;
     const qsizetype published = result.rows.size();
     TableData data;
     data.columns = result.columns;
@@ -205,13 +201,12 @@ Task<> ContentModel::loadFullFirstPage(SidebarItem item, QUuid requestID, int pa
     const auto interrupt = std::make_shared<InterruptToken>();
     m_tableContentLoadInterrupt = interrupt;
 
-    TablePageFetch::Result result;
-    try {
-        result = co_await TablePageRead::fetchTablePage(m_context.db(), request, interrupt);
-    } catch (...) {
-        // The preview stays; it is a complete, if short, page.
+    const Settled<TablePageFetch::Result> fetched
+        = co_await settled(TablePageRead::fetchTablePage(m_context.db(), request, interrupt));
+    // On a failure the preview stays; it is a complete, if short, page.
+    if (fetched.failure)
         co_return;
-    }
+    const TablePageFetch::Result &result = fetched.value;
 
     if (m_latestTableContentRequestID != requestID || m_context.connectionEpoch() != epoch
         || !m_workspace.selectedItem() || m_workspace.selectedItem()->id() != item.id())

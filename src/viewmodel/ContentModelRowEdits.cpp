@@ -150,13 +150,9 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
         write.location = *location;
         write.tableColumns = fieldNames(structure);
 
-        bool threw = false;
-        try {
-            outcome = co_await runSingleRowWrite(write);
-        } catch (...) {
-            threw = true;
-        }
-        if (threw)
+        Settled<RowLocator::SingleRowOutcome> written = co_await settled(runSingleRowWrite(write));
+        outcome = std::move(written.value);
+        if (written.failure)
             refusal = cellEditThrewMessage;
         else if (outcome.result.error)
             refusal = outcome.result.error;
@@ -222,18 +218,12 @@ Task<Outcome<>> ContentModel::insertTableRow(QMap<QString, QString> values)
         co_return Outcome<>::notRun();
     const QString sql = RowStatements::insert(item, names, literals);
 
-    QueryResult result;
-    std::exception_ptr failure;
-    try {
-        result = co_await m_context.db().executeQuery(sql, item.database);
-    } catch (...) {
-        failure = std::current_exception();
+    const Settled<QueryResult> inserted = co_await settled(m_context.db().executeQuery(sql, item.database));
+    if (inserted.failure) {
+        co_return refused(m_workspace, describe(inserted.failure));
     }
-    if (failure) {
-        co_return refused(m_workspace, describe(failure));
-    }
-    if (result.error) {
-        co_return refused(m_workspace, *result.error);
+    if (inserted.value.error) {
+        co_return refused(m_workspace, *inserted.value.error);
     }
 
     co_await reloadIfStillSelected(item, m_tableData ? m_tableData->page : 0);
@@ -300,16 +290,11 @@ Task<Outcome<>> ContentModel::updateTableRow(RowEditOrigin original, QMap<QStrin
     write.location = *location;
     write.tableColumns = fieldNames(structure);
 
-    RowLocator::SingleRowOutcome outcome;
-    std::exception_ptr failure;
-    try {
-        outcome = co_await runSingleRowWrite(write);
-    } catch (...) {
-        failure = std::current_exception();
+    const Settled<RowLocator::SingleRowOutcome> written = co_await settled(runSingleRowWrite(write));
+    if (written.failure) {
+        co_return refused(m_workspace, describe(written.failure));
     }
-    if (failure) {
-        co_return refused(m_workspace, describe(failure));
-    }
+    const RowLocator::SingleRowOutcome &outcome = written.value;
     if (outcome.result.error) {
         co_return refused(m_workspace, *outcome.result.error);
     }

@@ -126,26 +126,24 @@ Task<QueryResultEdits::ResultSourceAttempt> QueryResultEdits::proveResultSource(
     if (statements.isEmpty())
         co_return ResultSourceAttempt{};
 
-    StatementInspection inspection;
-    try {
-        QFuture<StatementInspection> inspecting
-            = m_context.db().submit([svc = &m_context.db(), statements, textOnly = m_resultSourceByTextOnly] {
-                  if (!svc->isConnected())
-                      throw DBError::notConnected();
-                  StatementInspection found;
-                  found.byColumnMetadata = !textOnly && !svc->isRemote() && StatementFactsReader::engineHasColumnMetadata();
-                  if (found.byColumnMetadata) {
-                      for (const QString &statement : statements)
-                          found.facts.append(StatementFactsReader::readFacts(*svc, statement));
-                  }
-                  return found;
-              });
-        inspection = co_await inspecting;
-    } catch (...) {
-        co_return ResultSourceAttempt{std::nullopt, describe(std::current_exception())};
-    }
+    QFuture<StatementInspection> inspecting
+        = m_context.db().submit([svc = &m_context.db(), statements, textOnly = m_resultSourceByTextOnly] {
+              if (!svc->isConnected())
+                  throw DBError::notConnected();
+              StatementInspection found;
+              found.byColumnMetadata = !textOnly && !svc->isRemote() && StatementFactsReader::engineHasColumnMetadata();
+              if (found.byColumnMetadata) {
+                  for (const QString &statement : statements)
+                      found.facts.append(StatementFactsReader::readFacts(*svc, statement));
+              }
+              return found;
+          });
+    const Settled<StatementInspection> inspected = co_await settled(inspecting);
+    if (inspected.failure)
+        co_return ResultSourceAttempt{std::nullopt, describe(inspected.failure)};
     if (m_context.connectionEpoch() != epoch)
         co_return ResultSourceAttempt{};
+    const StatementInspection &inspection = inspected.value;
 
     std::optional<ResultSource> agreed;
     if (inspection.byColumnMetadata) {
@@ -364,16 +362,11 @@ Task<Outcome<>> QueryResultEdits::updateQueryResultRow(QueryResult result, QStri
     write.location = RowLocator::Location{*conditions, *lookalikes, false};
     write.tableColumns = fieldNames(m_workspace.structure().cachedStructure(source.item));
 
-    ResultRowWrite done;
-    std::exception_ptr failure;
-    try {
-        done = co_await runResultRowWrite(write, source, columns);
-    } catch (...) {
-        failure = std::current_exception();
+    const Settled<ResultRowWrite> written = co_await settled(runResultRowWrite(write, source, columns));
+    if (written.failure) {
+        co_return refused(m_workspace, describe(written.failure));
     }
-    if (failure) {
-        co_return refused(m_workspace, describe(failure));
-    }
+    const ResultRowWrite &done = written.value;
     if (done.sourceChanged) {
         co_return refused(m_workspace, resultChangedMessage);
     }
@@ -460,18 +453,16 @@ Task<bool> QueryResultEdits::refreshQueryTabResult(QUuid tabID)
     const int page = tab->resultPage;
     const quint64 epoch = m_context.connectionEpoch();
 
-    std::optional<QueryResult> fresh;
-    try {
-        QFuture<std::optional<QueryResult>> running
-            = m_context.db().submit([svc = &m_context.db(), statement, sql = limited.sql, database]() -> std::optional<QueryResult> {
-                  if (svc->statementWrites(statement))
-                      return std::nullopt;
-                  return svc->executeQueryNow(sql, database);
-              });
-        fresh = co_await running;
-    } catch (...) {
+    QFuture<std::optional<QueryResult>> running
+        = m_context.db().submit([svc = &m_context.db(), statement, sql = limited.sql, database]() -> std::optional<QueryResult> {
+              if (svc->statementWrites(statement))
+                  return std::nullopt;
+              return svc->executeQueryNow(sql, database);
+          });
+    Settled<std::optional<QueryResult>> ran = co_await settled(running);
+    if (ran.failure)
         co_return false;
-    }
+    std::optional<QueryResult> &fresh = ran.value;
     if (!fresh || m_context.connectionEpoch() != epoch || !m_workspace.query().queryTab(tabID))
         co_return false;
 

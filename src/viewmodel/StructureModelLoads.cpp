@@ -112,63 +112,44 @@ Task<> StructureModel::loadTableStructure(SidebarItem item)
     QFuture<QList<ColumnInfo>> columnsRead = m_context.db().columns(item.name, item.database);
     QFuture<TableDetails> detailsRead = m_context.db().tableDetails(item.name, item.database, item.kind);
 
-    std::exception_ptr failure;
-    QList<ColumnInfo> columns;
-    try {
-        columns = co_await columnsRead;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    const Settled<QList<ColumnInfo>> readColumns = co_await settled(columnsRead);
+    if (readColumns.failure) {
         // The details read cannot be stopped once queued; let it end and drop what it found.
-        try {
-            co_await detailsRead;
-        } catch (...) {
-        }
-        fail(failure);
+        co_await settled(detailsRead);
+        fail(readColumns.failure);
         co_return;
     }
+    const QList<ColumnInfo> &columns = readColumns.value;
     if (shows())
         setTableStructure(columns);
 
-    TableDetails details;
-    try {
-        details = co_await detailsRead;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        fail(failure);
+    const Settled<TableDetails> details = co_await settled(detailsRead);
+    if (details.failure) {
+        fail(details.failure);
         co_return;
     }
     if (shows())
-        setTableDetails(details);
+        setTableDetails(details.value);
 
     const bool isTable = item.kind == SidebarItem::Kind::table;
     QList<IndexInfo> indexes;
     QList<ForeignKeyInfo> foreignKeys;
     if (isTable) {
-        try {
-            indexes = co_await m_context.db().indexes(item.name, item.database);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            fail(failure);
+        Settled<QList<IndexInfo>> readIndexes = co_await settled(m_context.db().indexes(item.name, item.database));
+        if (readIndexes.failure) {
+            fail(readIndexes.failure);
             co_return;
         }
+        indexes = std::move(readIndexes.value);
         if (shows())
             setTableIndexes(indexes);
 
-        try {
-            foreignKeys = co_await m_context.db().foreignKeys(item.name, item.database);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            fail(failure);
+        Settled<QList<ForeignKeyInfo>> readKeys = co_await settled(m_context.db().foreignKeys(item.name, item.database));
+        if (readKeys.failure) {
+            fail(readKeys.failure);
             co_return;
         }
+        foreignKeys = std::move(readKeys.value);
     }
     if (shows()) {
         if (!isTable)
@@ -202,16 +183,10 @@ Task<> StructureModel::loadAutocompleteColumns(SidebarItem item)
         co_return;
 
     const quint64 epoch = m_context.connectionEpoch();
-    QList<ColumnInfo> columns;
-    bool read = false;
-    try {
-        columns = co_await m_context.db().columns(item.name, item.database);
-        read = true;
-    } catch (...) {
-        // Nothing is stored, so the next call tries again.
-    }
-    if (read && m_context.connectionEpoch() == epoch)
-        storeAutocompleteColumns(id, columns);
+    const Settled<QList<ColumnInfo>> columns = co_await settled(m_context.db().columns(item.name, item.database));
+    // A failed read stores nothing, so the next call tries again.
+    if (!columns.failure && m_context.connectionEpoch() == epoch)
+        storeAutocompleteColumns(id, columns.value);
 }
 
 Task<Outcome<>> StructureModel::ensureEditableMetadata(SidebarItem item)
@@ -231,41 +206,29 @@ Task<Outcome<>> StructureModel::ensureEditableMetadata(SidebarItem item)
     }
 
     if (readColumns) {
-        QList<ColumnInfo> columns;
-        std::exception_ptr failure;
-        try {
-            columns = co_await m_context.db().columns(item.name, item.database);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const Settled<QList<ColumnInfo>> columns = co_await settled(m_context.db().columns(item.name, item.database));
         if (m_context.connectionEpoch() != epoch)
             co_return Outcome<>::sessionClosed();
-        if (failure)
-            co_return Outcome<>::failed(describe(failure));
+        if (columns.failure)
+            co_return Outcome<>::failed(describe(columns.failure));
         // The user may have moved on while the columns were read; the caches still serve
         // later edits of this table.
         if (m_workspace.isSelectedItem(item))
-            setTableStructure(columns);
-        storeAutocompleteColumns(id, columns);
-        storeEditableStructure(id, columns);
+            setTableStructure(columns.value);
+        storeAutocompleteColumns(id, columns.value);
+        storeEditableStructure(id, columns.value);
         if (indexesShown)
             co_return Outcome<>::done();
     }
 
-    QList<IndexInfo> indexes;
-    std::exception_ptr failure;
-    try {
-        indexes = co_await m_context.db().indexes(item.name, item.database);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Settled<QList<IndexInfo>> indexes = co_await settled(m_context.db().indexes(item.name, item.database));
     if (m_context.connectionEpoch() != epoch)
         co_return Outcome<>::sessionClosed();
-    if (failure)
-        co_return Outcome<>::failed(describe(failure));
+    if (indexes.failure)
+        co_return Outcome<>::failed(describe(indexes.failure));
     if (m_workspace.isSelectedItem(item))
-        setTableIndexes(indexes);
-    storeEditableIndexes(id, indexes);
+        setTableIndexes(indexes.value);
+    storeEditableIndexes(id, indexes.value);
     co_return Outcome<>::done();
 }
 
@@ -296,10 +259,7 @@ Task<> StructureModel::runAutocompleteWarmup(QString database, QList<SidebarItem
     // A cancelled warm-up still wakes after the pause, only to remove its entry.
     co_await delay(warmupPauseMs, this);
     if (!task.isCanceled() && m_workspace.activeTab() == ContentTab::query && m_workspace.selectedDatabase() == database) {
-        try {
-            co_await warmAutocompleteColumns(database, items, task);
-        } catch (...) {
-        }
+        co_await settled(warmAutocompleteColumns(database, items, task));
     }
     // By key: a warm-up scheduled for the schema in the meantime loses its entry too, and at
     // worst a second one then runs beside it, both skipping the names already known.
@@ -333,17 +293,11 @@ Task<> StructureModel::warmAutocompleteColumns(QString database, QList<SidebarIt
         const QString id = item.id();
         if (m_queryAutocompleteColumnsByItemID.contains(id))
             continue;
-        QList<ColumnInfo> columns;
-        bool read = false;
-        try {
-            columns = co_await m_context.db().columns(item.name, item.database);
-            read = true;
-        } catch (...) {
-            // This item stays without names; the others are still read.
-        }
-        // A read that started finishes and is kept, unless the file was closed meanwhile.
-        if (read && m_context.connectionEpoch() == epoch)
-            storeAutocompleteColumns(id, columns);
+        const Settled<QList<ColumnInfo>> columns = co_await settled(m_context.db().columns(item.name, item.database));
+        // A read that started finishes and is kept, unless the file was closed meanwhile; a
+        // failed one leaves this item without names, and the others are still read.
+        if (!columns.failure && m_context.connectionEpoch() == epoch)
+            storeAutocompleteColumns(id, columns.value);
     }
 }
 
@@ -377,16 +331,14 @@ Task<> StructureModel::preloadStructure(SidebarItem item, BackgroundTask task)
     QFuture<QList<IndexInfo>> indexesRead =
         isTable ? m_context.db().indexes(item.name, item.database) : readyFuture(QList<IndexInfo>());
 
-    QList<ColumnInfo> columns;
-    QList<IndexInfo> indexes;
-    bool read = false;
-    try {
-        columns = co_await columnsRead;
-        indexes = co_await indexesRead;
-        read = true;
-    } catch (...) {
-        // A failed preload leaves everything as it was; the next page load may try again.
-    }
+    // A failed preload leaves everything as it was; the next page load may try again.
+    const Settled<QList<ColumnInfo>> readColumns = co_await settled(columnsRead);
+    Settled<QList<IndexInfo>> readIndexes;
+    if (!readColumns.failure)
+        readIndexes = co_await settled(indexesRead);
+    const bool read = !readColumns.failure && !readIndexes.failure;
+    const QList<ColumnInfo> &columns = readColumns.value;
+    const QList<IndexInfo> &indexes = readIndexes.value;
 
     if (read && !task.isCanceled() && m_context.connectionEpoch() == epoch && m_workspace.isSelectedItem(item)) {
         setTableStructure(columns);

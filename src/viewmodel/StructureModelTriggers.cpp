@@ -111,14 +111,10 @@ QString applyTriggerDefinition(DatabaseService &service, const std::optional<Dat
 template <typename T>
 Task<Outcome<T>> readOutcome(QFuture<T> reading)
 {
-    QString failure;
-    try {
-        T value = co_await reading;
-        co_return Outcome<T>::done(std::move(value));
-    } catch (...) {
-        failure = describe(std::current_exception());
-    }
-    co_return Outcome<T>::failed(failure);
+    Settled<T> read = co_await settled(std::move(reading));
+    if (read.failure)
+        co_return Outcome<T>::failed(describe(read.failure));
+    co_return Outcome<T>::done(std::move(read.value));
 }
 
 } // namespace

@@ -54,6 +54,13 @@ SettledFuture<T> settled(QFuture<T> future)
 {
     return {std::move(future)};
 }
+// A coroutine settles like a job: with its value, the failure it threw, or TaskCanceled when
+// it was dropped with its context object.
+template <typename T>
+SettledFuture<T> settled(Task<T> task)
+{
+    return {task.future()};
+}
 
 // What a task of T answers instead of failing: when its coroutine is dropped because its
 // context object died while it waited, or an exception stops it. A type specialises this with

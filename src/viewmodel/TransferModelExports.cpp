@@ -134,16 +134,11 @@ Task<Outcome<>> TransferModel::exportTableContent(QString destinationPath, Query
     // The job is made outside the co_await expression: temporaries with captures inside one
     // are not reliably destroyed once by every compiler.
     QFuture<qint64> job = m_context.db().exportTable(request, std::move(report));
-    std::exception_ptr failure;
-    try {
-        co_await job;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    const Settled<qint64> exported = co_await settled(job);
+    if (exported.failure) {
         if (run == m_tableExportRun)
             setTableExportProgress(std::nullopt);
-        co_return Outcome<>::failed(describe(failure));
+        co_return Outcome<>::failed(describe(exported.failure));
     }
     m_workspace.setStatusMessage(QStringLiteral("Exported results to ") + fileName);
     if (run == m_tableExportRun)

@@ -38,17 +38,22 @@ public:
         co_await failedLater<void>("worker failed");
     }
 
-    // What a settled wait saw, as text: the value or the failure's message.
-    Task<QString> settleValue(QFuture<int> job)
+    // What a settled wait saw, as text: the value or the failure's message. The job is a
+    // future or a task.
+    template <typename Job>
+    Task<QString> settleValue(Job job)
     {
-        const Settled<int> result = co_await settled(job);
+        const Settled<int> result = co_await settled(std::move(job));
         co_return result.failure ? describeFailure(result.failure) : QString::number(result.value);
     }
-    Task<QString> settleVoid(QFuture<void> job)
+    template <typename Job>
+    Task<QString> settleVoid(Job job)
     {
-        const Settled<void> result = co_await settled(job);
+        const Settled<void> result = co_await settled(std::move(job));
         co_return result.failure ? describeFailure(result.failure) : QStringLiteral("done");
     }
+
+    Task<int> waitFor(QFuture<int> job) { co_return co_await job; }
 
     static QString describeFailure(const std::exception_ptr &failure)
     {
@@ -110,6 +115,18 @@ TEST(Task, SettledWaitAnswersValueOrFailure)
         {"void done", [&] { return counter.settleVoid(QtConcurrent::run([] {})).future(); }, "done"},
         {"void failure", [&] { return counter.settleVoid(failedLater<void>("disk I/O error")).future(); },
          "disk I/O error"},
+        {"task value", [&] { return counter.settleValue(counter.addAfterWork(2, 3)).future(); }, "5"},
+        {"task failure", [&] { return counter.settleVoid(counter.failAfterWork()).future(); }, "worker failed"},
+        {"task dropped with its context",
+         [&] {
+             auto *gone = new Counter;
+             QPromise<int> never;
+             never.start();
+             Task<int> waiting = gone->waitFor(never.future());
+             delete gone;
+             return counter.settleValue(std::move(waiting)).future();
+         },
+         "cancelled"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
