@@ -62,35 +62,21 @@ Task<Outcome<QList<DatabaseDumpObject>>> TransferModel::loadDumpObjects(QString 
     QFuture<QStringList> tablesTask = m_workspace.loadTableNames(database);
     QFuture<QStringList> viewsTask = m_workspace.loadViewNames(database);
 
-    QStringList tables;
-    std::exception_ptr failure;
-    try {
-        tables = co_await tablesTask;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    const Settled<QStringList> tables = co_await settled(tablesTask);
+    if (tables.failure) {
         // The tables' error is the one to report, once the views query is over too.
-        try {
-            co_await viewsTask;
-        } catch (...) {
-        }
-        co_return Outcome<QList<DatabaseDumpObject>>::failed(describe(failure));
+        co_await settled(viewsTask);
+        co_return Outcome<QList<DatabaseDumpObject>>::failed(describe(tables.failure));
     }
-    QStringList views;
-    try {
-        views = co_await viewsTask;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_return Outcome<QList<DatabaseDumpObject>>::failed(describe(failure));
+    const Settled<QStringList> views = co_await settled(viewsTask);
+    if (views.failure)
+        co_return Outcome<QList<DatabaseDumpObject>>::failed(describe(views.failure));
 
     QList<DatabaseDumpObject> objects;
-    objects.reserve(tables.size() + views.size());
-    for (const QString &name : tables)
+    objects.reserve(tables.value.size() + views.value.size());
+    for (const QString &name : tables.value)
         objects.append({name, DatabaseDumpObject::Kind::table});
-    for (const QString &name : views)
+    for (const QString &name : views.value)
         objects.append({name, DatabaseDumpObject::Kind::view});
     std::stable_sort(objects.begin(), objects.end(), Orderings::dumpObjectOrder);
     co_return Outcome<QList<DatabaseDumpObject>>::done(std::move(objects));
@@ -136,14 +122,9 @@ Task<Outcome<>> TransferModel::dumpDatabase(QString database, QList<DatabaseDump
     if (onProgress)
         relay = [this, onProgress](const DatabaseDumpProgress &progress) { dumpProgressRelay(progress, onProgress); };
     const QFuture<void> dumping = m_context.db().dumpDatabase(database, objects, options, destination, relay);
-    std::exception_ptr failure;
-    try {
-        co_await dumping;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_return Outcome<>::failed(describe(failure));
+    const Settled<void> dumped = co_await settled(dumping);
+    if (dumped.failure)
+        co_return Outcome<>::failed(describe(dumped.failure));
     co_return Outcome<>::done();
 }
 

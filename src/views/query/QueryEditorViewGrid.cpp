@@ -61,15 +61,11 @@ QList<QStringList> QueryEditorView::pagedRows(const QList<int> &rows) const
 Task<> QueryEditorView::proveSource(QueryResult result)
 {
     const QUuid refreshID = result.refreshID;
-    std::optional<ResultSource> source;
-    try {
-        Task<std::optional<ResultSource>> proving = m_vm->query().resultEdits().queryResultSource(result);
-        source = co_await proving;
-    } catch (const std::exception &) {
-        source.reset();
-    }
+    // A proof that could not end (its workspace went) proves nothing.
+    Task<std::optional<ResultSource>> proving = m_vm->query().resultEdits().queryResultSource(result);
+    const Settled<std::optional<ResultSource>> proven = co_await settled(std::move(proving));
     if (m_provingRefreshID == refreshID)
-        m_source = source;
+        m_source = proven.failure ? std::nullopt : proven.value;
 }
 
 Task<> QueryEditorView::saveInlineCellEdit(int row, int column, QString text)
