@@ -140,6 +140,14 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         finishRun();
         return true;
     };
+    // The run ends where it stands once the file it started on was closed, or once it was
+    // cancelled.
+    const auto ended = [this, &stale, &cancelled] {
+        if (!stale())
+            return cancelled();
+        finishRun();
+        return true;
+    };
 
     const QString text = (sql ? *sql : (tabIndex ? m_queryTabs.at(*tabIndex).text : QString())).trimmed();
     const QStringList statements = SQLAnalysis::splitStatements(text);
@@ -148,11 +156,7 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
 
     if (!skipSafeguards) {
         const std::optional<ProductionQueryWarning> warning = co_await preflightProductionWarning(text, statements);
-        if (stale()) {
-            finishRun();
-            co_return;
-        }
-        if (cancelled())
+        if (ended())
             co_return;
         if (warning) {
             setPendingProductionQueryWarning(warning);
@@ -178,11 +182,7 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
     } catch (const std::exception &) {
         writes = std::any_of(statements.begin(), statements.end(), &SqlText::looksLikeWrite);
     }
-    if (stale()) {
-        finishRun();
-        co_return;
-    }
-    if (cancelled())
+    if (ended())
         co_return;
 
     if (writes) {
@@ -199,11 +199,7 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
             if (closed)
                 co_return;
         }
-        if (stale()) {
-            finishRun();
-            co_return;
-        }
-        if (cancelled())
+        if (ended())
             co_return;
         if (failure) {
             // The pane shows this run's failure, never the result of an earlier run as if it
@@ -248,12 +244,8 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
             if (closed)
                 co_return;
         }
-        if (stale()) {
-            finishRun();
-            co_return;
-        }
         // Whatever the stopped statement reported, and before the next statement starts.
-        if (cancelled())
+        if (ended())
             co_return;
         if (threw) {
             lastResult = result;
