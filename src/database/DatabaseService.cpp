@@ -2,6 +2,8 @@
 
 #include "sql/CellText.h"
 #include "database/RemoteSQLiteSession.h"
+#include "database/StatementGuard.h"
+#include "database/HomePath.h"
 #include "sql/SqlText.h"
 
 #include <QDir>
@@ -19,20 +21,6 @@ const QString DatabaseService::readOnlyImportMessage = QStringLiteral(
     "This file is open read-only. Reopen it with write access before importing SQL.");
 
 namespace {
-
-QString expandTilde(const QString &path)
-{
-    if (path == QLatin1String("~"))
-        return QDir::homePath();
-    if (path.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
-}
-
-struct StatementGuard {
-    sqlite3_stmt *statement = nullptr;
-    ~StatementGuard() { sqlite3_finalize(statement); }
-};
 
 // As long as the remote helper waits: a lock another program holds for a moment (a short
 // write, a checkpoint) is waited out instead of failing the statement at once.
@@ -178,7 +166,7 @@ void DatabaseService::openNow(const QString &rawPath, bool readOnly)
     assertOnExecutor();
     closeNow();
 
-    const QString path = expandTilde(rawPath).trimmed();
+    const QString path = HomePath::expandTilde(rawPath).trimmed();
     if (path.isEmpty())
         throw DBError::connectionFailed(QStringLiteral("Choose a SQLite database file."));
     // A relative path is made absolute so that a name beginning with "file:" is never taken

@@ -1,4 +1,5 @@
 #include "database/DatabaseService.h"
+#include "database/StatementGuard.h"
 
 #include "models/TindleError.h"
 #include "sql/CSVInsertStatement.h"
@@ -35,11 +36,6 @@ CSVInsertStatement insertStatement(const CSVRowImport &import)
         names.append(column.name);
     return CSVInsertStatement(import.target.database, import.target.name, names, import.options.duplicateHandling);
 }
-
-struct StatementHandle {
-    sqlite3_stmt *statement = nullptr;
-    ~StatementHandle() { sqlite3_finalize(statement); }
-};
 
 QString engineMessage(sqlite3 *db)
 {
@@ -96,7 +92,7 @@ public:
 private:
     sqlite3 *m_db;
     const CSVRowImport &m_import;
-    StatementHandle m_insert;
+    StatementGuard m_insert;
     std::optional<QString> m_prepareError;
     QList<QByteArray> m_values;
 };

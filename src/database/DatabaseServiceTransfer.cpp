@@ -1,6 +1,7 @@
 #include "database/DatabaseService.h"
 
 #include "database/RemoteSQLiteSession.h"
+#include "database/StatementGuard.h"
 #include "sql/SqlLiteral.h"
 #include "sql/SqlScriptReader.h"
 #include "sql/SqlText.h"
@@ -203,11 +204,6 @@ void report(const std::function<void(const DatabaseImportProgress &)> &progress,
         progress(DatabaseImportProgress{detail, processed, total});
 }
 
-struct StatementHandle {
-    sqlite3_stmt *statement = nullptr;
-    ~StatementHandle() { sqlite3_finalize(statement); }
-};
-
 // ---- SQL dump files ----
 
 // The dump's lines, streamed into an atomic file: the destination appears only on commit, so a
@@ -370,7 +366,7 @@ void writeLocalRows(sqlite3 *db, DumpFile &out, const QByteArray &prefix, const 
         const char *message = sqlite3_errmsg(db);
         throw DBError::queryFailed(message ? QString::fromUtf8(message) : QStringLiteral("SQLite connection is closed."));
     };
-    StatementHandle handle;
+    StatementGuard handle;
     if (sqlite3_prepare_v2(db, select.toUtf8().constData(), -1, &handle.statement, nullptr) != SQLITE_OK
         || !handle.statement)
         fail();
@@ -665,7 +661,7 @@ void DatabaseService::importSQLNow(const QString &sourcePath,
         const char *cursor = run.data();
         const char *end = cursor + run.size();
         while (cursor < end) {
-            StatementHandle handle;
+            StatementGuard handle;
             const char *tail = nullptr;
             // The run is followed by a NUL; counting it spares the engine a copy of the text.
             const qsizetype remaining = end - cursor;

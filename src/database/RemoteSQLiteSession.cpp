@@ -1,6 +1,7 @@
 #include "database/RemoteSQLiteSession.h"
 
 #include "database/RemoteHelperProgram.h"
+#include "database/HomePath.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -62,15 +63,6 @@ RemoteSQLiteSession::LaunchOverrides currentOverrides()
 QString errnoText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QString expandTilde(const QString &path)
-{
-    if (path == QLatin1String("~"))
-        return QDir::homePath();
-    if (path.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
 }
 
 bool isExecutableFile(const QString &path)
@@ -441,7 +433,7 @@ std::unique_ptr<RemoteSQLiteSession> RemoteSQLiteSession::launch(const QString &
 
     QString identity = identityFile.trimmed();
     if (!identity.isEmpty()) {
-        identity = expandTilde(identity);
+        identity = HomePath::expandTilde(identity);
         if (!QFileInfo::exists(identity))
             throw Error::invalidConfiguration(QStringLiteral("SSH identity file not found at ") + identity
                                               + QLatin1Char('.'));

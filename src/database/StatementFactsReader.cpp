@@ -1,6 +1,7 @@
 #include "database/StatementFactsReader.h"
 
 #include "database/DatabaseService.h"
+#include "database/StatementGuard.h"
 
 #include <sqlite3.h>
 
@@ -24,11 +25,6 @@ int noteViewReads(void *context, int action, const char *table, const char *, co
     }
     return SQLITE_OK;
 }
-
-struct StatementGuard {
-    sqlite3_stmt *statement = nullptr;
-    ~StatementGuard() { sqlite3_finalize(statement); }
-};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "models/DescribedError.h"
 #include "viewmodel/OperationTimeout.h"
 #include "viewmodel/OperationTimeoutError.h"
+#include "models/Ellipsis.h"
 
 #include <QPointer>
 
@@ -15,7 +16,6 @@ namespace {
 double s_openTimeLimit = 12;
 double s_metadataTimeLimit = 8;
 
-const QString ellipsis = QStringLiteral("\u2026");
 const QString partSeparator = QStringLiteral(" \u2014 ");
 
 bool isTimeout(const std::exception_ptr &failure)

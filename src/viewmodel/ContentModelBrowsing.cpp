@@ -7,6 +7,7 @@
 #include "models/DescribedError.h"
 #include "models/SettingsService.h"
 #include "sql/TablePageFetch.h"
+#include "models/Ellipsis.h"
 
 #include <QElapsedTimer>
 
@@ -16,7 +17,6 @@
 
 namespace {
 
-const QString ellipsis = QStringLiteral("\u2026");
 
 QString flag(bool value)
 {

@@ -2,6 +2,7 @@
 
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
+#include "models/Ellipsis.h"
 
 #include <QMetaObject>
 #include <QSet>
@@ -13,7 +14,6 @@
 
 namespace {
 
-const QString ellipsis = QStringLiteral("\u2026");
 const QString failedStatus = QStringLiteral("CSV import failed \u2014 nothing was written");
 const QString noTableText = QStringLiteral("Select a table before importing CSV data.");
 

@@ -8,6 +8,7 @@
 #include "models/SettingsService.h"
 #include "models/TindleError.h"
 #include "sql/ExportWriter.h"
+#include "models/Ellipsis.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -19,7 +20,6 @@
 
 namespace {
 
-const QChar ellipsis(0x2026);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "database/RemoteSQLiteSessionError.h"
 #include "sql/Orderings.h"
 #include "viewmodel/FailureText.h"
+#include "models/Ellipsis.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -15,7 +16,6 @@
 
 namespace {
 
-const QString ellipsis = QStringLiteral("\u2026");
 
 // A script is run as the sqlite3 shell's .read runs it, without a transaction around it, so a
 // failure part-way leaves what ran before it. The user learns that, and which backup holds the

@@ -14,6 +14,7 @@
 #include "views/sidebar/SidebarItemDelegate.h"
 #include "views/sidebar/SidebarMessagePanel.h"
 #include "views/sidebar/SidebarObjectModel.h"
+#include "models/Ellipsis.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -37,7 +38,6 @@
 
 namespace {
 
-const QString ellipsis = QStringLiteral("\u2026");
 
 QColor secondaryText(const QPalette &palette)
 {

@@ -7,6 +7,7 @@
 #include "views/sidebar/CreateTableSheet.h"
 #include "views/sidebar/DuplicateTableSidebarSheet.h"
 #include "views/sidebar/RenameTableSidebarSheet.h"
+#include "models/Ellipsis.h"
 
 #include <QMenu>
 
@@ -18,7 +19,6 @@
 
 namespace {
 
-const QString ellipsis = QStringLiteral("\u2026");
 
 bool isTable(const SidebarItem &item)
 {

@@ -10,6 +10,7 @@
 #include "views/transfer/TransferSheetParts.h"
 #include "views/transfer/CSVMappingModel.h"
 #include "views/transfer/CSVPreviewModel.h"
+#include "models/Ellipsis.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,7 +40,6 @@ using TransferSheetParts::label;
 namespace {
 
 const QString bullet = QStringLiteral(" \u2022 ");
-const QString ellipsis = QStringLiteral("\u2026");
 
 // The rowid under another name takes the next rowid when left out, as AUTOINCREMENT does, so
 // it is neither required nor worth a warning.
