@@ -17,7 +17,6 @@
 
 namespace {
 
-
 QString flag(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");

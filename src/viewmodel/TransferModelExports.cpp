@@ -18,11 +18,6 @@
 #include <exception>
 #include <utility>
 
-namespace {
-
-
-} // namespace
-
 // ---- Table export ----
 
 int TransferModel::tableExportBatchSize()

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // A script is run as the sqlite3 shell's .read runs it, without a transaction around it, so a
 // failure part-way leaves what ran before it. The user learns that, and which backup holds the
 // file as it was, from the error itself. Failures before the first statement are left as they are.

@@ -38,7 +38,6 @@
 
 namespace {
 
-
 QColor secondaryText(const QPalette &palette)
 {
     return withAlpha(palette.color(QPalette::WindowText), 0.6);

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 bool isTable(const SidebarItem &item)
 {
     return item.kind == SidebarItem::Kind::table;

@@ -30,7 +30,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-
 namespace {
 
 enum Page { loadingPage, errorPage, contentPage, placeholderPage, emptyPage };

@@ -129,7 +129,6 @@ private:
 
 } // namespace
 
-
 TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QWidget *parent)
     : TransferSheet(parent), m_vm(&vm), m_table(std::move(table))
 {
