@@ -13,7 +13,7 @@
 
 option(TINDLE_PCH "Precompile the common Qt and standard library headers of the libraries" ON)
 option(TINDLE_UNITY_TESTS "Compile each test program in batches of source files" ON)
-option(TINDLE_UNITY_LIBRARIES "Compile each core library in batches of source files" ON)
+option(TINDLE_UNITY_LIBRARIES "Compile each library in batches of source files" ON)
 set(TINDLE_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one batch")
 
 set(TINDLE_PCH_CORE
@@ -44,11 +44,12 @@ function(tindle_build_speed target kind)
     endif()
     return()
   endif()
-  # The core libraries are compiled in batches too: a view-model source is small beside the
+  # The libraries are compiled in batches too: a view-model or view source is small beside the
   # coroutine and Qt headers it parses, and under the sanitizer a batch costs little more than
-  # one source. As for the tests, GCC reads a coroutine's frame as a type of the batch, so a
+  # one source. A helper of a source's anonymous namespace shares its batch with other sources
+  # of the library, so its name must be unique there. As for the tests, GCC reads a coroutine's frame as a type of the batch, so a
   # lambda or a helper of a source's anonymous namespace in it counts as having no linkage.
-  if(TINDLE_UNITY_LIBRARIES AND kind STREQUAL "CORE")
+  if(TINDLE_UNITY_LIBRARIES)
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TINDLE_UNITY_BATCH})
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -14,6 +14,7 @@ struct SidebarItem {
     // Schema, a dot and the name; the kind is deliberately not part of it, so a table and a
     // view of the same name share caches keyed by identity.
     QString id() const { return database + QLatin1Char('.') + name; }
+    bool isTable() const { return kind == Kind::table; }
 
     friend bool operator==(const SidebarItem &, const SidebarItem &) = default;
 };

@@ -36,7 +36,7 @@ private:
     AccessibleRole::StateOf m_stateOf;
 };
 
-QAccessibleInterface *factory(const QString &className, QObject *object)
+QAccessibleInterface *roleFactory(const QString &className, QObject *object)
 {
     const auto found = registry().constFind(className);
     auto *widget = qobject_cast<QWidget *>(object);
@@ -50,7 +50,7 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
 void AccessibleRole::install(const QString &className, QAccessible::Role role, StateOf stateOf)
 {
     static const bool factoryInstalled = [] {
-        QAccessible::installFactory(factory);
+        QAccessible::installFactory(roleFactory);
         return true;
     }();
     Q_UNUSED(factoryInstalled);

@@ -42,7 +42,7 @@ public:
     }
 };
 
-QAccessibleInterface *factory(const QString &className, QObject *object)
+QAccessibleInterface *valueFactory(const QString &className, QObject *object)
 {
     auto *label = qobject_cast<QLabel *>(object);
     if (className != QLatin1String("QLabel") || !label || !label->property(titleProperty).isValid())
@@ -76,7 +76,7 @@ public:
 void AccessibleValue::titleLabel(QLabel *label, const QString &title)
 {
     static const bool factoryInstalled = [] {
-        QAccessible::installFactory(factory);
+        QAccessible::installFactory(valueFactory);
         return true;
     }();
     Q_UNUSED(factoryInstalled);

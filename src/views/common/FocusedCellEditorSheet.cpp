@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int sheetWidth = 640;
-constexpr int sheetHeight = 420;
+constexpr int cellEditorWidth = 640;
+constexpr int cellEditorHeight = 420;
 
 } // namespace
 
@@ -33,7 +33,7 @@ FocusedCellEditorSheet::FocusedCellEditorSheet(AppViewModel *vm, const QString &
 {
     setWindowTitle(title);
     setObjectName(QStringLiteral("focusedCellEditorSheet"));
-    setFixedSize(sheetWidth, sheetHeight);
+    setFixedSize(cellEditorWidth, cellEditorHeight);
 
     const EditorSheetFrame sheet = EditorSheetFrame::build(this, m_vm, title, subtitle, QStringLiteral("Save Changes"));
     m_cancelButton = sheet.header.cancel;

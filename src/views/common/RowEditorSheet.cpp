@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr int sheetWidth = 420;
-constexpr int sheetHeight = 480;
+constexpr int rowEditorWidth = 420;
+constexpr int rowEditorHeight = 480;
 
 bool hasLineBreak(const QString &text)
 {
@@ -75,7 +75,7 @@ RowEditorSheet::RowEditorSheet(AppViewModel *vm, const QString &title, const QSt
 {
     setWindowTitle(title);
     setObjectName(QStringLiteral("rowEditorSheet"));
-    setFixedSize(sheetWidth, sheetHeight);
+    setFixedSize(rowEditorWidth, rowEditorHeight);
 
     const EditorSheetFrame sheet = EditorSheetFrame::build(this, m_vm, title, subtitle, submitLabel);
     m_cancelButton = sheet.header.cancel;

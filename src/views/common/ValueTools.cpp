@@ -13,16 +13,16 @@
 
 namespace {
 
-using Outcome = ValueTools::Outcome;
+using ToolOutcome = ValueTools::Outcome;
 
-Outcome replaced(QString text)
+ToolOutcome replaced(QString text)
 {
-    return {Outcome::Kind::replaced, std::move(text)};
+    return {ToolOutcome::Kind::replaced, std::move(text)};
 }
 
-Outcome failed(QString message)
+ToolOutcome failed(QString message)
 {
-    return {Outcome::Kind::failed, std::move(message)};
+    return {ToolOutcome::Kind::failed, std::move(message)};
 }
 
 bool startsWithAny(const QString &text, std::initializer_list<QLatin1String> prefixes)
@@ -32,7 +32,7 @@ bool startsWithAny(const QString &text, std::initializer_list<QLatin1String> pre
 
 // ---- JSON ----
 
-Outcome formatJSON(const QString &trimmed)
+ToolOutcome formatJSON(const QString &trimmed)
 {
     try {
         return replaced(JSONPrettyPrinter::prettyPrint(trimmed));
@@ -43,7 +43,7 @@ Outcome formatJSON(const QString &trimmed)
 
 // ---- XML ----
 
-Outcome formatXML(const QString &trimmed)
+ToolOutcome formatXML(const QString &trimmed)
 {
     const std::optional<QByteArray> bytes = ValueTools::utf8Bytes(trimmed);
     if (!bytes)
@@ -206,7 +206,7 @@ QString formatSQLCode(QString code, bool afterLineComment)
 
 // ---- URL, Base64, JWT ----
 
-Outcome decodeURL(const QString &trimmed)
+ToolOutcome decodeURL(const QString &trimmed)
 {
     const std::optional<QByteArray> bytes = ValueTools::percentDecoded(trimmed);
     const std::optional<QString> text = bytes ? ValueTools::strictUtf8(*bytes) : std::nullopt;
@@ -215,7 +215,7 @@ Outcome decodeURL(const QString &trimmed)
     return replaced(ValueTools::formattedQueryParameters(*text));
 }
 
-Outcome decodeBase64(const QString &trimmed)
+ToolOutcome decodeBase64(const QString &trimmed)
 {
     static const QRegularExpression whitespace(QStringLiteral("\\s"));
     QString compact = trimmed;
@@ -229,7 +229,7 @@ Outcome decodeBase64(const QString &trimmed)
     return replaced(*text);
 }
 
-Outcome decodeJWT(const QString &trimmed)
+ToolOutcome decodeJWT(const QString &trimmed)
 {
     const QStringList pieces = trimmed.split(u'.', Qt::SkipEmptyParts);
     if (pieces.size() < 2)
@@ -243,7 +243,7 @@ Outcome decodeJWT(const QString &trimmed)
 
 // ---- CSV, TSV ----
 
-Outcome alignDelimitedColumns(const QString &value, QChar delimiter, const QString &label)
+ToolOutcome alignDelimitedColumns(const QString &value, QChar delimiter, const QString &label)
 {
     const QList<QStringList> rows = ValueTools::delimitedRows(value, delimiter);
     if (!(rows.size() >= 2 || (rows.size() == 1 && rows.first().size() >= 2)))

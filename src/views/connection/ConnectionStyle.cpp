@@ -1,5 +1,6 @@
 #include "views/connection/ConnectionStyle.h"
 
+#include "views/common/Fonts.h"
 #include "views/common/Colors.h"
 
 namespace ConnectionStyle {
@@ -51,10 +52,7 @@ QColor failure(const QPalette &palette)
 
 QFont font(const QFont &base, int pixelSize, QFont::Weight weight)
 {
-    QFont result = base;
-    result.setPixelSize(pixelSize);
-    result.setWeight(weight);
-    return result;
+    return sizedFont(base, pixelSize, weight);
 }
 
 QString rgba(const QColor &color)

@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr int sheetWidth = 520;
-constexpr int sheetHeight = 300;
-constexpr int sheetHeightWithBanner = 380;
+constexpr int createTableWidth = 520;
+constexpr int createTableHeight = 300;
+constexpr int createTableHeightWithBanner = 380;
 
 bool hasText(const QString &text)
 {
@@ -170,7 +170,7 @@ void CreateTableSheet::updateBanner()
     m_bannerText->setText(error.value_or(QString()));
     m_banner->setVisible(error.has_value());
     m_bannerDivider->setVisible(error.has_value());
-    setFixedSize(sheetWidth, error ? sheetHeightWithBanner : sheetHeight);
+    setFixedSize(createTableWidth, error ? createTableHeightWithBanner : createTableHeight);
     emit shownFailureChanged();
 }
 

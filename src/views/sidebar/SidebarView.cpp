@@ -51,11 +51,6 @@ void setSecondary(QLabel *label)
     label->setForegroundRole(QPalette::PlaceholderText);
 }
 
-bool isTable(const SidebarItem &item)
-{
-    return item.kind == SidebarItem::Kind::table;
-}
-
 } // namespace
 
 SidebarView::SidebarView(AppViewModel *vm, QWidget *parent) : QWidget(parent), m_vm(vm)
@@ -378,7 +373,7 @@ QList<SidebarItem> SidebarView::selectedTableItems() const
 {
     QList<SidebarItem> tables;
     for (const SidebarItem &item : selectedItems()) {
-        if (isTable(item))
+        if (item.isTable())
             tables.append(item);
     }
     return tables;
@@ -510,7 +505,7 @@ void SidebarView::dumpSelectedTables(const QList<SidebarItem> &items)
         return;
     QList<DatabaseDumpObject> objects;
     for (const SidebarItem &item : items) {
-        if (isTable(item) && item.database == *schema)
+        if (item.isTable() && item.database == *schema)
             objects.append({item.name, DatabaseDumpObject::Kind::table});
     }
     if (objects.isEmpty())

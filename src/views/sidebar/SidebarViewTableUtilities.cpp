@@ -12,19 +12,11 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 // The table utilities of the sidebar: the row menu, the commands of the tab, the sheets and the
 // confirmations of destructive changes.
-
-namespace {
-
-bool isTable(const SidebarItem &item)
-{
-    return item.kind == SidebarItem::Kind::table;
-}
-
-} // namespace
 
 QString SidebarView::TableUtilitySheet::id() const
 {
@@ -40,7 +32,7 @@ QString SidebarView::TableUtilitySheet::id() const
 
 std::unique_ptr<QMenu> SidebarView::contextMenu(const SidebarItem &item)
 {
-    if (!isTable(item))
+    if (!item.isTable())
         return nullptr;
 
     const QList<SidebarItem> selected = selectedItems();
@@ -50,7 +42,7 @@ std::unique_ptr<QMenu> SidebarView::contextMenu(const SidebarItem &item)
 
     auto menu = std::make_unique<QMenu>(this);
     menu->setObjectName(QStringLiteral("sidebarContextMenu"));
-    const bool allTables = std::all_of(subjects.cbegin(), subjects.cend(), isTable);
+    const bool allTables = std::all_of(subjects.cbegin(), subjects.cend(), std::mem_fn(&SidebarItem::isTable));
     if (subjects.size() > 1 && allTables) {
         menu->addAction(QStringLiteral("Dump Selected Tables") + ellipsis, this,
                         [this, subjects] { dumpSelectedTables(subjects); });
@@ -102,11 +94,11 @@ void SidebarView::handleCommand(const QString &name)
         const QList<SidebarItem> tables = selectedTableItems();
         if (tables.size() > 1) {
             dumpSelectedTables(tables);
-        } else if (const auto open = m_vm->selectedItem(); open && isTable(*open)) {
+        } else if (const auto open = m_vm->selectedItem(); open && open->isTable()) {
             dumpTable(*open);
         }
     } else if (name == CommandNames::clearSelectedTableRows) {
-        if (const auto open = m_vm->selectedItem(); open && isTable(*open))
+        if (const auto open = m_vm->selectedItem(); open && open->isTable())
             confirmClearTableRows(*open);
     }
 }
@@ -158,7 +150,7 @@ Task<ChangeOutcome> SidebarView::createTableFromSheet(QString name, QString colu
 
 void SidebarView::showRenameSheet(const SidebarItem &item)
 {
-    if (!isTable(item))
+    if (!item.isTable())
         return;
     if (m_renameSheet)
         m_renameSheet->close();
@@ -178,7 +170,7 @@ void SidebarView::showRenameSheet(const SidebarItem &item)
 
 void SidebarView::showTableUtilitySheet(const TableUtilitySheet &request)
 {
-    if (!isTable(request.item))
+    if (!request.item.isTable())
         return;
     if (m_utilitySheet)
         m_utilitySheet->close();
@@ -247,7 +239,7 @@ void SidebarView::confirmTableChange(const SidebarItem &item, std::optional<Side
                                      const QString &message, const QString &confirm,
                                      const std::function<void(StructureModel &, SidebarItem)> &change)
 {
-    if (!isTable(item))
+    if (!item.isTable())
         return;
     pending = item;
     const Prompter::Question question{title,

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int sheetWidth = 520;
+constexpr int addColumnWidth = 520;
 constexpr int plainHeight = 360;
 constexpr int bannerHeight = 440;
 
@@ -105,7 +105,7 @@ AddColumnSheet::AddColumnSheet(AppViewModel *vm, const QString &tableName, AddAc
     connect(m_type, &QLineEdit::textChanged, this, &AddColumnSheet::updateState);
     connect(m_default, &QLineEdit::textChanged, this, &AddColumnSheet::updateState);
     connect(m_allowNull, &QCheckBox::toggled, this, &AddColumnSheet::updateState);
-    setFixedSize(sheetWidth, plainHeight);
+    setFixedSize(addColumnWidth, plainHeight);
     clearErrorWhenShown(vm);
     updateState();
     m_name->setFocus();
@@ -128,7 +128,7 @@ void AddColumnSheet::updateState()
 
 void AddColumnSheet::heldChanged() { updateState(); }
 
-void AddColumnSheet::bannerChanged(bool shown) { setFixedSize(sheetWidth, shown ? bannerHeight : plainHeight); }
+void AddColumnSheet::bannerChanged(bool shown) { setFixedSize(addColumnWidth, shown ? bannerHeight : plainHeight); }
 
 Task<> AddColumnSheet::submit()
 {

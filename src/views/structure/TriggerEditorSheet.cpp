@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int sheetWidth = 840;
+constexpr int triggerEditorWidth = 840;
 const QString starterName = QStringLiteral("trg_new_object");
 
 // Whether the document holds anything but blanks, looking only as far as the first visible
@@ -96,7 +96,7 @@ TriggerEditorSheet::TriggerEditorSheet(AppViewModel *vm, const Mode &mode, SaveA
         }
     });
     m_hasDefinition = hasVisibleText(m_definition->document());
-    setFixedSize(sheetWidth, plainHeight);
+    setFixedSize(triggerEditorWidth, plainHeight);
     clearErrorWhenShown(vm);
     updateState();
 }
@@ -120,7 +120,7 @@ void TriggerEditorSheet::resetTemplate()
     m_definition->setPlainText(DatabaseObjectInfo::triggerTemplate(name.isEmpty() ? starterName : name));
 }
 
-void TriggerEditorSheet::bannerChanged(bool shown) { setFixedSize(sheetWidth, shown ? bannerHeight : plainHeight); }
+void TriggerEditorSheet::bannerChanged(bool shown) { setFixedSize(triggerEditorWidth, shown ? bannerHeight : plainHeight); }
 
 Task<> TriggerEditorSheet::save()
 {

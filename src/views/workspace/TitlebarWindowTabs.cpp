@@ -1,5 +1,6 @@
 #include "views/workspace/TitlebarWindowTabs.h"
 
+#include "views/common/Fonts.h"
 #include "views/common/PlainTexts.h"
 #include "app/WorkspaceTab.h"
 #include "viewmodel/AppViewModel.h"
@@ -25,14 +26,6 @@ QColor hexColor(const char *hex, qreal opacity = 1.0)
 QColor white(qreal opacity)
 {
     return QColor::fromRgbF(1, 1, 1, opacity);
-}
-
-QFont titleFont(const QFont &base)
-{
-    QFont font = base;
-    font.setPixelSize(11);
-    font.setWeight(QFont::DemiBold);
-    return font;
 }
 
 // A title from data is shown on one line, whatever line breaks it holds.
@@ -92,7 +85,7 @@ public:
         // Reached with Tab; a click selects without pulling focus out of the scene.
         setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        setFont(titleFont(font()));
+        setFont(sizedFont(font(), 11, QFont::DemiBold));
         m_close = new CloseButton(strip, this);
         m_close->hide();
         connect(this, &QAbstractButton::clicked, this, [this] {

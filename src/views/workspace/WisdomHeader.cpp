@@ -1,5 +1,6 @@
 #include "views/workspace/WisdomHeader.h"
 
+#include "views/common/Fonts.h"
 #include "models/SettingsService.h"
 #include "app/WisdomRotation.h"
 #include "views/common/Colors.h"
@@ -16,14 +17,6 @@
 #include <algorithm>
 
 namespace {
-
-QFont sizedFont(const QFont &base, int pixelSize, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
 
 } // namespace
 

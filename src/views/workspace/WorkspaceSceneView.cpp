@@ -1,5 +1,6 @@
 #include "views/workspace/WorkspaceSceneView.h"
 
+#include "views/common/Fonts.h"
 #include "views/common/WrappedLabel.h"
 #include "views/common/PlainTexts.h"
 #include "models/SettingsService.h"
@@ -38,14 +39,6 @@ namespace {
 
 QColor secondaryText(const QPalette &palette) { return withAlpha(palette.color(QPalette::WindowText), 0.62); }
 QColor accent(const QPalette &palette) { return palette.color(QPalette::Active, QPalette::Highlight); }
-
-QFont sizedFont(const QFont &base, int pixelSize, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
