@@ -45,14 +45,16 @@ QString fromReal(double value)
         }
     } else {
         out = digits.substr(0, 1);
-        if (digits.size() > 1)
-            out += "." + digits.substr(1);
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
         char exp[16];
         std::snprintf(exp, sizeof exp, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
         out += exp;
     }
     if (negative)
-        out.insert(0, "-");
+        out.insert(out.begin(), '-');
     return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
 }
 
