@@ -47,8 +47,9 @@ function(tindle_build_speed target kind)
   # The libraries are compiled in batches too: a view-model or view source is small beside the
   # coroutine and Qt headers it parses, and under the sanitizer a batch costs little more than
   # one source. A helper of a source's anonymous namespace shares its batch with other sources
-  # of the library, so its name must be unique there. As for the tests, GCC reads a coroutine's frame as a type of the batch, so a
-  # lambda or a helper of a source's anonymous namespace in it counts as having no linkage.
+  # of the library, so its name must be unique there. As for the tests, GCC reads a
+  # coroutine's frame as a type of the batch, so a lambda or a helper of a source's anonymous
+  # namespace in it counts as having no linkage.
   if(TINDLE_UNITY_LIBRARIES)
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TINDLE_UNITY_BATCH})

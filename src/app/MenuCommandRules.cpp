@@ -15,7 +15,7 @@ bool hasSelectedTable(const AppViewModel *vm)
     if (!vm)
         return false;
     const std::optional<SidebarItem> item = vm->selectedItem();
-    return item && item->kind == SidebarItem::Kind::table;
+    return item && item->isTable();
 }
 
 bool isContentModeWithTable(const AppViewModel *vm)

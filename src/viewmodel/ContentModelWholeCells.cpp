@@ -30,7 +30,7 @@ Task<Outcome<StoredValue>> ContentModel::readWholeCell(RowEditOrigin origin, int
         co_return unread(m_workspace, QStringLiteral("Cannot read the cell: table data changed. Reload the table and try again."));
     }
     const quint64 epoch = m_context.connectionEpoch();
-    if (item.kind == SidebarItem::Kind::table)
+    if (item.isTable())
         co_await m_workspace.structure().ensureEditableMetadata(item);
     if (m_context.connectionEpoch() != epoch) {
         co_return unread(m_workspace, QStringLiteral("Cannot read the cell: table data changed. Reload the table and try again."));

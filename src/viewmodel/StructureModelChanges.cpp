@@ -14,7 +14,7 @@ namespace {
 
 bool isTableItem(const std::optional<SidebarItem> &item)
 {
-    return item && item->kind == SidebarItem::Kind::table;
+    return item && item->isTable();
 }
 
 } // namespace

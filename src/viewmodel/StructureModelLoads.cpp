@@ -77,7 +77,7 @@ QStringList StructureModel::autocompleteColumns(const std::optional<SidebarItem>
     if (!item)
         return {};
     // A view is always answered from the cache, whose names the structure loads keep current.
-    const QStringList live = item->kind == SidebarItem::Kind::table ? fieldNames(m_tableStructure) : QStringList();
+    const QStringList live = item->isTable() ? fieldNames(m_tableStructure) : QStringList();
     QStringList names = lookUpKnown(m_workspace.selectedItem(), *item, live, m_queryAutocompleteColumnsByItemID)
                             .value_or(QStringList());
     if (liveListAnswers(m_workspace.selectedItem(), *item, live)) {
@@ -131,7 +131,7 @@ Task<> StructureModel::loadTableStructure(SidebarItem item)
     if (shows())
         setTableDetails(details.value);
 
-    const bool isTable = item.kind == SidebarItem::Kind::table;
+    const bool isTable = item.isTable();
     QList<IndexInfo> indexes;
     QList<ForeignKeyInfo> foreignKeys;
     if (isTable) {
@@ -325,7 +325,7 @@ Task<> StructureModel::preloadStructure(SidebarItem item, BackgroundTask task)
 {
     const quint64 epoch = m_context.connectionEpoch();
     const QString id = item.id();
-    const bool isTable = item.kind == SidebarItem::Kind::table;
+    const bool isTable = item.isTable();
 
     QFuture<QList<ColumnInfo>> columnsRead = m_context.db().columns(item.name, item.database);
     QFuture<QList<IndexInfo>> indexesRead =

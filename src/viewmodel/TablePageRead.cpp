@@ -19,7 +19,7 @@ TablePageFetch::Result TablePageRead::runNow(DatabaseService &service, const Tab
         return result;
 
     ValueCollector collector;
-    if (fetch.item.kind == SidebarItem::Kind::table)
+    if (fetch.item.isTable())
         result.rowidName = RowLocator::rowidName(result.columns).value_or(QString());
     if (!result.rowidName.isEmpty()) {
         try {

@@ -327,7 +327,7 @@ void TableContentView::buildFooter()
 
 bool TableContentView::tableSelected() const
 {
-    return m_vm && m_vm->selectedItem() && m_vm->selectedItem()->kind == SidebarItem::Kind::table;
+    return m_vm && m_vm->selectedItem() && m_vm->selectedItem()->isTable();
 }
 
 bool TableContentView::structureLoaded() const { return m_vm && !m_vm->structure().tableStructure().isEmpty(); }

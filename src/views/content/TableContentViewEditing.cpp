@@ -78,7 +78,7 @@ Task<> TableContentView::commitCellEdit(int row, int column, QString text)
     // One rule for every editor of this view: a row without a key to find it by is not
     // written, whatever the page could tell about it. An edit begun before the table's indexes
     // were known waits for them.
-    if (origin->item.kind == SidebarItem::Kind::table && !structureLoaded()) {
+    if (origin->item.isTable() && !structureLoaded()) {
         co_await vm->structure().ensureEditableMetadata(origin->item);
         if (!vm)
             co_return;

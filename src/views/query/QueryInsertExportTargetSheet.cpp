@@ -56,7 +56,7 @@ QString QueryInsertExportTargetSheet::preselectedTable(const AppViewModel &vm, c
                                                        const QStringList &tables)
 {
     const auto item = vm.selectedItem();
-    if (item && item->kind == SidebarItem::Kind::table && item->database == database && tables.contains(item->name))
+    if (item && item->isTable() && item->database == database && tables.contains(item->name))
         return item->name;
     return tables.value(0);
 }

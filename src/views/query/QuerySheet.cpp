@@ -1,5 +1,6 @@
 #include "views/query/QuerySheet.h"
 
+#include "views/common/Fonts.h"
 #include "views/common/Prompter.h"
 #include "views/common/SharedPrompts.h"
 #include "views/common/SheetParts.h"
@@ -41,18 +42,11 @@ QPlainTextEdit *QuerySheet::textBox(const QString &text, QWidget *parent)
     return box;
 }
 
-QFont QuerySheet::withPixelSize(QFont font, int pixels, QFont::Weight weight)
-{
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
-
 QLabel *QuerySheet::plainLabel(const QString &text, QWidget *parent, int pixels, QFont::Weight weight, bool secondary)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(withPixelSize(label->font(), pixels, weight));
+    label->setFont(sizedFont(label->font(), pixels, weight));
     if (secondary)
         label->setForegroundRole(QPalette::PlaceholderText);
     return label;

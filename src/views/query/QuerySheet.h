@@ -29,7 +29,6 @@ protected:
 
     // A read-only, selectable box of monospaced text (SQL, cell values): plain text by nature.
     static QPlainTextEdit *textBox(const QString &text, QWidget *parent);
-    static QFont withPixelSize(QFont font, int pixels, QFont::Weight weight = QFont::Normal);
     // A label of text from data or of the sheet's own wording, never read as markup.
     static QLabel *plainLabel(const QString &text, QWidget *parent, int pixels, QFont::Weight weight,
                               bool secondary);

@@ -62,7 +62,7 @@ QLabel *titleLabel(const QString &text, QWidget *parent)
 
 bool isTable(const std::optional<SidebarItem> &item)
 {
-    return item && item->kind == SidebarItem::Kind::table;
+    return item && item->isTable();
 }
 
 } // namespace

@@ -16,10 +16,6 @@
 
 #include <algorithm>
 
-namespace {
-
-} // namespace
-
 // One line of text that never wraps: as wide as its text up to the header's limit, and cut
 // at the tail with an ellipsis when it gets less room. The label keeps the whole text, so
 // assistive tools read the full aphorism.
