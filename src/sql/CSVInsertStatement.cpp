@@ -10,12 +10,27 @@ CSVInsertStatement::CSVInsertStatement(const QString &database, const QString &t
     quoted.reserve(columns.size());
     for (const QString &column : columns)
         quoted.append(SqlText::quoteIdentifier(column));
-    const QString verb = handling == CSVImportDuplicateHandling::replace ? QStringLiteral("INSERT OR REPLACE INTO")
-                                                                         : QStringLiteral("INSERT INTO");
-    m_head = verb + QLatin1Char(' ') + SqlText::qualifiedTableName(database, table) + QStringLiteral(" (")
+    m_head = QStringLiteral("INSERT INTO ") + SqlText::qualifiedTableName(database, table) + QStringLiteral(" (")
              + quoted.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ");
-    if (handling == CSVImportDuplicateHandling::skip)
+    switch (handling) {
+    case CSVImportDuplicateHandling::abort:
+        break;
+    case CSVImportDuplicateHandling::skip:
         m_tail = QStringLiteral(" ON CONFLICT DO NOTHING");
+        break;
+    case CSVImportDuplicateHandling::replace: {
+        // Without a conflict target the clause answers a conflict on the primary key and on every
+        // UNIQUE index alike, partial and expression indexes included. It updates the one row the
+        // new row collides with; should the updated row then collide with another, the UPDATE
+        // fails rather than deleting that other row.
+        QStringList assignments;
+        assignments.reserve(quoted.size());
+        for (const QString &column : std::as_const(quoted))
+            assignments.append(column + QStringLiteral(" = excluded.") + column);
+        m_tail = QStringLiteral(" ON CONFLICT DO UPDATE SET ") + assignments.join(QStringLiteral(", "));
+        break;
+    }
+    }
 }
 
 QString CSVInsertStatement::parameterized() const

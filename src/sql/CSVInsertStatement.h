@@ -10,7 +10,10 @@
 
 // The INSERT statements a CSV import writes its rows with, for one target table and the chosen
 // duplicate handling. "Skip" inserts with ON CONFLICT DO NOTHING rather than OR IGNORE, so NOT
-// NULL and CHECK failures still fail the import; "replace" is INSERT OR REPLACE.
+// NULL and CHECK failures still fail the import. "Replace" updates the imported columns of the
+// row a new row collides with (ON CONFLICT DO UPDATE, SQLite 3.35 or later) rather than OR
+// REPLACE's delete and insert, which would empty the columns the file does not carry, delete the
+// row's children through ON DELETE CASCADE and run its delete triggers.
 class CSVInsertStatement {
 public:
     using Rows = QList<QList<std::optional<QString>>>;

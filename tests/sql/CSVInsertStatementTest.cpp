@@ -20,7 +20,9 @@ TEST(CSVInsertStatement, WritesLiteralsBackticksAndTheDuplicateClause)
     } cases[] = {
         {CSVImportDuplicateHandling::abort, QStringLiteral("INSERT INTO"), QString()},
         {CSVImportDuplicateHandling::skip, QStringLiteral("INSERT INTO"), QStringLiteral(" ON CONFLICT DO NOTHING")},
-        {CSVImportDuplicateHandling::replace, QStringLiteral("INSERT OR REPLACE INTO"), QString()},
+        // The imported columns of the row in the way are updated; the others keep their values.
+        {CSVImportDuplicateHandling::replace, QStringLiteral("INSERT INTO"),
+         QStringLiteral(" ON CONFLICT DO UPDATE SET `a` = excluded.`a`, `b``c` = excluded.`b``c`")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(rawValue(c.handling).toStdString());

@@ -451,7 +451,7 @@ const QList<QStringList> triggerRecords{{"3", "skip"}, {"4", "four"}, {"5", "ski
 const SelfDecidingCase selfDecidingCases[] = {
     {"ign", CSVImportDuplicateHandling::abort, 1, 2, 0, 3},
     {"ign", CSVImportDuplicateHandling::skip, 1, 2, 0, 3},
-    {"ign", CSVImportDuplicateHandling::replace, 1, 0, 2, 3}, // OR REPLACE overrides the table
+    {"ign", CSVImportDuplicateHandling::replace, 1, 0, 2, 3}, // the upsert overrides the table
     {"rep", CSVImportDuplicateHandling::abort, 1, 0, 2, 3},
     {"rep", CSVImportDuplicateHandling::skip, 1, 2, 0, 3}, // DO NOTHING overrides the table
     {"rep", CSVImportDuplicateHandling::replace, 1, 0, 2, 3},
@@ -547,4 +547,160 @@ TEST_F(CSVImportRunTest, AnImportOutlivedByItsFileWritesNothing)
     EXPECT_EQ(outcome.kind, OutcomeKind::sessionClosed) << outcome.error.toStdString();
     expectRunEnded();
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM people")), Rows{{"3"}});
+}
+
+// ---- "Replace Existing" updates the row in the way ----
+
+namespace {
+
+// Parents with children that a delete would cascade to and a trigger that notes every deleted
+// parent, beside tables keyed without a rowid alias and without a rowid.
+const QString replaceInPlaceSchema = QStringLiteral(
+    "CREATE TABLE parent (id INTEGER PRIMARY KEY, name TEXT, email TEXT UNIQUE, notes TEXT);"
+    "CREATE TABLE child (id INTEGER PRIMARY KEY, parent INTEGER REFERENCES parent(id) ON DELETE CASCADE);"
+    "CREATE TABLE removed (parent INTEGER);"
+    "CREATE TRIGGER parent_removed AFTER DELETE ON parent BEGIN INSERT INTO removed VALUES (OLD.id); END;"
+    "CREATE TABLE codes (code TEXT PRIMARY KEY, label TEXT, notes TEXT);"
+    "CREATE TABLE stock (sku TEXT PRIMARY KEY, qty INTEGER, notes TEXT) WITHOUT ROWID;");
+
+void resetReplaceInPlaceTables(const QString &file)
+{
+    SqliteFile::run(file, QStringLiteral(
+                              "DELETE FROM child; DELETE FROM parent; DELETE FROM codes; DELETE FROM stock;"
+                              "DELETE FROM removed;"
+                              "INSERT INTO parent VALUES (1, 'Ann', 'ann@x.org', 'vip'), (2, 'Bob', 'bob@x.org', 'new');"
+                              "INSERT INTO child VALUES (10, 1), (20, 2);"
+                              "INSERT INTO codes VALUES ('a', 'A', 'kept a');"
+                              "INSERT INTO stock VALUES ('s1', 5, 'kept s1');"));
+}
+
+// A delete runs the table's delete triggers under OR REPLACE only with recursive triggers on,
+// which a user may have set on the connection.
+const QString recursiveTriggersOn = QStringLiteral("PRAGMA recursive_triggers = ON");
+
+const QString parentRows = QStringLiteral("SELECT id, quote(name), quote(email), quote(notes) FROM parent ORDER BY id");
+const Rows parentsBefore{{"1", "'Ann'", "'ann@x.org'", "'vip'"}, {"2", "'Bob'", "'bob@x.org'", "'new'"}};
+
+struct ReplaceInPlaceCase {
+    const char *name;
+    const char *table;
+    QMap<int, QString> mapping;
+    QList<QStringList> records;
+    int inserted, replaced;
+    QString readBack;
+    Rows after;
+    QString error; // the import's failure, when it must fail
+};
+
+const ReplaceInPlaceCase replaceInPlaceCases[] = {
+    {"rowid alias key: the unmapped columns keep their values",
+     "parent",
+     {{0, "id"}, {1, "name"}},
+     {{"1", "Ann B."}, {"3", "Cy"}},
+     1,
+     1,
+     parentRows,
+     {{"1", "'Ann B.'", "'ann@x.org'", "'vip'"}, {"2", "'Bob'", "'bob@x.org'", "'new'"}, {"3", "'Cy'", "NULL", "NULL"}},
+     {}},
+    {"a UNIQUE column other than the key",
+     "parent",
+     {{0, "email"}, {1, "notes"}},
+     {{"bob@x.org", "moved"}, {"dee@x.org", "d"}},
+     1,
+     1,
+     parentRows,
+     {{"1", "'Ann'", "'ann@x.org'", "'vip'"}, {"2", "'Bob'", "'bob@x.org'", "'moved'"}, {"3", "NULL", "'dee@x.org'", "'d'"}},
+     {}},
+    // Updating parent 1 to Bob's address would collide with parent 2: nothing is deleted to
+    // make room, the import fails as on any other broken rule.
+    {"a row colliding with two rows",
+     "parent",
+     {{0, "id"}, {1, "email"}},
+     {{"1", "bob@x.org"}},
+     0,
+     0,
+     parentRows,
+     parentsBefore,
+     QStringLiteral("Import failed near rows 1-1: UNIQUE constraint failed: parent.email")},
+    {"a primary key that is not a rowid alias",
+     "codes",
+     {{0, "code"}, {1, "label"}},
+     {{"a", "A2"}, {"b", "B"}},
+     1,
+     1,
+     QStringLiteral("SELECT code, label, quote(notes) FROM codes ORDER BY code"),
+     {{"a", "A2", "'kept a'"}, {"b", "B", "NULL"}},
+     {}},
+    {"a WITHOUT ROWID table",
+     "stock",
+     {{0, "sku"}, {1, "qty"}},
+     {{"s1", "7"}},
+     0,
+     1,
+     QStringLiteral("SELECT sku, qty, quote(notes) FROM stock"),
+     {{"s1", "7", "'kept s1'"}},
+     {}},
+};
+
+void expectReplacedInPlace(const QString &file, const ReplaceInPlaceCase &c, const Outcome<CSVImportResult> &outcome)
+{
+    if (c.error.isEmpty()) {
+        ASSERT_TRUE(outcome.ok()) << outcome.error.toStdString();
+        EXPECT_EQ(outcome.value.insertedRows, c.inserted);
+        EXPECT_EQ(outcome.value.replacedRows, c.replaced);
+        EXPECT_EQ(outcome.value.skippedRows, 0);
+    } else {
+        EXPECT_EQ(outcome.kind, OutcomeKind::failed);
+        EXPECT_EQ(outcome.error, c.error);
+    }
+    EXPECT_EQ(SqliteFile::rows(file, c.readBack), c.after);
+    // No parent was deleted: its children and the trigger's notes say so.
+    EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT id, parent FROM child ORDER BY id")),
+              (Rows{{"10", "1"}, {"20", "2"}}));
+    EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT count(*) FROM removed")), Rows{{"0"}});
+}
+
+} // namespace
+
+TEST_F(CSVImportRunTest, ReplaceExistingUpdatesTheImportedColumnsOfTheRowInTheWay)
+{
+    SqliteFile::run(file, replaceInPlaceSchema);
+    connectFully();
+    await(serviceOf(*model).executeQuery(recursiveTriggersOn));
+    for (const ReplaceInPlaceCase &c : replaceInPlaceCases) {
+        SCOPED_TRACE(c.name);
+        resetReplaceInPlaceTables(file);
+        select(c.table);
+        const Outcome<CSVImportResult> outcome =
+            await(model->transfer()
+                      .importCSV(documentOf(c.records), c.mapping, headerlessOptions(CSVImportDuplicateHandling::replace))
+                      .future());
+        expectReplacedInPlace(file, c, outcome);
+        if (outcome.ok())
+            EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("CSV import finished: ")
+                                                          + outcome.value.summary()))
+                << model->statusMessage().toStdString();
+    }
+}
+
+TEST_F(RemoteCSVImportTest, ReplaceExistingUpdatesTheImportedColumnsOfTheRowInTheWay)
+{
+    const QString file = path(QStringLiteral("remote.sqlite"));
+    SqliteFile::run(file, replaceInPlaceSchema);
+    UserDataStore store;
+    AppViewModel model(&store);
+    await(openRemote(serviceOf(model), file, false));
+    await(serviceOf(model).executeQuery(recursiveTriggersOn));
+    for (const ReplaceInPlaceCase &c : replaceInPlaceCases) {
+        SCOPED_TRACE(c.name);
+        resetReplaceInPlaceTables(file);
+        model.setSelectedItem(table(c.table));
+        model.structure().setTableStructure(await(serviceOf(model).columns(c.table, QStringLiteral("main"))));
+        const Outcome<CSVImportResult> outcome =
+            await(model.transfer()
+                      .importCSV(documentOf(c.records), c.mapping, headerlessOptions(CSVImportDuplicateHandling::replace))
+                      .future());
+        expectReplacedInPlace(file, c, outcome);
+    }
+    await(serviceOf(model).close());
 }
