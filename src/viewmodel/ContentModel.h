@@ -12,6 +12,7 @@
 #include "viewmodel/Task.h"
 #include "viewmodel/WorkspaceContext.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -105,7 +106,17 @@ public:
         // What the page knew exactly of the row, so a write reaches the row the user saw; absent
         // for rows that come with their texts only.
         std::optional<RowLocator::ExactCells> exact;
+        // The whole texts of the cells the page shows cut, by position, as wholeRowEditOrigin
+        // read them. A cut cell's page text is only its start: an editor starts from these, and
+        // a write compares with them, never with that start.
+        QHash<int, QString> wholeCells;
         friend bool operator==(const RowEditOrigin &, const RowEditOrigin &) = default;
+
+        // Whether the page showed only the start of the cell's text.
+        bool isCut(int column) const;
+        // The cell's text as an editor starts from it: the whole text once read, else the page's.
+        QString editorCell(int column) const;
+        QStringList editorRow() const;
     };
     // The selected item's row at `rowIndex` (selectedRowIndex when none) of the shown page;
     // none without an item, a page or such a row.
@@ -114,6 +125,8 @@ public:
     // Writes one cell of the shown page (indexes into its rows and columns) and patches the
     // page in place, when it still shows that item and page; done when written or unchanged.
     // Each row edit answers a refusal as failed with the error it also sets in errorMessage.
+    // A new value for a cell the page shows cut is refused unless the origin holds that cell
+    // read whole: a value built from the cut start would lose the rest of the text.
     Task<Outcome<>> updateTableCell(int row, int column, QString value);
     Task<Outcome<>> updateTableCell(RowEditOrigin origin, int column, QString value);
     // Inserts a row of the selected table from the editor's values; done when inserted.
@@ -133,6 +146,11 @@ public:
     // page shows cut (or as a BLOB placeholder); failed, with errorMessage set to the same
     // error, when the row cannot be located exactly, is gone, or the read fails.
     Task<Outcome<StoredValue>> readWholeCell(RowEditOrigin origin, int column);
+    // The origin with the cut cells among `columns` (every cell of the row when empty) read
+    // whole into wholeCells, as every editor of a row or cell starts from it. Failed, with
+    // errorMessage set to the same error, when one cannot be read whole or is no longer text a
+    // field can hold; an editor then opens on nothing.
+    Task<Outcome<RowEditOrigin>> wholeRowEditOrigin(RowEditOrigin origin, QList<int> columns = {});
     // The texts of the shown page's cells at the (row, column) positions, in order (positions
     // outside the page are skipped), with every cut cell read whole; the first failed read's
     // outcome when one could not be.

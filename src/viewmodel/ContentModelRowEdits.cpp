@@ -26,6 +26,14 @@ QString rowNotFoundMessage(bool reloaded)
     return QStringLiteral("Cannot edit: row not found") + (reloaded ? QStringLiteral("; reloaded") : QString());
 }
 
+// The page read only the start of the cell's text, and the edit does not start from the whole
+// of it: a value built from that start would cut the stored text short.
+QString notReadWholeMessage(const QString &column)
+{
+    return QStringLiteral("Cannot edit: only the start of the value of ") + column
+        + QStringLiteral(" was read; nothing was changed");
+}
+
 QString ambiguousRowMessage(qint64 rows)
 {
     return QStringLiteral("Cannot edit: ") + QString::number(rows)
@@ -58,7 +66,7 @@ std::optional<ContentModel::RowEditOrigin> ContentModel::rowEditOrigin(std::opti
         exact.rowidName = m_tableData->rowidName;
     }
     return RowEditOrigin{*m_workspace.selectedItem(), m_tableData->page, *index, m_tableData->columns,
-                         m_tableData->rows.at(*index), exact};
+                         m_tableData->rows.at(*index), exact, {}};
 }
 
 QFuture<RowLocator::SingleRowOutcome> ContentModel::runSingleRowWrite(RowLocator::SingleRowWrite write)
@@ -115,8 +123,11 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
         || column >= origin.columns.size() || column >= origin.row.size()) {
         co_return refused(m_workspace, tableDataChangedMessage);
     }
-    if (value == origin.row.at(column))
+    if (value == origin.editorCell(column))
         co_return Outcome<>::done();
+    if (origin.isCut(column) && !origin.wholeCells.contains(column)) {
+        co_return refused(m_workspace, notReadWholeMessage(origin.columns.at(column)));
+    }
 
     const QString name = origin.columns.at(column);
     const QList<ColumnInfo> structure = m_workspace.structure().cachedStructure(item);
@@ -256,11 +267,14 @@ Task<Outcome<>> ContentModel::updateTableRow(RowEditOrigin original, QMap<QStrin
         if (position < 0 || position >= original.row.size())
             continue;
         // The editor shows a NULL cell as an empty field.
-        const QString shown = original.row.at(position);
+        const QString shown = original.editorCell(int(position));
         const QString oldText = shown == QLatin1String("NULL") ? QString() : shown;
         const QString newText = values.value(column.field, oldText);
         if (newText == oldText)
             continue;
+        if (original.isCut(int(position)) && !original.wholeCells.contains(int(position))) {
+            co_return refused(m_workspace, notReadWholeMessage(column.field));
+        }
         assignments.append(RowStatements::assignment(column.field, RowLocator::updateLiteral(newText, column)));
         if (const std::optional<QString> message = ValueValidator::validationError(column, newText))
             messages.insert(column.field, *message);

@@ -3,6 +3,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
+#include "models/CSVTextDecoding.h"
 #include "sql/CellText.h"
 #include "sql/RowLocator.h"
 #include "sql/RowStatements.h"
@@ -65,6 +66,56 @@ Task<Outcome<StoredValue>> ContentModel::readWholeCell(RowEditOrigin origin, int
         co_return unread(m_workspace, QStringLiteral("Cannot read the cell: several rows match the shown values."));
     }
     co_return Outcome<StoredValue>::done(read.rows.first().first());
+}
+
+bool ContentModel::RowEditOrigin::isCut(int column) const
+{
+    return exact && exact->inexact.contains(column) && exact->inexact.value(column).isCut;
+}
+
+QString ContentModel::RowEditOrigin::editorCell(int column) const
+{
+    return wholeCells.value(column, row.value(column));
+}
+
+QStringList ContentModel::RowEditOrigin::editorRow() const
+{
+    QStringList texts = row;
+    for (auto it = wholeCells.cbegin(); it != wholeCells.cend(); ++it) {
+        if (it.key() >= 0 && it.key() < texts.size())
+            texts[it.key()] = it.value();
+    }
+    return texts;
+}
+
+Task<Outcome<ContentModel::RowEditOrigin>> ContentModel::wholeRowEditOrigin(RowEditOrigin origin, QList<int> columns)
+{
+    if (columns.isEmpty()) {
+        for (int column = 0; column < origin.row.size(); ++column)
+            columns.append(column);
+    }
+    for (const int column : std::as_const(columns)) {
+        if (!origin.isCut(column) || origin.wholeCells.contains(column))
+            continue;
+        const Outcome<StoredValue> read = co_await readWholeCell(origin, column);
+        if (!read.ok())
+            co_return read.relayedAs<RowEditOrigin>();
+        const StoredValue &value = read.value;
+        // The page read text here: a BLOB now means the row changed since, and a text field
+        // cannot hold a NUL or bytes that are not UTF-8, so an edit of it would lose them.
+        if (value.type == StoredValue::Type::blob) {
+            co_return unread(m_workspace, QStringLiteral("Cannot read the cell: table data changed. Reload the table and try again."))
+                .relayedAs<RowEditOrigin>();
+        }
+        if (value.type == StoredValue::Type::text
+            && (value.bytes.contains('\0') || !isValidUtf8(value.bytes.constData(), value.bytes.size()))) {
+            co_return unread(m_workspace, QStringLiteral("Cannot edit: the value of ") + origin.columns.value(column)
+                                              + QStringLiteral(" holds bytes a text field cannot show"))
+                .relayedAs<RowEditOrigin>();
+        }
+        origin.wholeCells.insert(column, CellText::fromStored(value));
+    }
+    co_return Outcome<RowEditOrigin>::done(std::move(origin));
 }
 
 Task<Outcome<QStringList>> ContentModel::wholePageCellTexts(QList<std::pair<int, int>> cells)

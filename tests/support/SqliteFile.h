@@ -19,6 +19,9 @@ inline void run(const QString &path, const QString &sql)
         sqlite3_close(db);
         throw std::runtime_error("cannot open fixture database");
     }
+    // Like any other program writing to a file the application has open: a read of the
+    // application's in progress is waited for rather than failed.
+    sqlite3_busy_timeout(db, 10000);
     char *error = nullptr;
     const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
     std::string message = error ? error : "";

@@ -198,6 +198,86 @@ protected:
                   (Rows{{"row", "1000000"}, {"m", "2"}}));
     }
 
+    // A text of 5,003 characters, of which the page reads 2,000: an edit of it starts from
+    // all of it, and a value made from the page's start alone is refused, writing nothing.
+    void editsOfALongTextStartFromAllOfIt()
+    {
+        const QString seed = QStringLiteral(
+            "DELETE FROM story; INSERT INTO story VALUES (1, replace(hex(zeroblob(5000)), '00', 'x') || 'END', 'n'),"
+            " (2, replace(hex(zeroblob(2001)), '00', 'x') || CAST(X'00' AS TEXT) || 'END', 'n');");
+        SqliteFile::run(file, QStringLiteral("CREATE TABLE story(id INTEGER PRIMARY KEY, t TEXT, note TEXT);") + seed);
+        const QString check = QStringLiteral("SELECT length(t), substr(t, 1, 2), substr(t, -3), hex(t), note FROM story ORDER BY id");
+        const Rows seeded = rows(check);
+        ASSERT_EQ(seeded.size(), 2);
+        ASSERT_EQ(seeded.at(0).mid(0, 3), (QStringList{"5003", "xx", "END"}));
+        const QString storedHex = seeded.at(0).at(3);
+        const QString startOnly = QStringLiteral("Cannot edit: only the start of the value of t was read; nothing was changed");
+        const auto origin = [this] { return *model->content().rowEditOrigin(0); };
+        const auto whole = [this](const ContentModel::RowEditOrigin &from, QList<int> columns) {
+            const Outcome<ContentModel::RowEditOrigin> read
+                = await(model->content().wholeRowEditOrigin(from, columns).future());
+            EXPECT_TRUE(read.ok()) << read.error.toStdString();
+            return read.value;
+        };
+        // The row editor's starting values, with a letter typed before the text and the note as given.
+        const auto saveRow = [this](const ContentModel::RowEditOrigin &from, const QStringList &row, const QString &note) {
+            QMap<QString, QString> values = AppViewModel::initialRowValues(from.columns, row, model->structure().tableStructure());
+            if (note.isEmpty())
+                values.insert(QStringLiteral("t"), QStringLiteral("a") + values.value(QStringLiteral("t")));
+            else
+                values.insert(QStringLiteral("note"), note);
+            return await(model->content().updateTableRow(from, values).future()).ok();
+        };
+        const auto editCell = [this](const ContentModel::RowEditOrigin &from, const QString &text) {
+            return await(model->content().updateTableCell(from, 1, QStringLiteral("a") + text).future()).ok();
+        };
+        struct Case {
+            const char *name;
+            std::function<bool()> edit;
+            QString error; // empty: written
+            QString status;
+            QStringList first; // the first row afterwards
+        };
+        const Case cases[] = {
+            {"a row save from the page's start", [&] { return saveRow(origin(), origin().row, {}); }, startOnly, {},
+             seeded.at(0)},
+            {"a cell edit from the page's start", [&] { return editCell(origin(), origin().row.at(1)); }, startOnly, {},
+             seeded.at(0)},
+            {"a row save from the whole text",
+             [&] { const auto from = whole(origin(), {}); return saveRow(from, from.editorRow(), {}); }, {},
+             "Row updated", {"5004", "ax", "END", "61" + storedHex, "n"}},
+            {"a cell edit from the whole text",
+             [&] { const auto from = whole(origin(), {1}); return editCell(from, from.editorCell(1)); }, {},
+             "1 row updated", {"5004", "ax", "END", "61" + storedHex, "n"}},
+            {"a row save of another column leaves the whole text as stored",
+             [&] { const auto from = whole(origin(), {}); return saveRow(from, from.editorRow(), "m"); }, {},
+             "Row updated", {"5003", "xx", "END", storedHex, "m"}},
+        };
+        ASSERT_TRUE(connect());
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            SqliteFile::run(file, seed);
+            select(QStringLiteral("story"));
+            ASSERT_TRUE(model->content().tableData()->isCut(0, 1));
+            model->setErrorMessage(std::nullopt);
+            model->setStatusMessage(QStringLiteral("before"));
+            EXPECT_EQ(c.edit(), c.error.isEmpty());
+            EXPECT_EQ(error(), c.error);
+            EXPECT_EQ(model->statusMessage(), c.error.isEmpty() ? c.status : QStringLiteral("before"));
+            EXPECT_EQ(rows(check), (Rows{c.first, seeded.at(1)}));
+        }
+
+        // A text holding a NUL cannot be put in a field whole: no editor starts from it.
+        SqliteFile::run(file, seed);
+        select(QStringLiteral("story"));
+        ASSERT_TRUE(model->content().tableData()->isCut(1, 1));
+        const Outcome<ContentModel::RowEditOrigin> refused
+            = await(model->content().wholeRowEditOrigin(*model->content().rowEditOrigin(1)).future());
+        EXPECT_FALSE(refused.ok());
+        EXPECT_EQ(error(), QStringLiteral("Cannot edit: the value of t holds bytes a text field cannot show"));
+        EXPECT_EQ(rows(check), seeded);
+    }
+
     // The bound falls on characters, never inside one: a character of four bytes (two UTF-16
     // units), one U+FFFD per byte that is not UTF-8, exactly the limit and one past it.
     void cellsAreCutAtTheCharacterLimit()
@@ -332,6 +412,7 @@ protected:
 TEST_F(ExactCellsTest, WritesReachTheRowTheUserSaw) { writesReachTheRowTheUserSaw(); }
 TEST_F(ExactCellsTest, RowsNothingExactNamesAreLeftAlone) { rowsNothingExactNamesAreLeftAlone(); }
 TEST_F(ExactCellsTest, LongCellsAreCutAndReadWholeWhenNeeded) { longCellsAreCutAndReadWholeWhenNeeded(); }
+TEST_F(ExactCellsTest, EditsOfALongTextStartFromAllOfIt) { editsOfALongTextStartFromAllOfIt(); }
 
 TEST_F(ExactCellsTest, CellsAreCutAtTheCharacterLimit) { cellsAreCutAtTheCharacterLimit(); }
 TEST_F(ExactCellsTest, EmptyTextStaysEmptyText) { emptyTextStaysEmptyText(); }
@@ -341,3 +422,4 @@ TEST_F(RemoteExactCellsTest, EmptyTextStaysEmptyText) { emptyTextStaysEmptyText(
 TEST_F(RemoteExactCellsTest, WritesReachTheRowTheUserSaw) { writesReachTheRowTheUserSaw(); }
 TEST_F(RemoteExactCellsTest, RowsNothingExactNamesAreLeftAlone) { rowsNothingExactNamesAreLeftAlone(); }
 TEST_F(RemoteExactCellsTest, LongCellsAreCutAndReadWholeWhenNeeded) { longCellsAreCutAndReadWholeWhenNeeded(); }
+TEST_F(RemoteExactCellsTest, EditsOfALongTextStartFromAllOfIt) { editsOfALongTextStartFromAllOfIt(); }

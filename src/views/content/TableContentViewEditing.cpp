@@ -217,10 +217,19 @@ Task<> TableContentView::openRowEditor(std::optional<int> rowIndex, std::optiona
         m_editRowSession.reset();
         co_return;
     }
+    // The page holds only the start of a long text: the form starts from the whole of it, or
+    // does not open (the workspace shows why).
+    const Outcome<ContentModel::RowEditOrigin> whole = co_await vm->content().wholeRowEditOrigin(*origin);
+    if (!vm)
+        co_return;
+    if (!whole.ok()) {
+        m_editRowSession.reset();
+        co_return;
+    }
     EditRowSession session;
-    session.origin = *origin;
+    session.origin = whole.value;
     session.structure = editable;
-    session.initialValues = AppViewModel::initialRowValues(origin->columns, origin->row, editable);
+    session.initialValues = AppViewModel::initialRowValues(origin->columns, whole.value.editorRow(), editable);
     session.initialScrollField = m_preferredEditField;
     for (const ColumnInfo &column : editable) {
         const int position = int(origin->columns.indexOf(column.field));
@@ -337,18 +346,16 @@ Task<> TableContentView::openCellEditor(EditCellSession session, bool readWhole)
     if (!vm)
         co_return;
     if (readWhole) {
-        // The page shows only the start of this text; the editor gets all of it.
-        const Outcome<StoredValue> read = co_await vm->content().readWholeCell(session.origin, session.columnIndex);
-        if (!read.ok() || !vm)
+        // The page shows only the start of this text; the editor gets all of it, and its save
+        // is compared with all of it.
+        QList<int> columns;
+        columns.append(session.columnIndex);
+        const Outcome<ContentModel::RowEditOrigin> whole
+            = co_await vm->content().wholeRowEditOrigin(session.origin, columns);
+        if (!whole.ok() || !vm)
             co_return;
-        const StoredValue &value = read.value;
-        switch (value.type) {
-        case StoredValue::Type::null: session.initialValue = QString(); break;
-        case StoredValue::Type::integer: session.initialValue = QString::number(value.integer); break;
-        case StoredValue::Type::real: session.initialValue = QString::number(value.real, 'g', 17); break;
-        case StoredValue::Type::text: session.initialValue = QString::fromUtf8(value.bytes); break;
-        case StoredValue::Type::blob: co_return;
-        }
+        session.origin = whole.value;
+        session.initialValue = FocusedCellEditorSheet::initialValueOf(whole.value.editorCell(session.columnIndex));
     }
     m_editCellSession = session;
     const ContentModel::RowEditOrigin origin = session.origin;

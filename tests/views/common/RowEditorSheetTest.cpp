@@ -53,10 +53,11 @@ protected:
     std::unique_ptr<RowEditorSheet> openEditRow()
     {
         const TableData data = *model->content().tableData();
-        const auto origin = model->content().rowEditOrigin(0);
-        EXPECT_TRUE(origin.has_value());
-        const auto whole = await(model->content().wholePageRows({0}).future());
+        const auto shown = model->content().rowEditOrigin(0);
+        EXPECT_TRUE(shown.has_value());
+        const auto whole = await(model->content().wholeRowEditOrigin(*shown).future());
         EXPECT_TRUE(whole.ok());
+        const ContentModel::RowEditOrigin origin = whole.value;
         RowEditorSheet::Options options;
         for (int c = 0; c < data.columns.size(); ++c)
             if (data.isBlob(0, c))
@@ -64,11 +65,11 @@ protected:
         const QList<ColumnInfo> columns = structure;
         auto sheet = std::make_unique<RowEditorSheet>(
             model.get(), QStringLiteral("Edit Row"), QStringLiteral("Update the selected record in the current table."),
-            QStringLiteral("Save Changes"), columns, AppViewModel::initialRowValues(data.columns, whole.value.value(0), columns),
+            QStringLiteral("Save Changes"), columns, AppViewModel::initialRowValues(data.columns, origin.editorRow(), columns),
             std::nullopt, [columns](const Values &values) { return AppViewModel::validateRowValues(values, columns); },
             [this, origin](Values values) {
                 submitted.append(values);
-                return model->content().updateTableRow(*origin, std::move(values));
+                return model->content().updateTableRow(origin, std::move(values));
             },
             options);
         sheet->show();

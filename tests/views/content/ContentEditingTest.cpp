@@ -1,5 +1,7 @@
 #include "ContentViewFixture.h"
 
+#include "app/CommandCenter.h"
+
 #include "views/ClippedTexts.h"
 #include "views/common/FocusedCellEditorSheet.h"
 #include "views/common/RowEditorSheet.h"
@@ -55,6 +57,21 @@ protected:
             QTest::keyClicks(line, text);
         } else if (auto *editor = qobject_cast<QPlainTextEdit *>(input)) {
             editor->selectAll();
+            QTest::keyClicks(editor, text);
+        } else {
+            FAIL() << "no text field";
+        }
+    }
+
+    // Puts the text before the field's first character, as typing at its start does.
+    static void typeAtStart(QWidget *input, const QString &text)
+    {
+        ASSERT_NE(input, nullptr);
+        if (auto *line = qobject_cast<QLineEdit *>(input)) {
+            line->setCursorPosition(0);
+            QTest::keyClicks(line, text);
+        } else if (auto *editor = qobject_cast<QPlainTextEdit *>(input)) {
+            editor->moveCursor(QTextCursor::Start);
             QTest::keyClicks(editor, text);
         } else {
             FAIL() << "no text field";
@@ -238,6 +255,61 @@ TEST_F(ContentEditingTest, RowEditorLeavesABlobLabelOut)
     waitIdle();
     EXPECT_EQ(column(QStringLiteral("SELECT hex(data) FROM notes WHERE id = 1")), QStringList{QStringLiteral("00FF")});
     EXPECT_EQ(column(QStringLiteral("SELECT title FROM notes WHERE id = 1")), QStringList{QStringLiteral("edited")});
+}
+
+// The page reads only the first 2,000 characters of a text; every editor of the row starts
+// from all 5,003, so a letter typed at the start of the field keeps the rest.
+TEST_F(ContentEditingTest, EditorsOfALongTextStartFromAllOfIt)
+{
+    const QString seed = QStringLiteral("UPDATE story SET t = replace(hex(zeroblob(5000)), '00', 'x') || 'END'");
+    open(QStringLiteral("CREATE TABLE story(id INTEGER PRIMARY KEY, t TEXT, note TEXT);"
+                        "INSERT INTO story VALUES (1, NULL, 'n');")
+         + seed);
+    select(table("story"));
+    const int t = columnIndex(QStringLiteral("t"));
+    ASSERT_TRUE(model->content().tableData()->isCut(0, t));
+    const QString whole = column(QStringLiteral("SELECT t FROM story")).value(0);
+    ASSERT_EQ(whole.size(), 5003);
+
+    struct Case {
+        const char *name;
+        std::function<void()> open;
+        bool rowEditor;
+    };
+    const Case cases[] = {
+        {"the Edit Row button", [this] { clickRowNumber(0); screen->editRowButton()->click(); }, true},
+        {"the pencil", [&] { screen->beginEditRow(0, t); }, true},
+        {"Table > Edit Selected Row", [this] { clickRowNumber(0); screen->handleCommand(CommandNames::editSelectedRow); }, true},
+        {"the value editor", [&] { screen->requestCellEdit(0, t); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SqliteFile::run(file, seed);
+        reloadPage();
+        c.open();
+        QWidget *field = nullptr;
+        std::function<Task<>()> save;
+        if (c.rowEditor) {
+            ASSERT_TRUE(eventually([this] { return rowSheet() != nullptr; }));
+            RowEditorSheet *sheet = rowSheet();
+            field = sheet->fieldInput(QStringLiteral("t"));
+            save = [sheet] { return sheet->submit(); };
+        } else {
+            ASSERT_TRUE(eventually([this] { return cellSheet() != nullptr; }));
+            FocusedCellEditorSheet *sheet = cellSheet();
+            field = sheet->editor();
+            save = [sheet] { return sheet->submit(); };
+        }
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(textOf(field), whole);
+        typeAtStart(field, QStringLiteral("a"));
+        await(save().future());
+        waitIdle();
+        EXPECT_EQ(model->errorMessage(), std::nullopt) << error().toStdString();
+        EXPECT_EQ(rows(QStringLiteral("SELECT length(t), substr(t, 1, 2), substr(t, -3), note FROM story")),
+                  (Rows{{"5004", "ax", "END", "n"}}));
+        closeSheets();
+    }
 }
 
 TEST_F(ContentEditingTest, InlineEditWritesTheRowShownWhenItCommits)

@@ -1,8 +1,11 @@
 #include "ContentViewFixture.h"
 
 #include "viewmodel/RemoteViewModelFixture.h"
+#include "views/common/RowEditorSheet.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 namespace {
 
@@ -68,6 +71,39 @@ TEST_F(RemoteContentTest, PagesEditsDeletesAndExportsAllRows)
     EXPECT_EQ(lines.size(), 29);
     EXPECT_EQ(lines.first(), QStringLiteral("\"id\",\"name\",\"n\""));
     EXPECT_EQ(model->transfer().tableExportProgress(), std::nullopt);
+}
+
+// The page reads 2,000 of the text's 5,003 characters through the helper; the row editor
+// reads the rest before it opens, so a letter typed at its start keeps the whole text.
+TEST_F(RemoteContentTest, TheRowEditorStartsFromAllOfALongText)
+{
+    openRemote(QStringLiteral("CREATE TABLE story(id INTEGER PRIMARY KEY, t TEXT, note TEXT);"
+                              "INSERT INTO story VALUES (1, replace(hex(zeroblob(5000)), '00', 'x') || 'END', 'n');"));
+    select(table("story"));
+    ASSERT_TRUE(model->content().tableData()->isCut(0, 1));
+
+    await(screen->openRowEditor(0).future(), 60000);
+    RowEditorSheet *sheet = nullptr;
+    ASSERT_TRUE(eventually([&] { return (sheet = prompter.lastSheet<RowEditorSheet>()) != nullptr; }, 60000))
+        << error().toStdString();
+    QWidget *field = sheet->fieldInput(QStringLiteral("t"));
+    if (auto *line = qobject_cast<QLineEdit *>(field)) {
+        EXPECT_EQ(line->text().size(), 5003);
+        line->setCursorPosition(0);
+        QTest::keyClicks(line, QStringLiteral("a"));
+    } else if (auto *editor = qobject_cast<QPlainTextEdit *>(field)) {
+        EXPECT_EQ(editor->toPlainText().size(), 5003);
+        editor->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(editor, QStringLiteral("a"));
+    } else {
+        FAIL() << "no text field";
+    }
+    await(sheet->submit().future(), 60000);
+    waitIdle();
+    EXPECT_EQ(model->errorMessage(), std::nullopt) << error().toStdString();
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Row updated"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT length(t), substr(t, 1, 2), substr(t, -3), note FROM story")),
+              (Rows{{"5004", "ax", "END", "n"}}));
 }
 
 } // namespace
