@@ -228,6 +228,9 @@ inline QList<SplitCase> splitCases()
          "-- it's; one\nINSERT INTO log VALUES ('e'); /* ; INSERT INTO log VALUES ('no'); */\n"
          "INSERT INTO log VALUES ('f'); /* it's; */ INSERT INTO log VALUES ('g');-- last;",
          {{"e"}, {"f"}, {"g"}}},
+        {"pieces of only comments",
+         "INSERT INTO log VALUES ('l'); /* x */ ; -- y\n;\nINSERT INTO log VALUES ('m'); -- last\n/* end */",
+         {{"l"}, {"m"}}},
         {"trigger bodies",
          "CREATE TABLE src(v); CREATE TABLE s2(end_ing);\n"
          "CREATE TRIGGER tr AFTER INSERT ON src BEGIN INSERT INTO log VALUES ('t;' || new.v);\n"
