@@ -79,6 +79,24 @@ bool endsInLineComment(const QString &text)
     return scanner.mode() == Scanner::Mode::lineComment;
 }
 
+// Whether `text` holds anything besides comments and white space: only then is it a statement.
+// The engine prepares such text to nothing, and run on its own its empty outcome would take the
+// place of the result of the statement before it.
+bool holdsCode(const QString &text)
+{
+    Scanner scanner;
+    for (qsizetype i = 0; i < text.size();) {
+        if (scanner.mode() != Scanner::Mode::plain || text.at(i).isSpace()) {
+            i = scanner.step(text, i);
+            continue;
+        }
+        i = scanner.step(text, i);
+        if (scanner.mode() == Scanner::Mode::plain || scanner.mode() == Scanner::Mode::quoted)
+            return true;
+    }
+    return false;
+}
+
 QRegularExpression pattern(const QString &source)
 {
     // Unicode properties make \s, \b and \d follow Unicode as the ICU patterns they mirror do.
@@ -92,7 +110,7 @@ QList<ParsedSQLStatement> parseStatements(const QString &sql)
     QList<ParsedSQLStatement> statements;
     const auto add = [&](qsizetype start, qsizetype length, qsizetype textLength) {
         const QString text = sql.mid(start, textLength).trimmed();
-        if (!text.isEmpty())
+        if (holdsCode(text))
             statements.append({{start, length}, text});
     };
 

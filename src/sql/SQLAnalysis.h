@@ -21,8 +21,8 @@ struct ParsedSQLStatement {
     };
 
     Range range;
-    // Without the terminating ";" and trimmed; never empty. Comments, quotes and line breaks
-    // inside stay as typed.
+    // Without the terminating ";" and trimmed; never empty nor only comments. Comments, quotes
+    // and line breaks inside stay as typed.
     QString text;
 
     friend bool operator==(const ParsedSQLStatement &, const ParsedSQLStatement &) = default;
@@ -46,9 +46,10 @@ inline constexpr int maximumCustomLimit = 100000;
 // when the text up to it is complete for sqlite3_complete. So quotes of every kind and
 // comments hide ";", a backslash is no escape, "#" is no comment, and a CREATE TRIGGER runs
 // through the ";" that follows its body's END. A text that never completes is one statement.
+// A piece of only comments and white space is no statement: the engine runs nothing for it.
 QList<ParsedSQLStatement> parseStatements(const QString &sql);
-// The statement texts; when there are none, the whole text trimmed (so ";;" stays itself),
-// or nothing when that is blank. Nothing typed is ever dropped.
+// The statement texts; when there are none, the whole text trimmed (so ";;" and a text of
+// only comments still run and show their outcome), or nothing when that is blank.
 QStringList splitStatements(const QString &sql);
 
 // Trimmed, every run of white space one space, upper-cased: only for tests on the text.

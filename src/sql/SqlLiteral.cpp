@@ -26,6 +26,21 @@ void appendHex(QByteArray &out, const void *data, qsizetype size)
     }
 }
 
+// The first of `first`, `second`, "(<first>0)", "(<first>1)", … that `text` does not hold, as
+// the shell picks them: replace() then finds only the escapes written for it.
+QByteArray unusedEscape(QByteArrayView text, const char *first, const char *second)
+{
+    if (!text.contains(QByteArrayView(first)))
+        return first;
+    if (!text.contains(QByteArrayView(second)))
+        return second;
+    for (quint64 i = 0;; ++i) {
+        const QByteArray candidate = QByteArray("(") + first + QByteArray::number(i) + ')';
+        if (!text.contains(candidate))
+            return candidate;
+    }
+}
+
 } // namespace
 
 void appendInteger(QByteArray &out, qint64 value)
@@ -112,7 +127,42 @@ void appendText(QByteArray &out, const char *utf8, qsizetype size)
         out.append("' AS TEXT)");
         return;
     }
-    appendQuoted(out, QByteArrayView(utf8, size), '\'');
+    const bool hasCR = std::memchr(utf8, '\r', size_t(size)) != nullptr;
+    const bool hasLF = std::memchr(utf8, '\n', size_t(size)) != nullptr;
+    if (!hasCR && !hasLF) {
+        appendQuoted(out, QByteArrayView(utf8, size), '\'');
+        return;
+    }
+    // The sqlite3 shell drops a carriage return before each line feed it reads, so a dump keeps
+    // both off its lines: each stands as an escape the text does not hold and is put back by
+    // replace(), in the form of the shell's own .dump.
+    const QByteArrayView text(utf8, size);
+    const QByteArray crEscape = hasCR ? unusedEscape(text, "\\r", "\\015") : QByteArray();
+    const QByteArray lfEscape = hasLF ? unusedEscape(text, "\\n", "\\012") : QByteArray();
+    if (hasLF)
+        out.append("replace(");
+    if (hasCR)
+        out.append("replace(");
+    out.append('\'');
+    const char *cursor = utf8;
+    const char *end = utf8 + size;
+    for (const char *at = cursor; at < end; ++at) {
+        const char c = *at;
+        if (c != '\'' && c != '\r' && c != '\n')
+            continue;
+        out.append(cursor, at - cursor);
+        cursor = at + 1;
+        if (c == '\'')
+            out.append("''", 2);
+        else
+            out.append(c == '\r' ? crEscape : lfEscape);
+    }
+    out.append(cursor, end - cursor);
+    out.append('\'');
+    if (hasCR)
+        out.append(",'").append(crEscape).append("',char(13))");
+    if (hasLF)
+        out.append(",'").append(lfEscape).append("',char(10))");
 }
 
 void appendBlob(QByteArray &out, const void *data, qsizetype size)

@@ -29,6 +29,9 @@ void appendExactReal(QByteArray &out, double value);
 
 // 'text' with every apostrophe doubled. Text that holds a NUL or is not valid UTF-8 cannot
 // travel as a quoted literal; it is written as CAST(X'…' AS TEXT) so its bytes stay the same.
+// Carriage returns and line feeds never stand raw in the literal, which the sqlite3 shell would
+// not read back intact: replace(replace('a\rb\nc','\r',char(13)),'\n',char(10)), with other
+// escapes where the text holds \r or \n itself, as the shell's .dump writes it.
 void appendText(QByteArray &out, const char *utf8, qsizetype size);
 // `text` between two `quote` characters, each one inside doubled: the quoting of SQL texts and
 // of CSV fields alike.

@@ -177,6 +177,49 @@ TEST(TransferSqlLiteral, WritesEachKindAsQuoteWould)
     EXPECT_EQ(SqlLiteral::fromQuoted("'Inf'"), "'Inf'");
 }
 
+// The expected literals are what the sqlite3 shell's .dump writes for the same texts: no line
+// break stands raw, where the shell would drop a carriage return before a line feed.
+TEST(TransferSqlLiteral, LineBreaksInTextAreWrittenAsTheShellsDumpWritesThem)
+{
+    const struct {
+        const char *name;
+        QByteArray text;
+        const char *expected;
+    } cases[] = {
+        {"line feed only", "a\nb", R"(replace('a\nb','\n',char(10)))"},
+        {"carriage return only", "\r", R"(replace('\r','\r',char(13)))"},
+        {"a carriage return at the end", "end\r", R"(replace('end\r','\r',char(13)))"},
+        {"CR LF", "line1\nline2\r\nline3", R"(replace(replace('line1\nline2\r\nline3','\r',char(13)),'\n',char(10)))"},
+        {"only line breaks", "\r\n\r\n", R"(replace(replace('\r\n\r\n','\r',char(13)),'\n',char(10)))"},
+        {"apostrophes beside a line feed", "it's\n'x'", R"(replace('it''s\n''x''','\n',char(10)))"},
+        {"backslash-r and backslash-n as text", "\\r and \\n\r\n",
+         R"(replace(replace('\r and \n\015\012','\015',char(13)),'\012',char(10)))"},
+        {"every plain escape taken", "\\r\\015(\\r0)\\n\\012\r\n",
+         R"(replace(replace('\r\015(\r0)\n\012(\r1)(\n0)','(\r1)',char(13)),'(\n0)',char(10)))"},
+        {"backslash-r text without a line break", "\\r", R"('\r')"},
+        {"NUL beside a line break stays hexadecimal", QByteArray("a\0\n", 3), "CAST(X'61000A' AS TEXT)"},
+    };
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray literal;
+        SqlLiteral::appendText(literal, c.text.constData(), c.text.size());
+        EXPECT_EQ(literal.toStdString(), std::string(c.expected));
+        // The engine reads the very bytes back, as text.
+        sqlite3_stmt *statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, ("SELECT typeof(x), hex(x) FROM (SELECT " + literal + " AS x)").constData(),
+                                     -1, &statement, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)), "text");
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1))),
+                  c.text.toHex().toUpper());
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+}
+
 // ---------------------------------------------------------------- script reader
 
 TEST(TransferSqlScriptReader, CutsWhereTheEngineSeesCompleteStatements)

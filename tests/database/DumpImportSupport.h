@@ -139,6 +139,71 @@ inline void expectDumpLeavesTransactionsAsFound(DatabaseService &service, const 
     EXPECT_EQ(after.rows, QList<QStringList>({{"0"}}));
 }
 
+// ---- Line breaks in text survive a dump ----
+
+// Texts by their bytes in hexadecimal, one row each in lines(id, t): line feeds, carriage
+// returns (one at the very end too), CR LF, apostrophes beside them, "\r" and "\n" typed as
+// text, nothing, and a NUL among them.
+inline QList<QByteArray> lineBreakTexts()
+{
+    return {
+        QByteArray("line1\nline2\r\nline3").toHex(),
+        QByteArray("a\rb").toHex(),
+        QByteArray("end\r").toHex(),
+        QByteArray("\r\n\r\n").toHex(),
+        QByteArray("it's\n'x'\r\n'").toHex(),
+        QByteArray("\\r and \\n\r\n\\015\\012(\\r0)(\\n0)\r").toHex(),
+        QByteArray("\\r typed, no break").toHex(),
+        QByteArray(),
+        QByteArray("a\0\r\nb", 5).toHex(),
+    };
+}
+
+inline void makeLineBreakTexts(const QString &file)
+{
+    QByteArray script = "CREATE TABLE lines(id INTEGER PRIMARY KEY, t TEXT);\n";
+    const QList<QByteArray> texts = lineBreakTexts();
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        script += "INSERT INTO lines VALUES (" + QByteArray::number(i + 1) + ", CAST(X'" + texts.at(i) + "' AS TEXT));\n";
+    SqliteFile::run(file, QString::fromUtf8(script));
+}
+
+inline QList<QStringList> lineBreakRows(const QString &file)
+{
+    return SqliteFile::rows(file, "SELECT id, typeof(t), hex(t) FROM lines ORDER BY id");
+}
+
+// Dumps the lines of `service`'s database (made by makeLineBreakTexts) and restores the dump
+// with the engine and with `importer`'s import into `importFile`: every text comes back byte
+// for byte. The sqlite3 shell reads a dump line by line and drops a carriage return before a
+// line feed, so the dump holds none and keeps each statement on one line.
+inline void expectLineBreaksSurviveTheDump(DatabaseService &service, const QString &source, const QString &dump,
+                                           const QString &engineCopy, DatabaseService &importer,
+                                           const QString &importFile)
+{
+    const QList<QStringList> expected = lineBreakRows(source);
+    ASSERT_EQ(expected.size(), lineBreakTexts().size());
+    await(service.dumpDatabase("main", {{"lines", DatabaseDumpObject::Kind::table}},
+                               DatabaseDumpOptions{true, true, true, true}, dump));
+    const QByteArray text = readAll(dump);
+    EXPECT_FALSE(text.contains('\r')) << text.toStdString();
+    qsizetype inserts = 0;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        EXPECT_TRUE(line.endsWith(';')) << "a statement runs over more than one line: " << line.toStdString();
+        if (line.startsWith("INSERT INTO"))
+            ++inserts;
+    }
+    EXPECT_EQ(inserts, expected.size()) << text.toStdString();
+
+    ASSERT_EQ(loadWithEngine(engineCopy, text), "");
+    EXPECT_EQ(lineBreakRows(engineCopy), expected);
+
+    await(importer.importSQL(dump));
+    EXPECT_EQ(lineBreakRows(importFile), expected);
+}
+
 // ---- Scripts cut into statements ----
 
 struct SplitCase {
@@ -163,6 +228,9 @@ inline QList<SplitCase> splitCases()
          "-- it's; one\nINSERT INTO log VALUES ('e'); /* ; INSERT INTO log VALUES ('no'); */\n"
          "INSERT INTO log VALUES ('f'); /* it's; */ INSERT INTO log VALUES ('g');-- last;",
          {{"e"}, {"f"}, {"g"}}},
+        {"pieces of only comments",
+         "INSERT INTO log VALUES ('l'); /* x */ ; -- y\n;\nINSERT INTO log VALUES ('m'); -- last\n/* end */",
+         {{"l"}, {"m"}}},
         {"trigger bodies",
          "CREATE TABLE src(v); CREATE TABLE s2(end_ing);\n"
          "CREATE TRIGGER tr AFTER INSERT ON src BEGIN INSERT INTO log VALUES ('t;' || new.v);\n"

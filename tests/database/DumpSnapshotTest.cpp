@@ -30,3 +30,15 @@ TEST_F(DumpSnapshotTest, DumpLeavesTransactionsAsItFoundThem)
     await(service.open(path("a.db"), false));
     expectDumpLeavesTransactionsAsFound(service, path("dump.sql"));
 }
+
+TEST_F(DumpSnapshotTest, LineBreaksInTextSurviveTheDumpByteForByte)
+{
+    makeLineBreakTexts(path("source.db"));
+    SqliteFile::run(path("imported.db"), "PRAGMA user_version = 1;");
+    DatabaseService service;
+    await(service.open(path("source.db"), true));
+    DatabaseService importer;
+    await(importer.open(path("imported.db"), false));
+    expectLineBreaksSurviveTheDump(service, path("source.db"), path("dump.sql"), path("engine.db"), importer,
+                                   path("imported.db"));
+}

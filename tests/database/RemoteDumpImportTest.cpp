@@ -29,6 +29,20 @@ TEST_F(RemoteDumpImportTest, DumpOfStatementsEndingInCommentsLoads)
               QList<QStringList>({{"t"}, {"t_a"}, {"v_line"}}));
 }
 
+// The remote rows come as typed values and take the same literal writer, the import the
+// helper's statement cutting.
+TEST_F(RemoteDumpImportTest, LineBreaksInTextSurviveTheDumpByteForByte)
+{
+    makeLineBreakTexts(path("source.db"));
+    SqliteFile::run(path("imported.db"), "PRAGMA user_version = 1;");
+    DatabaseService service;
+    openRemote(service, path("source.db"), true);
+    DatabaseService importer;
+    openRemote(importer, path("imported.db"));
+    expectLineBreaksSurviveTheDump(service, path("source.db"), path("dump.sql"), path("engine.db"), importer,
+                                   path("imported.db"));
+}
+
 TEST_F(RemoteDumpImportTest, DumpWhileAnotherProgramWritesRestoresOneSnapshot)
 {
     for (const bool readOnly : {false, true}) {

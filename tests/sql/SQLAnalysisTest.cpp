@@ -100,6 +100,40 @@ TEST(SQLAnalysis, SplitsStatementsTheWayTheEngineReadsThem)
     }
 }
 
+// The engine runs nothing for a piece of only comments; as a statement of its own its empty
+// outcome would replace the result of the statement before it.
+TEST(SQLAnalysis, PiecesOfOnlyCommentsAreNoStatements)
+{
+    const struct {
+        const char *name;
+        QString sql;
+        QStringList statements;
+    } cases[] = {
+        {"a line comment after the last ;", "SELECT count(*) AS n FROM t; -- count the rows",
+         {"SELECT count(*) AS n FROM t"}},
+        {"a block comment after the last ;", "SELECT 1; /* done */", {"SELECT 1"}},
+        {"comments on lines after the last ;", "SELECT 1;\n-- one\n/* two\n three */\n-- four", {"SELECT 1"}},
+        {"a block comment between statements", "SELECT 1; /* x */ ; SELECT 2", {"SELECT 1", "SELECT 2"}},
+        {"line comments between statements", "SELECT 1; -- a\n-- b\n; SELECT 2", {"SELECT 1", "SELECT 2"}},
+        {"a line comment swallows what follows on its line", "SELECT 1; -- x; SELECT 2", {"SELECT 1"}},
+        {"an open block comment after the last ;", "SELECT 1; /* open", {"SELECT 1"}},
+        {"a comment before code stays with it", "SELECT 1; -- next\nSELECT 2", {"SELECT 1", "-- next\nSELECT 2"}},
+        {"a comment inside a statement stays", "SELECT 1 /* c */; -- d", {"SELECT 1 /* c */"}},
+        {"a comment after a trigger body", trigger + "; -- made", {trigger}},
+        {"a comment marker inside quotes is text", "SELECT 1; '-- x'", {"SELECT 1", "'-- x'"}},
+        {"a lone minus is code", "SELECT 1; -", {"SELECT 1", "-"}},
+        {"a text of only comments still runs", "-- only a note\n/* and this */", {"-- only a note\n/* and this */"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(splitStatements(c.sql), c.statements);
+    }
+    // A dropped piece still moves the start on.
+    EXPECT_EQ(parseStatements(QStringLiteral("SELECT 1; /* x */ ; SELECT 2 -- y")),
+              (QList<ParsedSQLStatement>{{{0, 9}, "SELECT 1"}, {{19, 14}, "SELECT 2 -- y"}}));
+    EXPECT_TRUE(parseStatements(QStringLiteral("-- only\n/* comments */")).isEmpty());
+}
+
 TEST(SQLAnalysis, SplitTriggerScriptsRunInTheEngine)
 {
     // A CASE … END; inside the body does not end the trigger, so each piece compiles alone.

@@ -177,6 +177,25 @@ TEST_F(RunQueryTest, ShowsTheLastResultWhenAnyStatementReturnedRows)
               (SidebarItem{QStringLiteral("main"), QStringLiteral("t"), SidebarItem::Kind::table}));
 }
 
+TEST_F(RunQueryTest, ACommentAfterTheLastStatementLeavesItsResultShown)
+{
+    connect();
+    for (const char *sql : {"SELECT count(*) AS n FROM t; -- count the rows", "SELECT count(*) AS n FROM t; /* x */ ;",
+                            "SELECT count(*) AS n FROM t;\n-- one\n/* two */"}) {
+        SCOPED_TRACE(sql);
+        statuses.clear();
+        run(QString::fromUtf8(sql));
+        ASSERT_TRUE(shownResult());
+        EXPECT_TRUE(shownResult()->isSelect);
+        EXPECT_EQ(shownResult()->columns, QStringList{QStringLiteral("n")});
+        EXPECT_EQ(shownResult()->rows, (QList<QStringList>{{"20"}}));
+        EXPECT_TRUE(statuses.contains(QStringLiteral("Running query\u2026"))) << statuses.join(u'|').toStdString();
+        EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("1 row in "))) << model->statusMessage().toStdString();
+        ASSERT_FALSE(model->query().queryHistory().isEmpty());
+        EXPECT_EQ(model->query().queryHistory().first().sql, QString::fromUtf8(sql));
+    }
+}
+
 TEST_F(RunQueryTest, ReportsAServiceWithNothingOpen)
 {
     run(QStringLiteral("SELECT 1"));

@@ -122,6 +122,11 @@ TEST_F(SafeguardsTest, StopsAtTheFirstRiskyStatement)
         {"DELETE FROM orders WHERE id > 0 -- LIMIT 5", Kind::delete_, Reason::exceedsLimit, 250,
          QStringLiteral("SELECT * FROM orders WHERE id > 0 LIMIT 100;"), 1, 1,
          "Destructive Query Exceeds Safety Limit", "Query will affect 250 rows."},
+        // Comments after the last ";" or standing alone between two are no statements to count.
+        {"DELETE FROM orders; -- clear them all", Kind::delete_, Reason::missingWhere, 250, allOrders, 1, 1,
+         "DELETE Missing WHERE", "Query will affect 250 rows."},
+        {"SELECT 1; /* x */ ; DROP VIEW v; -- gone\n/* done */", Kind::dropView, Reason::destructiveDDL,
+         std::nullopt, std::nullopt, 2, 2, "High-Risk Production Query", unknown},
         {"-- note\nDELETE FROM orders", Kind::delete_, Reason::missingWhere, 250, allOrders, 1, 1,
          "DELETE Missing WHERE", "Query will affect 250 rows."},
         {"WITH doomed AS (SELECT id FROM orders WHERE id > 120) DELETE FROM orders WHERE id IN doomed",

@@ -63,7 +63,7 @@ const char *const itemsCSVRow4 = "\"4\",\"NULL\",\"0.1\",\"text in blob col\",\"
 const char *const itemsInsert =
     "INSERT INTO `main`.`items` (`id`, `name`, `price`, `photo`, `note`) VALUES (1, 'Widget', 2.5, X'DEADBEEF', 'NULL');\n"
     "INSERT INTO `main`.`items` (`id`, `name`, `price`, `photo`, `note`) VALUES (2, 'O''Brien, \"Q\"', NULL, NULL, NULL);\n"
-    "INSERT INTO `main`.`items` (`id`, `name`, `price`, `photo`, `note`) VALUES (3, 'line\nbreak', 1e+16, X'', 42);\n"
+    "INSERT INTO `main`.`items` (`id`, `name`, `price`, `photo`, `note`) VALUES (3, replace('line\\nbreak','\\n',char(10)), 1e+16, X'', 42);\n"
     "INSERT INTO `main`.`items` (`id`, `name`, `price`, `photo`, `note`) VALUES (4, NULL, 0.1, 'text in blob col', 'x');";
 
 QString lines(std::initializer_list<const char *> parts)
