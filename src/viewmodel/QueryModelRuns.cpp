@@ -5,6 +5,7 @@
 #include "viewmodel/QueryResultEdits.h"
 
 #include "sql/SqlText.h"
+#include "sql/SqlToken.h"
 #include "models/SettingsService.h"
 #include "models/UserDataStore.h"
 
@@ -29,6 +30,82 @@ std::optional<QString> historySchema(const std::optional<QString> &database)
 QString runningStatementText(int position, int count)
 {
     return QStringLiteral("Running statement %1 of %2\u2026").arg(position).arg(count);
+}
+
+// What the engine says of a run before it starts: which statements write, and whether the user
+// has a transaction open (none when that could not be asked).
+struct RunPlan {
+    QList<bool> writes;
+    std::optional<bool> transactionOpen;
+};
+
+// One statement's result, and whether a transaction is open after it when that was asked.
+struct StatementRun {
+    QueryResult result;
+    std::optional<bool> transactionOpen;
+};
+
+QString firstWord(const QString &statement)
+{
+    const QList<SqlToken> tokens = SqlText::tokenize(statement);
+    return !tokens.isEmpty() && tokens.first().kind == SqlToken::Kind::word ? tokens.first().text : QString();
+}
+
+// Only these begin or end a transaction when they succeed; any other statement leaves the
+// transaction as it found it.
+bool movesTransaction(const QString &statement)
+{
+    static const QStringList verbs = {QStringLiteral("BEGIN"),    QStringLiteral("COMMIT"),
+                                      QStringLiteral("END"),      QStringLiteral("ROLLBACK"),
+                                      QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE")};
+    return verbs.contains(firstWord(statement));
+}
+
+// What the statements of one run did to the user's transaction, so that a run which stops
+// part-way says what the engine undid with it.
+class RunTrace {
+public:
+    explicit RunTrace(std::optional<bool> transactionOpen) : m_open(transactionOpen) {}
+
+    bool transactionOpen() const { return m_open.value_or(false); }
+    bool rolledBack() const { return m_rolledBack; }
+
+    void succeeded(std::optional<bool> openAfter)
+    {
+        if (openAfter)
+            m_open = openAfter;
+    }
+
+    // A statement that failed or was stopped while a transaction was open, and what was open
+    // after it: the engine rolls the whole transaction back on an interrupted write, on
+    // ON CONFLICT ROLLBACK and on RAISE(ROLLBACK).
+    void failed(std::optional<bool> openAfter)
+    {
+        if (m_open.value_or(false) && openAfter && !*openAfter)
+            m_rolledBack = true;
+        if (openAfter)
+            m_open = openAfter;
+    }
+
+    // The sentences the result pane and the status line add; empty when there is nothing to say.
+    QString note() const
+    {
+        return m_rolledBack ? QStringLiteral("The open transaction was rolled back.") : QString();
+    }
+
+private:
+    std::optional<bool> m_open;
+    bool m_rolledBack = false;
+};
+
+// `text` followed by the note's sentences, as the SQL import words its failures.
+QString withNote(QString text, const QString &note)
+{
+    if (note.isEmpty())
+        return text;
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text + QStringLiteral(". ") + note;
 }
 
 } // namespace
@@ -128,23 +205,25 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
     clock.start();
     // A cancelled run's outcome is its cancellation: the tab shows that rather than the rows of
     // an earlier run under the SQL that was cancelled, and the status names any backup made.
-    const auto cancelled = [this, run, tabID, &backup, &clock] {
+    // `note` says what the statements run so far left behind.
+    const auto cancelled = [this, run, tabID, &backup, &clock](const QString &note) {
         if (!run->cancelled)
             return false;
         if (tabID) {
             setQueryTabResultPage(*tabID, 0);
             setQueryTabScrollPosition(*tabID, QPointF(0, 0));
-            setQueryTabResult(*tabID, QueryResult::failure(cancelledText, double(clock.nsecsElapsed()) / 1e9));
+            setQueryTabResult(*tabID, QueryResult::failure(withNote(cancelledText, note),
+                                                           double(clock.nsecsElapsed()) / 1e9));
         }
-        m_workspace.setStatusMessage(cancelledText + AppViewModel::backupSuffix(backup));
+        m_workspace.setStatusMessage(withNote(cancelledText + AppViewModel::backupSuffix(backup), note));
         finishRun();
         return true;
     };
     // The run ends where it stands once the file it started on was closed, or once it was
     // cancelled.
-    const auto ended = [this, &stale, &cancelled] {
+    const auto ended = [this, &stale, &cancelled](const QString &note = QString()) {
         if (!stale())
-            return cancelled();
+            return cancelled(note);
         finishRun();
         return true;
     };
@@ -170,18 +249,28 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
 
     // The engine decides what writes (WITH … DELETE and writes behind comments included); the
     // text test only stands in when it cannot be asked.
-    bool writes = true;
+    RunPlan plan;
     try {
         // The job is built outside the co_await: GCC 12 destroys a lambda made inside a co_await
         // expression twice, which frees the statements it shares.
-        QFuture<bool> check = m_context.db().submit([svc = &m_context.db(), statements] {
-            return std::any_of(statements.begin(), statements.end(),
-                               [svc](const QString &statement) { return svc->statementWrites(statement); });
+        QFuture<RunPlan> check = m_context.db().submit([svc = &m_context.db(), statements] {
+            RunPlan found;
+            for (const QString &statement : statements)
+                found.writes.append(svc->statementWrites(statement));
+            try {
+                found.transactionOpen = svc->hasOpenTransactionNow();
+            } catch (const std::exception &) {
+                // Unknown: the run then says nothing of the transaction.
+            }
+            return found;
         });
-        writes = co_await check;
+        plan = co_await check;
     } catch (const std::exception &) {
-        writes = std::any_of(statements.begin(), statements.end(), &SqlText::looksLikeWrite);
+        plan = RunPlan();
+        for (const QString &statement : statements)
+            plan.writes.append(SqlText::looksLikeWrite(statement));
     }
+    const bool writes = plan.writes.contains(true);
     if (ended())
         co_return;
 
@@ -222,30 +311,52 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
     qint64 totalAffectedRows = 0;
     bool sawResultSet = false;
     int completed = 0;
+    RunTrace trace(plan.transactionOpen);
     for (int i = 0; i < count; ++i) {
         if (i > 0)
             m_workspace.setStatusMessage(runningStatementText(i + 1, count));
         const QString &statement = statements.at(i);
         const LimitedStatement limited = applySafetyLimit(statement, tabID);
 
-        // Cancel stops this job and no other; built outside the co_await (GCC 12).
+        // Cancel stops this job and no other; built outside the co_await (GCC 12). The job also
+        // learns whether a transaction is open after a statement that succeeded; a remote
+        // answer costs a round trip, so it is asked only after a statement that can move it.
         run->statement = std::make_shared<InterruptToken>();
-        QFuture<QueryResult> executing = m_context.db().submit(
-            [svc = &m_context.db(), text = limited.sql, database = m_workspace.selectedDatabase()] {
-                return svc->executeQueryNow(text, database);
+        QFuture<StatementRun> executing = m_context.db().submit(
+            [svc = &m_context.db(), text = limited.sql, database = m_workspace.selectedDatabase(),
+             moves = movesTransaction(statement)] {
+                StatementRun ran;
+                ran.result = svc->executeQueryNow(text, database);
+                if (!ran.result.error && (moves || !svc->isRemote())) {
+                    try {
+                        ran.transactionOpen = svc->hasOpenTransactionNow();
+                    } catch (const std::exception &) {
+                        // Unknown: the statement's own result is what counts.
+                    }
+                }
+                return ran;
             },
             run->statement);
-        const Settled<QueryResult> ran = co_await settled(std::move(executing));
+        const Settled<StatementRun> ran = co_await settled(std::move(executing));
         const bool threw = ran.failure != nullptr;
-        QueryResult result = threw ? QueryResult::failure(describe(ran.failure), 0) : ran.value;
+        QueryResult result = threw ? QueryResult::failure(describe(ran.failure), 0) : ran.value.result;
         if (result.error || run->cancelled) {
             Task<bool> closing = closeRunOnEndedSession(epoch, run->cancelled, result.error.value_or(QString()), backup);
             const bool closed = co_await closing;
             if (closed)
                 co_return;
         }
+        if (!result.error) {
+            trace.succeeded(ran.value.transactionOpen);
+        } else if (trace.transactionOpen() && !stale()) {
+            // Asked in a job of its own, after the stopped one has ended: a remote interrupt
+            // fails every request of the job it reached.
+            QFuture<bool> asking = m_context.db().submit([svc = &m_context.db()] { return svc->hasOpenTransactionNow(); });
+            const Settled<bool> open = co_await settled(std::move(asking));
+            trace.failed(open.failure ? std::nullopt : std::optional<bool>(open.value));
+        }
         // Whatever the stopped statement reported, and before the next statement starts.
-        if (ended())
+        if (ended(trace.note()))
             co_return;
         if (threw) {
             lastResult = result;
@@ -275,6 +386,9 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         shown = summary;
     }
 
+    const QString note = trace.note();
+    if (shown.error)
+        shown.error = withNote(*shown.error, note);
     if (tabID) {
         setQueryTabResultPage(*tabID, 0);
         setQueryTabScrollPosition(*tabID, QPointF(0, 0));
@@ -283,7 +397,7 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
 
     if (shown.error) {
         // Statements before the failing one keep their effect: the copy made before them is named.
-        m_workspace.setStatusMessage(QStringLiteral("Query failed") + AppViewModel::backupSuffix(backup));
+        m_workspace.setStatusMessage(withNote(QStringLiteral("Query failed") + AppViewModel::backupSuffix(backup), note));
     } else {
         m_workspace.setStatusMessage(shown.statusText() + AppViewModel::backupSuffix(backup));
         recordHistory(text, m_workspace.selectedDatabase());
