@@ -61,28 +61,74 @@ bool movesTransaction(const QString &statement)
     return verbs.contains(firstWord(statement));
 }
 
-// What the statements of one run did to the user's transaction, so that a run which stops
-// part-way says what the engine undid with it.
+// "statement 2 of 3", "statements 1, 2 and 4 of 5", "statements 1–3 of 4": runs of three or
+// more numbers in a row are written as a range, so a long script still fits the status line.
+QString statementNumbers(const QList<int> &numbers, int count)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < numbers.size();) {
+        qsizetype last = i;
+        while (last + 1 < numbers.size() && numbers.at(last + 1) == numbers.at(last) + 1)
+            ++last;
+        if (last - i >= 2) {
+            parts.append(QString::number(numbers.at(i)) + QChar(0x2013) + QString::number(numbers.at(last)));
+        } else {
+            for (qsizetype j = i; j <= last; ++j)
+                parts.append(QString::number(numbers.at(j)));
+        }
+        i = last + 1;
+    }
+    QString listed = parts.takeLast();
+    if (!parts.isEmpty())
+        listed = parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + listed;
+    return (numbers.size() == 1 ? QStringLiteral("statement ") : QStringLiteral("statements ")) + listed
+        + QStringLiteral(" of ") + QString::number(count);
+}
+
+QString capitalized(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text.at(0).toUpper();
+    return text;
+}
+
+// What the statements of one run left in the file, so that a run which stops part-way says
+// what stays: the writes committed, the writes waiting in a transaction that is still open,
+// and a transaction the engine rolled back.
 class RunTrace {
 public:
-    explicit RunTrace(std::optional<bool> transactionOpen) : m_open(transactionOpen) {}
+    RunTrace(int count, std::optional<bool> transactionOpen) : m_count(count), m_open(transactionOpen) {}
 
     bool transactionOpen() const { return m_open.value_or(false); }
-    bool rolledBack() const { return m_rolledBack; }
 
-    void succeeded(std::optional<bool> openAfter)
+    // Statement `number` (from 1) succeeded; `openAfter` is whether a transaction is open after
+    // it, when that was asked. BEGIN and its kin change no data, whatever a text test says.
+    void succeeded(int number, bool writes, const QString &statement, std::optional<bool> openAfter)
     {
+        const bool openBefore = m_open.value_or(false);
         if (openAfter)
             m_open = openAfter;
+        if (writes && !movesTransaction(statement)) {
+            (m_open.value_or(false) ? m_pending : m_committed).append(number);
+            return;
+        }
+        // The transaction ended here: committed with what it held, or rolled back by the user.
+        if (openBefore && m_open && !*m_open) {
+            if (firstWord(statement) != QLatin1String("ROLLBACK"))
+                m_committed.append(m_pending);
+            m_pending.clear();
+        }
     }
 
-    // A statement that failed or was stopped while a transaction was open, and what was open
-    // after it: the engine rolls the whole transaction back on an interrupted write, on
-    // ON CONFLICT ROLLBACK and on RAISE(ROLLBACK).
+    // A statement that failed or was stopped, and what was open after it: the engine rolls the
+    // whole transaction back on an interrupted write, on ON CONFLICT ROLLBACK and on
+    // RAISE(ROLLBACK).
     void failed(std::optional<bool> openAfter)
     {
-        if (m_open.value_or(false) && openAfter && !*openAfter)
+        if (m_open.value_or(false) && openAfter && !*openAfter) {
             m_rolledBack = true;
+            m_pending.clear();
+        }
         if (openAfter)
             m_open = openAfter;
     }
@@ -90,11 +136,28 @@ public:
     // The sentences the result pane and the status line add; empty when there is nothing to say.
     QString note() const
     {
-        return m_rolledBack ? QStringLiteral("The open transaction was rolled back.") : QString();
+        QStringList sentences;
+        if (m_rolledBack)
+            sentences.append(QStringLiteral("The open transaction was rolled back."));
+        const QString pending = m_pending.isEmpty() ? QString()
+            : statementNumbers(m_pending, m_count)
+                + (m_pending.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are"))
+                + QStringLiteral(" applied in the open transaction");
+        if (!m_committed.isEmpty()) {
+            const QString committed = capitalized(statementNumbers(m_committed, m_count)) + QStringLiteral(" stayed applied");
+            sentences.append(pending.isEmpty() ? committed + QLatin1Char('.')
+                                               : committed + QStringLiteral("; ") + pending + QStringLiteral(", not committed yet."));
+        } else if (!pending.isEmpty()) {
+            sentences.append(QStringLiteral("Nothing was committed yet: ") + pending + QLatin1Char('.'));
+        }
+        return sentences.join(QLatin1Char(' '));
     }
 
 private:
+    int m_count;
     std::optional<bool> m_open;
+    QList<int> m_committed; // writing statements whose changes are in the file for good
+    QList<int> m_pending;   // writing statements inside the transaction that is open
     bool m_rolledBack = false;
 };
 
@@ -311,7 +374,7 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
     qint64 totalAffectedRows = 0;
     bool sawResultSet = false;
     int completed = 0;
-    RunTrace trace(plan.transactionOpen);
+    RunTrace trace(count, plan.transactionOpen);
     for (int i = 0; i < count; ++i) {
         if (i > 0)
             m_workspace.setStatusMessage(runningStatementText(i + 1, count));
@@ -347,7 +410,7 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
                 co_return;
         }
         if (!result.error) {
-            trace.succeeded(ran.value.transactionOpen);
+            trace.succeeded(i + 1, plan.writes.value(i, true), statement, ran.value.transactionOpen);
         } else if (trace.transactionOpen() && !stale()) {
             // Asked in a job of its own, after the stopped one has ended: a remote interrupt
             // fails every request of the job it reached.
