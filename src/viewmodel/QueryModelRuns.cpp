@@ -100,6 +100,9 @@ public:
     RunTrace(int count, std::optional<bool> transactionOpen) : m_count(count), m_open(transactionOpen) {}
 
     bool transactionOpen() const { return m_open.value_or(false); }
+    // Whether the data or the schema the other screens show may differ from before the run:
+    // a write succeeded, or a transaction was rolled back.
+    bool changedDatabase() const { return m_changed; }
 
     // Statement `number` (from 1) succeeded; `openAfter` is whether a transaction is open after
     // it, when that was asked. BEGIN and its kin change no data, whatever a text test says.
@@ -108,13 +111,17 @@ public:
         const bool openBefore = m_open.value_or(false);
         if (openAfter)
             m_open = openAfter;
-        if (writes && !movesTransaction(statement)) {
+        const bool dataWrite = writes && !movesTransaction(statement);
+        const bool rollback = firstWord(statement) == QLatin1String("ROLLBACK");
+        if (dataWrite || rollback)
+            m_changed = true;
+        if (dataWrite) {
             (m_open.value_or(false) ? m_pending : m_committed).append(number);
             return;
         }
         // The transaction ended here: committed with what it held, or rolled back by the user.
         if (openBefore && m_open && !*m_open) {
-            if (firstWord(statement) != QLatin1String("ROLLBACK"))
+            if (!rollback)
                 m_committed.append(m_pending);
             m_pending.clear();
         }
@@ -127,6 +134,7 @@ public:
     {
         if (m_open.value_or(false) && openAfter && !*openAfter) {
             m_rolledBack = true;
+            m_changed = true;
             m_pending.clear();
         }
         if (openAfter)
@@ -159,6 +167,7 @@ private:
     QList<int> m_committed; // writing statements whose changes are in the file for good
     QList<int> m_pending;   // writing statements inside the transaction that is open
     bool m_rolledBack = false;
+    bool m_changed = false;
 };
 
 // `text` followed by the note's sentences, as the SQL import words its failures.
@@ -418,6 +427,11 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
             const Settled<bool> open = co_await settled(std::move(asking));
             trace.failed(open.failure ? std::nullopt : std::optional<bool>(open.value));
         }
+        // A cancelled run's changes are shown too, before it reports.
+        if (run->cancelled && trace.changedDatabase() && !stale()) {
+            Task<> reloading = m_workspace.reloadAfterQueryChanges();
+            co_await reloading;
+        }
         // Whatever the stopped statement reported, and before the next statement starts.
         if (ended(trace.note()))
             co_return;
@@ -456,6 +470,16 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         setQueryTabResultPage(*tabID, 0);
         setQueryTabScrollPosition(*tabID, QPointF(0, 0));
         setQueryTabResult(*tabID, shown);
+    }
+
+    // The other screens and the sidebar show what the run left, read before the status reports.
+    if (trace.changedDatabase()) {
+        Task<> reloading = m_workspace.reloadAfterQueryChanges();
+        co_await reloading;
+        if (stale()) {
+            finishRun();
+            co_return;
+        }
     }
 
     if (shown.error) {
