@@ -131,8 +131,9 @@ public:
 
     // ---- Object lists and schema selection (AppViewModelObjects.cpp) ----
     // Reads the table and view names of the schema (empty means main) and stores them under
-    // the name as given; a failure keeps the old lists and shows the error.
-    Task<> loadObjects(QString database);
+    // the name as given; a failure keeps the old lists and shows the error. Unless `announce`
+    // is false, the status then reads "Loaded <schema>".
+    Task<> loadObjects(QString database, bool announce = true);
     // Switches to the schema: clears the item state, switches the service in the background
     // and lists the schema's objects unless they are listed already.
     Task<> selectDatabase(QString name);
@@ -173,6 +174,11 @@ public:
     Task<> selectItem(SidebarItem item);
     // Reloads the object lists and then what the active mode shows; nothing without an item.
     Task<> refreshCurrentView();
+    // After a Query-mode run changed the file: forgets every structure read so far, marks the
+    // shown page for a reload (and its row selection void), reads the selected schema's lists
+    // again, forgetting a selected item they no longer hold, and reloads what the active mode
+    // shows of the selected item; the other modes reload theirs when next shown.
+    Task<> reloadAfterQueryChanges();
 
     // ---- Clipboard copies (AppViewModelClipboard.cpp) ----
     // The copies replace the clipboard's content with one plain text and report in the status

@@ -35,7 +35,7 @@ QFuture<QStringList> AppViewModel::loadViewNames(const QString &database)
     });
 }
 
-Task<> AppViewModel::loadObjects(QString database)
+Task<> AppViewModel::loadObjects(QString database, bool announce)
 {
     // Lists read from a file that was closed in the meantime must not reach the next one.
     const quint64 epoch = m_connectionEpoch;
@@ -73,7 +73,7 @@ Task<> AppViewModel::loadObjects(QString database)
     setViewsForDatabase(viewsByDatabase);
 
     // The opened status line carries more than a listing would; keep it.
-    if (!m_statusMessage.startsWith(QLatin1String("Opened ")))
+    if (announce && !m_statusMessage.startsWith(QLatin1String("Opened ")))
         setStatusMessage(QStringLiteral("Loaded ") + database);
     setIsLoading(false);
 }

@@ -65,6 +65,50 @@ Task<> AppViewModel::refreshCurrentView()
     }
 }
 
+Task<> AppViewModel::reloadAfterQueryChanges()
+{
+    // Columns, indexes and pages read before the change may describe the file as it was.
+    m_structure->forgetReadStructures();
+    if (m_selectedItem && m_content->tableData()) {
+        m_content->setContentNeedsRefresh(true);
+        // The index names a row of the page as shown; another record may stand there now.
+        setSelectedRowIndex(std::nullopt);
+    }
+    if (!m_selectedDatabase)
+        co_return;
+    const quint64 epoch = m_connectionEpoch;
+    const QString database = *m_selectedDatabase;
+    // The sidebar is on screen in every mode, so its lists are read now; the status line is
+    // the change's own.
+    co_await loadObjects(database, false);
+    if (m_connectionEpoch != epoch || m_selectedDatabase != database)
+        co_return;
+
+    if (m_selectedItem && m_selectedItem->database == database) {
+        const auto &lists = m_selectedItem->kind == SidebarItem::Kind::table ? m_tablesForDatabase : m_viewsForDatabase;
+        // A list that failed to load keeps the old one, which proves nothing.
+        if (lists.contains(database) && !lists.value(database).contains(m_selectedItem->name))
+            forgetShownItem();
+    }
+    const std::optional<SidebarItem> item = m_selectedItem;
+    switch (m_activeTab) {
+    case ContentTab::content:
+        if (item && m_content->contentNeedsRefresh())
+            co_await m_content->loadTableContent(*item, m_content->tableData() ? m_content->tableData()->page : 0, false);
+        break;
+    case ContentTab::structure:
+        if (item)
+            co_await m_structure->loadTableStructure(*item);
+        break;
+    case ContentTab::query:
+        if (item)
+            co_await m_structure->loadAutocompleteColumns(*item);
+        if (m_activeTab == ContentTab::query)
+            m_structure->scheduleAutocompleteWarmup();
+        break;
+    }
+}
+
 bool AppViewModel::isSelectedItem(const SidebarItem &item) const
 {
     return m_selectedItem && m_selectedItem->id() == item.id();

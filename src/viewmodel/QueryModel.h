@@ -101,7 +101,10 @@ public:
     // Runs the SQL (the selected tab's text when none is given) statement by statement, with
     // the production preflight unless skipped, one backup before the first write and the
     // tab's automatic LIMIT on plain SELECTs. The run stays bound to the tab that was
-    // selected when it started: its result goes there even if the user switches tabs.
+    // selected when it started: its result goes there even if the user switches tabs. A run
+    // that fails or is cancelled part-way adds to its error and to its status which writing
+    // statements stayed applied or wait uncommitted in the open transaction, and that the open
+    // transaction was rolled back when the failure or the interrupt ended it.
     Task<> runQuery(std::optional<QString> sql = std::nullopt, bool skipSafeguards = false);
     // Runs with the selected tab switched to unlimited; an automatic tab is automatic again
     // afterwards, any other stays unlimited.
@@ -134,7 +137,8 @@ public:
     // Stops the running query: its own statement is interrupted, no later statement of the
     // script runs, the run's tab shows a result whose error is "Query cancelled" (not the rows of
     // an earlier run), the status becomes "Query cancelled" with the suffix of any backup the
-    // run made, and the history is not written. A
+    // run made, both followed by what the statements so far left (see runQuery), and the
+    // history is not written. A
     // remote run still going after the grace period has its session ended, and errorMessage
     // says so. Without a run the status becomes "No query was running".
     void cancelQuery();

@@ -5,6 +5,7 @@
 #include "viewmodel/QueryResultEdits.h"
 
 #include "sql/SqlText.h"
+#include "sql/SqlToken.h"
 #include "models/SettingsService.h"
 #include "models/UserDataStore.h"
 
@@ -29,6 +30,154 @@ std::optional<QString> historySchema(const std::optional<QString> &database)
 QString runningStatementText(int position, int count)
 {
     return QStringLiteral("Running statement %1 of %2\u2026").arg(position).arg(count);
+}
+
+// What the engine says of a run before it starts: which statements write, and whether the user
+// has a transaction open (none when that could not be asked).
+struct RunPlan {
+    QList<bool> writes;
+    std::optional<bool> transactionOpen;
+};
+
+// One statement's result, and whether a transaction is open after it when that was asked.
+struct StatementRun {
+    QueryResult result;
+    std::optional<bool> transactionOpen;
+};
+
+QString firstWord(const QString &statement)
+{
+    const QList<SqlToken> tokens = SqlText::tokenize(statement);
+    return !tokens.isEmpty() && tokens.first().kind == SqlToken::Kind::word ? tokens.first().text : QString();
+}
+
+// Only these begin or end a transaction when they succeed; any other statement leaves the
+// transaction as it found it.
+bool movesTransaction(const QString &statement)
+{
+    static const QStringList verbs = {QStringLiteral("BEGIN"),    QStringLiteral("COMMIT"),
+                                      QStringLiteral("END"),      QStringLiteral("ROLLBACK"),
+                                      QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE")};
+    return verbs.contains(firstWord(statement));
+}
+
+// "statement 2 of 3", "statements 1, 2 and 4 of 5", "statements 1–3 of 4": runs of three or
+// more numbers in a row are written as a range, so a long script still fits the status line.
+QString statementNumbers(const QList<int> &numbers, int count)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < numbers.size();) {
+        qsizetype last = i;
+        while (last + 1 < numbers.size() && numbers.at(last + 1) == numbers.at(last) + 1)
+            ++last;
+        if (last - i >= 2) {
+            parts.append(QString::number(numbers.at(i)) + QChar(0x2013) + QString::number(numbers.at(last)));
+        } else {
+            for (qsizetype j = i; j <= last; ++j)
+                parts.append(QString::number(numbers.at(j)));
+        }
+        i = last + 1;
+    }
+    QString listed = parts.takeLast();
+    if (!parts.isEmpty())
+        listed = parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + listed;
+    return (numbers.size() == 1 ? QStringLiteral("statement ") : QStringLiteral("statements ")) + listed
+        + QStringLiteral(" of ") + QString::number(count);
+}
+
+QString capitalized(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text.at(0).toUpper();
+    return text;
+}
+
+// What the statements of one run left in the file, so that a run which stops part-way says
+// what stays: the writes committed, the writes waiting in a transaction that is still open,
+// and a transaction the engine rolled back.
+class RunTrace {
+public:
+    RunTrace(int count, std::optional<bool> transactionOpen) : m_count(count), m_open(transactionOpen) {}
+
+    bool transactionOpen() const { return m_open.value_or(false); }
+    // Whether the data or the schema the other screens show may differ from before the run:
+    // a write succeeded, or a transaction was rolled back.
+    bool changedDatabase() const { return m_changed; }
+
+    // Statement `number` (from 1) succeeded; `openAfter` is whether a transaction is open after
+    // it, when that was asked. BEGIN and its kin change no data, whatever a text test says.
+    void succeeded(int number, bool writes, const QString &statement, std::optional<bool> openAfter)
+    {
+        const bool openBefore = m_open.value_or(false);
+        if (openAfter)
+            m_open = openAfter;
+        const bool dataWrite = writes && !movesTransaction(statement);
+        const bool rollback = firstWord(statement) == QLatin1String("ROLLBACK");
+        if (dataWrite || rollback)
+            m_changed = true;
+        if (dataWrite) {
+            (m_open.value_or(false) ? m_pending : m_committed).append(number);
+            return;
+        }
+        // The transaction ended here: committed with what it held, or rolled back by the user.
+        if (openBefore && m_open && !*m_open) {
+            if (!rollback)
+                m_committed.append(m_pending);
+            m_pending.clear();
+        }
+    }
+
+    // A statement that failed or was stopped, and what was open after it: the engine rolls the
+    // whole transaction back on an interrupted write, on ON CONFLICT ROLLBACK and on
+    // RAISE(ROLLBACK).
+    void failed(std::optional<bool> openAfter)
+    {
+        if (m_open.value_or(false) && openAfter && !*openAfter) {
+            m_rolledBack = true;
+            m_changed = true;
+            m_pending.clear();
+        }
+        if (openAfter)
+            m_open = openAfter;
+    }
+
+    // The sentences the result pane and the status line add; empty when there is nothing to say.
+    QString note() const
+    {
+        QStringList sentences;
+        if (m_rolledBack)
+            sentences.append(QStringLiteral("The open transaction was rolled back."));
+        const QString pending = m_pending.isEmpty() ? QString()
+            : statementNumbers(m_pending, m_count)
+                + (m_pending.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are"))
+                + QStringLiteral(" applied in the open transaction");
+        if (!m_committed.isEmpty()) {
+            const QString committed = capitalized(statementNumbers(m_committed, m_count)) + QStringLiteral(" stayed applied");
+            sentences.append(pending.isEmpty() ? committed + QLatin1Char('.')
+                                               : committed + QStringLiteral("; ") + pending + QStringLiteral(", not committed yet."));
+        } else if (!pending.isEmpty()) {
+            sentences.append(QStringLiteral("Nothing was committed yet: ") + pending + QLatin1Char('.'));
+        }
+        return sentences.join(QLatin1Char(' '));
+    }
+
+private:
+    int m_count;
+    std::optional<bool> m_open;
+    QList<int> m_committed; // writing statements whose changes are in the file for good
+    QList<int> m_pending;   // writing statements inside the transaction that is open
+    bool m_rolledBack = false;
+    bool m_changed = false;
+};
+
+// `text` followed by the note's sentences, as the SQL import words its failures.
+QString withNote(QString text, const QString &note)
+{
+    if (note.isEmpty())
+        return text;
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text + QStringLiteral(". ") + note;
 }
 
 } // namespace
@@ -128,23 +277,25 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
     clock.start();
     // A cancelled run's outcome is its cancellation: the tab shows that rather than the rows of
     // an earlier run under the SQL that was cancelled, and the status names any backup made.
-    const auto cancelled = [this, run, tabID, &backup, &clock] {
+    // `note` says what the statements run so far left behind.
+    const auto cancelled = [this, run, tabID, &backup, &clock](const QString &note) {
         if (!run->cancelled)
             return false;
         if (tabID) {
             setQueryTabResultPage(*tabID, 0);
             setQueryTabScrollPosition(*tabID, QPointF(0, 0));
-            setQueryTabResult(*tabID, QueryResult::failure(cancelledText, double(clock.nsecsElapsed()) / 1e9));
+            setQueryTabResult(*tabID, QueryResult::failure(withNote(cancelledText, note),
+                                                           double(clock.nsecsElapsed()) / 1e9));
         }
-        m_workspace.setStatusMessage(cancelledText + AppViewModel::backupSuffix(backup));
+        m_workspace.setStatusMessage(withNote(cancelledText + AppViewModel::backupSuffix(backup), note));
         finishRun();
         return true;
     };
     // The run ends where it stands once the file it started on was closed, or once it was
     // cancelled.
-    const auto ended = [this, &stale, &cancelled] {
+    const auto ended = [this, &stale, &cancelled](const QString &note = QString()) {
         if (!stale())
-            return cancelled();
+            return cancelled(note);
         finishRun();
         return true;
     };
@@ -170,18 +321,28 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
 
     // The engine decides what writes (WITH … DELETE and writes behind comments included); the
     // text test only stands in when it cannot be asked.
-    bool writes = true;
+    RunPlan plan;
     try {
         // The job is built outside the co_await: GCC 12 destroys a lambda made inside a co_await
         // expression twice, which frees the statements it shares.
-        QFuture<bool> check = m_context.db().submit([svc = &m_context.db(), statements] {
-            return std::any_of(statements.begin(), statements.end(),
-                               [svc](const QString &statement) { return svc->statementWrites(statement); });
+        QFuture<RunPlan> check = m_context.db().submit([svc = &m_context.db(), statements] {
+            RunPlan found;
+            for (const QString &statement : statements)
+                found.writes.append(svc->statementWrites(statement));
+            try {
+                found.transactionOpen = svc->hasOpenTransactionNow();
+            } catch (const std::exception &) {
+                // Unknown: the run then says nothing of the transaction.
+            }
+            return found;
         });
-        writes = co_await check;
+        plan = co_await check;
     } catch (const std::exception &) {
-        writes = std::any_of(statements.begin(), statements.end(), &SqlText::looksLikeWrite);
+        plan = RunPlan();
+        for (const QString &statement : statements)
+            plan.writes.append(SqlText::looksLikeWrite(statement));
     }
+    const bool writes = plan.writes.contains(true);
     if (ended())
         co_return;
 
@@ -222,30 +383,57 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
     qint64 totalAffectedRows = 0;
     bool sawResultSet = false;
     int completed = 0;
+    RunTrace trace(count, plan.transactionOpen);
     for (int i = 0; i < count; ++i) {
         if (i > 0)
             m_workspace.setStatusMessage(runningStatementText(i + 1, count));
         const QString &statement = statements.at(i);
         const LimitedStatement limited = applySafetyLimit(statement, tabID);
 
-        // Cancel stops this job and no other; built outside the co_await (GCC 12).
+        // Cancel stops this job and no other; built outside the co_await (GCC 12). The job also
+        // learns whether a transaction is open after a statement that succeeded; a remote
+        // answer costs a round trip, so it is asked only after a statement that can move it.
         run->statement = std::make_shared<InterruptToken>();
-        QFuture<QueryResult> executing = m_context.db().submit(
-            [svc = &m_context.db(), text = limited.sql, database = m_workspace.selectedDatabase()] {
-                return svc->executeQueryNow(text, database);
+        QFuture<StatementRun> executing = m_context.db().submit(
+            [svc = &m_context.db(), text = limited.sql, database = m_workspace.selectedDatabase(),
+             moves = movesTransaction(statement)] {
+                StatementRun ran;
+                ran.result = svc->executeQueryNow(text, database);
+                if (!ran.result.error && (moves || !svc->isRemote())) {
+                    try {
+                        ran.transactionOpen = svc->hasOpenTransactionNow();
+                    } catch (const std::exception &) {
+                        // Unknown: the statement's own result is what counts.
+                    }
+                }
+                return ran;
             },
             run->statement);
-        const Settled<QueryResult> ran = co_await settled(std::move(executing));
+        const Settled<StatementRun> ran = co_await settled(std::move(executing));
         const bool threw = ran.failure != nullptr;
-        QueryResult result = threw ? QueryResult::failure(describe(ran.failure), 0) : ran.value;
+        QueryResult result = threw ? QueryResult::failure(describe(ran.failure), 0) : ran.value.result;
         if (result.error || run->cancelled) {
             Task<bool> closing = closeRunOnEndedSession(epoch, run->cancelled, result.error.value_or(QString()), backup);
             const bool closed = co_await closing;
             if (closed)
                 co_return;
         }
+        if (!result.error) {
+            trace.succeeded(i + 1, plan.writes.value(i, true), statement, ran.value.transactionOpen);
+        } else if (trace.transactionOpen() && !stale()) {
+            // Asked in a job of its own, after the stopped one has ended: a remote interrupt
+            // fails every request of the job it reached.
+            QFuture<bool> asking = m_context.db().submit([svc = &m_context.db()] { return svc->hasOpenTransactionNow(); });
+            const Settled<bool> open = co_await settled(std::move(asking));
+            trace.failed(open.failure ? std::nullopt : std::optional<bool>(open.value));
+        }
+        // A cancelled run's changes are shown too, before it reports.
+        if (run->cancelled && trace.changedDatabase() && !stale()) {
+            Task<> reloading = m_workspace.reloadAfterQueryChanges();
+            co_await reloading;
+        }
         // Whatever the stopped statement reported, and before the next statement starts.
-        if (ended())
+        if (ended(trace.note()))
             co_return;
         if (threw) {
             lastResult = result;
@@ -275,15 +463,28 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         shown = summary;
     }
 
+    const QString note = trace.note();
+    if (shown.error)
+        shown.error = withNote(*shown.error, note);
     if (tabID) {
         setQueryTabResultPage(*tabID, 0);
         setQueryTabScrollPosition(*tabID, QPointF(0, 0));
         setQueryTabResult(*tabID, shown);
     }
 
+    // The other screens and the sidebar show what the run left, read before the status reports.
+    if (trace.changedDatabase()) {
+        Task<> reloading = m_workspace.reloadAfterQueryChanges();
+        co_await reloading;
+        if (stale()) {
+            finishRun();
+            co_return;
+        }
+    }
+
     if (shown.error) {
         // Statements before the failing one keep their effect: the copy made before them is named.
-        m_workspace.setStatusMessage(QStringLiteral("Query failed") + AppViewModel::backupSuffix(backup));
+        m_workspace.setStatusMessage(withNote(QStringLiteral("Query failed") + AppViewModel::backupSuffix(backup), note));
     } else {
         m_workspace.setStatusMessage(shown.statusText() + AppViewModel::backupSuffix(backup));
         recordHistory(text, m_workspace.selectedDatabase());

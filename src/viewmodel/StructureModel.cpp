@@ -21,6 +21,15 @@ void StructureModel::cancelAutocompleteWarmups()
     m_queryAutocompleteWarmupTasks.clear();
 }
 
+void StructureModel::forgetReadStructures()
+{
+    cancelBackgroundTasks();
+    setQueryAutocompleteColumnsByItemID({});
+    setQueryEditableStructuresByItemID({});
+    setQueryEditableIndexesByItemID({});
+    clearShownStructure();
+}
+
 void StructureModel::clearShownStructure()
 {
     setTableStructure({});

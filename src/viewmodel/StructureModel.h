@@ -66,6 +66,9 @@ public:
     void cancelBackgroundTasks();
     // Cancels and forgets the completion warm-ups, as leaving the Query mode needs.
     void cancelAutocompleteWarmups();
+    // Forgets every column, index and completion list read so far, shown or cached, and stops
+    // the reads that would store old ones again, as a change of the schema behind them needs.
+    void forgetReadStructures();
 
     // ---- Structure, editable metadata, completion, preloads (StructureModelLoads.cpp) ----
     // What is known about an item's columns and indexes follows one rule everywhere: the

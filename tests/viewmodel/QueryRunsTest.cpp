@@ -134,6 +134,73 @@ TEST_P(QueryRunsTest, ARunRequestDuringARunDoesNothing)
     EXPECT_TRUE(model->query().queryHistory().isEmpty());
 }
 
+// A run that stops part-way says which of its statements stay applied, in the result pane and
+// in the status line: only writes that ran before the failure count, and writes inside a
+// transaction that stays open are not committed yet.
+TEST_P(QueryRunsTest, AFailedRunSaysWhichStatementsStayApplied)
+{
+    struct Case {
+        const char *sql;
+        const char *note; // what the result's error and the status end with; none when empty
+        const char *cleanup;
+    };
+    const Case cases[] = {
+        {"INSERT INTO log VALUES (1); UPDATE nosuch SET x = 1", "Statement 1 of 2 stayed applied.", ""},
+        {"SELECT 1; INSERT INTO log VALUES (1); INSERT INTO log VALUES (2); SELEC 3",
+         "Statements 2 and 3 of 4 stayed applied.", ""},
+        {"INSERT INTO log VALUES (1); INSERT INTO log VALUES (2); INSERT INTO log VALUES (3); "
+         "INSERT INTO log VALUES (4); SELEC 5",
+         "Statements 1\u20134 of 5 stayed applied.", ""},
+        {"UPDATE nosuch SET x = 1; INSERT INTO log VALUES (1)", "", ""},
+        {"BEGIN; INSERT INTO log VALUES (1); UPDATE nosuch SET x = 1",
+         "Nothing was committed yet: statement 2 of 3 is applied in the open transaction.", "ROLLBACK"},
+        {"INSERT INTO log VALUES (1); BEGIN; INSERT INTO log VALUES (2); UPDATE nosuch SET x = 1",
+         "Statement 1 of 4 stayed applied; statement 3 of 4 is applied in the open transaction, not committed yet.",
+         "ROLLBACK"},
+        {"BEGIN; INSERT INTO log VALUES (1); COMMIT; UPDATE nosuch SET x = 1", "Statement 2 of 4 stayed applied.", ""},
+        {"BEGIN; INSERT INTO log VALUES (1); ROLLBACK; UPDATE nosuch SET x = 1", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        await(model->query().runQuery(QString::fromUtf8(c.sql)).future());
+        const QString note = QString::fromUtf8(c.note);
+        ASSERT_TRUE(shownResult());
+        ASSERT_TRUE(shownResult()->error);
+        const QString status = model->statusMessage();
+        EXPECT_TRUE(status.startsWith(QStringLiteral("Query failed \u2014 backup: "))) << status.toStdString();
+        if (note.isEmpty()) {
+            EXPECT_FALSE(shownResult()->error->contains(QStringLiteral("applied"))) << shownResult()->error->toStdString();
+            EXPECT_FALSE(status.contains(QStringLiteral("applied"))) << status.toStdString();
+        } else {
+            EXPECT_TRUE(shownResult()->error->endsWith(QStringLiteral(". ") + note))
+                << shownResult()->error->toStdString();
+            EXPECT_TRUE(status.endsWith(QStringLiteral(".sqlite. ") + note)) << status.toStdString();
+        }
+        if (*c.cleanup)
+            await(model->query().runQuery(QString::fromUtf8(c.cleanup)).future());
+        EXPECT_FALSE(model->isRunningQuery());
+    }
+}
+
+// Cancel during a later statement: what the statements before it wrote stays, and the run says so.
+TEST_P(QueryRunsTest, CancelAfterAWriteSaysTheWriteStayedApplied)
+{
+    QFuture<void> running = model->query().runQuery(QStringLiteral("INSERT INTO log VALUES (1); ") + endlessCount).future();
+    ASSERT_TRUE(eventually([this] {
+        return model->statusMessage() == QStringLiteral("Running statement 2 of 2\u2026") && model->statementStarted();
+    }));
+    model->query().cancelQuery();
+    await(running);
+
+    ASSERT_TRUE(shownResult());
+    EXPECT_EQ(shownResult()->error, QStringLiteral("Query cancelled. Statement 1 of 2 stayed applied."));
+    EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("Query cancelled \u2014 backup: ")))
+        << model->statusMessage().toStdString();
+    EXPECT_TRUE(model->statusMessage().endsWith(QStringLiteral(". Statement 1 of 2 stayed applied.")))
+        << model->statusMessage().toStdString();
+    EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT count(*) FROM log")), Rows({{QStringLiteral("1")}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Connections, QueryRunsTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return info.param ? std::string("Remote") : std::string("Local");

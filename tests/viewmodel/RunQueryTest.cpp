@@ -144,9 +144,11 @@ TEST_F(RunQueryTest, StopsAtTheFirstFailingStatement)
     ASSERT_TRUE(result);
     ASSERT_TRUE(result->error);
     EXPECT_TRUE(result->error->contains(QStringLiteral("syntax error")));
-    // The UPDATE before the failure stays: the copy made before it is named.
+    // The UPDATE before the failure stays: the run says so, and names the copy made before it.
+    EXPECT_TRUE(result->error->endsWith(QStringLiteral(". Statement 1 of 3 stayed applied."))) << result->error->toStdString();
     ASSERT_EQ(backups().size(), 1);
-    EXPECT_EQ(model->statusMessage(), QStringLiteral("Query failed \u2014 backup: ") + backups().first());
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Query failed \u2014 backup: ") + backups().first()
+                                          + QStringLiteral(". Statement 1 of 3 stayed applied."));
     EXPECT_EQ(cell(QStringLiteral("SELECT count(*) FROM t WHERE b = 7")), QStringLiteral("20")); // kept
     EXPECT_EQ(model->query().queryHistory(), historyBefore);
     EXPECT_FALSE(model->isRunningQuery());
@@ -156,7 +158,8 @@ TEST_F(RunQueryTest, StopsAtTheFirstFailingStatement)
     run(QStringLiteral("UPDATE t SET b = 8; UPDATE nosuch SET b = 1"));
     ASSERT_TRUE(shownResult()->error);
     ASSERT_EQ(backups().size(), 1);
-    EXPECT_EQ(model->statusMessage(), QStringLiteral("Query failed \u2014 backup: ") + backups().first());
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Query failed \u2014 backup: ") + backups().first()
+                                          + QStringLiteral(". Statement 1 of 2 stayed applied."));
 }
 
 TEST_F(RunQueryTest, ShowsTheLastResultWhenAnyStatementReturnedRows)

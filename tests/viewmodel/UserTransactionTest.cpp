@@ -207,6 +207,85 @@ TEST_P(UserTransactionTest, AFailedImportInsideTheUsersTransactionSaysNoBackupWa
     EXPECT_FALSE(model->transfer().isImportingDatabase());
 }
 
+// A run that ends the transaction the user opened says so, in the result pane and the status
+// line: the engine rolls the whole transaction back when a write is interrupted, on ON CONFLICT
+// ROLLBACK and on RAISE(ROLLBACK), and a later COMMIT then finds nothing to commit. A failure
+// that leaves the transaction open says nothing of the kind.
+TEST_P(UserTransactionTest, ARunThatRollsBackTheUsersTransactionSaysSo)
+{
+    struct Case {
+        const char *name;
+        const char *sql;
+        bool cancel;
+        const char *error; // how the result's error begins
+        bool rollsBack;
+    };
+    // Writes rows of 1,000 characters without end, so the file grows while it runs (a table
+    // with triggers would have the rows gathered in memory first).
+    const char *endlessInsert = "INSERT INTO f(s) SELECT hex(zeroblob(500)) FROM (WITH RECURSIVE c(x) AS "
+                                "(SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c)";
+    const Case cases[] = {
+        {"cancelled write", endlessInsert, true, "Query cancelled", true},
+        {"ON CONFLICT ROLLBACK", "INSERT OR ROLLBACK INTO f(id, s) VALUES (2, 'again')", false,
+         "UNIQUE constraint failed: f.id", true},
+        {"RAISE(ROLLBACK)", "INSERT INTO guarded VALUES (1)", false, "refused here", true},
+        {"failure that keeps the transaction", "INSERT INTO nowhere VALUES (1)", false, "no such table: nowhere", false},
+    };
+    SqliteFile::run(file, QStringLiteral("CREATE TABLE guarded(x); CREATE TRIGGER refuse BEFORE INSERT ON guarded "
+                                         "BEGIN SELECT RAISE(ROLLBACK, 'refused here'); END;"));
+    connectFully();
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        run(QStringLiteral("BEGIN; UPDATE f SET s='in-txn' WHERE id=1;"));
+        ASSERT_FALSE(shownResult()->error) << shownResult()->error->toStdString();
+
+        const QString sql = QString::fromUtf8(c.sql);
+        if (c.cancel) {
+            // Cancelled once the insert is seen to write, so the engine is inside the statement.
+            const qint64 sizeBefore = QFileInfo(file).size();
+            QFuture<void> running = model->query().runQuery(sql).future();
+            ASSERT_TRUE(eventually([&] { return QFileInfo(file).size() > sizeBefore; })) << model->statusMessage().toStdString();
+            model->query().cancelQuery();
+            await(running);
+        } else {
+            run(sql);
+        }
+
+        const QString before = c.cancel ? QStringLiteral("Query cancelled") : QStringLiteral("Query failed");
+        const QString noBackup = QStringLiteral(" \u2014 no backup: a transaction is open");
+        const QString rolledBack = QStringLiteral("The open transaction was rolled back.");
+        ASSERT_TRUE(shownResult());
+        ASSERT_TRUE(shownResult()->error);
+        const QString error = *shownResult()->error;
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.error))) << error.toStdString();
+        if (c.rollsBack) {
+            EXPECT_TRUE(error.endsWith(QStringLiteral(". ") + rolledBack)) << error.toStdString();
+            EXPECT_EQ(model->statusMessage(), before + noBackup + QStringLiteral(". ") + rolledBack);
+        } else {
+            EXPECT_FALSE(error.contains(rolledBack)) << error.toStdString();
+            EXPECT_EQ(model->statusMessage(), before + noBackup);
+        }
+        EXPECT_FALSE(model->isRunningQuery());
+
+        run(QStringLiteral("COMMIT"));
+        ASSERT_TRUE(shownResult());
+        if (c.rollsBack) {
+            ASSERT_TRUE(shownResult()->error);
+            EXPECT_TRUE(shownResult()->error->contains(QStringLiteral("cannot commit - no transaction is active")))
+                << shownResult()->error->toStdString();
+            EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT s FROM f WHERE id = 1")), Rows({{"a"}}));
+        } else {
+            EXPECT_FALSE(shownResult()->error) << shownResult()->error->toStdString();
+            EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT s FROM f WHERE id = 1")), Rows({{"in-txn"}}));
+            run(QStringLiteral("UPDATE f SET s='a' WHERE id=1"));
+        }
+        EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT count(*) FROM f")), Rows({{"2"}}));
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(model->isConnected());
+}
+
 INSTANTIATE_TEST_SUITE_P(Connections, UserTransactionTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return info.param ? std::string("Remote") : std::string("Local");
