@@ -33,7 +33,8 @@ class UserDataStore;
 // is read and written there, and every asynchronous operation continues there after awaiting
 // the tab's DatabaseService. Views read the properties and listen to the change signals, which
 // are grouped by what a view shows; a write of an equal value emits nothing, except for the
-// properties whose types have no equality, which always notify.
+// properties whose types have no equality, which always notify, and for an error text: every
+// failure is an event of its own, even when its text equals the one shown before.
 //
 // The operations are spread over several .cpp files by concern (connection, object lists,
 // queries, safeguards, selection and the change runner). The transfer sheets, the Content
@@ -80,6 +81,9 @@ public:
     bool isLoading() const { return m_isLoading; }
     bool isRunningQuery() const { return m_isRunningQuery; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    // Advances with every error text written, equal to the last or not, so a view tells a
+    // failure that came again from the one it has shown.
+    quint64 errorSerial() const { return m_errorSerial; }
     const QString &statusMessage() const { return m_statusMessage; }
     std::optional<int> selectedRowIndex() const { return m_selectedRowIndex; }
 
@@ -252,6 +256,7 @@ private:
     bool m_isLoading = false;
     bool m_isRunningQuery = false;
     std::optional<QString> m_errorMessage;
+    quint64 m_errorSerial = 0;
     QString m_statusMessage = QStringLiteral("Not connected");
     std::optional<int> m_selectedRowIndex;
 };

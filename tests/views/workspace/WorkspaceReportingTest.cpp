@@ -30,16 +30,17 @@ namespace {
 
 using namespace ViewModelTesting;
 
-// Album rows are referenced by Track rows (foreign keys are on), `guarded` refuses every change
-// by a trigger, `counts` is STRICT, and the page shows the text of `notes` cut.
+// Album rows are referenced by Track rows and name their Artist (foreign keys are on), `guarded`
+// refuses every change by a trigger, `counts` is STRICT, and the page shows the text of `notes` cut.
 const QString musicSchema = QStringLiteral(
-    "CREATE TABLE Album(AlbumId INTEGER PRIMARY KEY, Title TEXT);"
+    "CREATE TABLE Artist(ArtistId INTEGER PRIMARY KEY, Name TEXT);"
+    "CREATE TABLE Album(AlbumId INTEGER PRIMARY KEY, Title TEXT, ArtistId INTEGER REFERENCES Artist(ArtistId));"
     "CREATE TABLE Track(TrackId INTEGER PRIMARY KEY, AlbumId INTEGER REFERENCES Album(AlbumId), Name TEXT);"
     "CREATE TABLE guarded(id INTEGER PRIMARY KEY, v TEXT);"
     "CREATE TRIGGER guard_delete BEFORE DELETE ON guarded BEGIN SELECT RAISE(ABORT, 'no'); END;"
     "CREATE TRIGGER guard_update BEFORE UPDATE ON guarded BEGIN SELECT RAISE(ABORT, 'no'); END;"
     "CREATE TABLE counts(id INTEGER PRIMARY KEY, n INTEGER) STRICT;"
-    "INSERT INTO Album VALUES (1, 'First'), (2, 'Second'), (3, 'Unused');"
+    "INSERT INTO Album(AlbumId, Title) VALUES (1, 'First'), (2, 'Second'), (3, 'Unused');"
     "INSERT INTO Track VALUES (1, 1, 'Intro'), (2, 2, 'Outro');"
     "INSERT INTO guarded VALUES (1, 'kept');"
     "INSERT INTO counts VALUES (1, 10);"
@@ -430,6 +431,62 @@ TEST_F(WorkspaceReportingTest, ALongStatusKeepsTheWindowWidth)
     EXPECT_NE(scene->statusBar()->textLabel()->text(), longText);
     EXPECT_EQ(scene->statusBar()->textLabel()->accessibleName(), longText);
     EXPECT_TRUE(scene->statusBar()->textLabel()->toolTip().contains(QString(600, QLatin1Char('x'))));
+}
+
+// A failure an open sheet showed, met again once the sheet is gone, is alerted: the second
+// attempt failed too, even with the same words.
+TEST_F(WorkspaceReportingTest, TheSameFailureAfterASheetShowedItIsAlertedAgain)
+{
+    struct Case {
+        const char *label;
+        QString field;
+        QString value;
+        std::function<void(WorkspaceReportingTest &)> again;
+        QString error;
+        QString status;
+    };
+    const Case cases[] = {
+        {"a refused delete after a refused insert", QStringLiteral("ArtistId"), QStringLiteral("999999"),
+         [](WorkspaceReportingTest &t) {
+             t.prompter.questionAnswers = {QStringLiteral("Delete"), QStringLiteral("OK")};
+             t.content()->deleteRowRequest(0);
+         },
+         QStringLiteral("FOREIGN KEY constraint failed"), QStringLiteral("Delete failed")},
+        {"a refused cell edit after a refused insert", QStringLiteral("AlbumId"), QStringLiteral("2"),
+         [](WorkspaceReportingTest &t) { t.content()->commitCellEdit(0, t.columnOf("AlbumId"), QStringLiteral("2")); },
+         QStringLiteral("UNIQUE constraint failed: Album.AlbumId"), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        open();
+        choose(QStringLiteral("Album"));
+        prompter.questions.clear();
+
+        content()->showAddRowSheet();
+        auto *sheet = prompter.lastSheet<RowEditorSheet>();
+        ASSERT_NE(sheet, nullptr);
+        QWidget *field = sheet->fieldInput(c.field);
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        QTest::keyClicks(field, c.value);
+        await(sheet->submit().future());
+        waitIdle();
+        ASSERT_EQ(sheet->errorText()->text(), c.error);
+        ASSERT_TRUE(alerts().isEmpty()) << "the sheet shows it";
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        waitIdle();
+
+        c.again(*this);
+        waitIdle();
+
+        EXPECT_EQ(alerts(), QStringList{c.error});
+        EXPECT_EQ(model->errorMessage(), std::nullopt) << "OK dismisses the error";
+        if (!c.status.isEmpty())
+            EXPECT_EQ(shownStatus(), c.status + QStringLiteral(" \u2014 backup: ") + onlyBackup("delete-row"));
+        EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM Album")), Rows{{"3"}});
+        scene.reset();
+        model.reset();
+    }
 }
 
 // A failure that the place it happened in shows already is not alerted a second time.
