@@ -140,7 +140,8 @@ public:
     // Switches to the schema: clears the item state, switches the service in the background
     // and lists the schema's objects unless they are listed already.
     Task<> selectDatabase(QString name);
-    // Forgets the selected schema's lists and reads them again.
+    // Reads the selected schema's lists again; until they arrive, and after a failed read, the
+    // lists shown before stay.
     Task<> refreshObjects();
     // The name queries, on the service's worker; they read no other state of the view model.
     QFuture<QStringList> loadTableNames(const QString &database);
@@ -176,6 +177,7 @@ public:
     // shows; in Content a short preview first, followed by the full first page.
     Task<> selectItem(SidebarItem item);
     // Reloads the object lists and then what the active mode shows; nothing without an item.
+    // Lists that cannot be read end it with their failure, and what was shown stays.
     Task<> refreshCurrentView();
 
     // ---- Clipboard copies (AppViewModelClipboard.cpp) ----

@@ -359,6 +359,57 @@ TEST_F(WorkspaceReportingTest, RefreshingATableDroppedBehindTheWorkspaceSaysSo)
     EXPECT_EQ(shownStatus(), QStringLiteral("Error loading table"));
 }
 
+// Another program holds the file while Refresh reads it again: the lock is the reason given, once,
+// and the sidebar, the page and the structure shown before stay, also once the lock is gone.
+TEST_F(WorkspaceReportingTest, ARefreshUnderAnotherProgramsLockKeepsWhatWasShown)
+{
+    struct ShortLockWait {
+        ShortLockWait() { DatabaseService::setBusyTimeoutForTesting(100); }
+        ~ShortLockWait() { DatabaseService::setBusyTimeoutForTesting(0); }
+    } shortWait;
+    for (ContentTab mode : {ContentTab::content, ContentTab::structure}) {
+        SCOPED_TRACE(title(mode).toStdString());
+        open();
+        showMode(mode);
+        choose(QStringLiteral("Album"));
+        const QStringList listed = model->tablesForDatabase().value(QStringLiteral("main"));
+        ASSERT_TRUE(listed.contains(QStringLiteral("Album")));
+        const auto page = shownPage(model->content().tableData());
+        const qsizetype columns = model->structure().tableStructure().size();
+        const QString status = shownStatus();
+        prompter.questions.clear();
+        errors.clear();
+
+        sqlite3 *holder = nullptr;
+        sqlite3_open(file.toUtf8().constData(), &holder);
+        ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE; CREATE TABLE later(a);", nullptr, nullptr, nullptr), SQLITE_OK);
+        scene->handleCommand(CommandNames::refreshCurrent);
+        waitIdle();
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+        waitIdle();
+
+        EXPECT_EQ(errors, QStringList{QStringLiteral("database is locked")});
+        EXPECT_EQ(sidebar()->contentState(), SidebarView::ContentState::list);
+        EXPECT_EQ(model->tablesForDatabase().value(QStringLiteral("main")), listed);
+        EXPECT_EQ(model->selectedItem(), table(QStringLiteral("Album")));
+        EXPECT_EQ(shownPage(model->content().tableData()), page);
+        EXPECT_EQ(model->structure().tableStructure().size(), columns);
+        // The status line still tells of what is shown.
+        EXPECT_EQ(shownStatus(), status);
+        if (mode == ContentTab::structure) {
+            // The Structure banner shows it in place.
+            EXPECT_TRUE(structure()->errorText()->isVisible());
+            EXPECT_EQ(structure()->errorText()->text(), errors.value(0));
+            EXPECT_TRUE(alerts().isEmpty());
+        } else {
+            EXPECT_EQ(alerts(), errors);
+        }
+        scene.reset();
+        model.reset();
+    }
+}
+
 // Outcomes are seen in the status line, which screen readers read too.
 TEST_F(WorkspaceReportingTest, OutcomesReachTheStatusLine)
 {
