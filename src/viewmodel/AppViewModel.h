@@ -125,7 +125,8 @@ public:
     // The local open or remote launch inside the service, failing with the open's error or
     // with OperationTimeoutError("Open file", 12 s); a time-out kills what the open waits on.
     QFuture<void> openConnection(const SavedConnection &connection);
-    // "Opened <file>", then " — SSH user@host", " — read-only", " — WAL files detected" as they apply.
+    // "Opened <file>", then " — SSH user@host", " — read-only", " — WAL files detected" as they apply;
+    // read-only when asked for, or when the open local file cannot be written.
     Task<QString> openedStatusText(QString fileName, SavedConnection connection);
     // The schema names of the open file: only "main"; fails with DBError::notConnected.
     QFuture<QStringList> databaseNamesOperation();

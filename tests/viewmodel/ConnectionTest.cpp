@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <future>
+#include <optional>
 
 namespace {
 
@@ -39,6 +40,34 @@ public:
 private:
     std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
     std::promise<void> m_started;
+};
+
+// Opens every main database for reading only, as the engine's own file layer does when it
+// cannot open a file for writing (an immutable file, or permissions that deny writing), so a
+// test run as root still meets a file that opens read-write but refuses every write.
+class ReadOnlyFallbackVfs {
+public:
+    ReadOnlyFallbackVfs()
+    {
+        sqlite3_vfs *base = sqlite3_vfs_find(nullptr);
+        m_vfs = *base;
+        m_vfs.zName = "tindle-read-only-fallback";
+        m_vfs.pAppData = base;
+        m_vfs.pNext = nullptr;
+        m_vfs.xOpen = [](sqlite3_vfs *self, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags) {
+            auto *underlying = static_cast<sqlite3_vfs *>(self->pAppData);
+            if ((flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_READWRITE))
+                flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+            return underlying->xOpen(underlying, name, file, flags, outFlags);
+        };
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~ReadOnlyFallbackVfs() { sqlite3_vfs_unregister(&m_vfs); }
+    ReadOnlyFallbackVfs(const ReadOnlyFallbackVfs &) = delete;
+    ReadOnlyFallbackVfs &operator=(const ReadOnlyFallbackVfs &) = delete;
+
+private:
+    sqlite3_vfs m_vfs{};
 };
 
 class ConnectionTest : public TempFolderTest {
@@ -379,6 +408,28 @@ TEST_F(ConnectionTest, OpenedStatusLineNamesEachPart)
         EXPECT_EQ(await(viewModel.openedStatusText(QStringLiteral("shop.sqlite"), connection).future()), c.expected);
         companion.close();
         QFile::remove(companion.fileName());
+    }
+}
+
+// A file the engine can only read, though the connection asked to write (what `chattr +i` does
+// to a file), opens with the read-only note; so does an ordinary file, opened read-write, once
+// the engine is back to normal.
+TEST_F(ConnectionTest, AFileThatCannotBeWrittenOpensWithTheReadOnlyNote)
+{
+    const QString file = database(QStringLiteral("shop.sqlite"));
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "the engine can only read the file" : "a writable file");
+        std::optional<ReadOnlyFallbackVfs> readingOnly;
+        if (refused)
+            readingOnly.emplace();
+        AppViewModel viewModel(&store);
+        await(viewModel.connectTo(local(file)).future());
+        ASSERT_TRUE(viewModel.isConnected());
+        EXPECT_EQ(viewModel.statusMessage(),
+                  refused ? QStringLiteral("Opened shop.sqlite") + dash + QStringLiteral("read-only")
+                          : QStringLiteral("Opened shop.sqlite"));
+        EXPECT_EQ(viewModel.errorMessage(), std::nullopt);
+        await(viewModel.disconnect().future());
     }
 }
 
