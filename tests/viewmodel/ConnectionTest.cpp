@@ -3,12 +3,16 @@
 #include "support/WorkspaceTestAccess.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <future>
 #include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +72,33 @@ public:
 
 private:
     sqlite3_vfs m_vfs{};
+};
+
+// Makes a folder take no new files while it lives: immutable for root, whom permission bits do
+// not stop (where the system lets root set the flag), read-only for anyone else.
+class JournalFreeFolder {
+public:
+    explicit JournalFreeFolder(const QString &folder) : m_folder(folder)
+    {
+        if (geteuid() == 0)
+            m_immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) == 0;
+        else
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    ~JournalFreeFolder()
+    {
+        if (m_immutable)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_folder});
+        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    JournalFreeFolder(const JournalFreeFolder &) = delete;
+    JournalFreeFolder &operator=(const JournalFreeFolder &) = delete;
+
+    bool takesNoFiles() const { return ::access(QFile::encodeName(m_folder).constData(), W_OK) != 0; }
+
+private:
+    QString m_folder;
+    bool m_immutable = false;
 };
 
 class ConnectionTest : public TempFolderTest {
@@ -416,18 +447,38 @@ TEST_F(ConnectionTest, OpenedStatusLineNamesEachPart)
 // the engine is back to normal.
 TEST_F(ConnectionTest, AFileThatCannotBeWrittenOpensWithTheReadOnlyNote)
 {
-    const QString file = database(QStringLiteral("shop.sqlite"));
-    for (const bool refused : {true, false}) {
-        SCOPED_TRACE(refused ? "the engine can only read the file" : "a writable file");
+    enum class Refusal { none, engineReadsOnly, folderTakesNoJournal };
+    struct Case {
+        const char *name;
+        Refusal refusal;
+    };
+    const Case cases[] = {
+        {"the engine can only read the file", Refusal::engineReadsOnly},
+        {"its folder takes no journal", Refusal::folderTakesNoJournal},
+        {"a writable file", Refusal::none},
+    };
+    QDir().mkpath(path(QStringLiteral("kept")));
+    const QString file = database(QStringLiteral("kept/shop.sqlite"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         std::optional<ReadOnlyFallbackVfs> readingOnly;
-        if (refused)
+        std::optional<JournalFreeFolder> folder;
+        if (c.refusal == Refusal::engineReadsOnly)
             readingOnly.emplace();
+        if (c.refusal == Refusal::folderTakesNoJournal) {
+            folder.emplace(path(QStringLiteral("kept")));
+            // Root without the right to make a folder immutable: nothing here can refuse it files.
+            if (!folder->takesNoFiles()) {
+                std::printf("note: no folder here refuses files; \"%s\" not checked\n", c.name);
+                continue;
+            }
+        }
         AppViewModel viewModel(&store);
         await(viewModel.connectTo(local(file)).future());
         ASSERT_TRUE(viewModel.isConnected());
         EXPECT_EQ(viewModel.statusMessage(),
-                  refused ? QStringLiteral("Opened shop.sqlite") + dash + QStringLiteral("read-only")
-                          : QStringLiteral("Opened shop.sqlite"));
+                  c.refusal != Refusal::none ? QStringLiteral("Opened shop.sqlite") + dash + QStringLiteral("read-only")
+                                             : QStringLiteral("Opened shop.sqlite"));
         EXPECT_EQ(viewModel.errorMessage(), std::nullopt);
         await(viewModel.disconnect().future());
     }
