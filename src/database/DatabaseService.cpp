@@ -15,6 +15,8 @@
 #include <atomic>
 #include <cassert>
 
+#include <unistd.h>
+
 const QString DatabaseService::readOnlyWriteMessage = QStringLiteral(
     "This file is open read-only. Reopen it with write access to change data or structure.");
 const QString DatabaseService::readOnlyImportMessage = QStringLiteral(
@@ -498,6 +500,19 @@ QFuture<void> DatabaseService::close()
 QFuture<bool> DatabaseService::hasActiveWAL()
 {
     return submit([this] { return hasActiveWALNow(); });
+}
+
+QFuture<bool> DatabaseService::refusesWrites()
+{
+    return submit([this] {
+        if (!m_connection || m_isReadOnly)
+            return false;
+        if (sqlite3_db_readonly(m_connection, "main") == 1)
+            return true;
+        // Writes need a journal beside the file; access() also sees an immutable folder, which
+        // the permission bits would not show for root.
+        return ::access(QFile::encodeName(QFileInfo(m_databasePath).absolutePath()).constData(), W_OK) != 0;
+    });
 }
 
 QFuture<QString> DatabaseService::backup(const QString &destinationPath)

@@ -88,6 +88,10 @@ public:
     QFuture<void> useDatabase(const QString &name);
     QFuture<void> close();
     QFuture<bool> hasActiveWAL();
+    // Whether the local file, opened read-write, cannot be written all the same: the engine fell
+    // back to reading it (an immutable file, permissions that deny writing, a read-only mount),
+    // or its folder takes no journal. False for a file opened read-only and for a remote one.
+    QFuture<bool> refusesWrites();
     // Returns the path the copy was written to (remotely: inside .sqlite-tindle-backups).
     QFuture<QString> backup(const QString &destinationPath);
     QFuture<QList<DatabaseObjectInfo>> listTriggers(const QString &database);

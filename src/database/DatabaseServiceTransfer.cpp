@@ -198,10 +198,10 @@ QByteArray wholeScriptAsUtf8(QFile &file, const ScriptText &text, const QString 
 }
 
 void report(const std::function<void(const DatabaseImportProgress &)> &progress, const QString &detail,
-            qint64 processed, qint64 total)
+            qint64 processed, qint64 total, bool busy = false)
 {
     if (progress)
-        progress(DatabaseImportProgress{detail, processed, total});
+        progress(DatabaseImportProgress{detail, processed, total, busy});
 }
 
 // ---- SQL dump files ----
@@ -591,6 +591,9 @@ void DatabaseService::importSQLNow(const QString &sourcePath,
         // and also when the script leaves a transaction of its own open.
         const QString script = QString::fromUtf8(wholeScriptAsUtf8(file, text, name));
         file.close();
+        // The helper answers once the whole script has run; until then all there is to say is
+        // that it runs.
+        report(progress, QStringLiteral("Importing ") + name + QChar(0x2026), 0, total, true);
         try {
             m_lastAffectedRows = m_remoteSession->request(QStringLiteral("import"), script).affectedRows.value_or(0);
         } catch (...) {
@@ -655,11 +658,13 @@ void DatabaseService::importSQLNow(const QString &sourcePath,
     const qint64 reportEvery = std::max<qint64>(qint64(1) << 20, total / 100);
     qint64 lastReported = 0;
     const QString importing = QStringLiteral("Importing ") + name;
+    qint64 statements = 0;
     SqlScriptReader reader(*device);
     QByteArrayView run;
     while (reader.next(run)) {
         const char *cursor = run.data();
         const char *end = cursor + run.size();
+        const qint64 runStart = reader.consumedBytes() - run.size();
         while (cursor < end) {
             StatementGuard handle;
             const char *tail = nullptr;
@@ -669,6 +674,13 @@ void DatabaseService::importSQLNow(const QString &sourcePath,
             if (sqlite3_prepare_v2(m_connection, cursor, length, &handle.statement, &tail) != SQLITE_OK)
                 fail(engineMessage());
             if (handle.statement) {
+                ++statements;
+                // The byte counts move only between statements: one this long would hold them
+                // still for its whole run, as if nothing happened.
+                if (tail && tail - cursor >= reportEvery) {
+                    report(progress, QStringLiteral("Running statement ") + QString::number(statements) + QChar(0x2026),
+                           fileBytes(runStart + (cursor - run.data())), total, true);
+                }
                 int rc;
                 while ((rc = sqlite3_step(handle.statement)) == SQLITE_ROW) {
                 }

@@ -16,7 +16,9 @@
 AtomicFileWriter::AtomicFileWriter(const QString &path, Failure failure)
     : m_file(path), m_name(QFileInfo(path).fileName()), m_failure(std::move(failure))
 {
-    if (!m_file.open(QIODevice::WriteOnly))
+    // Unbuffered: the writer buffers already, and a write the device buffered would fail only
+    // in the commit's close, which forgets why (a full disk would read "Unknown error").
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throwWriteFailure();
     m_buffer.reserve(flushBytes + (64 << 10));
 }
@@ -36,10 +38,14 @@ void AtomicFileWriter::commit()
 
 void AtomicFileWriter::flush()
 {
-    if (m_buffer.isEmpty())
-        return;
-    if (m_file.write(m_buffer) != m_buffer.size())
-        throwWriteFailure();
+    // A short write is followed by one for the rest: only a write that takes nothing carries the
+    // system's reason (a full disk, a size limit) for the user to read.
+    for (qsizetype done = 0; done < m_buffer.size();) {
+        const qint64 written = m_file.write(m_buffer.constData() + done, m_buffer.size() - done);
+        if (written <= 0)
+            throwWriteFailure();
+        done += qsizetype(written);
+    }
     m_buffer.resize(0); // keeps the capacity
 }
 

@@ -46,7 +46,17 @@ void AppViewModel::setSelectedItem(const std::optional<SidebarItem> &v) { Proper
 void AppViewModel::setActiveTab(ContentTab v) { PropertyWrite::assign(this, m_activeTab, v, &AppViewModel::selectionChanged); }
 void AppViewModel::setIsLoading(bool v) { PropertyWrite::assign(this, m_isLoading, v, &AppViewModel::activityChanged); }
 void AppViewModel::setIsRunningQuery(bool v) { PropertyWrite::assign(this, m_isRunningQuery, v, &AppViewModel::activityChanged); }
-void AppViewModel::setErrorMessage(const std::optional<QString> &v) { PropertyWrite::assign(this, m_errorMessage, v, &AppViewModel::messagesChanged); }
 void AppViewModel::setStatusMessage(const QString &v) { PropertyWrite::assign(this, m_statusMessage, v, &AppViewModel::messagesChanged); }
 void AppViewModel::setSelectedRowIndex(const std::optional<int> &v) { PropertyWrite::assign(this, m_selectedRowIndex, v, &AppViewModel::selectionChanged); }
 // clang-format on
+
+void AppViewModel::setErrorMessage(const std::optional<QString> &v)
+{
+    if (!v) {
+        PropertyWrite::assign(this, m_errorMessage, v, &AppViewModel::messagesChanged);
+        return;
+    }
+    // A failure met again is news again: the user must see that this attempt failed too.
+    ++m_errorSerial;
+    PropertyWrite::assignAlways(this, m_errorMessage, v, &AppViewModel::messagesChanged);
+}

@@ -33,7 +33,8 @@ class UserDataStore;
 // is read and written there, and every asynchronous operation continues there after awaiting
 // the tab's DatabaseService. Views read the properties and listen to the change signals, which
 // are grouped by what a view shows; a write of an equal value emits nothing, except for the
-// properties whose types have no equality, which always notify.
+// properties whose types have no equality, which always notify, and for an error text: every
+// failure is an event of its own, even when its text equals the one shown before.
 //
 // The operations are spread over several .cpp files by concern (connection, object lists,
 // queries, safeguards, selection and the change runner). The transfer sheets, the Content
@@ -80,6 +81,9 @@ public:
     bool isLoading() const { return m_isLoading; }
     bool isRunningQuery() const { return m_isRunningQuery; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    // Advances with every error text written, equal to the last or not, so a view tells a
+    // failure that came again from the one it has shown.
+    quint64 errorSerial() const { return m_errorSerial; }
     const QString &statusMessage() const { return m_statusMessage; }
     std::optional<int> selectedRowIndex() const { return m_selectedRowIndex; }
 
@@ -121,7 +125,8 @@ public:
     // The local open or remote launch inside the service, failing with the open's error or
     // with OperationTimeoutError("Open file", 12 s); a time-out kills what the open waits on.
     QFuture<void> openConnection(const SavedConnection &connection);
-    // "Opened <file>", then " — SSH user@host", " — read-only", " — WAL files detected" as they apply.
+    // "Opened <file>", then " — SSH user@host", " — read-only", " — WAL files detected" as they apply;
+    // read-only when asked for, or when the open local file cannot be written.
     Task<QString> openedStatusText(QString fileName, SavedConnection connection);
     // The schema names of the open file: only "main"; fails with DBError::notConnected.
     QFuture<QStringList> databaseNamesOperation();
@@ -137,7 +142,8 @@ public:
     // Switches to the schema: clears the item state, switches the service in the background
     // and lists the schema's objects unless they are listed already.
     Task<> selectDatabase(QString name);
-    // Forgets the selected schema's lists and reads them again.
+    // Reads the selected schema's lists again; until they arrive, and after a failed read, the
+    // lists shown before stay.
     Task<> refreshObjects();
     // The name queries, on the service's worker; they read no other state of the view model.
     QFuture<QStringList> loadTableNames(const QString &database);
@@ -173,6 +179,7 @@ public:
     // shows; in Content a short preview first, followed by the full first page.
     Task<> selectItem(SidebarItem item);
     // Reloads the object lists and then what the active mode shows; nothing without an item.
+    // Lists that cannot be read end it with their failure, and what was shown stays.
     Task<> refreshCurrentView();
     // After a Query-mode run changed the file: forgets every structure read so far, marks the
     // shown page for a reload (and its row selection void), reads the selected schema's lists
@@ -258,6 +265,7 @@ private:
     bool m_isLoading = false;
     bool m_isRunningQuery = false;
     std::optional<QString> m_errorMessage;
+    quint64 m_errorSerial = 0;
     QString m_statusMessage = QStringLiteral("Not connected");
     std::optional<int> m_selectedRowIndex;
 };

@@ -69,7 +69,14 @@ Task<QString> AppViewModel::openedStatusText(QString fileName, SavedConnection c
     QStringList parts{QStringLiteral("Opened ") + fileName};
     if (connection.location == SavedConnection::Location::remoteSSH)
         parts.append(QStringLiteral("SSH ") + connection.sshUser + QLatin1Char('@') + connection.sshHost);
-    if (connection.isReadOnly)
+    // A file opened read-write that cannot be written (immutable, say) is read-only all the same;
+    // without the note the first refused change would come as a surprise.
+    bool readOnly = connection.isReadOnly;
+    if (!readOnly) {
+        const Settled<bool> refuses = co_await settled(db().refusesWrites());
+        readOnly = !refuses.failure && refuses.value;
+    }
+    if (readOnly)
         parts.append(QStringLiteral("read-only"));
     const Settled<bool> hasWAL = co_await settled(db().hasActiveWAL());
     // WAL detection never fails the status line; unknown reads as no WAL.

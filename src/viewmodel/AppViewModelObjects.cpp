@@ -97,12 +97,7 @@ Task<> AppViewModel::refreshObjects()
 {
     if (!m_selectedDatabase)
         co_return;
-    const QString database = *m_selectedDatabase;
-    auto tablesByDatabase = m_tablesForDatabase;
-    tablesByDatabase.remove(database);
-    setTablesForDatabase(tablesByDatabase);
-    auto viewsByDatabase = m_viewsForDatabase;
-    viewsByDatabase.remove(database);
-    setViewsForDatabase(viewsByDatabase);
-    co_await loadObjects(database);
+    // The lists shown stay until new ones replace them: a read that fails (another program
+    // holding the file, say) must not make the schema look empty.
+    co_await loadObjects(*m_selectedDatabase);
 }

@@ -50,7 +50,12 @@ Task<> AppViewModel::refreshCurrentView()
     // replaces must not hold them up.
     if (m_activeTab == ContentTab::content)
         db().interrupt(m_content->tableContentLoadInterrupt());
+    // Lists the file would not give (another program holds it, say) end the refresh: the page or
+    // the structure would wait for the same lock and report the same failure a second time.
+    const quint64 failuresBefore = m_errorSerial;
     co_await refreshObjects();
+    if (m_errorSerial != failuresBefore)
+        co_return;
     setSelectedItem(item);
 
     switch (m_activeTab) {

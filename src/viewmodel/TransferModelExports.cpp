@@ -131,8 +131,11 @@ Task<Outcome<>> TransferModel::exportTableContent(QString destinationPath, Query
     QFuture<qint64> job = m_context.db().exportTable(request, std::move(report));
     const Settled<qint64> exported = co_await settled(job);
     if (exported.failure) {
-        if (run == m_tableExportRun)
+        // The status line must not go on saying the export is being prepared.
+        if (run == m_tableExportRun) {
             setTableExportProgress(std::nullopt);
+            m_workspace.setStatusMessage(QStringLiteral("Export failed"));
+        }
         co_return Outcome<>::failed(describe(exported.failure));
     }
     m_workspace.setStatusMessage(QStringLiteral("Exported results to ") + fileName);

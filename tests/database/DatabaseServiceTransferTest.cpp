@@ -388,6 +388,32 @@ TEST_F(TransferTest, LargeImportReportsGrowingProgressInBytes)
     }
 }
 
+// A statement long enough to hold the byte counts still is announced as running, busy, before it
+// runs; the bytes follow once it has finished. Short statements around it are not announced.
+TEST_F(TransferTest, ALongStatementIsShownRunningUntilItsBytesCount)
+{
+    openLocal("a.db");
+    const QByteArray script = "CREATE TABLE t(note TEXT);\nINSERT INTO t VALUES ('" + QByteArray((5 << 20) / 4, 'x')
+        + "');\nSELECT 1;";
+    writeAll(path("long.sql"), script);
+    const qint64 total = script.size();
+
+    ProgressLog<DatabaseImportProgress> log;
+    await(service.importSQL(path("long.sql"), log.callback()));
+    EXPECT_EQ(query("SELECT length(note) FROM t"), QList<QStringList>({{QString::number((5 << 20) / 4)}}));
+
+    QStringList texts;
+    QList<bool> busy;
+    for (const auto &p : log.reports) {
+        texts.append(importText(p));
+        busy.append(p.busy);
+    }
+    EXPECT_EQ(texts, QStringList({QStringLiteral("Reading long.sql 0/%1").arg(total),
+                                  QStringLiteral("Running statement 2\u2026 26/%1").arg(total),
+                                  QStringLiteral("Import complete %1/%1").arg(total)}));
+    EXPECT_EQ(busy, QList<bool>({false, true, false}));
+}
+
 TEST_F(TransferTest, FailedImportRollsBackItsTransactionAndRestoresForeignKeys)
 {
     struct Case {
@@ -890,7 +916,10 @@ TEST_F(TransferRemoteTest, RemoteImportBackupAndWal)
     ProgressLog<DatabaseImportProgress> failed;
     EXPECT_THROW_DESCRIPTION(await(service.importSQL(path("bad.sql"), failed.callback())), RemoteSQLiteSessionError,
                              "no such table: missing. The open transaction was rolled back.");
-    EXPECT_EQ(failed.reports.size(), 1);
+    // Read, then busy while the helper runs the whole script, which it answers at once.
+    ASSERT_EQ(failed.reports.size(), 2);
+    EXPECT_EQ(importText(failed.reports.last()), QStringLiteral("Importing bad.sql\u2026 0/%1").arg(QFileInfo(path("bad.sql")).size()));
+    EXPECT_TRUE(failed.reports.last().busy);
     EXPECT_EQ(rows("PRAGMA foreign_keys"), QList<QStringList>({{"1"}}));
     EXPECT_EQ(rows("SELECT name FROM sqlite_master"), QList<QStringList>({{"t"}}));
 
@@ -902,8 +931,10 @@ TEST_F(TransferRemoteTest, RemoteImportBackupAndWal)
     await(service.importSQL(path("good.sql"), done.callback()));
     EXPECT_EQ(rows("SELECT a FROM t"), QList<QStringList>({{QStringLiteral("\u00e9t\u00e9")}}));
     EXPECT_EQ(rows("PRAGMA foreign_keys"), QList<QStringList>({{"1"}}));
-    ASSERT_EQ(done.reports.size(), 2);
+    ASSERT_EQ(done.reports.size(), 3);
+    EXPECT_TRUE(done.reports.at(1).busy);
     EXPECT_EQ(importText(done.reports.last()), QStringLiteral("Import complete %1/%1").arg(good.size()));
+    EXPECT_FALSE(done.reports.last().busy);
 
     // The copy goes beside the remote file under the destination's last component.
     await(service.backup(path("elsewhere/copy.db")));

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +104,45 @@ TEST_F(AtomicFileWriterTest, AFailureNamesTheFileInTheCallersOwnError)
         EXPECT_TRUE(error.description().startsWith(QStringLiteral("Could not write out.sql: ")));
     }
     EXPECT_EQ(entries(), QStringList());
+}
+
+// A write the file system refuses part-way (a full disk; here a file size limit, which fails the
+// same way) names the system's reason, whether it fails while streaming or on commit, and leaves
+// no file.
+TEST_F(AtomicFileWriterTest, ARefusedWriteNamesTheSystemsReason)
+{
+    struct Case {
+        const char *name;
+        qsizetype bytes;
+    };
+    const Case cases[] = {
+        {"bytes still buffered at commit", 8 << 10},
+        {"a megabyte streamed out", 2 << 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<QString> told;
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        // Past the limit a write fails with EFBIG; the signal that would end the process is ignored.
+        const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &small);
+        try {
+            AtomicFileWriter writer(path(QStringLiteral("out.txt")));
+            writer.buffer().append(QByteArray(c.bytes, 'x'));
+            writer.flushIfFull();
+            writer.commit();
+        } catch (const TindleError &error) {
+            told = error.description();
+        }
+        setrlimit(RLIMIT_FSIZE, &before);
+        signal(SIGXFSZ, previousHandler);
+
+        EXPECT_EQ(told, QStringLiteral("Could not write out.txt: ") + QString::fromLocal8Bit(strerror(EFBIG)));
+        EXPECT_EQ(entries(), QStringList());
+    }
 }
 
 TEST_F(AtomicFileWriterTest, MovingIntoPlaceReplacesOnlyWhenAsked)

@@ -3,11 +3,16 @@
 #include "support/WorkspaceTestAccess.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <future>
+#include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +44,61 @@ public:
 private:
     std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
     std::promise<void> m_started;
+};
+
+// Opens every main database for reading only, as the engine's own file layer does when it
+// cannot open a file for writing (an immutable file, or permissions that deny writing), so a
+// test run as root still meets a file that opens read-write but refuses every write.
+class ReadOnlyFallbackVfs {
+public:
+    ReadOnlyFallbackVfs()
+    {
+        sqlite3_vfs *base = sqlite3_vfs_find(nullptr);
+        m_vfs = *base;
+        m_vfs.zName = "tindle-read-only-fallback";
+        m_vfs.pAppData = base;
+        m_vfs.pNext = nullptr;
+        m_vfs.xOpen = [](sqlite3_vfs *self, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags) {
+            auto *underlying = static_cast<sqlite3_vfs *>(self->pAppData);
+            if ((flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_READWRITE))
+                flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+            return underlying->xOpen(underlying, name, file, flags, outFlags);
+        };
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~ReadOnlyFallbackVfs() { sqlite3_vfs_unregister(&m_vfs); }
+    ReadOnlyFallbackVfs(const ReadOnlyFallbackVfs &) = delete;
+    ReadOnlyFallbackVfs &operator=(const ReadOnlyFallbackVfs &) = delete;
+
+private:
+    sqlite3_vfs m_vfs{};
+};
+
+// Makes a folder take no new files while it lives: immutable for root, whom permission bits do
+// not stop (where the system lets root set the flag), read-only for anyone else.
+class JournalFreeFolder {
+public:
+    explicit JournalFreeFolder(const QString &folder) : m_folder(folder)
+    {
+        if (geteuid() == 0)
+            m_immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) == 0;
+        else
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    ~JournalFreeFolder()
+    {
+        if (m_immutable)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_folder});
+        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    JournalFreeFolder(const JournalFreeFolder &) = delete;
+    JournalFreeFolder &operator=(const JournalFreeFolder &) = delete;
+
+    bool takesNoFiles() const { return ::access(QFile::encodeName(m_folder).constData(), W_OK) != 0; }
+
+private:
+    QString m_folder;
+    bool m_immutable = false;
 };
 
 class ConnectionTest : public TempFolderTest {
@@ -379,6 +439,48 @@ TEST_F(ConnectionTest, OpenedStatusLineNamesEachPart)
         EXPECT_EQ(await(viewModel.openedStatusText(QStringLiteral("shop.sqlite"), connection).future()), c.expected);
         companion.close();
         QFile::remove(companion.fileName());
+    }
+}
+
+// A file the engine can only read, though the connection asked to write (what `chattr +i` does
+// to a file), opens with the read-only note; so does an ordinary file, opened read-write, once
+// the engine is back to normal.
+TEST_F(ConnectionTest, AFileThatCannotBeWrittenOpensWithTheReadOnlyNote)
+{
+    enum class Refusal { none, engineReadsOnly, folderTakesNoJournal };
+    struct Case {
+        const char *name;
+        Refusal refusal;
+    };
+    const Case cases[] = {
+        {"the engine can only read the file", Refusal::engineReadsOnly},
+        {"its folder takes no journal", Refusal::folderTakesNoJournal},
+        {"a writable file", Refusal::none},
+    };
+    QDir().mkpath(path(QStringLiteral("kept")));
+    const QString file = database(QStringLiteral("kept/shop.sqlite"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<ReadOnlyFallbackVfs> readingOnly;
+        std::optional<JournalFreeFolder> folder;
+        if (c.refusal == Refusal::engineReadsOnly)
+            readingOnly.emplace();
+        if (c.refusal == Refusal::folderTakesNoJournal) {
+            folder.emplace(path(QStringLiteral("kept")));
+            // Root without the right to make a folder immutable: nothing here can refuse it files.
+            if (!folder->takesNoFiles()) {
+                std::printf("note: no folder here refuses files; \"%s\" not checked\n", c.name);
+                continue;
+            }
+        }
+        AppViewModel viewModel(&store);
+        await(viewModel.connectTo(local(file)).future());
+        ASSERT_TRUE(viewModel.isConnected());
+        EXPECT_EQ(viewModel.statusMessage(),
+                  c.refusal != Refusal::none ? QStringLiteral("Opened shop.sqlite") + dash + QStringLiteral("read-only")
+                                             : QStringLiteral("Opened shop.sqlite"));
+        EXPECT_EQ(viewModel.errorMessage(), std::nullopt);
+        await(viewModel.disconnect().future());
     }
 }
 

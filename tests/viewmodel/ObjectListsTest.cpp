@@ -198,16 +198,50 @@ TEST_F(ObjectListsTest, ListedSchemaIsShownAsListedUntilRefreshed)
     EXPECT_EQ(model->tablesForDatabase().value("main"), (QStringList{"customers", "orders"}));
 }
 
-TEST_F(ObjectListsTest, FailedRefreshLeavesTheSchemaUnlisted)
+// A refresh that cannot read the file (closed, or locked by another program) says why and keeps
+// the lists shown before, during the wait too.
+TEST_F(ObjectListsTest, FailedRefreshKeepsTheListsShown)
 {
-    open();
-    await(model->selectDatabase(QStringLiteral("main")).future());
-    await(serviceOf(*model).close());
+    struct Case {
+        const char *name;
+        bool locked;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"closed service", false, "Not connected to a SQLite database."},
+        {"file locked by another connection", true, "database is locked"},
+    };
+    // The lock is never let go: a short wait keeps the test quick.
+    struct ShortBusyWait {
+        ShortBusyWait() { DatabaseService::setBusyTimeoutForTesting(100); }
+        ~ShortBusyWait() { DatabaseService::setBusyTimeoutForTesting(0); }
+    } shortWait;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        await(model->selectDatabase(QStringLiteral("main")).future());
+        ASSERT_EQ(model->tablesForDatabase().value("main"), QStringList{"orders"});
+        sqlite3 *holder = nullptr;
+        sqlite3_open(file.toUtf8().constData(), &holder);
+        if (c.locked)
+            ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE; CREATE TABLE later(a);", nullptr, nullptr, nullptr), SQLITE_OK);
+        else
+            await(serviceOf(*model).close());
 
-    await(model->refreshObjects().future());
-    EXPECT_EQ(model->errorMessage(), "Not connected to a SQLite database.");
-    EXPECT_FALSE(model->tablesForDatabase().contains("main"));
-    EXPECT_FALSE(model->viewsForDatabase().contains("main"));
+        bool listsLeft = false;
+        QObject::connect(model.get(), &AppViewModel::objectListsChanged, model.get(),
+                         [&] { listsLeft = listsLeft || !model->tablesForDatabase().contains("main"); });
+        await(model->refreshObjects().future());
+        QObject::disconnect(model.get(), &AppViewModel::objectListsChanged, nullptr, nullptr);
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+
+        EXPECT_EQ(model->errorMessage(), QString::fromUtf8(c.error));
+        EXPECT_EQ(model->tablesForDatabase().value("main"), QStringList{"orders"});
+        EXPECT_TRUE(model->viewsForDatabase().contains("main"));
+        EXPECT_FALSE(listsLeft) << "the lists never went away";
+        EXPECT_FALSE(model->isLoading());
+    }
 }
 
 TEST_F(ObjectListsTest, RefreshWithoutASelectedSchemaDoesNothing)

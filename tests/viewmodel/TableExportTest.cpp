@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <future>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -353,8 +357,58 @@ TEST_F(TableExportTest, FailuresClearTheProgressAndLeaveAnEarlierFileAlone)
         ASSERT_FALSE(progress.isEmpty());
         EXPECT_EQ(progress.last(), std::nullopt);
         EXPECT_EQ(vm->transfer().tableExportProgress(), std::nullopt);
-        EXPECT_EQ(vm->statusMessage(), QStringLiteral("Preparing export from ") + c.item.name + QChar(0x2026));
+        EXPECT_EQ(vm->statusMessage(), QStringLiteral("Export failed"));
         EXPECT_EQ(vm->errorMessage(), std::nullopt);
+    }
+}
+
+// An export the file system or another program stops ends with a status that says so, and with
+// the cause named: the engine's lock, or what the file system told of the failed write.
+TEST_F(TableExportTest, AnExportStoppedByTheLockOrAFullFileSystemSaysWhy)
+{
+    const struct {
+        const char *name;
+        bool locked;
+        QString error;
+    } cases[] = {
+        {"another connection holds the file", true, QStringLiteral("database is locked")},
+        // The size limit stands in for a full disk: both fail the write with the system's reason.
+        {"the file cannot grow", false, QStringLiteral("Could not write out.csv: ") + QString::fromLocal8Bit(strerror(EFBIG))},
+    };
+    struct ShortExportLockWait {
+        ShortExportLockWait() { DatabaseService::setBusyTimeoutForTesting(100); }
+        ~ShortExportLockWait() { DatabaseService::setBusyTimeoutForTesting(0); }
+    } shortWait;
+    // Reopened under the short wait.
+    await(serviceOf(*vm).open(m_file, false));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        select(table(QStringLiteral("numbers")));
+        const QString out = path(QStringLiteral("out.csv"));
+        std::optional<QString> error;
+        if (c.locked) {
+            sqlite3 *holder = nullptr;
+            sqlite3_open(m_file.toUtf8().constData(), &holder);
+            ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE; CREATE TABLE later(a);", nullptr, nullptr, nullptr), SQLITE_OK);
+            error = exportTo(out, QueryExportFormat::csv);
+            sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(holder);
+        } else {
+            // Writes past 4 KiB fail with EFBIG (the signal that would end the process is ignored).
+            rlimit before{};
+            getrlimit(RLIMIT_FSIZE, &before);
+            const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+            rlimit small = before;
+            small.rlim_cur = 4096;
+            setrlimit(RLIMIT_FSIZE, &small);
+            error = exportTo(out, QueryExportFormat::csv);
+            setrlimit(RLIMIT_FSIZE, &before);
+            signal(SIGXFSZ, previousHandler);
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(vm->statusMessage(), QStringLiteral("Export failed"));
+        EXPECT_EQ(vm->transfer().tableExportProgress(), std::nullopt);
+        EXPECT_FALSE(QFileInfo::exists(out));
     }
 }
 

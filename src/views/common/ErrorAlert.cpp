@@ -75,10 +75,11 @@ void ErrorAlert::show()
     QPointer<ErrorAlert> self(this);
     while (m_vm && m_vm->errorMessage() && m_host && m_host->isVisible()) {
         const QString text = *m_vm->errorMessage();
-        if (m_leftToPlace == text)
+        const quint64 serial = m_vm->errorSerial();
+        if (m_leftToPlace == serial)
             return;
         if (isShownInPlace(m_host, text)) {
-            m_leftToPlace = text;
+            m_leftToPlace = serial;
             return;
         }
         Prompter::Question question;
@@ -90,8 +91,9 @@ void ErrorAlert::show()
         if (!self)
             return;
         m_showing = false;
-        // Any dismissal clears the text; a different failure that came meanwhile is shown next.
-        if (m_vm && m_vm->errorMessage() == text)
+        // Any dismissal clears the text; a failure that came meanwhile, whatever its text, is
+        // shown next.
+        if (m_vm && m_vm->errorSerial() == serial)
             m_vm->setErrorMessage(std::nullopt);
     }
 }

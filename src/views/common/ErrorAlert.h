@@ -13,16 +13,18 @@ class QWidget;
 
 // The "Error" alert of a workspace: the view model's errorMessage as its text, one "OK" button
 // that clears it. It shows while its host is on screen; an error that comes while the host is
-// hidden (another workspace tab is in front) waits until the host is shown. A different failure
-// that arrives while the alert is open is shown next, and a failure that comes again after OK
-// is alerted again.
+// hidden (another workspace tab is in front) waits until the host is shown. A failure that
+// arrives while the alert is open is shown next, and a failure that comes again is alerted
+// again, even with the text of the one before: each is told apart by the view model's
+// errorSerial.
 //
 // Some failures are on screen already where they happened: in the error banner of an open
 // sheet, the Structure banner, the Triggers sheet's definition pane or the Content mode's
 // load-failure screen. The label or text view that shows such a text is an error place
 // (markPlace). An error that a marked place inside the host shows, on screen and word for word,
 // when the alert would come up is left to that place: it is not alerted, then or later; the
-// place keeps it until the user or the next operation clears it.
+// place keeps it until the user or the next operation clears it. The same text failing again
+// later is a failure of its own.
 class ErrorAlert : public QObject {
     Q_OBJECT
 
@@ -46,8 +48,8 @@ private:
 
     QPointer<AppViewModel> m_vm;
     QPointer<QWidget> m_host;
-    // The error a place showed when it came: it stays that place's.
-    std::optional<QString> m_leftToPlace;
+    // The failure (by errorSerial) a place showed when it came: it stays that place's.
+    std::optional<quint64> m_leftToPlace;
     bool m_scheduled = false;
     bool m_showing = false;
 };

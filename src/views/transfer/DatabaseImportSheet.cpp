@@ -135,7 +135,11 @@ void DatabaseImportSheet::refresh()
     m_byteCounts->setVisible(progress && progress->totalBytes >= 1);
     m_status->setVisible(!progress);
     if (progress) {
-        TransferSheetParts::showProgress(m_progress, progress->bytesProcessed, progress->totalBytes);
+        // A running statement the bytes cannot follow: the bar moves without claiming a share.
+        if (progress->busy)
+            m_progress->setRange(0, 0);
+        else
+            TransferSheetParts::showProgress(m_progress, progress->bytesProcessed, progress->totalBytes);
         m_progressDetail->setText(progress->detail);
         const QLocale locale;
         m_byteCounts->setText(QStringLiteral("%1 of %2").arg(locale.formattedDataSize(progress->bytesProcessed),

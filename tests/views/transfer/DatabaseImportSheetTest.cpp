@@ -190,6 +190,33 @@ TEST_F(DatabaseImportSheetTest, EveryStatusShowsInTheVisiblePartOfTheSheet)
     vm->transfer().setImportProgress(std::nullopt);
 }
 
+// A statement that holds the byte counts still shows a busy bar and what runs; once the bytes
+// move again the bar shows their share.
+TEST_F(DatabaseImportSheetTest, ARunningStatementShowsABusyBar)
+{
+    open();
+    auto sheet = openSheet();
+    struct Case {
+        const char *name;
+        DatabaseImportProgress progress;
+        int maximum;
+    };
+    const Case cases[] = {
+        {"a long statement runs", {QStringLiteral("Running statement 1\u2026"), 0, 1268777, true}, 0},
+        {"the bytes counted after it", {QStringLiteral("Import complete"), 1268777, 1268777, false}, 1000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        vm->transfer().setImportProgress(c.progress);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sheet->progressBar()->minimum(), 0);
+        EXPECT_EQ(sheet->progressBar()->maximum(), c.maximum);
+        EXPECT_EQ(sheet->progressDetail()->text(), c.progress.detail);
+        EXPECT_TRUE(sheet->progressBar()->isVisible());
+    }
+    vm->transfer().setImportProgress(std::nullopt);
+}
+
 // The sqlite3 shell's .read keeps what ran before a failing statement; so does the import, and
 // its error says so and names the backup that holds the file as it was.
 TEST_F(DatabaseImportSheetTest, AFailedScriptTellsWhatStaysAndNamesTheBackup)

@@ -30,16 +30,17 @@ namespace {
 
 using namespace ViewModelTesting;
 
-// Album rows are referenced by Track rows (foreign keys are on), `guarded` refuses every change
-// by a trigger, `counts` is STRICT, and the page shows the text of `notes` cut.
+// Album rows are referenced by Track rows and name their Artist (foreign keys are on), `guarded`
+// refuses every change by a trigger, `counts` is STRICT, and the page shows the text of `notes` cut.
 const QString musicSchema = QStringLiteral(
-    "CREATE TABLE Album(AlbumId INTEGER PRIMARY KEY, Title TEXT);"
+    "CREATE TABLE Artist(ArtistId INTEGER PRIMARY KEY, Name TEXT);"
+    "CREATE TABLE Album(AlbumId INTEGER PRIMARY KEY, Title TEXT, ArtistId INTEGER REFERENCES Artist(ArtistId));"
     "CREATE TABLE Track(TrackId INTEGER PRIMARY KEY, AlbumId INTEGER REFERENCES Album(AlbumId), Name TEXT);"
     "CREATE TABLE guarded(id INTEGER PRIMARY KEY, v TEXT);"
     "CREATE TRIGGER guard_delete BEFORE DELETE ON guarded BEGIN SELECT RAISE(ABORT, 'no'); END;"
     "CREATE TRIGGER guard_update BEFORE UPDATE ON guarded BEGIN SELECT RAISE(ABORT, 'no'); END;"
     "CREATE TABLE counts(id INTEGER PRIMARY KEY, n INTEGER) STRICT;"
-    "INSERT INTO Album VALUES (1, 'First'), (2, 'Second'), (3, 'Unused');"
+    "INSERT INTO Album(AlbumId, Title) VALUES (1, 'First'), (2, 'Second'), (3, 'Unused');"
     "INSERT INTO Track VALUES (1, 1, 'Intro'), (2, 2, 'Outro');"
     "INSERT INTO guarded VALUES (1, 'kept');"
     "INSERT INTO counts VALUES (1, 10);"
@@ -358,6 +359,57 @@ TEST_F(WorkspaceReportingTest, RefreshingATableDroppedBehindTheWorkspaceSaysSo)
     EXPECT_EQ(shownStatus(), QStringLiteral("Error loading table"));
 }
 
+// Another program holds the file while Refresh reads it again: the lock is the reason given, once,
+// and the sidebar, the page and the structure shown before stay, also once the lock is gone.
+TEST_F(WorkspaceReportingTest, ARefreshUnderAnotherProgramsLockKeepsWhatWasShown)
+{
+    struct ShortLockWait {
+        ShortLockWait() { DatabaseService::setBusyTimeoutForTesting(100); }
+        ~ShortLockWait() { DatabaseService::setBusyTimeoutForTesting(0); }
+    } shortWait;
+    for (ContentTab mode : {ContentTab::content, ContentTab::structure}) {
+        SCOPED_TRACE(title(mode).toStdString());
+        open();
+        showMode(mode);
+        choose(QStringLiteral("Album"));
+        const QStringList listed = model->tablesForDatabase().value(QStringLiteral("main"));
+        ASSERT_TRUE(listed.contains(QStringLiteral("Album")));
+        const auto page = shownPage(model->content().tableData());
+        const qsizetype columns = model->structure().tableStructure().size();
+        const QString status = shownStatus();
+        prompter.questions.clear();
+        errors.clear();
+
+        sqlite3 *holder = nullptr;
+        sqlite3_open(file.toUtf8().constData(), &holder);
+        ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE; CREATE TABLE later(a);", nullptr, nullptr, nullptr), SQLITE_OK);
+        scene->handleCommand(CommandNames::refreshCurrent);
+        waitIdle();
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+        waitIdle();
+
+        EXPECT_EQ(errors, QStringList{QStringLiteral("database is locked")});
+        EXPECT_EQ(sidebar()->contentState(), SidebarView::ContentState::list);
+        EXPECT_EQ(model->tablesForDatabase().value(QStringLiteral("main")), listed);
+        EXPECT_EQ(model->selectedItem(), table(QStringLiteral("Album")));
+        EXPECT_EQ(shownPage(model->content().tableData()), page);
+        EXPECT_EQ(model->structure().tableStructure().size(), columns);
+        // The status line still tells of what is shown.
+        EXPECT_EQ(shownStatus(), status);
+        if (mode == ContentTab::structure) {
+            // The Structure banner shows it in place.
+            EXPECT_TRUE(structure()->errorText()->isVisible());
+            EXPECT_EQ(structure()->errorText()->text(), errors.value(0));
+            EXPECT_TRUE(alerts().isEmpty());
+        } else {
+            EXPECT_EQ(alerts(), errors);
+        }
+        scene.reset();
+        model.reset();
+    }
+}
+
 // Outcomes are seen in the status line, which screen readers read too.
 TEST_F(WorkspaceReportingTest, OutcomesReachTheStatusLine)
 {
@@ -430,6 +482,62 @@ TEST_F(WorkspaceReportingTest, ALongStatusKeepsTheWindowWidth)
     EXPECT_NE(scene->statusBar()->textLabel()->text(), longText);
     EXPECT_EQ(scene->statusBar()->textLabel()->accessibleName(), longText);
     EXPECT_TRUE(scene->statusBar()->textLabel()->toolTip().contains(QString(600, QLatin1Char('x'))));
+}
+
+// A failure an open sheet showed, met again once the sheet is gone, is alerted: the second
+// attempt failed too, even with the same words.
+TEST_F(WorkspaceReportingTest, TheSameFailureAfterASheetShowedItIsAlertedAgain)
+{
+    struct Case {
+        const char *label;
+        QString field;
+        QString value;
+        std::function<void(WorkspaceReportingTest &)> again;
+        QString error;
+        QString status;
+    };
+    const Case cases[] = {
+        {"a refused delete after a refused insert", QStringLiteral("ArtistId"), QStringLiteral("999999"),
+         [](WorkspaceReportingTest &t) {
+             t.prompter.questionAnswers = {QStringLiteral("Delete"), QStringLiteral("OK")};
+             t.content()->deleteRowRequest(0);
+         },
+         QStringLiteral("FOREIGN KEY constraint failed"), QStringLiteral("Delete failed")},
+        {"a refused cell edit after a refused insert", QStringLiteral("AlbumId"), QStringLiteral("2"),
+         [](WorkspaceReportingTest &t) { t.content()->commitCellEdit(0, t.columnOf("AlbumId"), QStringLiteral("2")); },
+         QStringLiteral("UNIQUE constraint failed: Album.AlbumId"), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        open();
+        choose(QStringLiteral("Album"));
+        prompter.questions.clear();
+
+        content()->showAddRowSheet();
+        auto *sheet = prompter.lastSheet<RowEditorSheet>();
+        ASSERT_NE(sheet, nullptr);
+        QWidget *field = sheet->fieldInput(c.field);
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        QTest::keyClicks(field, c.value);
+        await(sheet->submit().future());
+        waitIdle();
+        ASSERT_EQ(sheet->errorText()->text(), c.error);
+        ASSERT_TRUE(alerts().isEmpty()) << "the sheet shows it";
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        waitIdle();
+
+        c.again(*this);
+        waitIdle();
+
+        EXPECT_EQ(alerts(), QStringList{c.error});
+        EXPECT_EQ(model->errorMessage(), std::nullopt) << "OK dismisses the error";
+        if (!c.status.isEmpty())
+            EXPECT_EQ(shownStatus(), c.status + QStringLiteral(" \u2014 backup: ") + onlyBackup("delete-row"));
+        EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM Album")), Rows{{"3"}});
+        scene.reset();
+        model.reset();
+    }
 }
 
 // A failure that the place it happened in shows already is not alerted a second time.
