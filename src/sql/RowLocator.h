@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/CellKind.h"
 #include "models/ColumnInfo.h"
 #include "models/InexactCell.h"
 #include "models/IndexInfo.h"
@@ -48,6 +49,9 @@ struct RowLocator {
     static bool updateWritesNull(const QString &value, const ColumnInfo &column);
     // The SET value of an edited value: NULL as above, else the untrimmed text as a literal.
     static QString updateLiteral(const QString &value, const ColumnInfo &column);
+    // What an UPDATE with the literal of updateLiteral leaves stored in the column, when that
+    // follows from the literal and the column's declared type alone.
+    static std::optional<CellKind> writtenKind(const QString &literal, const ColumnInfo &column);
     // The VALUES entry of a new row: sqlValueLiteral(value, column), and NULL also for an
     // accepted null on a nullable column that does not hold text.
     static QString insertLiteral(const QString &value, const ColumnInfo &column);

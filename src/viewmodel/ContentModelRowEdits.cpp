@@ -130,6 +130,7 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
     std::optional<QString> refusal;
     bool rowNotFound = false;
     RowLocator::SingleRowOutcome outcome;
+    const QString literal = RowLocator::updateLiteral(value, *info);
     if (const std::optional<QString> message = ValueValidator::validationError(*info, value)) {
         refusal = message;
     } else {
@@ -145,8 +146,7 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
 
         RowLocator::SingleRowWrite write;
         write.item = item;
-        write.statement
-            = RowStatements::update(item, {RowStatements::assignment(name, RowLocator::updateLiteral(value, *info))});
+        write.statement = RowStatements::update(item, {RowStatements::assignment(name, literal)});
         write.location = *location;
         write.tableColumns = fieldNames(structure);
 
@@ -177,6 +177,7 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
         // The cell now shows exactly what was written.
         if (origin.rowIndex < data.inexactCells.size())
             data.inexactCells[origin.rowIndex].remove(column);
+        CellKinds::set(data.cellKinds, origin.rowIndex, column, RowLocator::writtenKind(literal, *info));
         setTableData(data);
     } else if (m_workspace.isSelectedItem(item)) {
         co_await loadTableContent(item, m_tableData ? m_tableData->page : origin.page, false);

@@ -420,9 +420,12 @@ bool QueryResultEdits::applyEditToQueryResult(const QUuid &tabID, const QUuid &r
             continue;
         // The cell shows what was written: NULL as "NULL", as the grid shows any NULL.
         const QString shown = RowLocator::updateWritesNull(newText, column) ? QStringLiteral("NULL") : newText;
+        const std::optional<CellKind> written
+            = RowLocator::writtenKind(RowLocator::updateLiteral(newText, column), column);
         for (const qsizetype position : positions) {
             if (position < patched.size())
                 patched[position] = shown;
+            CellKinds::set(result.cellKinds, index, position, written);
         }
     }
     result.rows[index] = patched;
