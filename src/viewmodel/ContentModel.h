@@ -105,6 +105,8 @@ public:
         // What the page knew exactly of the row, so a write reaches the row the user saw; absent
         // for rows that come with their texts only.
         std::optional<RowLocator::ExactCells> exact;
+        // The row's CellKind bytes, when the page knew them: an edit keeps a number a number.
+        QByteArray kinds;
         friend bool operator==(const RowEditOrigin &, const RowEditOrigin &) = default;
     };
     // The selected item's row at `rowIndex` (selectedRowIndex when none) of the shown page;

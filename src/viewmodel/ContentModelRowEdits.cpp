@@ -58,7 +58,7 @@ std::optional<ContentModel::RowEditOrigin> ContentModel::rowEditOrigin(std::opti
         exact.rowidName = m_tableData->rowidName;
     }
     return RowEditOrigin{*m_workspace.selectedItem(), m_tableData->page, *index, m_tableData->columns,
-                         m_tableData->rows.at(*index), exact};
+                         m_tableData->rows.at(*index), exact, m_tableData->cellKinds.value(*index)};
 }
 
 QFuture<RowLocator::SingleRowOutcome> ContentModel::runSingleRowWrite(RowLocator::SingleRowWrite write)
@@ -130,7 +130,7 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
     std::optional<QString> refusal;
     bool rowNotFound = false;
     RowLocator::SingleRowOutcome outcome;
-    const QString literal = RowLocator::updateLiteral(value, *info);
+    const QString literal = RowLocator::updateLiteral(value, *info, CellKinds::at(origin.kinds, column));
     if (const std::optional<QString> message = ValueValidator::validationError(*info, value)) {
         refusal = message;
     } else {
@@ -262,7 +262,8 @@ Task<Outcome<>> ContentModel::updateTableRow(RowEditOrigin original, QMap<QStrin
         const QString newText = values.value(column.field, oldText);
         if (newText == oldText)
             continue;
-        assignments.append(RowStatements::assignment(column.field, RowLocator::updateLiteral(newText, column)));
+        assignments.append(RowStatements::assignment(
+            column.field, RowLocator::updateLiteral(newText, column, CellKinds::at(original.kinds, position))));
         if (const std::optional<QString> message = ValueValidator::validationError(column, newText))
             messages.insert(column.field, *message);
     }

@@ -16,7 +16,7 @@
 
 // A cell's text cannot tell SQL NULL from the text 'NULL', nor the number 3 from the text '3':
 // pages and query results carry each cell's kind, read locally and through the helper program
-// alike, and exports write values by it. Every case runs on a local file and on a
+// alike, and exports and edits write values by it. Every case runs on a local file and on a
 // remote one.
 
 namespace {
@@ -28,6 +28,7 @@ const QString kindsSchema = QStringLiteral("CREATE TABLE e(id INTEGER PRIMARY KE
 // Storage classes and contents, as the engine quotes them back.
 const QString kindsStored
     = QStringLiteral("SELECT id, typeof(s), quote(s), typeof(n), quote(n), typeof(u), quote(u) FROM e ORDER BY id");
+const QString numsStored = QStringLiteral("SELECT id, typeof(v), quote(v) FROM nums ORDER BY id");
 
 class CellKindsTest : public TempFolderTest {
 protected:
@@ -120,6 +121,40 @@ protected:
         EXPECT_FALSE(model->copyRowsAsInsert(blobs.columns, blobs.rows, e, blobs.cellKinds).ok());
     }
 
+    // A number edited to a number stays a number in a column without type affinity: by the
+    // inline cell edit, the row save and the edit of a query result alike.
+    void editsOfNumbersStayNumbers()
+    {
+        ASSERT_TRUE(connect());
+        select(QStringLiteral("nums"));
+        EXPECT_TRUE(await(model->content().updateTableCell(0, 1, QStringLiteral("2")).future()).ok()) << error().toStdString();
+        EXPECT_TRUE(await(model->content().updateTableCell(1, 1, QStringLiteral("2.5")).future()).ok()) << error().toStdString();
+        EXPECT_TRUE(await(model->content().updateTableCell(2, 1, QStringLiteral("2")).future()).ok()) << error().toStdString();
+        // The page shows the write's kind without being read again.
+        EXPECT_EQ(model->content().tableData()->cellKind(0, 1), CellKind::integer);
+        EXPECT_EQ(model->content().tableData()->cellKind(1, 1), CellKind::real);
+        EXPECT_EQ(model->content().tableData()->cellKind(2, 1), CellKind::text);
+
+        select(QStringLiteral("nums"));
+        const ContentModel::RowEditOrigin origin = *model->content().rowEditOrigin(3);
+        EXPECT_TRUE(await(model->content().updateTableRow(origin, {{"id", "4"}, {"v", "3"}}).future()).ok())
+            << error().toStdString();
+
+        const QueryResult result = runQuery(QStringLiteral("SELECT id, v FROM nums WHERE id = 5"));
+        ASSERT_EQ(result.rows.size(), 1);
+        EXPECT_TRUE(await(model->query()
+                              .resultEdits()
+                              .updateQueryResultRow(result, result.columns, result.rows.first(), {{"id", "5"}, {"v", "4"}})
+                              .future())
+                        .ok())
+            << error().toStdString();
+
+        EXPECT_EQ(SqliteFile::rows(file, numsStored),
+                  (KindRows{{"1", "integer", "2"}, {"2", "real", "2.5"}, {"3", "text", "'2'"}, {"4", "integer", "3"},
+                            {"5", "integer", "4"}}));
+        EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT id FROM nums WHERE v = 2")), KindRows{{"1"}});
+    }
+
     QString file;
     UserDataStore store;
     std::unique_ptr<AppViewModel> model;
@@ -133,5 +168,7 @@ protected:
 } // namespace
 
 TEST_F(CellKindsTest, PagesAndResultsKnowEachCellsKind) { pagesAndResultsKnowEachCellsKind(); }
+TEST_F(CellKindsTest, EditsOfNumbersStayNumbers) { editsOfNumbersStayNumbers(); }
 
 TEST_F(RemoteCellKindsTest, PagesAndResultsKnowEachCellsKind) { pagesAndResultsKnowEachCellsKind(); }
+TEST_F(RemoteCellKindsTest, EditsOfNumbersStayNumbers) { editsOfNumbersStayNumbers(); }
