@@ -338,15 +338,22 @@ void DatabaseService::collectRows(const QString &sql, RowCollector &into)
         const auto reply = m_remoteSession->request(QStringLiteral("query"), sql);
         into.columnNames = reply.columns.value_or(QStringList());
         into.rows = reply.rows.value_or(QList<QStringList>());
+        into.kinds = reply.kinds.value_or(QList<QByteArray>());
+        if (into.kinds.size() != into.rows.size())
+            into.kinds.clear();
         m_lastAffectedRows = reply.affectedRows.value_or(0);
         return;
     }
     stepOneStatement(sql, into.columnNames, [&into](sqlite3_stmt *statement, int columnCount) {
         QStringList row;
+        QByteArray kinds(columnCount, char(CellKind::null));
         row.reserve(columnCount);
-        for (int i = 0; i < columnCount; ++i)
+        for (int i = 0; i < columnCount; ++i) {
             row.append(CellText::fromColumn(statement, i));
+            kinds[i] = char(CellText::kindOf(statement, i));
+        }
         into.rows.append(std::move(row));
+        CellKinds::appendShared(into.kinds, std::move(kinds));
     });
 }
 
@@ -454,6 +461,7 @@ QueryResult DatabaseService::executeQueryNow(const QString &sql, const std::opti
         collectRows(sql, collector);
         result.columns = collector.columnNames;
         result.rows = std::move(collector.rows);
+        result.cellKinds = std::move(collector.kinds);
         result.isSelect = !result.columns.isEmpty();
         if (!result.isSelect) {
             // The change in the total count around the statement, so DDL never reports an

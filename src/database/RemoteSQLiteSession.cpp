@@ -1,5 +1,7 @@
 #include "database/RemoteSQLiteSession.h"
 
+#include "models/CellKind.h"
+
 #include "database/RemoteHelperProgram.h"
 #include "database/HomePath.h"
 
@@ -257,6 +259,17 @@ std::optional<RemoteSQLiteSession::Response> decodeResponse(const QByteArray &li
             decoded.append(std::move(*cells));
         }
         response.rows = std::move(decoded);
+        const QJsonValue kinds = object.value(QLatin1String("kinds"));
+        if (!isAbsent(kinds)) {
+            const std::optional<QStringList> letters = textList(kinds);
+            if (!letters || letters->size() != response.rows->size())
+                return std::nullopt;
+            QList<QByteArray> decodedKinds;
+            decodedKinds.reserve(letters->size());
+            for (const QString &row : *letters)
+                CellKinds::appendShared(decodedKinds, row.toLatin1());
+            response.kinds = std::move(decodedKinds);
+        }
     }
     const QJsonValue affected = object.value(QLatin1String("affectedRows"));
     if (!isAbsent(affected)) {

@@ -27,6 +27,8 @@ public:
         std::optional<QList<QStringList>> rows;
         // Instead of `rows` when the query asked for typed cells: every value exactly as stored.
         std::optional<QList<QList<StoredValue>>> values;
+        // Beside `rows`: each row's CellKind bytes (models/CellKind.h), when the helper sent them.
+        std::optional<QList<QByteArray>> kinds;
         std::optional<qint64> affectedRows;
         std::optional<QString> error;
         std::optional<QString> sqliteVersion;

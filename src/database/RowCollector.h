@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QStringList>
 
@@ -7,4 +8,7 @@
 struct RowCollector {
     QStringList columnNames;
     QList<QStringList> rows;
+    // Parallel to rows: each cell's CellKind byte (models/CellKind.h). Empty when a remote
+    // helper did not send them.
+    QList<QByteArray> kinds;
 };

@@ -56,6 +56,16 @@ def typed(v):
     return 'r' + repr(v) if isinstance(v, float) else 'i' + str(v)
 
 
+def kind(v):
+    if v is None:
+        return 'n'
+    if isinstance(v, Text):
+        return 't'
+    if isinstance(v, bytes):
+        return 'b'
+    return 'r' if isinstance(v, float) else 'i'
+
+
 path = base64.b64decode(sys.argv[1]).decode('utf-8')
 # How long a statement, and the backup, wait for another program's lock.
 busy_seconds = 5
@@ -83,12 +93,14 @@ def query(sql, exact=False):
     c = db.execute(sql)
     if not c.description:
         return {'columns': [], 'rows': [], 'affectedRows': db.total_changes - before}
-    form = typed if exact else cell
-    reply = {'columns': [d[0] for d in c.description], 'rows': [[form(v) for v in r] for r in c.fetchall()],
-             'affectedRows': 0}
+    rows = c.fetchall()
     if exact:
-        reply['typed'] = True
-    return reply
+        return {'columns': [d[0] for d in c.description], 'rows': [[typed(v) for v in r] for r in rows],
+                'affectedRows': 0, 'typed': True}
+    # Beside the texts, each row's storage classes in one letter a cell, as the local reader
+    # tells them: the text 'NULL' from NULL, the text '3' from the number.
+    return {'columns': [d[0] for d in c.description], 'rows': [[cell(v) for v in r] for r in rows],
+            'kinds': [''.join(kind(v) for v in r) for r in rows], 'affectedRows': 0}
 
 
 import re

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/CellKind.h"
 #include "models/SidebarItem.h"
 
 #include <QList>
@@ -15,6 +16,8 @@
 struct QueryResult {
     QStringList columns;
     QList<QStringList> rows;
+    // By row, each cell's CellKind byte (CellKind.h); a row beyond this list has none known.
+    QList<QByteArray> cellKinds;
     qint64 affectedRows = 0;
     bool isSelect = false;
     double executionTime = 0; // seconds
@@ -29,6 +32,9 @@ struct QueryResult {
     static QueryResult changeResult(qint64 affectedRows, double executionTime);
     // A failed statement: nothing but the time taken and the message.
     static QueryResult failure(QString error, double executionTime);
+
+    // The cell's storage class, when the result knows it.
+    std::optional<CellKind> cellKind(int row, int column) const { return CellKinds::at(cellKinds, row, column); }
 
     // "Error: …", "3 rows in 0.0123s" or "1 row affected in 0.0040s".
     QString statusText() const;

@@ -48,3 +48,23 @@ bool TableData::isBlob(int row, int column) const
     const InexactCell *cell = inexactCell(row, column);
     return cell && cell->isBlob;
 }
+
+QList<QByteArray> TableData::cellKindsOf(const QList<int> &rowIndexes) const
+{
+    QList<QByteArray> kinds;
+    for (const int row : rowIndexes) {
+        if (row >= 0 && row < rows.size())
+            kinds.append(cellKinds.value(row));
+    }
+    return kinds;
+}
+
+QList<QHash<int, InexactCell>> TableData::inexactCellsOf(const QList<int> &rowIndexes) const
+{
+    QList<QHash<int, InexactCell>> cells;
+    for (const int row : rowIndexes) {
+        if (row >= 0 && row < rows.size())
+            cells.append(inexactCells.value(row));
+    }
+    return cells;
+}

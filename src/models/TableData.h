@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/CellKind.h"
 #include "models/InexactCell.h"
 
 #include <QHash>
@@ -24,6 +25,8 @@ struct TableData {
     // By row, the cells (by column position) whose text does not name the stored value; a row
     // beyond this list, or a cell without an entry, is shown exactly.
     QList<QHash<int, InexactCell>> inexactCells;
+    // By row, each cell's CellKind byte (CellKind.h); a row beyond this list has none known.
+    QList<QByteArray> cellKinds;
     // The rowid of each row, read with the page under `rowidName`; empty when the source has
     // none (views, WITHOUT ROWID tables) or every rowid name is taken by a column.
     QList<qint64> rowids;
@@ -38,4 +41,10 @@ struct TableData {
     // Whether the cell shows only the start of its text, and whether it holds a BLOB.
     bool isCut(int row, int column) const;
     bool isBlob(int row, int column) const;
+    // The kinds and the inexact cells of the rows at these indexes, in order, leaving out
+    // indexes beyond the page as the page's whole-row reads do.
+    QList<QByteArray> cellKindsOf(const QList<int> &rowIndexes) const;
+    QList<QHash<int, InexactCell>> inexactCellsOf(const QList<int> &rowIndexes) const;
+    // The cell's storage class, when the page knows it.
+    std::optional<CellKind> cellKind(int row, int column) const { return CellKinds::at(cellKinds, row, column); }
 };

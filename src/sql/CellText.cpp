@@ -87,6 +87,17 @@ QString fromColumn(sqlite3_stmt *statement, int index)
     }
 }
 
+CellKind kindOf(sqlite3_stmt *statement, int index)
+{
+    switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_NULL: return CellKind::null;
+    case SQLITE_INTEGER: return CellKind::integer;
+    case SQLITE_FLOAT: return CellKind::real;
+    case SQLITE_BLOB: return CellKind::blob;
+    default: return CellKind::text;
+    }
+}
+
 QString fromStored(const StoredValue &value)
 {
     switch (value.type) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/CellKind.h"
 #include "models/StoredValue.h"
 
 #include <QString>
@@ -18,6 +19,9 @@ QString blobPlaceholder(qint64 byteCount);
 
 // Column `index` of the current row of `statement`.
 QString fromColumn(sqlite3_stmt *statement, int index);
+
+// The storage class of column `index` of the current row of `statement`.
+CellKind kindOf(sqlite3_stmt *statement, int index);
 
 // The same text of a value read elsewhere (a remote file, a whole cell).
 QString fromStored(const StoredValue &value);

@@ -6,6 +6,7 @@
 #include "sql/Orderings.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
@@ -118,6 +119,10 @@ void ExportWriter::checkInsertTarget(QueryExportFormat format, const std::option
         && (!insertTarget || insertTarget->kind != SidebarItem::Kind::table))
         throw insertTargetError();
 }
+
+ExportWriter::~ExportWriter() = default;
+ExportWriter::ExportWriter(ExportWriter &&) noexcept = default;
+ExportWriter &ExportWriter::operator=(ExportWriter &&) noexcept = default;
 
 ExportWriter::ExportWriter(QueryExportFormat format, QStringList columns, std::optional<SidebarItem> insertTarget)
     : m_format(format), m_columns(std::move(columns)), m_insertTarget(std::move(insertTarget))
@@ -257,6 +262,83 @@ void ExportWriter::appendRow(QByteArray &out, const QStringList &cells)
     appendRow(out, std::span<const QByteArrayView>(m_views));
 }
 
+void ExportWriter::appendRow(QByteArray &out, const QStringList &cells, QByteArrayView kinds,
+                             const QHash<int, InexactCell> *inexact)
+{
+    if (m_format != QueryExportFormat::insertStatements || kinds.isEmpty()) {
+        appendRow(out, cells);
+        return;
+    }
+    // A literal the page kept names the value better than its text; one of a value the page
+    // only read the start of does not exist, and the caller hands the whole text instead.
+    const auto keptLiteral = [inexact](qsizetype column) -> const QString * {
+        if (!inexact)
+            return nullptr;
+        const auto found = inexact->constFind(int(column));
+        return found != inexact->cend() && !found->isCut && !found->literal.isEmpty() ? &found->literal : nullptr;
+    };
+    // Every cell is checked before the statement starts, so a refused row leaves nothing behind.
+    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+        const std::optional<CellKind> kind = CellKinds::at(kinds, i);
+        const QString cell = cells.value(i);
+        const bool blob = kind ? *kind == CellKind::blob : isBlobPlaceholder(cell.toUtf8());
+        if (blob && !keptLiteral(i)) {
+            const QString column = m_columns.at(i).isEmpty() ? QStringLiteral("column_%1").arg(i + 1) : m_columns.at(i);
+            throw blobPlaceholderError(column, m_rowCount + 1, cell);
+        }
+    }
+    beginLiteralRow(out);
+    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+        if (i > 0)
+            out.append(literalSeparator());
+        if (const QString *literal = keptLiteral(i))
+            out.append(literal->toUtf8());
+        else
+            appendTypedLiteral(out, cells.value(i), CellKinds::at(kinds, i));
+    }
+    endLiteralRow(out);
+}
+
+void ExportWriter::appendTypedLiteral(QByteArray &out, const QString &cell, std::optional<CellKind> kind)
+{
+    const QByteArray utf8 = cell.toUtf8();
+    if (!kind) {
+        appendValueLiteral(out, utf8);
+        return;
+    }
+    switch (*kind) {
+    case CellKind::null:
+        out.append("NULL", 4);
+        return;
+    case CellKind::integer: {
+        qint64 value = 0;
+        const auto [end, error] = std::from_chars(utf8.constData(), utf8.constData() + utf8.size(), value);
+        if (error == std::errc() && end == utf8.constData() + utf8.size()) {
+            SqlLiteral::appendInteger(out, value);
+            return;
+        }
+        break;
+    }
+    case CellKind::real: {
+        // The cell text is the shortest form that reads back as the same double; the writer
+        // makes sure the engine reads the literal back as that double too.
+        double value = 0;
+        const auto [end, error] = std::from_chars(utf8.constData(), utf8.constData() + utf8.size(), value);
+        if (error == std::errc() && end == utf8.constData() + utf8.size()) {
+            if (!m_reals)
+                m_reals = std::make_unique<SqlLiteral::RealWriter>();
+            m_reals->append(out, value);
+            return;
+        }
+        break;
+    }
+    case CellKind::text:
+    case CellKind::blob:
+        break;
+    }
+    SqlLiteral::appendText(out, utf8.constData(), utf8.size());
+}
+
 void ExportWriter::beginLiteralRow(QByteArray &out)
 {
     if (m_rowCount > 0)
@@ -289,13 +371,16 @@ QByteArray ExportWriter::jsonObject(const QStringList &columns, const QStringLis
 }
 
 QString renderExport(const QStringList &columns, const QList<QStringList> &rows, QueryExportFormat format,
-                     const std::optional<SidebarItem> &insertTarget)
+                     const std::optional<SidebarItem> &insertTarget, const QList<QByteArray> &kinds,
+                     const QList<QHash<int, InexactCell>> &inexact)
 {
     ExportWriter writer(format, columns, insertTarget);
     QByteArray out;
     writer.begin(out);
-    for (const QStringList &row : rows)
-        writer.appendRow(out, row);
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QHash<int, InexactCell> *known = r < inexact.size() ? &inexact.at(r) : nullptr;
+        writer.appendRow(out, rows.at(r), r < kinds.size() ? QByteArrayView(kinds.at(r)) : QByteArrayView(), known);
+    }
     writer.finish(out);
     if (format == QueryExportFormat::json && !isValidUtf8(out.constData(), out.size()))
         throw ExportWriter::jsonEncodingError();

@@ -1,26 +1,36 @@
 #pragma once
 
+#include "models/CellKind.h"
+#include "models/InexactCell.h"
 #include "models/QueryExportFormat.h"
 #include "models/SidebarItem.h"
 #include "models/TindleError.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
+
+namespace SqlLiteral {
+class RealWriter;
+}
 
 // The one writer of the export text formats: CSV, JSON and INSERT statements. It appends UTF-8
 // to a byte buffer row by row, so a table export can stream millions of rows into a file while
 // the in-memory exports (results, copies) render the same text through renderExport.
 //
 // Lines are separated by one line feed and the text ends without one. Cells are texts in the
-// application's cell-text form ("NULL" for SQL NULL, "<BLOB n bytes>" for a BLOB); only the
-// literal rows of a table export carry real typed values.
+// application's cell-text form ("NULL" for SQL NULL, "<BLOB n bytes>" for a BLOB). INSERT
+// statements also take each cell's kind where it is known (CellKind.h), so a value is written
+// as what it is rather than as what its text reads like; the literal rows of a table export
+// carry real typed values.
 class ExportWriter {
 public:
     static constexpr int noTableDataCode = 3;
@@ -40,6 +50,9 @@ public:
     // a view fails with it even without columns), then noColumnsError without columns. The
     // other formats accept anything.
     ExportWriter(QueryExportFormat format, QStringList columns, std::optional<SidebarItem> insertTarget);
+    ~ExportWriter();
+    ExportWriter(ExportWriter &&) noexcept;
+    ExportWriter &operator=(ExportWriter &&) noexcept;
     static void checkInsertTarget(QueryExportFormat format, const std::optional<SidebarItem> &insertTarget);
 
     QueryExportFormat format() const { return m_format; }
@@ -53,6 +66,14 @@ public:
     // the exact text NULL as the keyword and throws blobPlaceholderError for a BLOB's size text.
     void appendRow(QByteArray &out, std::span<const QByteArrayView> cells);
     void appendRow(QByteArray &out, const QStringList &cells);
+    // As above, with the cells' kinds (one CellKind byte per column; a row without them, or a
+    // byte naming no kind, falls back to the text rule above) and, for INSERT, what a page knew
+    // of cells whose text does not name the value (by column). INSERT then writes NULL only for
+    // SQL NULL, a number unquoted as stored, a text quoted whatever it reads, and a value the
+    // page kept a literal of by that literal; a BLOB known only by its size is refused as above.
+    // The other formats write the texts as appendRow does.
+    void appendRow(QByteArray &out, const QStringList &cells, QByteArrayView kinds,
+                   const QHash<int, InexactCell> *inexact = nullptr);
     // INSERT only: one statement whose values the caller appends between these two calls as
     // ready SQL literals, separated by literalSeparator().
     void beginLiteralRow(QByteArray &out);
@@ -74,6 +95,7 @@ private:
     };
 
     static std::vector<JSONKey> jsonKeys(const QStringList &columns, int indentLevel);
+    void appendTypedLiteral(QByteArray &out, const QString &cell, std::optional<CellKind> kind);
     static void appendJSONObject(QByteArray &out, const std::vector<JSONKey> &keys, int indentLevel,
                                  std::span<const QByteArrayView> cells);
 
@@ -85,9 +107,12 @@ private:
     std::vector<JSONKey> m_jsonKeys; // sorted by key
     std::vector<QByteArray> m_scratch;
     std::vector<QByteArrayView> m_views;
+    std::unique_ptr<SqlLiteral::RealWriter> m_reals; // made for the first REAL an INSERT writes
 };
 
 // The whole export text of rows held in memory. Throws the writer's errors; for JSON also
-// jsonEncodingError when the text does not read back as UTF-8.
+// jsonEncodingError when the text does not read back as UTF-8. `kinds` and `inexact` run
+// parallel to the rows (or are shorter) and serve INSERT statements as appendRow describes.
 QString renderExport(const QStringList &columns, const QList<QStringList> &rows, QueryExportFormat format,
-                     const std::optional<SidebarItem> &insertTarget);
+                     const std::optional<SidebarItem> &insertTarget, const QList<QByteArray> &kinds = {},
+                     const QList<QHash<int, InexactCell>> &inexact = {});

@@ -161,6 +161,51 @@ QString RowLocator::updateLiteral(const QString &value, const ColumnInfo &column
     return updateWritesNull(value, column) ? nullText : sqlValueLiteral(value);
 }
 
+QString RowLocator::updateLiteral(const QString &value, const ColumnInfo &column, std::optional<CellKind> oldKind)
+{
+    if (CellKinds::isNumber(oldKind) && !updateWritesNull(value, column)) {
+        if (const std::optional<QString> number = numberLiteral(value))
+            return *number;
+    }
+    return updateLiteral(value, column);
+}
+
+std::optional<QString> RowLocator::numberLiteral(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
+    if (!number.match(text).hasMatch())
+        return std::nullopt;
+    // The digits as the engine would print them back need no unary plus.
+    return text.startsWith(QLatin1Char('+')) ? text.mid(1) : text;
+}
+
+std::optional<CellKind> RowLocator::writtenKind(const QString &literal, const ColumnInfo &column)
+{
+    if (literal == nullText)
+        return CellKind::null;
+    // The engine's affinity rules, in its order. A column without a declared type is described
+    // as TEXT, so text affinity and none look alike here: both keep a quoted text as text, and
+    // a number is only written unquoted over a number, which a column of text affinity never
+    // holds.
+    const QString type = column.type.toLower();
+    if (type.contains(QLatin1String("int")))
+        return std::nullopt;
+    const bool textOrNone = type.trimmed().isEmpty() || type.contains(QLatin1String("char"))
+        || type.contains(QLatin1String("clob")) || type.contains(QLatin1String("text"))
+        || type.contains(QLatin1String("blob"));
+    if (!textOrNone)
+        return std::nullopt;
+    if (literal.startsWith(QLatin1Char('\'')))
+        return CellKind::text;
+    if (literal.startsWith(QLatin1String("X'")) || literal.startsWith(QLatin1String("CAST(")))
+        return std::nullopt;
+    const bool integral = !literal.contains(QLatin1Char('.')) && !literal.contains(QLatin1Char('e'))
+        && !literal.contains(QLatin1Char('E'));
+    bool fits = false;
+    literal.toLongLong(&fits);
+    return integral && fits ? CellKind::integer : CellKind::real;
+}
+
 QString RowLocator::insertLiteral(const QString &value, const ColumnInfo &column)
 {
     if (isAcceptedTypedNull(value, column))

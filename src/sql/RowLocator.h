@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/CellKind.h"
 #include "models/ColumnInfo.h"
 #include "models/InexactCell.h"
 #include "models/IndexInfo.h"
@@ -48,6 +49,17 @@ struct RowLocator {
     static bool updateWritesNull(const QString &value, const ColumnInfo &column);
     // The SET value of an edited value: NULL as above, else the untrimmed text as a literal.
     static QString updateLiteral(const QString &value, const ColumnInfo &column);
+    // As above for a cell whose stored value was of `oldKind`: a number stays a number when the
+    // new text is one (numberLiteral), so a column without type affinity does not turn it
+    // into text; anything else is written as above.
+    static QString updateLiteral(const QString &value, const ColumnInfo &column, std::optional<CellKind> oldKind);
+    // A text the engine reads as a number, as an unquoted literal: an optional sign, digits with
+    // an optional fraction, an optional exponent. None for anything else (" 1", "0x10", "inf").
+    static std::optional<QString> numberLiteral(const QString &text);
+    // What an UPDATE with the literal of updateLiteral leaves stored in the column, when that
+    // follows from the literal and the column's declared type alone (a number literal being
+    // written only over a number).
+    static std::optional<CellKind> writtenKind(const QString &literal, const ColumnInfo &column);
     // The VALUES entry of a new row: sqlValueLiteral(value, column), and NULL also for an
     // accepted null on a nullable column that does not hold text.
     static QString insertLiteral(const QString &value, const ColumnInfo &column);

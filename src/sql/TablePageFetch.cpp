@@ -3,6 +3,7 @@
 #include "sql/CellText.h"
 #include "sql/SqlLiteral.h"
 #include "sql/SqlText.h"
+#include "models/CellKind.h"
 #include "models/CSVTextDecoding.h"
 
 namespace {
@@ -128,6 +129,7 @@ void TablePageFetch::fillRows(Result &result, const QList<QList<StoredValue>> &r
     const qsizetype kept = std::min<qsizetype>(read.size(), rowCount);
     result.rows.reserve(kept);
     result.inexactCells.reserve(kept);
+    result.cellKinds.reserve(kept);
     if (!result.rowidName.isEmpty())
         result.rowids.reserve(kept);
     for (qsizetype r = 0; r < kept; ++r) {
@@ -144,10 +146,12 @@ void TablePageFetch::fillRows(Result &result, const QList<QList<StoredValue>> &r
 
         QStringList row;
         QHash<int, InexactCell> inexact;
+        QByteArray kinds(values.size() - first, char(CellKind::null));
         row.reserve(values.size() - first);
         for (qsizetype i = first; i < values.size(); ++i) {
             const int column = int(i - first);
             const StoredValue &value = values.at(i);
+            kinds[column] = char(CellKinds::of(value.type));
             if (value.type == StoredValue::Type::blob && !value.bytes.startsWith('\0')) {
                 row.append(CellText::blobPlaceholder(value.bytes.toLongLong()));
                 inexact.insert(column, InexactCell{true, false, QString()});
@@ -167,5 +171,6 @@ void TablePageFetch::fillRows(Result &result, const QList<QList<StoredValue>> &r
         }
         result.rows.append(std::move(row));
         result.inexactCells.append(std::move(inexact));
+        CellKinds::appendShared(result.cellKinds, std::move(kinds));
     }
 }

@@ -34,6 +34,7 @@ struct TablePageFetch {
         QStringList columns;
         QList<QStringList> rows; // at most rowCount
         QList<QHash<int, InexactCell>> inexactCells; // parallel to rows
+        QList<QByteArray> cellKinds; // parallel to rows: each cell's CellKind byte
         QList<qint64> rowids;    // parallel to rows, or empty when not read
         QString rowidName;       // what the rowid was read as
         qint64 returnedRows = 0; // what the query returned, rowCount + 1 at most

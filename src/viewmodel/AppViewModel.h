@@ -197,9 +197,11 @@ public:
     void copyRows(const QStringList &columns, const QList<QStringList> &rows);
     void copyRowsAsCSV(const QStringList &columns, const QList<QStringList> &rows);
     void copyRowsAsJSON(const QStringList &columns, const QList<QStringList> &rows);
-    // Refused with the writer's error text, leaving clipboard and status alone.
+    // Refused with the writer's error text, leaving clipboard and status alone. `kinds` and
+    // `inexact` tell what the rows' cells hold (renderExport).
     Outcome<> copyRowsAsInsert(const QStringList &columns, const QList<QStringList> &rows,
-                               const std::optional<SidebarItem> &target);
+                               const std::optional<SidebarItem> &target, const QList<QByteArray> &kinds = {},
+                               const QList<QHash<int, InexactCell>> &inexact = {});
 
 private:
     void putOnClipboard(const QString &text, const QString &status);

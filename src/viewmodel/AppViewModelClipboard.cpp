@@ -94,11 +94,12 @@ void AppViewModel::copyRowsAsJSON(const QStringList &columns, const QList<QStrin
 }
 
 Outcome<> AppViewModel::copyRowsAsInsert(const QStringList &columns, const QList<QStringList> &rows,
-                                         const std::optional<SidebarItem> &target)
+                                         const std::optional<SidebarItem> &target, const QList<QByteArray> &kinds,
+                                         const QList<QHash<int, InexactCell>> &inexact)
 {
     QString text;
     try {
-        text = renderExport(columns, rows, QueryExportFormat::insertStatements, target);
+        text = renderExport(columns, rows, QueryExportFormat::insertStatements, target, kinds, inexact);
     } catch (...) {
         return Outcome<>::failed(describe(std::current_exception()));
     }

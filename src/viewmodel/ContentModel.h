@@ -110,6 +110,8 @@ public:
         // read them. A cut cell's page text is only its start: an editor starts from these, and
         // a write compares with them, never with that start.
         QHash<int, QString> wholeCells;
+        // The row's CellKind bytes, when the page knew them: an edit keeps a number a number.
+        QByteArray kinds;
         friend bool operator==(const RowEditOrigin &, const RowEditOrigin &) = default;
 
         // Whether the page showed only the start of the cell's text.

@@ -158,6 +158,7 @@ Task<> ContentModel::loadTableContent(SidebarItem item, int page, bool preview)
     data.columns = result.columns;
     data.rows = result.rows;
     data.inexactCells = result.inexactCells;
+    data.cellKinds = result.cellKinds;
     data.rowids = result.rowids;
     data.rowidName = result.rowidName;
     data.totalRows = offset + published;
@@ -215,6 +216,7 @@ Task<> ContentModel::loadFullFirstPage(SidebarItem item, QUuid requestID, int pa
     data.columns = result.columns;
     data.rows = result.rows;
     data.inexactCells = result.inexactCells;
+    data.cellKinds = result.cellKinds;
     data.rowids = result.rowids;
     data.rowidName = result.rowidName;
     data.totalRows = result.rows.size();

@@ -66,7 +66,7 @@ std::optional<ContentModel::RowEditOrigin> ContentModel::rowEditOrigin(std::opti
         exact.rowidName = m_tableData->rowidName;
     }
     return RowEditOrigin{*m_workspace.selectedItem(), m_tableData->page, *index, m_tableData->columns,
-                         m_tableData->rows.at(*index), exact, {}};
+                         m_tableData->rows.at(*index), exact, {}, m_tableData->cellKinds.value(*index)};
 }
 
 QFuture<RowLocator::SingleRowOutcome> ContentModel::runSingleRowWrite(RowLocator::SingleRowWrite write)
@@ -141,6 +141,7 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
     std::optional<QString> refusal;
     bool rowNotFound = false;
     RowLocator::SingleRowOutcome outcome;
+    const QString literal = RowLocator::updateLiteral(value, *info, CellKinds::at(origin.kinds, column));
     if (const std::optional<QString> message = ValueValidator::validationError(*info, value)) {
         refusal = message;
     } else {
@@ -156,8 +157,7 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
 
         RowLocator::SingleRowWrite write;
         write.item = item;
-        write.statement
-            = RowStatements::update(item, {RowStatements::assignment(name, RowLocator::updateLiteral(value, *info))});
+        write.statement = RowStatements::update(item, {RowStatements::assignment(name, literal)});
         write.location = *location;
         write.tableColumns = fieldNames(structure);
 
@@ -188,6 +188,7 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
         // The cell now shows exactly what was written.
         if (origin.rowIndex < data.inexactCells.size())
             data.inexactCells[origin.rowIndex].remove(column);
+        CellKinds::set(data.cellKinds, origin.rowIndex, column, RowLocator::writtenKind(literal, *info));
         setTableData(data);
     } else if (m_workspace.isSelectedItem(item)) {
         co_await loadTableContent(item, m_tableData ? m_tableData->page : origin.page, false);
@@ -275,7 +276,8 @@ Task<Outcome<>> ContentModel::updateTableRow(RowEditOrigin original, QMap<QStrin
         if (original.isCut(int(position)) && !original.wholeCells.contains(int(position))) {
             co_return refused(m_workspace, notReadWholeMessage(column.field));
         }
-        assignments.append(RowStatements::assignment(column.field, RowLocator::updateLiteral(newText, column)));
+        assignments.append(RowStatements::assignment(
+            column.field, RowLocator::updateLiteral(newText, column, CellKinds::at(original.kinds, position))));
         if (const std::optional<QString> message = ValueValidator::validationError(column, newText))
             messages.insert(column.field, *message);
     }

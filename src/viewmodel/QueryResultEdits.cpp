@@ -333,6 +333,7 @@ Task<Outcome<>> QueryResultEdits::updateQueryResultRow(QueryResult result, QStri
         co_return refused(m_workspace, noKeyMessage);
     }
 
+    const QByteArray kinds = result.cellKinds.value(result.rows.indexOf(original));
     QStringList assignments;
     for (const ColumnInfo &column : editable) {
         const qsizetype position = names.indexOf(column.field);
@@ -342,7 +343,11 @@ Task<Outcome<>> QueryResultEdits::updateQueryResultRow(QueryResult result, QStri
         const QString newText = values.value(column.field, oldText);
         if (newText == oldText)
             continue;
-        assignments.append(RowStatements::assignment(column.field, RowLocator::updateLiteral(newText, column)));
+        const QList<qsizetype> shownAt = source.positions(columns, column.field);
+        const std::optional<CellKind> oldKind
+            = shownAt.isEmpty() ? std::nullopt : CellKinds::at(kinds, shownAt.first());
+        assignments.append(
+            RowStatements::assignment(column.field, RowLocator::updateLiteral(newText, column, oldKind)));
     }
     if (assignments.isEmpty()) {
         m_workspace.setStatusMessage(QStringLiteral("No row changes"));
@@ -420,9 +425,12 @@ bool QueryResultEdits::applyEditToQueryResult(const QUuid &tabID, const QUuid &r
             continue;
         // The cell shows what was written: NULL as "NULL", as the grid shows any NULL.
         const QString shown = RowLocator::updateWritesNull(newText, column) ? QStringLiteral("NULL") : newText;
+        const std::optional<CellKind> written = RowLocator::writtenKind(
+            RowLocator::updateLiteral(newText, column, result.cellKind(int(index), int(positions.first()))), column);
         for (const qsizetype position : positions) {
             if (position < patched.size())
                 patched[position] = shown;
+            CellKinds::set(result.cellKinds, index, position, written);
         }
     }
     result.rows[index] = patched;

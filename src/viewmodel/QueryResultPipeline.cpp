@@ -83,6 +83,18 @@ QList<QStringList> sortedRows(const QueryResult &result, const std::optional<QSt
     return sorted;
 }
 
+QList<QByteArray> sortedKinds(const QueryResult &result, const std::optional<QString> &sortColumn, bool ascending)
+{
+    const qsizetype column = sortColumn ? result.columns.indexOf(*sortColumn) : -1;
+    if (column < 0 || result.cellKinds.isEmpty())
+        return result.cellKinds;
+    QList<QByteArray> sorted;
+    sorted.reserve(result.rows.size());
+    for (const qsizetype position : Orderings::naturalRowOrder(result.rows, column, ascending))
+        sorted.append(result.cellKinds.value(position));
+    return sorted;
+}
+
 int effectivePageSize(int pageSizeSetting, int visibleColumnCount)
 {
     return std::min(std::max(pageSizeSetting, 25),
@@ -165,20 +177,37 @@ Caches refresh(const std::optional<QueryResult> &result, const ViewState &view)
         return caches;
     caches.visibleColumns = visibleColumnIndexes(result->columns.size(), view.showAllColumns);
     caches.pageSize = effectivePageSize(view.pageSizeSetting, int(caches.visibleColumns.size()));
-    caches.displayedRows = sortedRows(*result, view.sortColumn, view.sortAscending);
+    // One ordering for the rows and their kinds.
+    const qsizetype sortAt = view.sortColumn ? result->columns.indexOf(*view.sortColumn) : -1;
+    if (sortAt < 0) {
+        caches.displayedRows = result->rows;
+        caches.displayedKinds = result->cellKinds;
+    } else {
+        caches.displayedRows.reserve(result->rows.size());
+        for (const qsizetype position : Orderings::naturalRowOrder(result->rows, sortAt, view.sortAscending)) {
+            caches.displayedRows.append(result->rows.at(position));
+            if (position < result->cellKinds.size())
+                caches.displayedKinds.append(result->cellKinds.at(position));
+        }
+        if (caches.displayedKinds.size() != caches.displayedRows.size())
+            caches.displayedKinds.clear();
+    }
 
     const qsizetype n = caches.displayedRows.size();
     const int pages = pageCount(n, caches.pageSize);
     if (pages - 1 < view.page) {
         caches.movePageTo = pages - 1;
         caches.displayedRows.clear();
+        caches.displayedKinds.clear();
         return caches;
     }
     caches.page = currentPage(view.page, pages);
     const qsizetype lower = std::min<qsizetype>(n, qsizetype(caches.page) * caches.pageSize);
     const qsizetype upper = std::min<qsizetype>(n, lower + caches.pageSize);
-    if (lower < upper)
+    if (lower < upper) {
         caches.pagedRows = caches.displayedRows.mid(lower, upper - lower);
+        caches.pagedKinds = caches.displayedKinds.mid(lower, upper - lower);
+    }
     caches.pagedDisplayRows = displayRows(caches.pagedRows, caches.visibleColumns);
     return caches;
 }

@@ -33,6 +33,8 @@ struct Caches {
     QList<QStringList> displayedRows;    // every row of the result, in display order
     QList<QStringList> pagedRows;        // the rows of the page shown, cells unchanged
     QList<QStringList> pagedDisplayRows; // the same rows, visible columns only, as display text
+    QList<QByteArray> displayedKinds;    // parallel to displayedRows, as far as the result knows them
+    QList<QByteArray> pagedKinds;        // parallel to pagedRows, likewise
     QList<int> visibleColumns;           // result column positions the grid shows
     int pageSize = 0;
     int page = 0; // the page the caches hold
@@ -48,6 +50,8 @@ Caches refresh(const std::optional<QueryResult> &result, const ViewState &view);
 // one the result lacks), else stably sorted by the first column of that exact name in natural
 // order (sql/Orderings.h).
 QList<QStringList> sortedRows(const QueryResult &result, const std::optional<QString> &sortColumn, bool ascending);
+// The result's row kinds in the same order; empty when the result knows none.
+QList<QByteArray> sortedKinds(const QueryResult &result, const std::optional<QString> &sortColumn, bool ascending);
 // At least 25 rows, at most the setting (raised to 25), and about 20000 cells.
 int effectivePageSize(int pageSizeSetting, int visibleColumnCount);
 QList<int> visibleColumnIndexes(qsizetype columnCount, bool showAllColumns);

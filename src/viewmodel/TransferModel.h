@@ -8,6 +8,7 @@
 #include "models/DatabaseDumpOptions.h"
 #include "models/DatabaseDumpProgress.h"
 #include "models/DatabaseImportProgress.h"
+#include "models/InexactCell.h"
 #include "models/QueryExportFormat.h"
 #include "models/SidebarItem.h"
 #include "viewmodel/Outcome.h"
@@ -15,6 +16,8 @@
 #include "viewmodel/Task.h"
 #include "viewmodel/WorkspaceContext.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -114,9 +117,11 @@ public:
     // (sql/ExportWriter.h) and written atomically on a thread of its own, so neither the window nor
     // the database's queue waits for it. Refuses the open database file and its -wal, -shm and
     // -journal files (TindleError 8's text) before anything is written. Status "Exported results
-    // to <file name>"; a failure leaves the status and any earlier file alone.
+    // to <file name>"; a failure leaves the status and any earlier file alone. `kinds` and
+    // `inexact` tell INSERT statements what the rows' cells hold (renderExport).
     Task<Outcome<>> exportQueryRows(QStringList columns, QList<QStringList> rows, QueryExportFormat format,
-                                    std::optional<SidebarItem> insertTarget, QString destinationPath);
+                                    std::optional<SidebarItem> insertTarget, QString destinationPath,
+                                    QList<QByteArray> kinds = {}, QList<QHash<int, InexactCell>> inexact = {});
     static constexpr int exportTargetIsDatabaseCode = 8;
 
 signals:

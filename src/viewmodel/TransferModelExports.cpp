@@ -158,7 +158,8 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
 } // namespace
 
 Task<Outcome<>> TransferModel::exportQueryRows(QStringList columns, QList<QStringList> rows, QueryExportFormat format,
-                                               std::optional<SidebarItem> insertTarget, QString destinationPath)
+                                               std::optional<SidebarItem> insertTarget, QString destinationPath,
+                                               QList<QByteArray> kinds, QList<QHash<int, InexactCell>> inexact)
 {
     const std::optional<SavedConnection> connection = m_workspace.currentConnectionConfig();
     if (connection && connection->location == SavedConnection::Location::local
@@ -173,9 +174,11 @@ Task<Outcome<>> TransferModel::exportQueryRows(QStringList columns, QList<QStrin
 
     // Not on the database's worker: a long write must not hold up the workspace's queries.
     // The failure comes back as it was thrown: the thread pool would wrap it in its own type.
-    QFuture<std::exception_ptr> writing = QtConcurrent::run([columns, rows, format, insertTarget, destinationPath] {
+    QFuture<std::exception_ptr> writing = QtConcurrent::run([columns, rows, format, insertTarget, destinationPath,
+                                                             kinds, inexact] {
         try {
-            writeAtomically(destinationPath, renderExport(columns, rows, format, insertTarget).toUtf8());
+            writeAtomically(destinationPath,
+                            renderExport(columns, rows, format, insertTarget, kinds, inexact).toUtf8());
         } catch (...) {
             return std::current_exception();
         }

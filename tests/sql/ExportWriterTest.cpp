@@ -1,5 +1,7 @@
 #include "sql/ExportWriter.h"
 
+#include "StatementEngine.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -180,3 +182,61 @@ TEST(ExportWriterTest, StreamedRowsGiveTheRenderedText)
     }
 }
 
+
+// Each cell's kind decides its literal, whatever its text reads like; the statements, run on the
+// engine, store every value with its storage class and contents.
+TEST(ExportWriterTest, InsertStatementsWriteEachValueAsItsKind)
+{
+    const SidebarItem kindsTable{QStringLiteral("main"), QStringLiteral("k"), SidebarItem::Kind::table};
+    const struct {
+        const char *name;
+        QString cell;
+        QByteArray kinds; // one byte; "?" for a kind not known
+        std::optional<InexactCell> inexact;
+        const char *literal;
+        const char *stored; // typeof(v) || ' ' || quote(v) after the statement ran
+    } cases[] = {
+        {"an integer", "3", "i", std::nullopt, "3", "integer 3"},
+        {"the smallest integer", "-9223372036854775808", "i", std::nullopt, "-9223372036854775808",
+         "integer -9223372036854775808"},
+        {"a real", "1.5", "r", std::nullopt, "1.5", "real 1.5"},
+        {"a real with an exponent", "1e+16", "r", std::nullopt, "1e+16", "real 1.0e+16"},
+        {"a real that looks whole", "3.0", "r", std::nullopt, "3.0", "real 3.0"},
+        {"an infinity", "-inf", "r", std::nullopt, "-9e999", "real -Inf"},
+        {"the text NULL", "NULL", "t", std::nullopt, "'NULL'", "text 'NULL'"},
+        {"the text of a number", "3", "t", std::nullopt, "'3'", "text '3'"},
+        {"a text like a BLOB's size", "<BLOB 2 bytes>", "t", std::nullopt, "'<BLOB 2 bytes>'",
+         "text '<BLOB 2 bytes>'"},
+        {"SQL NULL", "NULL", "n", std::nullopt, "NULL", "null NULL"},
+        {"a BLOB the page kept", "<BLOB 2 bytes>", "b", InexactCell{true, false, QStringLiteral("X'0102'")}, "X'0102'",
+         "blob X'0102'"},
+        {"a cut text read whole", "whole", "t", InexactCell{false, true, {}}, "'whole'", "text 'whole'"},
+        {"no kind known: the text rule", "NULL", "?", std::nullopt, "NULL", "null NULL"},
+        {"no kind known for a number", "3", "?", std::nullopt, "'3'", "text '3'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<QHash<int, InexactCell>> inexact{c.inexact ? QHash<int, InexactCell>{{0, *c.inexact}}
+                                                               : QHash<int, InexactCell>()};
+        const QString statement
+            = renderExport({"v"}, {{c.cell}}, QueryExportFormat::insertStatements, kindsTable, {c.kinds}, inexact);
+        EXPECT_EQ(statement.toStdString(), "INSERT INTO `main`.`k` (`v`) VALUES (" + std::string(c.literal) + ");");
+        StatementEngine engine;
+        ASSERT_EQ(engine.run(QStringLiteral("CREATE TABLE k(v)")), QString());
+        ASSERT_EQ(engine.run(statement), QString());
+        EXPECT_EQ(engine.column(QStringLiteral("SELECT typeof(v) || ' ' || quote(v) FROM k")),
+                  QStringList{QString::fromUtf8(c.stored)});
+    }
+
+    // A BLOB known only by its size is refused; CSV and JSON keep their texts whatever the kinds.
+    const auto refused = errorOf([&] {
+        renderExport({"a", "b"}, {{"1", "<BLOB 12 bytes>"}}, QueryExportFormat::insertStatements, kindsTable,
+                     {QByteArray("ib")});
+    });
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->code(), ExportWriter::blobPlaceholderCode);
+    for (const QueryExportFormat format : {QueryExportFormat::csv, QueryExportFormat::json}) {
+        EXPECT_EQ(renderExport({"a", "b"}, {{"3", "NULL"}}, format, std::nullopt, {QByteArray("it")}),
+                  renderExport({"a", "b"}, {{"3", "NULL"}}, format, std::nullopt));
+    }
+}

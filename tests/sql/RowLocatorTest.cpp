@@ -1,5 +1,7 @@
 #include "sql/RowLocator.h"
 
+#include "StatementEngine.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,6 +87,53 @@ TEST(RowLocatorLiterals, UpdateAndInsertLiteralsPerColumnKind)
     // The column-aware literal of the design itself has no typed-null rule.
     EXPECT_EQ(RowLocator::sqlValueLiteral(QStringLiteral("null"), nullableInt), QStringLiteral("'null'"));
     EXPECT_EQ(RowLocator::sqlValueLiteral(QString(), nullableInt), QStringLiteral("NULL"));
+}
+
+// An edit of a cell that held a number writes a number when the new text is one, so a column
+// without type affinity keeps it a number; run on the engine, each statement stores what
+// writtenKind tells, wherever that follows from the literal and the declared type.
+TEST(RowLocatorLiterals, EditsOfNumbersStayNumbers)
+{
+    const struct {
+        const char *name;
+        const char *type;
+        std::optional<CellKind> oldKind;
+        QString value;
+        const char *literal;
+        const char *stored; // typeof(v) || ' ' || quote(v) after the UPDATE
+    } cases[] = {
+        {"integer to integer", "", CellKind::integer, "2", "2", "integer 2"},
+        {"real to real", "", CellKind::real, "2.5", "2.5", "real 2.5"},
+        {"integer to real", "", CellKind::integer, "2.5", "2.5", "real 2.5"},
+        {"real to integer", "", CellKind::real, "7", "7", "integer 7"},
+        {"a signed exponent", "", CellKind::integer, "-1e3", "-1e3", "real -1000.0"},
+        {"a plus sign", "", CellKind::integer, "+7", "7", "integer 7"},
+        {"beyond the integers", "", CellKind::integer, "99999999999999999999", "99999999999999999999",
+         "real 1.0e+20"},
+        {"a BLOB column", "BLOB", CellKind::integer, "2", "2", "integer 2"},
+        {"a word stays text", "", CellKind::integer, "two", "'two'", "text 'two'"},
+        {"spaces stay text", "", CellKind::integer, " 2", "' 2'", "text ' 2'"},
+        {"hexadecimal stays text", "", CellKind::integer, "0x10", "'0x10'", "text '0x10'"},
+        {"NULL is NULL", "", CellKind::integer, "NULL", "NULL", "null NULL"},
+        {"blank on a nullable column is NULL", "", CellKind::real, "", "NULL", "null NULL"},
+        {"a text stays text", "", CellKind::text, "2", "'2'", "text '2'"},
+        {"an unknown kind stays text", "", std::nullopt, "2", "'2'", "text '2'"},
+        {"a text column keeps a text", "TEXT", CellKind::text, "2", "'2'", "text '2'"},
+        {"a numeric column converts the text", "INTEGER", CellKind::text, "2", "'2'", "integer 2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ColumnInfo info = column(QStringLiteral("v"), QString::fromUtf8(c.type));
+        const QString literal = RowLocator::updateLiteral(c.value, info, c.oldKind);
+        EXPECT_EQ(literal.toStdString(), c.literal);
+        StatementEngine engine;
+        ASSERT_EQ(engine.run(QStringLiteral("CREATE TABLE e(v %1); INSERT INTO e VALUES (1);").arg(c.type)), QString());
+        ASSERT_EQ(engine.run(QStringLiteral("UPDATE e SET v = ") + literal), QString());
+        const QString stored = engine.column(QStringLiteral("SELECT typeof(v) || ' ' || quote(v) FROM e")).value(0);
+        EXPECT_EQ(stored.toStdString(), c.stored);
+        if (const std::optional<CellKind> kind = RowLocator::writtenKind(literal, info))
+            EXPECT_EQ(stored.section(QLatin1Char(' '), 0, 0).at(0).toLatin1(), char(*kind));
+    }
 }
 
 // ---- Conditions ----

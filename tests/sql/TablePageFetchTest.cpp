@@ -118,11 +118,12 @@ TEST(TablePageFetchRows, CellsShowTheirTextAndKeepWhatTheTextCannotName)
         StoredValue value;
         QString text;
         std::optional<InexactCell> inexact;
+        char kind = 't'; // the cell's CellKind byte
     };
     const Case cases[] = {
-        {"null", stored(Type::null), QStringLiteral("NULL"), std::nullopt},
-        {"integer", stored(Type::integer, {}, -42), QStringLiteral("-42"), std::nullopt},
-        {"real", stored(Type::real, {}, 0, 1.5), QStringLiteral("1.5"), std::nullopt},
+        {"null", stored(Type::null), QStringLiteral("NULL"), std::nullopt, 'n'},
+        {"integer", stored(Type::integer, {}, -42), QStringLiteral("-42"), std::nullopt, 'i'},
+        {"real", stored(Type::real, {}, 0, 1.5), QStringLiteral("1.5"), std::nullopt, 'r'},
         {"plain text", stored(Type::text, "caf\xc3\xa9"), QString::fromUtf8("caf\xc3\xa9"), std::nullopt},
         {"the text NULL", stored(Type::text, "NULL"), QStringLiteral("NULL"),
          InexactCell{false, false, QStringLiteral("'NULL'")}},
@@ -130,9 +131,9 @@ TEST(TablePageFetchRows, CellsShowTheirTextAndKeepWhatTheTextCannotName)
          InexactCell{false, false, QStringLiteral("CAST(X'610062' AS TEXT)")}},
         // A small BLOB comes after a 00 byte with its bytes; a large one as the digits of its size.
         {"small blob", stored(Type::blob, QByteArray("\0\x01\xff", 3)), QStringLiteral("<BLOB 2 bytes>"),
-         InexactCell{true, false, QStringLiteral("X'01FF'")}},
+         InexactCell{true, false, QStringLiteral("X'01FF'")}, 'b'},
         {"large blob", stored(Type::blob, "70000"), QStringLiteral("<BLOB 70000 bytes>"),
-         InexactCell{true, false, QString()}},
+         InexactCell{true, false, QString()}, 'b'},
         {"text read up to the limit", stored(Type::text, QByteArray(TablePageFetch::cellByteLimit, 'x')),
          QString(TablePageFetch::cellCharacterLimit, QLatin1Char('x')), InexactCell{false, true, QString()}},
     };
@@ -146,6 +147,7 @@ TEST(TablePageFetchRows, CellsShowTheirTextAndKeepWhatTheTextCannotName)
         EXPECT_EQ(result.rows.first(), QStringList{c.text});
         EXPECT_EQ(result.inexactCells.first().value(0), c.inexact.value_or(InexactCell{}));
         EXPECT_EQ(result.inexactCells.first().contains(0), c.inexact.has_value());
+        EXPECT_EQ(result.cellKinds, QList<QByteArray>{QByteArray(1, c.kind)});
     }
 }
 
@@ -169,6 +171,9 @@ TEST(TablePageFetchRows, KeepsThePagesRowsAndRowidsThatAreIntegers)
     EXPECT_EQ(result.rows, (QList<QStringList>{{"a"}, {"b"}}));
     EXPECT_EQ(result.rowids, (QList<qint64>{7, 9}));
     EXPECT_EQ(result.rowidName, QStringLiteral("rowid"));
+    // Rows of the same kinds share one array of them.
+    ASSERT_EQ(result.cellKinds, (QList<QByteArray>{"t", "t"}));
+    EXPECT_EQ(result.cellKinds.at(0).constData(), result.cellKinds.at(1).constData());
 
     QList<QList<StoredValue>> textRowid = read;
     textRowid[1][0] = stored(Type::text, "9");

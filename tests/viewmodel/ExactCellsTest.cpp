@@ -357,10 +357,11 @@ protected:
         // The page's exports and copies keep the empty text empty.
         const QList<QStringList> first{page.rows.at(0)};
         const auto rendered = [&](QueryExportFormat format, const std::optional<SidebarItem> &target) {
-            return renderExport(page.columns, first, format, target).toStdString();
+            return renderExport(page.columns, first, format, target, page.cellKindsOf({0}), page.inexactCellsOf({0}))
+                .toStdString();
         };
         EXPECT_EQ(rendered(QueryExportFormat::insertStatements, cellsTable(QStringLiteral("blanks"))),
-                  "INSERT INTO `main`.`blanks` (`id`, `v`, `w`) VALUES ('1', '', 'empty');");
+                  "INSERT INTO `main`.`blanks` (`id`, `v`, `w`) VALUES (1, '', 'empty');");
         EXPECT_EQ(rendered(QueryExportFormat::csv, std::nullopt), "\"id\",\"v\",\"w\"\n\"1\",\"\",\"empty\"");
         await(model->content().copyPageRows({0}, &AppViewModel::copyRowsAsCSV).future());
         ASSERT_FALSE(clipboard.texts.isEmpty());

@@ -490,6 +490,7 @@ void TableContentView::updateGrid()
     snapshot.isEmptyGrid = isEmptyGrid;
     snapshot.columns = isEmptyGrid ? gridColumns() : page.columns;
     snapshot.rows = isEmptyGrid ? QList<QStringList>() : page.rows;
+    snapshot.cellKinds = isEmptyGrid ? QList<QByteArray>() : page.cellKinds;
     snapshot.rowNumberOffset = isEmptyGrid ? 0 : page.page * page.pageSize;
     snapshot.selection = m_selectedRowIndexes;
     snapshot.sortColumn = m_vm->content().tableSortColumn();
@@ -503,6 +504,7 @@ void TableContentView::updateGrid()
     NativeDataGrid::Inputs inputs;
     inputs.columns = snapshot.columns;
     inputs.rows = snapshot.rows;
+    inputs.cellKinds = snapshot.cellKinds;
     inputs.rowNumberOffset = snapshot.rowNumberOffset;
     inputs.selectedRowIndexes = snapshot.selection;
     inputs.sortColumn = snapshot.sortColumn;

@@ -204,6 +204,7 @@ private:
         bool isEmptyGrid = false;
         QStringList columns;
         QList<QStringList> rows;
+        QList<QByteArray> cellKinds;
         int rowNumberOffset = 0;
         QList<int> selection;
         std::optional<QString> sortColumn;

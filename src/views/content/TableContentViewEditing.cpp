@@ -296,10 +296,12 @@ Task<> TableContentView::copyPageRowsAsInsert(QList<int> rows)
     if (!vm || !m_page)
         co_return;
     const QStringList columns = m_page->columns;
+    const QList<QByteArray> kinds = m_page->cellKindsOf(rows);
+    const QList<QHash<int, InexactCell>> inexact = m_page->inexactCellsOf(rows);
     const Outcome<QList<QStringList>> whole = co_await vm->content().wholePageRows(rows);
     if (!vm || !whole.ok() || whole.value.isEmpty())
         co_return;
-    const Outcome<> copied = vm->copyRowsAsInsert(columns, whole.value, vm->selectedItem());
+    const Outcome<> copied = vm->copyRowsAsInsert(columns, whole.value, vm->selectedItem(), kinds, inexact);
     if (!copied.ok())
         showAlert(QStringLiteral("Export Failed"), copied.error);
 }

@@ -110,6 +110,7 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
     updateFooter();
     std::optional<QString> failure;
     QList<QStringList> rows;
+    QList<int> wanted; // the page's rows that `rows` hold, in order
     bool proceed = true;
     if (scope == TableExportScope::allRows && !skipConfirmation) {
         const Outcome<qint64> counted = co_await vm->transfer().countTableRowsForExport();
@@ -127,7 +128,7 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
         }
         knownRowCount = count;
     } else if (scope != TableExportScope::allRows) {
-        QList<int> wanted = selection;
+        wanted = selection;
         if (scope == TableExportScope::currentPage) {
             wanted.clear();
             for (int row = 0; row < page.rows.size(); ++row)
@@ -182,7 +183,8 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
                 if (!exported.ok())
                     failure = exported.error;
             } else {
-                const Outcome<> exported = co_await vm->transfer().exportQueryRows(page.columns, rows, format, target, *path);
+                const Outcome<> exported = co_await vm->transfer().exportQueryRows(
+                    page.columns, rows, format, target, *path, page.cellKindsOf(wanted), page.inexactCellsOf(wanted));
                 if (!exported.ok())
                     failure = exported.error;
             }

@@ -2,6 +2,8 @@
 
 #include "views/grid/DataGridColors.h"
 
+#include "models/CellKind.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -24,6 +26,16 @@ void DataGridTableModel::setRows(const QList<QStringList> &rows)
     beginResetModel();
     m_rows = rows;
     endResetModel();
+}
+
+void DataGridTableModel::setCellKinds(const QList<QByteArray> &kinds)
+{
+    if (kinds == m_kinds)
+        return;
+    m_kinds = kinds;
+    if (!m_rows.isEmpty() && !m_columns.isEmpty())
+        emit dataChanged(index(0, 1), index(int(m_rows.size()) - 1, int(m_columns.size())),
+                         {Qt::ForegroundRole, Qt::AccessibleDescriptionRole});
 }
 
 void DataGridTableModel::setTitles(const QStringList &titles)
@@ -66,6 +78,16 @@ const QString *DataGridTableModel::cellText(int row, int dataColumn) const
     return &cells.at(dataColumn);
 }
 
+bool DataGridTableModel::isNullCell(int row, int dataColumn) const
+{
+    const QString *text = cellText(row, dataColumn);
+    if (!text || *text != QLatin1String("NULL"))
+        return false;
+    // A kind known to be anything but NULL makes the text ordinary, the text 'NULL' included.
+    const std::optional<CellKind> kind = CellKinds::at(m_kinds, row, dataColumn);
+    return !kind || *kind == CellKind::null;
+}
+
 bool DataGridTableModel::isCellSelected(int row, int dataColumn) const
 {
     return m_selectedCells && !m_selectedCells->isEmpty() && m_selectedCells->contains({row, dataColumn});
@@ -75,8 +97,7 @@ std::optional<QColor> DataGridTableModel::textColor(const QModelIndex &index, co
 {
     if (index.column() == 0)
         return DataGridColors::secondaryText(palette);
-    const QString *text = cellText(index.row(), index.column() - 1);
-    if (text && *text == QLatin1String("NULL"))
+    if (isNullCell(index.row(), index.column() - 1))
         return DataGridColors::tertiaryText(palette);
     return std::nullopt;
 }
@@ -107,6 +128,11 @@ QVariant DataGridTableModel::data(const QModelIndex &index, int role) const
     case Qt::ForegroundRole:
         if (auto color = textColor(index, m_paletteSource ? m_paletteSource->palette() : QApplication::palette()))
             return *color;
+        return {};
+    case Qt::AccessibleDescriptionRole:
+        // A screen reader hears the NULL marker told apart from a text that reads "NULL".
+        if (index.column() > 0 && isNullCell(index.row(), index.column() - 1))
+            return QStringLiteral("SQL NULL");
         return {};
     case CellSelectedRole:
         return index.column() > 0 && isCellSelected(index.row(), index.column() - 1);

@@ -3,6 +3,7 @@
 #include "views/grid/CellCoordinate.h"
 
 #include <QAbstractTableModel>
+#include <QByteArray>
 #include <QColor>
 #include <QList>
 #include <QPalette>
@@ -36,6 +37,9 @@ public:
     void reset(const QStringList &columns, const QList<QStringList> &rows);
     // Replaces the rows, keeping the columns and their titles.
     void setRows(const QList<QStringList> &rows);
+    // The cells' kinds, parallel to the rows (CellKind bytes); a cell without one is NULL when
+    // its text is exactly "NULL".
+    void setCellKinds(const QList<QByteArray> &kinds);
     void setTitles(const QStringList &titles);
     void setRowNumberOffset(int offset);
     void setEditable(bool editable);
@@ -50,6 +54,8 @@ public:
 
     // The text of a data cell, or null when the row holds no text at that column.
     const QString *cellText(int row, int dataColumn) const;
+    // Whether a data cell holds SQL NULL, drawn as the faint "NULL" marker.
+    bool isNullCell(int row, int dataColumn) const;
     QString rowNumberText(int row) const { return QString::number(qint64(m_rowNumberOffset) + row + 1); }
     bool isCellSelected(int row, int dataColumn) const;
     // The colour a cell's text is drawn in when it is not selected; none for the plain text colour.
@@ -65,6 +71,7 @@ private:
     QStringList m_columns;
     QStringList m_titles;
     QList<QStringList> m_rows;
+    QList<QByteArray> m_kinds;
     int m_rowNumberOffset = 0;
     bool m_editable = false;
     const QSet<CellCoordinate> *m_selectedCells = nullptr;

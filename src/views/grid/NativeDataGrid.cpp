@@ -156,6 +156,7 @@ NativeDataGrid::NativeDataGrid(const Inputs &inputs, QWidget *parent)
     m_inputs = inputs;
     m_inputs.columns.clear();
     m_inputs.rows.clear();
+    m_inputs.cellKinds.clear();
     m_model->reset(inputs.columns, {});
     m_model->setRowNumberOffset(inputs.rowNumberOffset);
     m_selectedRowIndexes = normalizedRows(inputs.selectedRowIndexes);
@@ -197,6 +198,7 @@ void NativeDataGrid::update(const Inputs &inputs)
     m_inputs = inputs;
     m_inputs.columns.clear();
     m_inputs.rows.clear();
+    m_inputs.cellKinds.clear();
     m_selectedRowIndexes = normalizedRows(inputs.selectedRowIndexes);
     m_model->setEditable(bool(inputs.onCellEdit));
     if (m_table->accessibleName() != inputs.accessibleName)
@@ -234,6 +236,7 @@ void NativeDataGrid::update(const Inputs &inputs)
     }
 
     m_model->setRowNumberOffset(inputs.rowNumberOffset);
+    m_model->setCellKinds(inputs.cellKinds);
     if (columnsEqual) {
         if (sortChanged)
             updateColumnTitles();

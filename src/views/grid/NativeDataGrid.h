@@ -37,6 +37,9 @@ public:
         QStringList columns;
         // Cell texts; a row may hold fewer texts than there are columns.
         QList<QStringList> rows;
+        // Parallel to rows: each cell's CellKind byte (models/CellKind.h), so only SQL NULL is
+        // drawn as NULL; a row without them reads the exact text "NULL" as NULL.
+        QList<QByteArray> cellKinds;
         // Added to the 0-based row index when rows are numbered.
         int rowNumberOffset = 0;
         // The owner's row selection, ascending.

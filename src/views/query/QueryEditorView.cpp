@@ -690,6 +690,7 @@ void QueryEditorView::updateResultsPane()
         NativeDataGrid::Inputs inputs;
         inputs.columns = QueryResultPipeline::visibleColumnNames(result->columns, m_caches.visibleColumns);
         inputs.rows = m_caches.pagedDisplayRows;
+        inputs.cellKinds = m_caches.pagedKinds;
         inputs.rowNumberOffset = m_caches.page * m_caches.pageSize;
         inputs.selectedRowIndexes = m_selectedRows;
         inputs.sortColumn = m_sortColumn;

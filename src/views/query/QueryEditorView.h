@@ -125,6 +125,8 @@ public:
     // The rows as they are at the call, cells unchanged: the whole result in its display order,
     // the page, or the selected rows of the page in ascending order.
     QList<QStringList> rowsForExportScope(ExportScope scope) const;
+    // Their kinds, in the same order, as far as the result knows them.
+    QList<QByteArray> kindsForExportScope(ExportScope scope) const;
     // The tables an INSERT export may name, and the one it names without asking: only the
     // result's own single source table, the one every result column is proven to come from
     // unchanged, never the sidebar's selection nor the table that edits of the result go to.
@@ -180,6 +182,7 @@ private:
     std::optional<int> resultColumn(int column) const;
     std::optional<QStringList> pagedRow(int row) const;
     QList<QStringList> pagedRows(const QList<int> &rows) const;
+    QList<QByteArray> pagedKinds(const QList<int> &rows) const; // parallel to pagedRows(rows)
     Task<> proveSource(QueryResult result);
     struct EditContext {
         QueryResult result;

@@ -36,6 +36,23 @@ QList<QStringList> QueryEditorView::rowsForExportScope(ExportScope scope) const
     return {};
 }
 
+QList<QByteArray> QueryEditorView::kindsForExportScope(ExportScope scope) const
+{
+    switch (scope) {
+    case ExportScope::allResults: {
+        const std::optional<QueryResult> result = selectedResult();
+        return result ? QueryResultPipeline::sortedKinds(*result, m_sortColumn, m_sortAscending) : QList<QByteArray>();
+    }
+    case ExportScope::currentPage: return m_caches.pagedKinds;
+    case ExportScope::selectedRows: {
+        QList<int> rows = m_selectedRows;
+        std::sort(rows.begin(), rows.end());
+        return pagedKinds(rows);
+    }
+    }
+    return {};
+}
+
 std::optional<QString> QueryEditorView::exportDatabase() const
 {
     if (const std::optional<SidebarItem> target = insertTargetItem())
@@ -149,6 +166,7 @@ Task<> QueryEditorView::writeExport(QueryExportFormat format, ExportScope scope,
     // The rows are the ones at the click, whatever the grid shows by the time the file is chosen.
     const QStringList columns = result->columns;
     const QList<QStringList> rows = rowsForExportScope(scope);
+    const QList<QByteArray> kinds = kindsForExportScope(scope);
     if (scope == ExportScope::allResults && rows.size() >= largeExportWarningRowThreshold) {
         const QString title = QStringLiteral("Export ") + QLocale().toString(qlonglong(rows.size())) + QStringLiteral(" rows?");
         const std::optional<QString> answer = Prompter::current().ask(
@@ -178,7 +196,8 @@ Task<> QueryEditorView::writeExport(QueryExportFormat format, ExportScope scope,
     const std::optional<QString> destination = Prompter::current().chooseFileToSave(this, panel);
     if (!destination)
         co_return;
-    Task<Outcome<>> writing = m_vm->transfer().exportQueryRows(columns, rows, format, insertTarget, *destination);
+    Task<Outcome<>> writing
+        = m_vm->transfer().exportQueryRows(columns, rows, format, insertTarget, *destination, kinds);
     const Outcome<> written = co_await writing;
     if (!written.ok())
         showExportError(written.error);

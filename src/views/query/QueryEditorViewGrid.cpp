@@ -57,6 +57,16 @@ QList<QStringList> QueryEditorView::pagedRows(const QList<int> &rows) const
     return taken;
 }
 
+QList<QByteArray> QueryEditorView::pagedKinds(const QList<int> &rows) const
+{
+    QList<QByteArray> taken;
+    for (int row : rows) {
+        if (row >= 0 && row < m_caches.pagedRows.size())
+            taken.append(m_caches.pagedKinds.value(row));
+    }
+    return taken;
+}
+
 // Proven once per result, when it arrives: the external-editor rule must answer at once.
 Task<> QueryEditorView::proveSource(QueryResult result)
 {
@@ -258,13 +268,14 @@ Task<> QueryEditorView::copyResultRowsAsInsert(QList<int> rows)
 {
     const std::optional<QueryResult> result = selectedResult();
     const QList<QStringList> taken = pagedRows(rows);
+    const QList<QByteArray> kinds = pagedKinds(rows);
     if (!result || taken.isEmpty())
         co_return;
     Task<bool> settling = sourceSettled(result->refreshID);
     if (!co_await settling)
         co_return;
     // The target is the result's own single source table, never a guess from the sidebar.
-    const Outcome<> copied = m_vm->copyRowsAsInsert(result->columns, taken, insertTargetItem());
+    const Outcome<> copied = m_vm->copyRowsAsInsert(result->columns, taken, insertTargetItem(), kinds);
     if (!copied.ok())
         showExportError(copied.error);
 }

@@ -1,6 +1,8 @@
 #include "ContentViewFixture.h"
 
+#include "viewmodel/RecordingClipboard.h"
 #include "views/content/TableExportProgressSheet.h"
+#include "views/grid/DataGridTableModel.h"
 
 #include <QAction>
 #include <QFile>
@@ -86,6 +88,62 @@ TEST_F(ContentExportTest, SelectedRowsAreWrittenInRowOrderSkippingRowsPastThePag
     EXPECT_EQ(prompter.savePanels.first().defaultSuffix, QStringLiteral("csv"));
 }
 
+// The text 'NULL', SQL NULL, the text of a number and numbers of both kinds, a kept BLOB: every
+// INSERT statement of the page writes each as stored, and read back it is stored again the same.
+TEST_F(ContentExportTest, InsertStatementsWriteEachValueAsStored)
+{
+    const QString schema = QStringLiteral("CREATE TABLE e(id INTEGER PRIMARY KEY, s TEXT, n TEXT, u);");
+    open(schema + QStringLiteral("INSERT INTO e VALUES (3, 'NULL', 'null', 'NULL'), (4, NULL, '5', 5),"
+                                 " (5, '', 'x', 2.5), (6, 'b', '1e+16', X'0102'), (7, 'c', 'z', NULL);"));
+    select(table("e"));
+    RecordingClipboard clipboard;
+    model->setClipboard(&clipboard);
+    const QString stored = QStringLiteral("SELECT id, typeof(s), quote(s), typeof(n), quote(n), typeof(u), quote(u)"
+                                          " FROM e ORDER BY id");
+    const auto readBack = [&](const QString &name, const QString &statements) {
+        const QString copy = path(name + QStringLiteral(".sqlite"));
+        SqliteFile::run(copy, schema + statements);
+        return SqliteFile::rows(copy, stored);
+    };
+    const QList<QStringList> all = rows(stored);
+
+    prompter.saveAnswers = {target(QStringLiteral("page.sql"))};
+    exportNow(QueryExportFormat::insertStatements, TableContentView::TableExportScope::currentPage);
+    const QStringList page = fileLines(target(QStringLiteral("page.sql")));
+    ASSERT_EQ(page.size(), 5);
+    EXPECT_EQ(page.first(), QStringLiteral("INSERT INTO `main`.`e` (`id`, `s`, `n`, `u`) VALUES (3, 'NULL', 'null', 'NULL');"));
+    EXPECT_EQ(readBack(QStringLiteral("page"), page.join(QLatin1Char('\n'))), all);
+
+    screen->selectionChanged({1, 3});
+    prompter.saveAnswers = {target(QStringLiteral("picked.sql"))};
+    exportNow(QueryExportFormat::insertStatements, TableContentView::TableExportScope::selectedRows);
+    EXPECT_EQ(readBack(QStringLiteral("picked"), fileLines(target(QStringLiteral("picked.sql"))).join(QLatin1Char('\n'))),
+              (QList<QStringList>{all.at(1), all.at(3)}));
+
+    await(screen->copyPageRowsAsInsert({0, 1, 2}).future());
+    ASSERT_EQ(clipboard.texts.size(), 1);
+    EXPECT_EQ(readBack(QStringLiteral("copied"), clipboard.texts.last()), all.mid(0, 3));
+    EXPECT_TRUE(prompter.questions.isEmpty());
+
+    // The grid draws and announces only SQL NULL as NULL.
+    const auto *grid = qobject_cast<const DataGridTableModel *>(screen->grid()->tableView()->model());
+    ASSERT_NE(grid, nullptr);
+    const QPalette palette = screen->grid()->tableView()->palette();
+    const struct {
+        int row;
+        int column; // of the table, the row numbers first
+        bool isNull;
+    } cells[] = {{0, 2, false}, {0, 4, false}, {1, 2, true}, {4, 4, true}};
+    for (const auto &cell : cells) {
+        SCOPED_TRACE(cell.row * 10 + cell.column);
+        const QModelIndex index = grid->index(cell.row, cell.column);
+        EXPECT_EQ(grid->data(index).toString(), QStringLiteral("NULL"));
+        EXPECT_EQ(grid->textColor(index, palette).has_value(), cell.isNull);
+        EXPECT_EQ(grid->data(index, Qt::AccessibleDescriptionRole).toString(),
+                  cell.isNull ? QStringLiteral("SQL NULL") : QString());
+    }
+}
+
 TEST_F(ContentExportTest, SelectionAndPageAreTakenWhenTheExportStarts)
 {
     openSmall();
@@ -98,7 +156,7 @@ TEST_F(ContentExportTest, SelectionAndPageAreTakenWhenTheExportStarts)
     prompter.saveAnswers = {target(QStringLiteral("one.sql"))};
     exportNow(QueryExportFormat::insertStatements, TableContentView::TableExportScope::selectedRows);
     EXPECT_EQ(fileLines(target(QStringLiteral("one.sql"))),
-              QStringList{QStringLiteral("INSERT INTO `main`.`t` (`id`, `name`) VALUES ('2', 'row 2');")});
+              QStringList{QStringLiteral("INSERT INTO `main`.`t` (`id`, `name`) VALUES (2, 'row 2');")});
     EXPECT_TRUE(prompter.questions.isEmpty());
 }
 

@@ -195,6 +195,29 @@ TEST_F(GridColumnsTest, OnlyTheExactTextNullIsDrawnFaint)
     EXPECT_EQ(model()->data(model()->index(0, 1)).toString(), QStringLiteral("NULL"));
 }
 
+// With the cells' kinds known, the text 'NULL' is an ordinary text, drawn and announced as
+// such; only SQL NULL is the faint marker, which a screen reader hears described.
+TEST_F(GridColumnsTest, OnlySqlNullIsTheNullMarker)
+{
+    inputs.rows = {{QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("3")}};
+    inputs.cellKinds = {QByteArray("nti")};
+    build();
+    const auto cell = [&](int column, int role) { return model()->data(model()->index(0, column), role); };
+    EXPECT_TRUE(cell(1, Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(cell(2, Qt::ForegroundRole).isValid()) << "the text NULL is ordinary text";
+    EXPECT_FALSE(cell(3, Qt::ForegroundRole).isValid());
+    EXPECT_EQ(cell(1, Qt::AccessibleTextRole).toString(), QStringLiteral("NULL"));
+    EXPECT_EQ(cell(2, Qt::AccessibleTextRole).toString(), QStringLiteral("NULL"));
+    EXPECT_EQ(cell(1, Qt::AccessibleDescriptionRole).toString(), QStringLiteral("SQL NULL"));
+    EXPECT_FALSE(cell(2, Qt::AccessibleDescriptionRole).isValid());
+
+    // Kinds that change under the same texts are drawn at once.
+    inputs.cellKinds = {QByteArray("tni")};
+    push();
+    EXPECT_FALSE(cell(1, Qt::ForegroundRole).isValid());
+    EXPECT_TRUE(cell(2, Qt::ForegroundRole).isValid());
+}
+
 TEST_F(GridColumnsTest, CellsAndTitlesAreExposedToAccessibility)
 {
     build();

@@ -8,6 +8,7 @@
 #include "views/common/FocusedCellEditorSheet.h"
 #include "views/common/RowEditorSheet.h"
 #include "views/grid/ContextMenuTableView.h"
+#include "views/grid/DataGridTableModel.h"
 #include "views/grid/NativeDataGrid.h"
 #include "views/query/QueryEditorView.h"
 #include "views/query/QueryHistoryView.h"
@@ -300,7 +301,7 @@ TEST_F(QueryResultActionsTest, InsertTargetIsTheSingleSourceTableOnly)
         show(c.sql);
         const QueryResult result = *vm.query().queryTabs().at(*vm.query().selectedQueryTabIndex()).result;
         const QString expected = c.single
-            ? renderExport(result.columns, result.rows, QueryExportFormat::insertStatements, people)
+            ? renderExport(result.columns, result.rows, QueryExportFormat::insertStatements, people, result.cellKinds)
             : QString();
 
         QSignalSpy asked(view.get(), &QueryEditorView::insertTargetRequested);
@@ -337,6 +338,62 @@ TEST_F(QueryResultActionsTest, InsertTargetIsTheSingleSourceTableOnly)
             EXPECT_EQ(prompter.questions.last().title, QStringLiteral("Export Failed"));
             EXPECT_EQ(prompter.questions.last().message,
                       QStringLiteral("Select a table target before exporting INSERT statements."));
+        }
+    }
+}
+
+// The text 'NULL', SQL NULL, the text of a number and numbers of both kinds: the result's INSERT
+// export and copy write each as stored (read back, it is stored the same), and the grid draws
+// and announces only SQL NULL as NULL, in any order of the rows.
+TEST_F(QueryResultActionsTest, InsertStatementsAndTheGridTellEachValueAsStored)
+{
+    const QString schema = QStringLiteral("CREATE TABLE e(id INTEGER PRIMARY KEY, s TEXT, n TEXT, u);");
+    SqliteFile::run(file, schema + QStringLiteral("INSERT INTO e VALUES (3, 'NULL', 'null', 'NULL'),"
+                                                  " (4, NULL, '5', 5), (5, '', '1e+16', 2.5);"));
+    await(vm.refreshObjects().future());
+    const QString stored = QStringLiteral("SELECT id, typeof(s), quote(s), typeof(n), quote(n), typeof(u), quote(u)"
+                                          " FROM e ORDER BY id");
+    const QList<QStringList> all = SqliteFile::rows(file, stored);
+    const auto readBack = [&](const QString &name, const QString &statements) {
+        const QString copy = path(name + QStringLiteral(".sqlite"));
+        SqliteFile::run(copy, schema + statements);
+        return SqliteFile::rows(copy, stored);
+    };
+    show(QStringLiteral("SELECT * FROM e ORDER BY id"));
+
+    const QString target = path(QStringLiteral("e.sql"));
+    prompter.saveAnswers.push_back(target);
+    await(view->exportResults(QueryExportFormat::insertStatements, QueryEditorView::ExportScope::allResults).future());
+    EXPECT_FALSE(view->exportErrorMessage().has_value());
+    EXPECT_TRUE(fileText(target).startsWith(
+        QStringLiteral("INSERT INTO `main`.`e` (`id`, `s`, `n`, `u`) VALUES (3, 'NULL', 'null', 'NULL');")));
+    EXPECT_EQ(readBack(QStringLiteral("exported"), fileText(target)), all);
+    clipboard.texts.clear();
+    await(view->copyResultRowsAsInsert({0, 1, 2}).future());
+    ASSERT_EQ(clipboard.texts.size(), 1);
+    EXPECT_EQ(readBack(QStringLiteral("copied"), clipboard.texts.last()), all);
+
+    // Sorted by n, the rows change places; each cell keeps its own kind.
+    const auto *grid = qobject_cast<const DataGridTableModel *>(view->resultGrid()->tableView()->model());
+    ASSERT_NE(grid, nullptr);
+    const QPalette palette = view->resultGrid()->tableView()->palette();
+    for (const bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted);
+        if (sorted) {
+            view->sortResultsBy(QStringLiteral("n"));
+            QCoreApplication::processEvents();
+            ASSERT_NE(grid->data(grid->index(0, 1)).toString(), QStringLiteral("3"));
+        }
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            for (int column = 1; column < grid->columnCount(); ++column) {
+                const QModelIndex index = grid->index(row, column);
+                const QString id = grid->data(grid->index(row, 1)).toString();
+                const bool isNull = id == QLatin1String("4") && column == 2;
+                SCOPED_TRACE((id + QLatin1Char('/') + QString::number(column)).toStdString());
+                EXPECT_EQ(grid->textColor(index, palette).has_value(), isNull);
+                EXPECT_EQ(grid->data(index, Qt::AccessibleDescriptionRole).toString(),
+                          isNull ? QStringLiteral("SQL NULL") : QString());
+            }
         }
     }
 }
