@@ -182,6 +182,7 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
     } catch (const std::exception &) {
         writes = std::any_of(statements.begin(), statements.end(), &SqlText::looksLikeWrite);
     }
+    run->writes = writes;
     if (ended())
         co_return;
 
