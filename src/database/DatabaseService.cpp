@@ -51,8 +51,10 @@ DatabaseService::DatabaseService() = default;
 
 DatabaseService::~DatabaseService()
 {
-    // Everything queued runs first; then the connection is closed on the worker that owns it,
+    // The tab or the application is going: its work stops rather than holding the file (and
+    // the process) until it ends. Then the connection is closed on the worker that owns it,
     // before the members it uses go away.
+    stopForClose();
     submit([this] { closeNow(); }).waitForFinished();
 }
 
@@ -106,13 +108,66 @@ void DatabaseService::interrupt(const std::shared_ptr<InterruptToken> &token)
         cancelWaiting();
 }
 
-bool DatabaseService::beginInterruptible(InterruptToken &token)
+void DatabaseService::stopForClose()
+{
+    std::lock_guard lock(m_abortMutex);
+    m_skipJobsThrough = m_jobsSubmitted.load();
+    if (!m_jobRunning)
+        return;
+    // The token too: the engine forgets an interrupt that lands between two statements of the
+    // job, the token's progress check does not.
+    if (m_runningToken)
+        m_runningToken->m_interrupted = true;
+    if (m_connection)
+        sqlite3_interrupt(m_connection);
+    // A remote statement waiting for a lock does not hear an interrupt line; the end of its
+    // input reaches the helper wherever it waits.
+    if (m_remoteSession)
+        m_remoteSession->abort();
+    if (m_launchAbort)
+        m_launchAbort->abort();
+    else if (m_launching)
+        m_launchAborted = true;
+}
+
+bool DatabaseService::beginJob(quint64 ticket)
+{
+    std::lock_guard lock(m_abortMutex);
+    if (ticket <= m_skipJobsThrough)
+        return false;
+    m_jobRunning = true;
+    return true;
+}
+
+void DatabaseService::endJob()
+{
+    noteTransactionState();
+    std::lock_guard lock(m_abortMutex);
+    m_jobRunning = false;
+}
+
+void DatabaseService::noteTransactionState()
+{
+    if (m_remoteSession)
+        m_transactionOpen = !m_remoteSession->hasEnded() && m_remoteSession->lastKnownInTransaction();
+    else
+        m_transactionOpen = m_connection && !sqlite3_get_autocommit(m_connection);
+}
+
+bool DatabaseService::beginInterruptible(InterruptToken &token, quint64 ticket, std::function<void()> &cancelNow)
 {
     std::lock_guard lock(m_abortMutex);
     if (token.m_state.load() != InterruptToken::State::waiting)
         return false;
+    if (ticket <= m_skipJobsThrough) {
+        token.m_state = InterruptToken::State::ended;
+        cancelNow = std::exchange(token.m_cancelWaiting, nullptr);
+        return false;
+    }
     token.m_state = InterruptToken::State::running;
     token.m_cancelWaiting = nullptr;
+    m_jobRunning = true;
+    m_runningToken = &token;
     if (m_connection)
         sqlite3_progress_handler(m_connection, kInterruptCheckSteps, &stopWhenInterrupted, &token);
     if (m_remoteSession)
@@ -122,8 +177,11 @@ bool DatabaseService::beginInterruptible(InterruptToken &token)
 
 void DatabaseService::endInterruptible(InterruptToken &token)
 {
+    noteTransactionState();
     std::lock_guard lock(m_abortMutex);
     token.m_state = InterruptToken::State::ended;
+    m_jobRunning = false;
+    m_runningToken = nullptr;
     if (m_connection)
         sqlite3_progress_handler(m_connection, 0, nullptr, nullptr);
     // An interrupt that came after the job's last request must not fail the next job's first.

@@ -23,6 +23,7 @@
 #include <QPromise>
 #include <QSet>
 
+#include <atomic>
 #include <cassert>
 #include <functional>
 #include <memory>
@@ -80,6 +81,20 @@ public:
     // (sqlite3_interrupt locally, an interrupt line to the remote helper) and ends with
     // DBError::interrupted; after the job has ended nothing happens. The connection stays open.
     void interrupt(const std::shared_ptr<InterruptToken> &token);
+
+    // Callable from any thread, before close() when the file or its tab closes: nothing of the
+    // closing file's work may hold the close back or write after it. Every job submitted so far
+    // that has not started is skipped (its future ends with DBError::interrupted), and a running
+    // job has its statement stopped: locally by the engine, which rolls back what the statement
+    // did; remotely by ending the ssh child, whose helper then stops, rolls back what is open and
+    // ends. A session with no job running is left for close() to end in order. Jobs submitted
+    // afterwards, the close among them, run as usual.
+    void stopForClose();
+
+    // Callable from any thread: whether a transaction was open on the connection (one the user
+    // began and has not ended) when the last job ended. Nothing asks the worker, so a running
+    // statement does not hold the answer back.
+    bool hasOpenTransaction() const { return m_transactionOpen.load(); }
 
     // ---- Asynchronous operations (any thread) ----
     QFuture<void> open(const QString &path, bool readOnly);
@@ -191,9 +206,15 @@ private:
     void stepOneStatement(const QString &sql, QStringList &columnNames,
                           const std::function<void(sqlite3_stmt *, int)> &onRow);
     void setConnection(sqlite3 *handle);
-    // The worker's side of an interruptible job: false when it was stopped before it started.
-    bool beginInterruptible(InterruptToken &token);
+    // The worker's side of a job: false when stopForClose skipped it before it started.
+    bool beginJob(quint64 ticket);
+    void endJob();
+    // The same for an interruptible job, false also when it was stopped before it started; a job
+    // that stopForClose skipped hands back the call that ends its future.
+    bool beginInterruptible(InterruptToken &token, quint64 ticket, std::function<void()> &cancelNow);
     void endInterruptible(InterruptToken &token);
+    // On the worker, as a job ends: what hasOpenTransaction() answers until the next one ends.
+    void noteTransactionState();
     static QString interruptedMessage();
     static QString cancelledMessage();
 
@@ -209,6 +230,13 @@ private:
     // still end that child as soon as it is known.
     bool m_launching = false;
     bool m_launchAborted = false;
+    // Whether a job runs now, and the token of the interruptible one, for stopForClose.
+    bool m_jobRunning = false;
+    InterruptToken *m_runningToken = nullptr;
+    // Jobs are numbered as they are submitted; those up to m_skipJobsThrough are skipped.
+    std::atomic<quint64> m_jobsSubmitted = 0;
+    quint64 m_skipJobsThrough = 0;
+    std::atomic<bool> m_transactionOpen = false;
 
     QString m_databasePath;
     QString m_currentDatabase = QStringLiteral("main");
@@ -224,7 +252,13 @@ auto DatabaseService::submit(F &&job) -> QFuture<std::invoke_result_t<std::decay
     auto promise = std::make_shared<QPromise<R>>();
     QFuture<R> future = promise->future();
     promise->start();
-    m_executor.post([promise, job = std::forward<F>(job)]() mutable {
+    const quint64 ticket = ++m_jobsSubmitted;
+    m_executor.post([this, promise, ticket, job = std::forward<F>(job)]() mutable {
+        if (!beginJob(ticket)) {
+            promise->setException(std::make_exception_ptr(DBError::interrupted(cancelledMessage())));
+            promise->finish();
+            return;
+        }
         try {
             if constexpr (std::is_void_v<R>)
                 job();
@@ -233,6 +267,7 @@ auto DatabaseService::submit(F &&job) -> QFuture<std::invoke_result_t<std::decay
         } catch (...) {
             promise->setException(std::current_exception());
         }
+        endJob();
         promise->finish();
     });
     return future;
@@ -265,9 +300,15 @@ auto DatabaseService::submit(F &&job, std::shared_ptr<InterruptToken> token)
         cancel();
         return future;
     }
-    m_executor.post([this, promise, token, job = std::forward<F>(job)]() mutable {
-        if (!beginInterruptible(*token))
-            return; // stopped while it waited: its future has ended already
+    const quint64 ticket = ++m_jobsSubmitted;
+    m_executor.post([this, promise, token, ticket, job = std::forward<F>(job)]() mutable {
+        std::function<void()> cancelNow;
+        if (!beginInterruptible(*token, ticket, cancelNow)) {
+            // Stopped while it waited: by interrupt(), which ended its future, or by a close.
+            if (cancelNow)
+                cancelNow();
+            return;
+        }
         try {
             if constexpr (std::is_void_v<R>)
                 job();

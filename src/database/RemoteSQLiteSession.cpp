@@ -627,6 +627,8 @@ RemoteSQLiteSession::Response RemoteSQLiteSession::request(const QString &action
         terminateChild(true);
         throw Error::protocolFailure(QStringLiteral("Remote SQLite responses arrived out of order."));
     }
+    if (reply.inTransaction)
+        m_lastKnownInTransaction = *reply.inTransaction;
     if (!reply.ok)
         throw Error::remoteFailure(reply.error.value_or(QStringLiteral("Remote SQLite operation failed.")));
     return reply;

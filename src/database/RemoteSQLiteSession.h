@@ -76,6 +76,8 @@ public:
     QString backup(const QString &name);
     // Whether the helper's connection is inside a transaction (one the user opened).
     bool inTransaction();
+    // The same as the helper's last reply told it, without asking.
+    bool lastKnownInTransaction() const { return m_lastKnownInTransaction; }
     void close();
     // Worker only: closed by its owner, or its helper's output ended; no request can succeed.
     bool hasEnded() const { return m_isClosed || m_inputBroken || m_outputEndedMessage.has_value(); }
@@ -128,4 +130,5 @@ private:
     std::optional<QString> m_outputEndedMessage;
     bool m_inputBroken = false;
     bool m_isClosed = false;
+    bool m_lastKnownInTransaction = false;
 };

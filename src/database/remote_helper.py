@@ -355,10 +355,17 @@ for line in iter(requests.get, None):
             break
         else:
             raise Exception('Unsupported remote SQLite action: ' + str(action))
-        reply.update(id=rid, ok=True)
+        # Every answer says whether a transaction is open, so the application knows it while a
+        # later request still runs.
+        reply.update(id=rid, ok=True, inTransaction=db.in_transaction)
         send(reply)
     except Exception as e:
-        send({'id': rid, 'ok': False, 'error': str(e)})
+        failure = {'id': rid, 'ok': False, 'error': str(e)}
+        try:
+            failure['inTransaction'] = db.in_transaction
+        except Exception:
+            pass
+        send(failure)
     if ended.is_set():
         break
 finish()

@@ -115,6 +115,11 @@ public:
     // result; the view model stays usable for the next connection.
     Task<> disconnect();
     using QObject::disconnect;
+    // What closing this workspace's file now would lose, for the question asked before a close:
+    // a transaction the user began and has not ended (the close rolls it back), or a change
+    // still running (the close stops it and rolls it back). A running read loses nothing.
+    bool hasOpenUserTransaction() const;
+    bool isChangeRunning() const;
     // Whether the open connection is a remote session that has ended (its helper or its link
     // gone), so that nothing can run on it any more; asked on the worker after a step failed.
     Task<bool> remoteSessionHasEnded();
@@ -270,4 +275,6 @@ private:
     quint64 m_errorSerial = 0;
     QString m_statusMessage = QStringLiteral("Not connected");
     std::optional<int> m_selectedRowIndex;
+    // The changes of the change runner whose work has not yet ended.
+    int m_changesRunning = 0;
 };

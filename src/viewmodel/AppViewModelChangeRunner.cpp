@@ -51,8 +51,9 @@ Task<BackupStep> AppViewModel::backUpBeforeChange(QString action)
     Task<BackupOutcome> backingUp = createBackup(action);
     const Settled<BackupOutcome> made = co_await settled(std::move(backingUp));
     step.backup = made.value;
-    step.failure = made.failure;
     step.fileClosed = m_connectionEpoch != epoch;
+    // The close stops a backup still running or waiting: its failure is the closed file's.
+    step.failure = step.fileClosed ? nullptr : made.failure;
     co_return step;
 }
 
@@ -66,7 +67,9 @@ Task<ChangeRun> AppViewModel::runChange(ChangeTexts texts, ChangeStart start)
     Settled<QString> work;
     if (!skipped) {
         QFuture<QString> running = start();
+        ++m_changesRunning;
         work = co_await settled(std::move(running));
+        --m_changesRunning;
     }
 
     // The file closed under the run: what it did is not this workspace's to show.

@@ -214,6 +214,18 @@ Task<> AppViewModel::connectTo(SavedConnection connection)
     setIsLoading(false);
 }
 
+bool AppViewModel::hasOpenUserTransaction() const
+{
+    return m_isConnected && m_db->hasOpenTransaction();
+}
+
+bool AppViewModel::isChangeRunning() const
+{
+    return m_isConnected
+        && (m_query->isRunWriting() || m_changesRunning > 0 || m_transfer->isImportingCSV()
+            || m_transfer->isImportingDatabase());
+}
+
 Task<bool> AppViewModel::remoteSessionHasEnded()
 {
     QFuture<bool> asking = db().submit([service = &db()] {
@@ -255,8 +267,10 @@ Task<> AppViewModel::disconnect()
     const quint64 epoch = ++m_connectionEpoch;
 
     m_structure->cancelBackgroundTasks();
-    // The close waits behind the worker's current job: a page load would only be thrown away.
-    db().interrupt(m_content->tableContentLoadInterrupt());
+    // The close would otherwise wait behind the worker's current job and everything queued,
+    // and a write among them would land in the file after its tab had let it go: they are
+    // stopped, and what they left open is rolled back with the close.
+    db().stopForClose();
 
     co_await settled(db().close());
     // A connect that started while the close ran owns the state now.

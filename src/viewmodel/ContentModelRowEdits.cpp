@@ -119,7 +119,10 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
 
     co_await m_workspace.structure().ensureEditableMetadata(item);
 
-    if (m_context.connectionEpoch() != epoch || !m_workspace.isSelectedItem(item) || !m_tableData || column < 0
+    // The file closed meanwhile: the edit is the closed file's, and so is anything it says.
+    if (m_context.connectionEpoch() != epoch)
+        co_return Outcome<>::sessionClosed();
+    if (!m_workspace.isSelectedItem(item) || !m_tableData || column < 0
         || column >= origin.columns.size() || column >= origin.row.size()) {
         co_return refused(m_workspace, tableDataChangedMessage);
     }
@@ -162,6 +165,10 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
         write.tableColumns = fieldNames(structure);
 
         Settled<RowLocator::SingleRowOutcome> written = co_await settled(runSingleRowWrite(write));
+        // A failure that came with the close (the close stops the write) is the closed file's,
+        // not an alert over whatever the tab shows now.
+        if (m_context.connectionEpoch() != epoch && (written.failure || written.value.result.error))
+            co_return Outcome<>::sessionClosed();
         outcome = std::move(written.value);
         if (written.failure)
             refusal = cellEditThrewMessage;
@@ -230,7 +237,10 @@ Task<Outcome<>> ContentModel::insertTableRow(QMap<QString, QString> values)
         co_return Outcome<>::notRun();
     const QString sql = RowStatements::insert(item, names, literals);
 
+    const quint64 epoch = m_context.connectionEpoch();
     const Settled<QueryResult> inserted = co_await settled(m_context.db().executeQuery(sql, item.database));
+    if (m_context.connectionEpoch() != epoch && (inserted.failure || inserted.value.error))
+        co_return Outcome<>::sessionClosed();
     if (inserted.failure) {
         co_return refused(m_workspace, describe(inserted.failure));
     }
@@ -252,9 +262,8 @@ Task<Outcome<>> ContentModel::updateTableRow(RowEditOrigin original, QMap<QStrin
     // The editor was opened on a loaded table, so this normally reads nothing.
     if (m_workspace.structure().cachedStructure(item).isEmpty() || !m_workspace.structure().cachedIndexes(item))
         co_await m_workspace.structure().ensureEditableMetadata(item);
-    if (m_context.connectionEpoch() != epoch) {
-        co_return refused(m_workspace, tableDataChangedMessage);
-    }
+    if (m_context.connectionEpoch() != epoch)
+        co_return Outcome<>::sessionClosed();
     const QList<ColumnInfo> structure = m_workspace.structure().cachedStructure(item);
 
     // Only the columns the save changes are checked and written: a value handed back as it was
@@ -307,6 +316,8 @@ Task<Outcome<>> ContentModel::updateTableRow(RowEditOrigin original, QMap<QStrin
     write.tableColumns = fieldNames(structure);
 
     const Settled<RowLocator::SingleRowOutcome> written = co_await settled(runSingleRowWrite(write));
+    if (m_context.connectionEpoch() != epoch && (written.failure || written.value.result.error))
+        co_return Outcome<>::sessionClosed();
     if (written.failure) {
         co_return refused(m_workspace, describe(written.failure));
     }

@@ -134,6 +134,8 @@ public:
     bool isQueryRunInProgress() const;
     // Whether the running statement has reached the worker, so a test can cancel it there.
     bool isRunStatementStarted() const;
+    // Whether the run in progress changes the file (it has passed its check of what writes).
+    bool isRunWriting() const;
     // Stops the running query: its own statement is interrupted, no later statement of the
     // script runs, the run's tab shows a result whose error is "Query cancelled" (not the rows of
     // an earlier run), the status becomes "Query cancelled" with the suffix of any backup the
@@ -199,6 +201,7 @@ protected:
         quint64 number = 0;
         bool active = false;
         bool cancelled = false;
+        bool writes = false; // the engine found a statement that writes, so it runs as a change
         std::shared_ptr<InterruptToken> statement; // the job of the statement running now
     };
     std::shared_ptr<QueryRun> m_queryRun = std::make_shared<QueryRun>();

@@ -26,12 +26,18 @@ bool QueryModel::isRunStatementStarted() const
     return m_queryRun->statement && m_queryRun->statement->hasStarted();
 }
 
+bool QueryModel::isRunWriting() const
+{
+    return m_queryRun->active && m_queryRun->writes;
+}
+
 std::shared_ptr<void> QueryModel::beginQueryRun()
 {
     QueryRun &run = *m_queryRun;
     ++run.number;
     run.active = true;
     run.cancelled = false;
+    run.writes = false;
     run.statement.reset();
     // Ends this run when the run's frame lets it go, however the frame ends (also when it is
     // dropped because the view model went away, so it holds no view-model pointer).

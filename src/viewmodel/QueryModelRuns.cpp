@@ -343,6 +343,7 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
             plan.writes.append(SqlText::looksLikeWrite(statement));
     }
     const bool writes = plan.writes.contains(true);
+    run->writes = writes;
     if (ended())
         co_return;
 

@@ -368,6 +368,10 @@ Task<Outcome<>> QueryResultEdits::updateQueryResultRow(QueryResult result, QStri
     write.tableColumns = fieldNames(m_workspace.structure().cachedStructure(source.item));
 
     const Settled<ResultRowWrite> written = co_await settled(runResultRowWrite(write, source, columns));
+    // A failure that came with the close (the close stops the write) is the closed file's, not
+    // an alert over whatever the tab shows now.
+    if (m_context.connectionEpoch() != epoch && (written.failure || written.value.outcome.result.error))
+        co_return Outcome<>::sessionClosed();
     if (written.failure) {
         co_return refused(m_workspace, describe(written.failure));
     }

@@ -242,8 +242,9 @@ TEST_F(WorkspaceManagerTest, AClosedConnectedTabIsDeletedOnlyAfterItsDisconnect)
     manager.closeTab(tab->id());
     EXPECT_EQ(manager.tabs().size(), 1);
     // The disconnect starts after closeTab has returned: a job queued now still finds the
-    // file open, as the service runs its jobs in order.
-    EXPECT_TRUE(await(serviceOf(*vm).submit([service = &serviceOf(*vm)] { return service->isConnected(); })));
+    // file open, as the service runs its jobs in order. Its answer is waited for outside the
+    // event loop, which would start the disconnect, and that stops the jobs still queued.
+    EXPECT_TRUE(serviceOf(*vm).submit([service = &serviceOf(*vm)] { return service->isConnected(); }).result());
 
     waitUntil([&] { return events.contains("deleted"); });
     EXPECT_EQ(events, (QStringList{"disconnected", "deleted"}));

@@ -324,6 +324,44 @@ TEST_F(RowEditsTest, APageReplacedDuringTheWriteIsReadAgainInsteadOfPatched)
                                 {"3", "Cy", "50", "x", "NULL"}}));
 }
 
+// A close that comes while the edit waits stops its write: the failure belongs to the closed
+// file, so nothing is raised over the connection screen the tab shows next, and nothing lands.
+TEST_F(RowEditsTest, AnEditStoppedByTheCloseIsTheClosedFilesAndRaisesNoAlert)
+{
+    struct Case {
+        const char *name;
+        std::function<Task<Outcome<>>(ContentModel &)> edit;
+    };
+    const Case cases[] = {
+        {"cell edit", [](ContentModel &content) { return content.updateTableCell(0, 1, QStringLiteral("Zed")); }},
+        {"row save",
+         [](ContentModel &content) {
+             return content.updateTableRow(*content.rowEditOrigin(0), {{QStringLiteral("name"), QStringLiteral("Zed")}});
+         }},
+        {"insert",
+         [](ContentModel &content) { return content.insertTableRow({{QStringLiteral("name"), QStringLiteral("Zed")}}); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        connectFully();
+        select(table(QStringLiteral("people")));
+        Task<Outcome<>> edit;
+        Task<> closing;
+        {
+            WorkerGate gate(serviceOf(*model));
+            edit = c.edit(model->content());
+            closing = model->disconnect();
+        }
+        const Outcome<> outcome = await(edit.future());
+        await(closing.future());
+        settle();
+        EXPECT_EQ(outcome.kind, OutcomeKind::sessionClosed) << outcome.error.toStdString();
+        EXPECT_EQ(model->errorMessage(), std::nullopt) << error().toStdString();
+        EXPECT_FALSE(model->isConnected());
+        EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM people WHERE name = 'Zed'")), Rows{{"0"}});
+    }
+}
+
 // ---- Inserts ----
 
 TEST_F(RowEditsTest, InsertsWriteTheGivenColumnsAndReload)

@@ -5,6 +5,7 @@
 #include "app/WorkspaceManager.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/common/Icons.h"
+#include "views/workspace/CloseConfirmation.h"
 #include "views/workspace/TitlebarWindowTabs.h"
 #include "views/workspace/WorkspaceSceneView.h"
 
@@ -174,7 +175,7 @@ ContentView::ContentView(WorkspaceManager *workspaces, QWidget *parent)
     column->addWidget(m_stripGroup);
 
     m_tabStrip->setOnSelect([this](const QUuid &id) { m_workspaces->setSelectedTabID(id); });
-    m_tabStrip->setOnClose([this](const QUuid &id) { m_workspaces->closeTab(id); });
+    m_tabStrip->setOnClose([this](const QUuid &id) { closeTabAsking(id); });
     connect(m_addButton, &QAbstractButton::clicked, m_workspaces, &WorkspaceManager::addTab);
 
     connect(m_workspaces, &WorkspaceManager::tabsChanged, this, &ContentView::syncScenes);
@@ -207,6 +208,17 @@ QAbstractButton *ContentView::addWorkspaceButton() const
 bool ContentView::isHoveringAddWorkspace() const
 {
     return m_addButton->isHovering();
+}
+
+void ContentView::closeTabAsking(const QUuid &id)
+{
+    for (WorkspaceTab *tab : m_workspaces->tabs()) {
+        if (tab->id() != id)
+            continue;
+        if (CloseConfirmation::mayClose(window(), {tab->vm()}))
+            m_workspaces->closeTab(id);
+        return;
+    }
 }
 
 bool ContentView::isDark() const

@@ -51,6 +51,10 @@ public:
     QAbstractButton *addWorkspaceButton() const;
     bool isHoveringAddWorkspace() const;
 
+    // Closes the tab (for the only tab: disconnects it), once the user has agreed when closing
+    // would lose an open transaction or a running change; a running read is simply stopped.
+    void closeTabAsking(const QUuid &id);
+
     bool isDark() const;
     static AddButtonColors addWorkspaceButtonColors(bool isHovered, bool isDark, const QPalette &palette);
     static QColor stripRowBackground(bool isDark);

@@ -5,6 +5,7 @@
 #include "app/CommandCenter.h"
 #include "app/WorkspaceManager.h"
 #include "viewmodel/AppViewModel.h"
+#include "views/workspace/CloseConfirmation.h"
 #include "views/workspace/ContentView.h"
 #include "views/workspace/WorkspaceSceneView.h"
 #include "views/workspace/WindowStyling.h"
@@ -148,7 +149,7 @@ void MainWindow::trigger(MenuCommand command)
         return;
     case MenuCommand::closeCurrentFile:
         if (const std::optional<QUuid> id = m_workspaces->selectedTabID())
-            m_workspaces->closeTab(*id);
+            m_content->closeTabAsking(*id);
         return;
     case MenuCommand::helpOverview:
     case MenuCommand::helpGettingStarted:
@@ -220,7 +221,21 @@ void MainWindow::showAbout()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    QList<AppViewModel *> workspaces;
+    for (WorkspaceTab *tab : m_workspaces->tabs())
+        workspaces.append(tab->vm());
+    if (!CloseConfirmation::mayClose(this, workspaces)) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
-        QCoreApplication::quit();
+    if (!event->isAccepted())
+        return;
+    // The files close as the window goes: their work is stopped and rolled back now, so the
+    // process holds no file and writes nothing while it ends.
+    for (WorkspaceTab *tab : m_workspaces->tabs()) {
+        if (tab->vm()->isConnected())
+            tab->vm()->disconnect();
+    }
+    QCoreApplication::quit();
 }

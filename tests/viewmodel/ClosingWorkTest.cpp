@@ -1,0 +1,180 @@
+#include "ConnectedViewModelFixture.h"
+#include "RemoteViewModelFixture.h"
+#include "support/WorkspaceTestAccess.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace ViewModelTesting;
+
+// The helper programs running on `file` under the test server's sshd: each has the file's path
+// in base64 among its arguments.
+QStringList helpersRunningOn(const QString &file)
+{
+    const QByteArray argument = file.toUtf8().toBase64();
+    QStringList found;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cmdline(proc.filePath(pid + QStringLiteral("/cmdline")));
+        if (pid.toInt() > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(argument))
+            found.append(pid);
+    }
+    return found;
+}
+
+// Whether another connection can take the file's write lock at once: nothing of the closed
+// workspace holds it any more.
+bool writeLockIsFree(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    const bool free = sqlite3_exec(db, "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return free;
+}
+
+// Never ends on its own.
+const QString endlessRead = QStringLiteral(
+    "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT count(*) FROM c");
+// Runs for a good while and then writes its row: a close that waited for it, or let it run on,
+// would find the row in the file.
+const QString longWrite = QStringLiteral(
+    "INSERT INTO f(s) SELECT 'late' FROM (WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
+    "WHERE n < 60000000) SELECT max(n) FROM c)");
+
+// Closing a file while its work runs, on a local file and on one opened through the helper
+// program behind a real sshd.
+class ClosingWorkTest : public RemoteServerTest<>, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        RemoteServerTest::SetUp();
+        file = path(QStringLiteral("closing.sqlite"));
+        SqliteFile::run(file, QStringLiteral("CREATE TABLE f(id INTEGER PRIMARY KEY, s TEXT);"
+                                             "INSERT INTO f(s) VALUES ('a'), ('b');"));
+        model = std::make_unique<AppViewModel>(&store);
+    }
+
+    void TearDown() override
+    {
+        serviceOf(*model).abort();
+        try {
+            await(serviceOf(*model).close());
+        } catch (const std::exception &) {
+        }
+        QCoreApplication::processEvents();
+        model.reset();
+    }
+
+    bool remote() const { return GetParam(); }
+
+    void connectFully()
+    {
+        SavedConnection connection = remoteConnection(file);
+        if (!remote()) {
+            connection = SavedConnection();
+            connection.filePath = file;
+        }
+        await(model->connectTo(connection).future());
+        ASSERT_TRUE(model->isConnected()) << model->errorMessage().value_or(QString()).toStdString();
+    }
+
+    void run(const QString &sql) { await(model->query().runQuery(sql).future()); }
+
+    // The file as a fresh connection reads it once the close is over (remotely, once the
+    // helper that held it has ended).
+    void expectFileAsBefore()
+    {
+        if (remote())
+            EXPECT_TRUE(eventually([this] { return helpersRunningOn(file).isEmpty(); }))
+                << "the helper still runs on the host";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT id, s FROM f ORDER BY id")),
+                  Rows({{"1", "a"}, {"2", "b"}}));
+        EXPECT_TRUE(writeLockIsFree(file));
+    }
+
+    QString file;
+    UserDataStore store;
+    std::unique_ptr<AppViewModel> model;
+};
+
+// The close stops what runs instead of waiting behind it, and nothing of it reaches the file.
+// A read loses nothing, so only a write counts as a change that closing would lose.
+TEST_P(ClosingWorkTest, ClosingStopsTheRunningStatementAndWritesNothing)
+{
+    struct Case {
+        const char *name;
+        const QString &sql;
+        bool changes;
+    };
+    const Case cases[] = {{"endless read", endlessRead, false}, {"long write", longWrite, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        connectFully();
+        QFuture<void> running = model->query().runQuery(c.sql).future();
+        ASSERT_TRUE(eventually([this] { return model->query().isRunStatementStarted(); }));
+        EXPECT_EQ(model->isChangeRunning(), c.changes);
+        EXPECT_FALSE(model->hasOpenUserTransaction());
+
+        await(model->disconnect().future());
+        await(running);
+        EXPECT_FALSE(model->isConnected());
+        EXPECT_FALSE(model->isRunningQuery());
+        EXPECT_FALSE(model->isLoading());
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        expectFileAsBefore();
+    }
+}
+
+// The workspace knows an open transaction of the user's without asking the worker, and the
+// close rolls it back.
+TEST_P(ClosingWorkTest, AnOpenTransactionIsKnownAndRolledBackByTheClose)
+{
+    connectFully();
+    run(QStringLiteral("BEGIN; UPDATE f SET s = 'changed' WHERE id = 1;"));
+    EXPECT_TRUE(model->hasOpenUserTransaction());
+    EXPECT_FALSE(model->isChangeRunning());
+    run(QStringLiteral("COMMIT"));
+    EXPECT_FALSE(model->hasOpenUserTransaction());
+    run(QStringLiteral("UPDATE f SET s = 'a' WHERE id = 1"));
+
+    run(QStringLiteral("BEGIN; INSERT INTO f(s) VALUES ('uncommitted');"));
+    ASSERT_TRUE(model->hasOpenUserTransaction());
+    // A read inside the transaction leaves it open.
+    QFuture<void> reading = model->query().runQuery(endlessRead).future();
+    ASSERT_TRUE(eventually([this] { return model->query().isRunStatementStarted(); }));
+    EXPECT_TRUE(model->hasOpenUserTransaction());
+
+    await(model->disconnect().future());
+    await(reading);
+    EXPECT_FALSE(model->isConnected());
+    EXPECT_FALSE(model->hasOpenUserTransaction());
+    expectFileAsBefore();
+}
+
+// The tab or the application goes with its view model: the file is let go at once, and the
+// write it ran never lands.
+TEST_P(ClosingWorkTest, AWorkspaceThatGoesStopsItsWorkFirst)
+{
+    connectFully();
+    model->query().runQuery(longWrite);
+    ASSERT_TRUE(eventually([this] { return model->query().isRunStatementStarted(); }));
+    model.reset();
+    expectFileAsBefore();
+    model = std::make_unique<AppViewModel>(&store);
+}
+
+INSTANTIATE_TEST_SUITE_P(Connections, ClosingWorkTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? std::string("Remote") : std::string("Local");
+                         });
+
+} // namespace
