@@ -59,7 +59,7 @@ void appendValueLiteral(QByteArray &out, QByteArrayView text)
         out.append("NULL", 4);
         return;
     }
-    SqlLiteral::appendQuoted(out, text, '\'');
+    SqlLiteral::appendText(out, text.data(), text.size());
 }
 
 QByteArrayView cellAt(std::span<const QByteArrayView> cells, qsizetype index)

@@ -129,6 +129,13 @@ TEST(ExportWriterTest, WritesOneInsertStatementPerRow)
          "INSERT INTO `main`.`orders` (`a`) VALUES ('<BLOB many bytes>');\n"
          "INSERT INTO `main`.`orders` (`a`) VALUES ('<BLOB 3 bytes> ');\n"
          "INSERT INTO `main`.`orders` (`a`) VALUES ('<BLOB  bytes>');"},
+        {"line breaks inside text are written as the sqlite3 shell reads them back",
+         {"a"},
+         {{"line1\nline2\r\nline3"}},
+         QueryExportFormat::insertStatements,
+         ordersTable,
+         "INSERT INTO `main`.`orders` (`a`) VALUES "
+         "(replace(replace('line1\\nline2\\r\\nline3','\\r',char(13)),'\\n',char(10)));"},
     };
     for (const RenderCase &c : cases)
         expectRendered(c);
