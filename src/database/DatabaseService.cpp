@@ -66,8 +66,15 @@ void DatabaseService::assertOnExecutor() const
 void DatabaseService::abort()
 {
     std::lock_guard lock(m_abortMutex);
+    abortLocked();
+}
+
+void DatabaseService::abortLocked()
+{
     if (m_connection)
         sqlite3_interrupt(m_connection);
+    // A remote statement waiting for a lock does not hear an interrupt line; the end of its
+    // input reaches the helper wherever it waits.
     if (m_remoteSession)
         m_remoteSession->abort();
     if (m_launchAbort)
@@ -118,16 +125,7 @@ void DatabaseService::stopForClose()
     // job, the token's progress check does not.
     if (m_runningToken)
         m_runningToken->m_interrupted = true;
-    if (m_connection)
-        sqlite3_interrupt(m_connection);
-    // A remote statement waiting for a lock does not hear an interrupt line; the end of its
-    // input reaches the helper wherever it waits.
-    if (m_remoteSession)
-        m_remoteSession->abort();
-    if (m_launchAbort)
-        m_launchAbort->abort();
-    else if (m_launching)
-        m_launchAborted = true;
+    abortLocked();
 }
 
 bool DatabaseService::beginJob(quint64 ticket)

@@ -215,6 +215,8 @@ private:
     void endInterruptible(InterruptToken &token);
     // On the worker, as a job ends: what hasOpenTransaction() answers until the next one ends.
     void noteTransactionState();
+    // With m_abortMutex held: stops the running statement, remote exchange or launch.
+    void abortLocked();
     static QString interruptedMessage();
     static QString cancelledMessage();
 
