@@ -1,3 +1,4 @@
+#include "FileWorkspaceTest.h"
 #include "RemoteViewModelFixture.h"
 #include "models/UserDataStore.h"
 #include "sql/ExportWriter.h"
@@ -30,7 +31,7 @@ const QString kindsStored
     = QStringLiteral("SELECT id, typeof(s), quote(s), typeof(n), quote(n), typeof(u), quote(u) FROM e ORDER BY id");
 const QString numsStored = QStringLiteral("SELECT id, typeof(v), quote(v) FROM nums ORDER BY id");
 
-class CellKindsTest : public TempFolderTest {
+class CellKindsTest : public FileWorkspaceTest {
 protected:
     void SetUp() override
     {
@@ -41,37 +42,6 @@ protected:
                                                    " (5, '', '2.5', 2.5), (6, 'b', 'y', X'0102');"
                                                    "INSERT INTO nums VALUES (1, 1), (2, 1.5), (3, '1'), (4, 1), (5, 1);"));
         model = std::make_unique<AppViewModel>(&store);
-    }
-    void TearDown() override
-    {
-        if (model && model->isConnected())
-            await(model->disconnect().future());
-        model.reset();
-        QCoreApplication::processEvents();
-    }
-
-    virtual SavedConnection connection()
-    {
-        SavedConnection saved;
-        saved.filePath = file;
-        return saved;
-    }
-
-    bool connect()
-    {
-        await(model->connectTo(connection()).future(), 60000);
-        if (!model->isConnected())
-            ADD_FAILURE() << model->errorMessage().value_or(QString()).toStdString();
-        return model->isConnected();
-    }
-
-    void select(const QString &name)
-    {
-        const SidebarItem item{QStringLiteral("main"), name, SidebarItem::Kind::table};
-        await(model->selectItem(item).future());
-        await(model->structure().ensureEditableMetadata(item).future());
-        await(serviceOf(*model).submit([] {}));
-        QCoreApplication::processEvents();
     }
 
     QueryResult runQuery(const QString &sql)
@@ -90,8 +60,6 @@ protected:
         return SqliteFile::rows(copy, kindsStored);
     }
 
-    QString error() const { return model->errorMessage().value_or(QString()); }
-
     // The page and the query result know each cell's kind, and their INSERT statements store
     // every value again as it was.
     void pagesAndResultsKnowEachCellsKind()
@@ -101,7 +69,7 @@ protected:
         const QList<QByteArray> kinds{"ittt", "inti", "ittr", "ittb"};
         const KindRows stored = SqliteFile::rows(file, kindsStored);
 
-        select(QStringLiteral("e"));
+        selectTable(QStringLiteral("e"));
         const TableData page = *model->content().tableData();
         EXPECT_EQ(page.cellKinds, kinds);
         EXPECT_EQ(readBack(QStringLiteral("page"),
@@ -126,7 +94,7 @@ protected:
     void editsOfNumbersStayNumbers()
     {
         ASSERT_TRUE(connect());
-        select(QStringLiteral("nums"));
+        selectTable(QStringLiteral("nums"));
         EXPECT_TRUE(await(model->content().updateTableCell(0, 1, QStringLiteral("2")).future()).ok()) << error().toStdString();
         EXPECT_TRUE(await(model->content().updateTableCell(1, 1, QStringLiteral("2.5")).future()).ok()) << error().toStdString();
         EXPECT_TRUE(await(model->content().updateTableCell(2, 1, QStringLiteral("2")).future()).ok()) << error().toStdString();
@@ -135,7 +103,7 @@ protected:
         EXPECT_EQ(model->content().tableData()->cellKind(1, 1), CellKind::real);
         EXPECT_EQ(model->content().tableData()->cellKind(2, 1), CellKind::text);
 
-        select(QStringLiteral("nums"));
+        selectTable(QStringLiteral("nums"));
         const ContentModel::RowEditOrigin origin = *model->content().rowEditOrigin(3);
         EXPECT_TRUE(await(model->content().updateTableRow(origin, {{"id", "4"}, {"v", "3"}}).future()).ok())
             << error().toStdString();
@@ -155,9 +123,6 @@ protected:
         EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT id FROM nums WHERE v = 2")), KindRows{{"1"}});
     }
 
-    QString file;
-    UserDataStore store;
-    std::unique_ptr<AppViewModel> model;
 };
 
 class RemoteCellKindsTest : public RemoteServerTest<CellKindsTest> {

@@ -14,21 +14,6 @@ namespace {
 
 using namespace ViewModelTesting;
 
-// The helper programs running on `file` under the test server's sshd: each has the file's path
-// in base64 among its arguments.
-QStringList helpersRunningOn(const QString &file)
-{
-    const QByteArray argument = file.toUtf8().toBase64();
-    QStringList found;
-    const QDir proc(QStringLiteral("/proc"));
-    for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile cmdline(proc.filePath(pid + QStringLiteral("/cmdline")));
-        if (pid.toInt() > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(argument))
-            found.append(pid);
-    }
-    return found;
-}
-
 // Whether another connection can take the file's write lock at once: nothing of the closed
 // workspace holds it any more.
 bool writeLockIsFree(const QString &file)
@@ -93,7 +78,7 @@ protected:
     void expectFileAsBefore()
     {
         if (remote())
-            EXPECT_TRUE(eventually([this] { return helpersRunningOn(file).isEmpty(); }))
+            EXPECT_TRUE(eventually([this] { return helperProcessesOn(file).isEmpty(); }))
                 << "the helper still runs on the host";
         QCoreApplication::processEvents();
         EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT id, s FROM f ORDER BY id")),

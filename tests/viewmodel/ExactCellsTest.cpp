@@ -1,3 +1,4 @@
+#include "FileWorkspaceTest.h"
 #include "RemoteViewModelFixture.h"
 #include "RecordingClipboard.h"
 #include "models/UserDataStore.h"
@@ -52,7 +53,7 @@ const char *const lookAlikes =
     "INSERT INTO long VALUES (1, 'start' || replace(hex(zeroblob(50000)), '00', char(233)) || 'end', 'n',"
     " zeroblob(1000000)), (2, 'short', 'm', X'0A0B');";
 
-class ExactCellsTest : public TempFolderTest {
+class ExactCellsTest : public FileWorkspaceTest {
 protected:
     void SetUp() override
     {
@@ -64,40 +65,11 @@ protected:
         model = std::make_unique<AppViewModel>(&store);
         model->setClipboard(&clipboard);
     }
-    void TearDown() override
-    {
-        if (model && model->isConnected())
-            await(model->disconnect().future());
-        model.reset();
-        QCoreApplication::processEvents();
-    }
 
-    virtual SavedConnection connection()
-    {
-        SavedConnection saved;
-        saved.filePath = file;
-        return saved;
-    }
-
-    bool connect()
-    {
-        await(model->connectTo(connection()).future(), 60000);
-        if (!model->isConnected())
-            ADD_FAILURE() << model->errorMessage().value_or(QString()).toStdString();
-        return model->isConnected();
-    }
-
-    void select(const QString &name)
-    {
-        await(model->selectItem(cellsTable(name)).future());
-        await(model->structure().ensureEditableMetadata(cellsTable(name)).future());
-        await(serviceOf(*model).submit([] {}));
-        QCoreApplication::processEvents();
-    }
+    void select(const QString &name) { selectTable(name); }
 
     Rows rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
     Rows pageRows() const { return model->content().tableData() ? model->content().tableData()->rows : Rows(); }
-    QString error() const { return model->errorMessage().value_or(QString()); }
 
     // Each look-alike table, its content by stored bytes, and the rows after writes to row 0.
     void writesReachTheRowTheUserSaw()
@@ -397,10 +369,7 @@ protected:
         EXPECT_EQ(rows(QStringLiteral("SELECT quote(v), quote(w) FROM loose")), (Rows{{"NULL", "NULL"}}));
     }
 
-    QString file;
-    UserDataStore store;
     RecordingClipboard clipboard;
-    std::unique_ptr<AppViewModel> model;
 };
 
 class RemoteExactCellsTest : public RemoteServerTest<ExactCellsTest> {

@@ -6,11 +6,29 @@
 #include "support/SshServerSuite.h"
 #include "support/TempFolder.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFuture>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
+
+// The pids of the helper programs opened on `file` under the test server's sshd: each runs with
+// the file's path in base64 among its arguments.
+inline QStringList helperProcessesOn(const QString &file)
+{
+    const QByteArray argument = file.toUtf8().toBase64();
+    QStringList found;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cmdline(proc.filePath(pid + QStringLiteral("/cmdline")));
+        if (pid.toInt() > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(argument))
+            found.append(pid);
+    }
+    return found;
+}
 
 // View-model tests against a real sshd on 127.0.0.1: the server is started once per suite
 // (making its keys is the slow part) and every test's ssh client is pointed at it, so files of

@@ -15,21 +15,6 @@ namespace {
 
 using namespace ViewModelTesting;
 
-// The pids of the helper programs opened on `file`: each runs with the file's path in base64
-// as an argument, under the test server's sshd.
-QStringList helperProcessesOn(const QString &file)
-{
-    const QByteArray argument = file.toUtf8().toBase64();
-    QStringList found;
-    const QDir proc(QStringLiteral("/proc"));
-    for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile cmdline(proc.filePath(pid + QStringLiteral("/cmdline")));
-        if (pid.toInt() > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(argument))
-            found.append(pid);
-    }
-    return found;
-}
-
 // The test's own connection to the file, beside the workspace's: it never waits for a lock.
 class OwnConnection {
 public:
