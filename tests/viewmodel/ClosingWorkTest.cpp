@@ -1,5 +1,5 @@
 #include "ConnectedViewModelFixture.h"
-#include "RemoteViewModelFixture.h"
+#include "LocalOrRemoteWorkspaceTest.h"
 #include "support/WorkspaceTestAccess.h"
 
 #include <QFile>
@@ -36,7 +36,7 @@ const QString longWrite = QStringLiteral(
 
 // Closing a file while its work runs, on a local file and on one opened through the helper
 // program behind a real sshd.
-class ClosingWorkTest : public RemoteServerTest<>, public ::testing::WithParamInterface<bool> {
+class ClosingWorkTest : public LocalOrRemoteWorkspaceTest {
 protected:
     void SetUp() override
     {
@@ -46,32 +46,6 @@ protected:
                                              "INSERT INTO f(s) VALUES ('a'), ('b');"));
         model = std::make_unique<AppViewModel>(&store);
     }
-
-    void TearDown() override
-    {
-        serviceOf(*model).abort();
-        try {
-            await(serviceOf(*model).close());
-        } catch (const std::exception &) {
-        }
-        QCoreApplication::processEvents();
-        model.reset();
-    }
-
-    bool remote() const { return GetParam(); }
-
-    void connectFully()
-    {
-        SavedConnection connection = remoteConnection(file);
-        if (!remote()) {
-            connection = SavedConnection();
-            connection.filePath = file;
-        }
-        await(model->connectTo(connection).future());
-        ASSERT_TRUE(model->isConnected()) << model->errorMessage().value_or(QString()).toStdString();
-    }
-
-    void run(const QString &sql) { await(model->query().runQuery(sql).future()); }
 
     // The file as a fresh connection reads it once the close is over (remotely, once the
     // helper that held it has ended).
@@ -85,10 +59,6 @@ protected:
                   Rows({{"1", "a"}, {"2", "b"}}));
         EXPECT_TRUE(writeLockIsFree(file));
     }
-
-    QString file;
-    UserDataStore store;
-    std::unique_ptr<AppViewModel> model;
 };
 
 // The close stops what runs instead of waiting behind it, and nothing of it reaches the file.

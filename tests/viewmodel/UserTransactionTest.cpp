@@ -1,5 +1,5 @@
 #include "ConnectedViewModelFixture.h"
-#include "RemoteViewModelFixture.h"
+#include "LocalOrRemoteWorkspaceTest.h"
 #include "support/WorkspaceTestAccess.h"
 
 #include <QFile>
@@ -43,7 +43,7 @@ private:
 
 // Runs of the Query mode inside a transaction the user opened, on a local file and on one
 // opened through the helper program behind a real sshd.
-class UserTransactionTest : public RemoteServerTest<>, public ::testing::WithParamInterface<bool> {
+class UserTransactionTest : public LocalOrRemoteWorkspaceTest {
 protected:
     void SetUp() override
     {
@@ -61,32 +61,9 @@ protected:
 
     void TearDown() override
     {
-        QObject::disconnect(model.get(), nullptr, nullptr, nullptr);
-        serviceOf(*model).abort();
-        try {
-            await(serviceOf(*model).close());
-        } catch (const std::exception &) {
-        }
-        QCoreApplication::processEvents();
-        model.reset();
+        LocalOrRemoteWorkspaceTest::TearDown();
         QueryModel::setQueryCancelGraceMilliseconds(5000);
     }
-
-    bool remote() const { return GetParam(); }
-
-    // Opens the file as the connection sheet does, lists and all.
-    void connectFully()
-    {
-        SavedConnection connection = remoteConnection(file);
-        if (!remote()) {
-            connection = SavedConnection();
-            connection.filePath = file;
-        }
-        await(model->connectTo(connection).future());
-        ASSERT_TRUE(model->isConnected()) << model->errorMessage().value_or(QString()).toStdString();
-    }
-
-    void run(const QString &sql) { await(model->query().runQuery(sql).future()); }
 
     std::optional<QueryResult> shownResult() const
     {
@@ -100,9 +77,6 @@ protected:
                    + QDir(path(QStringLiteral(".sqlite-tindle-backups"))).entryList(QDir::Files).size());
     }
 
-    QString file;
-    UserDataStore store;
-    std::unique_ptr<AppViewModel> model;
     QStringList errors; // every error the workspace showed, in order
 };
 
