@@ -67,32 +67,32 @@ QList<qsizetype> characterEnds(const QString &text, qsizetype limit)
     return ends;
 }
 
+// `values`, one for each row of the result, in the order the sorted column gives its rows; as
+// they are when nothing sorts.
+template <typename T>
+QList<T> inSortedOrder(const QueryResult &result, const QList<T> &values, const std::optional<QString> &sortColumn,
+                       bool ascending)
+{
+    const qsizetype column = sortColumn ? result.columns.indexOf(*sortColumn) : -1;
+    if (column < 0 || values.isEmpty())
+        return values;
+    QList<T> sorted;
+    sorted.reserve(result.rows.size());
+    for (const qsizetype position : Orderings::naturalRowOrder(result.rows, column, ascending))
+        sorted.append(values.value(position));
+    return sorted;
+}
+
 } // namespace
 
 QList<QStringList> sortedRows(const QueryResult &result, const std::optional<QString> &sortColumn, bool ascending)
 {
-    if (!sortColumn)
-        return result.rows;
-    const qsizetype column = result.columns.indexOf(*sortColumn);
-    if (column < 0)
-        return result.rows;
-    QList<QStringList> sorted;
-    sorted.reserve(result.rows.size());
-    for (const qsizetype position : Orderings::naturalRowOrder(result.rows, column, ascending))
-        sorted.append(result.rows.at(position));
-    return sorted;
+    return inSortedOrder(result, result.rows, sortColumn, ascending);
 }
 
 QList<QByteArray> sortedKinds(const QueryResult &result, const std::optional<QString> &sortColumn, bool ascending)
 {
-    const qsizetype column = sortColumn ? result.columns.indexOf(*sortColumn) : -1;
-    if (column < 0 || result.cellKinds.isEmpty())
-        return result.cellKinds;
-    QList<QByteArray> sorted;
-    sorted.reserve(result.rows.size());
-    for (const qsizetype position : Orderings::naturalRowOrder(result.rows, column, ascending))
-        sorted.append(result.cellKinds.value(position));
-    return sorted;
+    return inSortedOrder(result, result.cellKinds, sortColumn, ascending);
 }
 
 int effectivePageSize(int pageSizeSetting, int visibleColumnCount)
