@@ -381,9 +381,9 @@ void SavedConnectionRow::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
+    // Selecting waits for the release: a press that becomes a drag only moves the row, and
+    // leaves the selection and the form as they were.
     m_pressPosition = event->position().toPoint();
-    if (m_kind == Kind::connection)
-        emit clicked();
     event->accept();
 }
 
@@ -409,13 +409,21 @@ void SavedConnectionRow::mouseMoveEvent(QMouseEvent *event)
 
 void SavedConnectionRow::mouseReleaseEvent(QMouseEvent *event)
 {
+    const bool click = event->button() == Qt::LeftButton && m_pressPosition.has_value();
     m_pressPosition.reset();
+    if (click && m_kind == Kind::connection) {
+        event->accept();
+        emit clicked();
+        return;
+    }
     QWidget::mouseReleaseEvent(event);
 }
 
 void SavedConnectionRow::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && m_kind == Kind::connection) {
+        // Opening already selects; the release that ends the double click is no second click.
+        m_pressPosition.reset();
         emit activated();
         event->accept();
         return;

@@ -119,6 +119,68 @@ TEST_F(ConnectionListTest, ClickingSelectsAndOnlyTheSelectedRowOffersDelete)
     EXPECT_EQ(vm->connections().savedConnections().size(), 2);
 }
 
+TEST_F(ConnectionListTest, ARowIsSelectedOnReleaseUnlessThePressBecameADrag)
+{
+    const SavedConnection a = saved("A", "/a.db");
+    const int dragDistance = QApplication::startDragDistance();
+    struct Case {
+        int movedBy;
+        bool selects;
+    };
+    for (const Case &c : {Case{0, true}, Case{dragDistance - 1, true}, Case{dragDistance, false}}) {
+        SCOPED_TRACE(c.movedBy);
+        screen().resetToNewConnection();
+        SavedConnectionRow *row = list().connectionRow(a.id);
+        const QPoint start = row->rect().center();
+        QTest::mousePress(row, Qt::LeftButton, {}, start);
+        EXPECT_FALSE(row->isSelected());
+        EXPECT_FALSE(screen().selectedSaved());
+        if (c.movedBy > 0)
+            QTest::mouseMove(row, start + QPoint(c.movedBy, 0));
+        QTest::mouseRelease(row, Qt::LeftButton, {}, start + QPoint(c.movedBy, 0));
+        EXPECT_EQ(row->isSelected(), c.selects);
+        EXPECT_EQ(screen().selectedSaved(), c.selects ? std::optional<SavedConnection>(a) : std::nullopt);
+        EXPECT_EQ(screen().draft() == a, c.selects);
+    }
+}
+
+TEST_F(ConnectionListTest, DraggingARowIntoAGroupKeepsTheSelectionAndTheForm)
+{
+    vm->connections().addConnectionGroup("G");
+    const SavedConnection dragged = saved("dragged", "/d.db");
+    const SavedConnection other = saved("other", "/o.db");
+    struct Case {
+        const char *name;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"nothing selected, the new form edited", [&] { field("nameField")->setText("typed"); }},
+        {"another record selected", [&] { screen().selectConnection(other); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        vm->connections().setGroup(std::nullopt, dragged.id);
+        screen().resetToNewConnection();
+        c.before();
+        const std::optional<SavedConnection> selectedBefore = screen().selectedSaved();
+        const SavedConnection draftBefore = screen().draft();
+
+        SavedConnectionRow *row = list().connectionRow(dragged.id);
+        const QPoint start = row->rect().center();
+        const QPoint end = start + QPoint(QApplication::startDragDistance() + 2, 0);
+        QTest::mousePress(row, Qt::LeftButton, {}, start);
+        QTest::mouseMove(row, end);
+        QTest::mouseRelease(row, Qt::LeftButton, {}, end);
+        EXPECT_TRUE(dragOnto(row, list().groupHeader("G")));
+
+        EXPECT_EQ(vm->connections().savedConnections().first().group, "G");
+        ASSERT_TRUE(list().connectionRow(dragged.id));
+        EXPECT_FALSE(list().connectionRow(dragged.id)->isSelected());
+        EXPECT_EQ(screen().selectedSaved(), selectedBefore);
+        EXPECT_EQ(screen().draft(), draftBefore);
+    }
+}
+
 TEST_F(ConnectionListTest, DeletingTheSelectedRecordStartsAFreshForm)
 {
     const SavedConnection a = saved("   ", "/data/x.db");
