@@ -1,6 +1,7 @@
 #include "views/common/SheetParts.h"
 
 #include "views/common/AccessibleValue.h"
+#include "views/common/ElidedWords.h"
 #include "views/common/ErrorAlert.h"
 #include "views/common/Icons.h"
 
@@ -50,11 +51,13 @@ Header header(QDialog *dialog, const QString &title, const QString &subtitle, co
     parts.title->setFont(titleFont);
     parts.subtitle = new QLabel(subtitle, parts.bar);
     parts.subtitle->setTextFormat(Qt::PlainText);
-    // A long subtitle (a table name in it) wraps under the title rather than being cut.
+    // A long subtitle wraps under the title; a table name wider than a line is shortened in its
+    // middle rather than cut at the edge.
     parts.subtitle->setWordWrap(true);
     QFont subtitleFont = parts.subtitle->font();
     subtitleFont.setPixelSize(11);
     parts.subtitle->setFont(subtitleFont);
+    elideLongWords(parts.subtitle);
     useSecondaryColour(parts.subtitle);
     texts->addWidget(parts.title);
     texts->addWidget(parts.subtitle);

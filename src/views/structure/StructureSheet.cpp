@@ -1,6 +1,7 @@
 #include "views/structure/StructureSheet.h"
 
 #include "viewmodel/AppViewModel.h"
+#include "views/common/ElidedWords.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
 
@@ -63,6 +64,7 @@ QVBoxLayout *StructureSheet::buildFrame(const QString &title, const QString &sub
     m_title->setFont(titleFont);
     m_subtitle = SheetParts::caption(subtitle, bar);
     m_subtitle->setWordWrap(true);
+    elideLongWords(m_subtitle);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     m_headerRow->addLayout(texts, 1);

@@ -1,5 +1,6 @@
 #include "views/transfer/TransferSheet.h"
 
+#include "views/common/ElidedWords.h"
 #include "views/common/SheetParts.h"
 #include "views/transfer/TransferSheetParts.h"
 
@@ -49,8 +50,10 @@ QVBoxLayout *TransferSheet::buildFrame(const QString &title, const QString &subt
     titleLabel->setFont(titleFont);
     texts->addWidget(titleLabel);
     QLabel *subtitleLabel = TransferSheetParts::label(subtitle, m_header, 13);
-    // A subtitle that names a long table wraps rather than being cut.
+    // A subtitle that names a long table wraps rather than being cut, and a name wider than a
+    // line is shortened in its middle.
     subtitleLabel->setWordWrap(true);
+    elideLongWords(subtitleLabel);
     texts->addWidget(subtitleLabel);
     headerRow->addLayout(texts, 1);
     headerRow->addSpacing(20);

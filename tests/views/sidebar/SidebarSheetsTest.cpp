@@ -2,6 +2,8 @@
 
 #include "views/ClippedTexts.h"
 
+#include "views/common/FocusedCellEditorSheet.h"
+
 #include "views/sidebar/CopyTableDataSidebarSheet.h"
 #include "views/sidebar/CreateTableSheet.h"
 #include "views/sidebar/DuplicateTableSidebarSheet.h"
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include <functional>
@@ -326,6 +329,72 @@ TEST_F(SidebarSheetsTest, EverySheetShowsItsTextsWhole)
         QDialog *sheet = prompter.sheets.last();
         ASSERT_NE(sheet, nullptr);
         QCoreApplication::processEvents();
+        EXPECT_EQ(clippedTexts(sheet).toStdString(), "");
+        sheet->reject();
+        QCoreApplication::processEvents();
+    }
+}
+
+// A table name too long for a line of a sheet's subtitle is never cut silently: the subtitle
+// shows the name's start and end around an ellipsis (or the whole name), every word of it fits
+// the label's width, and the tool tip and the accessible name hold the whole subtitle.
+TEST_F(SidebarSheetsTest, ALongNameInASubtitleShowsItsStartAndEnd)
+{
+    using Kind = SidebarView::TableUtilitySheet::Kind;
+    const QString longName =
+        QStringLiteral("warehouse_inventory_snapshots_reconciled_to_supplier_invoices_archive_2023_q4_backup");
+    ASSERT_EQ(longName.size(), 84);
+    std::unique_ptr<QDialog> owned;
+    struct Case {
+        const char *label;
+        std::function<QDialog *()> present;
+        QString subtitle;
+    };
+    const Case cases[] = {
+        {"copy data",
+         [&]() -> QDialog * {
+             sidebar->showTableUtilitySheet({Kind::copyData, table(longName)});
+             return prompter.sheets.last();
+         },
+         QStringLiteral("Copy rows from ") + longName + QStringLiteral(" into another table.")},
+        {"cell editor",
+         [&]() -> QDialog * {
+             owned = std::make_unique<FocusedCellEditorSheet>(
+                 vm.get(), QStringLiteral("Edit name"), QStringLiteral("main.") + longName, ColumnInfo{}, QString(),
+                 [](QString) { return Task<Outcome<>>(); });
+             owned->show();
+             return owned.get();
+         },
+         QStringLiteral("main.") + longName},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QDialog *sheet = c.present();
+        ASSERT_NE(sheet, nullptr);
+        QCoreApplication::processEvents();
+        const qsizetype at = c.subtitle.indexOf(longName);
+        const QString before = c.subtitle.left(at);
+        const QString after = c.subtitle.mid(at + longName.size());
+        QLabel *subtitle = nullptr;
+        for (QLabel *label : sheet->findChildren<QLabel *>()) {
+            if (label->text().startsWith(before + longName.left(8)))
+                subtitle = label;
+        }
+        ASSERT_NE(subtitle, nullptr);
+        EXPECT_EQ(subtitle->toolTip().toStdString(), c.subtitle.toStdString());
+        EXPECT_EQ(subtitle->accessibleName().toStdString(), c.subtitle.toStdString());
+
+        const QString shown = subtitle->text();
+        ASSERT_TRUE(shown.startsWith(before) && shown.endsWith(after)) << shown.toStdString();
+        const QString shownName = shown.mid(before.size(), shown.size() - before.size() - after.size());
+        if (shownName != longName) {
+            EXPECT_TRUE(shownName.contains(QChar(0x2026))) << shownName.toStdString();
+            EXPECT_TRUE(shownName.startsWith(longName.left(4))) << shownName.toStdString();
+            EXPECT_TRUE(shownName.endsWith(longName.right(4))) << shownName.toStdString();
+        }
+        const int room = subtitle->contentsRect().width();
+        for (const QString &word : shown.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            EXPECT_LE(subtitle->fontMetrics().horizontalAdvance(word), room) << word.toStdString();
         EXPECT_EQ(clippedTexts(sheet).toStdString(), "");
         sheet->reject();
         QCoreApplication::processEvents();
