@@ -213,7 +213,9 @@ QWidget *RowEditorSheet::buildInput(Field *field)
     else if (column.defaultValue)
         field->line->setPlaceholderText(*column.defaultValue);
     submitsFrom(field->line);
-    connect(field->line, &QLineEdit::textEdited, this, [this, field](const QString &text) {
+    // Any change after the loaded text counts, typed or set from outside (a screen reader, voice
+    // control), which changes the text without a keystroke.
+    connect(field->line, &QLineEdit::textChanged, this, [this, field](const QString &text) {
         field->current = text;
         changed(field);
     });
@@ -259,7 +261,7 @@ QWidget *RowEditorSheet::buildDateInput(Field *field)
         field->line->setPlaceholderText(QStringLiteral("NULL"));
     submitsFrom(field->line);
     layout->addWidget(field->line, 1);
-    connect(field->line, &QLineEdit::textEdited, this, [this, field](const QString &text) {
+    connect(field->line, &QLineEdit::textChanged, this, [this, field](const QString &text) {
         field->current = text;
         changed(field);
     });
@@ -304,6 +306,8 @@ void RowEditorSheet::showDateText(Field *field)
     field->picker->setVisible(moment.has_value());
     field->line->setVisible(!moment.has_value());
     if (!moment && field->line->text() != field->current) {
+        // Showing the value already taken is no change of the field.
+        const QSignalBlocker quiet(field->line);
         field->line->setText(field->current);
         field->line->setCursorPosition(0);
     }

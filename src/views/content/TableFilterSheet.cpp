@@ -542,7 +542,8 @@ QWidget *TableFilterSheet::valueEditor(int index)
     field->setObjectName(QStringLiteral("valueField"));
     field->setPlaceholderText(QStringLiteral("Enter value"));
     field->setAccessibleName(QStringLiteral("Value"));
-    connect(field, &QLineEdit::textEdited, this, [this, index](const QString &text) { setRuleValue(index, text); });
+    // Typed or set from outside (a screen reader, voice control): the rule takes the text either way.
+    connect(field, &QLineEdit::textChanged, this, [this, index](const QString &text) { setRuleValue(index, text); });
     if (kind == TableColumnKind::Kind::none)
         return field;
 

@@ -1,4 +1,5 @@
 #include "EditorSheetFixture.h"
+#include "views/AccessibleEntry.h"
 
 #include "sql/ValueValidator.h"
 #include "views/common/RowEditorSheet.h"
@@ -129,6 +130,52 @@ TEST_F(RowEditorSheetTest, EditRowHandsBackUntouchedFieldsAsLoaded)
     EXPECT_EQ(submitted.first().value(QStringLiteral("note")), text(u"a\r\nb\u00A0"));
     EXPECT_EQ(rows(QStringLiteral("SELECT hex(note), length(code), hex(data), seen FROM items")), before);
     EXPECT_EQ(single(QStringLiteral("SELECT qty FROM items")), QStringLiteral("4"));
+}
+
+// Text a screen reader or voice control sets in a one-line field, with no keystroke, is the
+// field's value as typed text is: it replaces a rejected value's message and is what Save writes.
+TEST_F(RowEditorSheetTest, OneLineFieldsTakeTextSetThroughTheAccessibleInterface)
+{
+    struct Case {
+        bool addRow;
+        const char *field;
+        const char *rejected;
+        const char *accepted;
+        AccessibleEntry entry;
+        const char *stored; // the query reading back what was saved
+    };
+    const Case cases[] = {
+        {false, "qty", "x", "4", AccessibleEntry::replaceText, "SELECT qty FROM items WHERE id = 1"},
+        // The date-time's "T" keeps it in the text field beside the picker.
+        {false, "seen", "soon", "2024-02-04 11:00:00", AccessibleEntry::setValue,
+         "SELECT seen FROM items WHERE id = 1"},
+        {true, "qty", "x", "7", AccessibleEntry::setValue, "SELECT qty FROM items WHERE id = 2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.addRow ? "Add Row " : "Edit Row ") + c.field + " " + entryName(c.entry));
+        const QString name = QString::fromLatin1(c.field);
+        auto sheet = c.addRow ? openAddRow() : openEditRow();
+        QWidget *input = sheet->fieldInput(name);
+        ASSERT_NE(input, nullptr);
+        auto *line = qobject_cast<QLineEdit *>(input);
+        if (!line)
+            line = input->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(line, nullptr);
+        ASSERT_TRUE(line->isVisible());
+
+        enterAccessibly(line, QString::fromLatin1(c.rejected), c.entry);
+        EXPECT_EQ(sheet->touchedFields(), QSet<QString>{name});
+        sheet->submitButton()->click();
+        EXPECT_TRUE(sheet->fieldError(name)->isVisible());
+        EXPECT_FALSE(sheet->fieldError(name)->text().isEmpty());
+
+        enterAccessibly(line, QString::fromLatin1(c.accepted), c.entry);
+        EXPECT_FALSE(sheet->fieldError(name)->isVisible());
+        EXPECT_EQ(sheet->values().value(name), QString::fromLatin1(c.accepted));
+        sheet->submitButton()->click();
+        ASSERT_TRUE(eventually([&] { return sheet->result() == QDialog::Accepted; })) << error().toStdString();
+        EXPECT_EQ(single(QString::fromLatin1(c.stored)), QString::fromLatin1(c.accepted));
+    }
 }
 
 // An edited multi-line field keeps the loaded text's CRLF breaks and its no-break space.

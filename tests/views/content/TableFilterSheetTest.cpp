@@ -1,5 +1,6 @@
 #include "views/ShownToolTip.h"
 #include "ContentViewFixture.h"
+#include "views/AccessibleEntry.h"
 
 #include "views/content/TableFilterSheet.h"
 
@@ -269,6 +270,40 @@ TEST_F(TableFilterSheetTest, SavedFiltersLoadSaveUpdateAndDelete)
     EXPECT_TRUE(sheet->saveNameField()->text().isEmpty());
     EXPECT_EQ(calls.deleted, (QList<QUuid>{saved.at(0).id, saved.at(1).id}));
     EXPECT_TRUE(calls.applied.isEmpty()) << "nothing is applied before Apply";
+}
+
+// Text a screen reader or voice control sets in the value or name field, with no keystroke,
+// counts as typed text does: Save New needs both, and Apply hands the value on.
+TEST_F(TableFilterSheetTest, ValueAndNameFieldsTakeTextSetThroughTheAccessibleInterface)
+{
+    struct Case {
+        bool valueAccessibly; // else the name is set accessibly and the value typed
+        AccessibleEntry entry;
+    };
+    const Case cases[] = {{true, AccessibleEntry::replaceText},
+                          {true, AccessibleEntry::setValue},
+                          {false, AccessibleEntry::replaceText},
+                          {false, AccessibleEntry::setValue}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.valueAccessibly ? "value " : "name ") + entryName(c.entry));
+        calls = {};
+        auto sheet = make();
+        auto *value = cards(sheet.get()).value(0)->findChild<QLineEdit *>(QStringLiteral("valueField"));
+        ASSERT_NE(value, nullptr);
+        QLineEdit *typed = c.valueAccessibly ? sheet->saveNameField() : value;
+        QLineEdit *entered = c.valueAccessibly ? value : sheet->saveNameField();
+        QTest::keyClicks(typed, QStringLiteral("ann"));
+        EXPECT_FALSE(sheet->saveNewButton()->isEnabled());
+
+        enterAccessibly(entered, QStringLiteral("ann"), c.entry);
+        EXPECT_TRUE(sheet->saveNewButton()->isEnabled());
+        sheet->applyButton()->click();
+        ASSERT_EQ(calls.applied.size(), 1);
+        QStringList values;
+        for (const TableFilterRule &rule : calls.applied.first().first)
+            values.append(rule.value);
+        EXPECT_EQ(values, QStringList{QStringLiteral("ann")});
+    }
 }
 
 TEST_F(TableFilterSheetTest, ClearAppliesNoRulesWithMatchAll)
