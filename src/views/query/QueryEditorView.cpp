@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -222,8 +223,13 @@ void QueryEditorView::syncTabs()
     // saved queries): the editor shows what the tab now holds.
     const std::optional<QUuid> id = selected ? std::optional(selected->id) : std::nullopt;
     const QString text = selected ? selected->text : QString();
-    if (id != m_loadedTabID || text != m_loadedText)
+    const bool otherTab = id != m_loadedTabID;
+    if (otherTab || text != m_loadedText)
         loadEditorBuffer();
+    // A tab the view model added or chose on its own (an open in a new tab) is for typing into,
+    // as one the strip added or chose; the strip's own steps settle the focus themselves.
+    if (otherTab && id && !m_changingTabs && isVisible())
+        focusEditorSoon();
     updateRowLimit();
     updateRunState();
 }
@@ -328,6 +334,7 @@ void QueryEditorView::cancelQueryAction() { m_vm->query().cancelQuery(); }
 
 void QueryEditorView::addQueryTabAction()
 {
+    const QScopedValueRollback changing(m_changingTabs, true);
     commitEditorBuffer();
     m_vm->query().addQueryTab(QString());
     loadEditorBuffer();
@@ -336,6 +343,7 @@ void QueryEditorView::addQueryTabAction()
 
 void QueryEditorView::selectQueryTab(const QUuid &id)
 {
+    const QScopedValueRollback changing(m_changingTabs, true);
     commitEditorBuffer();
     m_vm->query().setSelectedQueryTabID(id);
     loadEditorBuffer();
@@ -343,6 +351,7 @@ void QueryEditorView::selectQueryTab(const QUuid &id)
 
 void QueryEditorView::closeQueryTab(const QUuid &id)
 {
+    const QScopedValueRollback changing(m_changingTabs, true);
     if (m_loadedTabID == id) {
         commitEditorBuffer();
         m_vm->query().closeQueryTab(id);
@@ -443,15 +452,21 @@ void QueryEditorView::showEvent(QShowEvent *event)
     applyEditorHeight();
     // Keys typed right after switching to the Query mode belong to the editor. Queued, so the
     // press that switched has ended first; a window merely restored keeps its own focus.
-    if (!event->spontaneous()) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (isVisible())
-                    m_editor->focusAtEnd();
-            },
-            Qt::QueuedConnection);
-    }
+    if (!event->spontaneous())
+        focusEditorSoon();
+}
+
+void QueryEditorView::focusEditorSoon()
+{
+    // Queued: a sheet that opened the tab is gone by then, and a window-modal sheet hands the
+    // keyboard back to whatever had it when it closes.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isVisible())
+                m_editor->focusAtEnd();
+        },
+        Qt::QueuedConnection);
 }
 
 void QueryEditorView::hideEvent(QHideEvent *event)

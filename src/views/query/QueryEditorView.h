@@ -163,6 +163,8 @@ private:
     QWidget *buildResultsPane();
     QWidget *buildFootBar();
     void syncTabs();
+    // The editor takes the keyboard once the events under way (a press, a closing sheet) are done.
+    void focusEditorSoon();
     void updateRunState();
     void updateRowLimit();
     void refreshResults();
@@ -231,6 +233,8 @@ private:
     std::optional<QUuid> m_loadedTabID;
     QString m_loadedText;
     bool m_syncingTabs = false;
+    // While the strip adds, chooses or closes a tab; it places the focus itself.
+    bool m_changingTabs = false;
     bool m_draggingDivider = false;
 
     std::optional<QString> m_sortColumn;

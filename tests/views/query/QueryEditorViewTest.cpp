@@ -4,13 +4,18 @@
 #include "support/TempFolder.h"
 #include "views/grid/ContextMenuTableView.h"
 #include "views/grid/NativeDataGrid.h"
+#include "views/ScriptedPrompter.h"
 #include "views/query/QueryEditorView.h"
+#include "views/query/QueryHistoryView.h"
 #include "views/query/SQLEditor.h"
+#include "views/query/SavedQueriesSheet.h"
 #include "views/workspace/ConnectedTab.h"
 
+#include <QApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QSplitter>
 #include <QPushButton>
 #include <QTabBar>
@@ -21,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -424,6 +430,97 @@ TEST_F(QueryEditorViewTest, ErrorTextIsPlain)
         }
     }
     EXPECT_TRUE(shown);
+}
+
+// Keys typed right after a query tab is added or chosen land in that tab, whichever way it came:
+// the strip, the menu command, the view model, or an open in a new tab from a sheet that has
+// closed meanwhile.
+TEST_F(QueryEditorViewTest, TheEditorTakesTheKeysOfEveryAddedOrChosenTab)
+{
+    ScriptedPrompter prompter;
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QueryHistoryEntry ran;
+    ran.sql = QStringLiteral("SELECT 'from history'");
+    vm.query().setQueryHistory({ran});
+    SavedQuery kept;
+    kept.name = QStringLiteral("kept");
+    kept.sql = QStringLiteral("SELECT 'saved'");
+    vm.query().setSavedQueries({kept});
+    type(QStringLiteral("SELECT 'first'"));
+
+    QPushButton *history = nullptr;
+    QPushButton *savedQueries = nullptr;
+    for (QPushButton *button : view->findChildren<QPushButton *>()) {
+        if (button->accessibleName() == QStringLiteral("History"))
+            history = button;
+        else if (button->accessibleName() == QStringLiteral("Saved"))
+            savedQueries = button;
+    }
+    QToolButton *add = nullptr;
+    for (QToolButton *button : view->findChildren<QToolButton *>()) {
+        if (button->accessibleName() == QStringLiteral("Open another query tab"))
+            add = button;
+    }
+    ASSERT_TRUE(history && savedQueries && add);
+
+    // The window manager's part, which the offscreen platform leaves out: once the sheet is
+    // gone its window is active again and the keyboard goes back to the window's focus widget.
+    const auto closedSheetHandsBack = [&](const QPointer<QDialog> &sheet) {
+        ASSERT_TRUE(spinUntil([&] { return !sheet || !sheet->isVisible(); }));
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    };
+
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+        int selected;
+        const char *text;
+    };
+    const QList<Case> cases{
+        {"Open in New Tab from the history",
+         [&] {
+             history->click();
+             auto *sheet = prompter.lastSheet<QueryHistoryView>();
+             ASSERT_NE(sheet, nullptr);
+             const QPointer<QDialog> shown(sheet);
+             sheet->openInNewTabButton()->click();
+             closedSheetHandsBack(shown);
+         },
+         1, "SELECT 'from history'"},
+        {"Open in New Tab from the saved queries",
+         [&] {
+             savedQueries->click();
+             auto *sheet = prompter.lastSheet<SavedQueriesSheet>();
+             ASSERT_NE(sheet, nullptr);
+             const QPointer<QDialog> shown(sheet);
+             sheet->openInNewTabButton()->click();
+             closedSheetHandsBack(shown);
+         },
+         2, "SELECT 'saved'"},
+        {"the + button", [&] { QTest::mouseClick(add, Qt::LeftButton); }, 3, ""},
+        {"the new tab command", [&] { view->handleCommand(CommandNames::newQueryTab); }, 4, ""},
+        {"another tab clicked",
+         [&] { QTest::mouseClick(view->tabBar(), Qt::LeftButton, {}, view->tabBar()->tabRect(0).center()); }, 0,
+         "SELECT 'first'"},
+        {"a tab the view model chose", [&] { vm.query().setSelectedQueryTabID(tab(1).id); }, 1,
+         "SELECT 'from history'x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The keyboard is elsewhere, as after a click on a toolbar button.
+        history->setFocus();
+        c.act();
+        EXPECT_TRUE(spinUntil([&] { return view->isActiveWindow() && view->editor()->textView()->hasFocus(); }))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+        ASSERT_EQ(vm.query().selectedQueryTabIndex().value_or(-1), c.selected);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClicks(focused, QStringLiteral("x"));
+        view->commitEditorBuffer();
+        EXPECT_EQ(tab(c.selected).text, QString::fromUtf8(c.text) + QStringLiteral("x"));
+    }
 }
 
 } // namespace
