@@ -1,4 +1,5 @@
 #include "database/DatabaseService.h"
+#include "database/SavepointScope.h"
 #include "database/StatementGuard.h"
 
 #include "models/TindleError.h"
@@ -132,21 +133,14 @@ qint64 tableRowCount(DatabaseService &service, const SidebarItem &target)
 
 // Undoes everything since the savepoint. False when that could not be done, so the caller
 // does not claim that nothing was written.
-bool rollBack(DatabaseService &service)
+bool rollBack(DatabaseService &service, SavepointScope &savepoint)
 {
-    try {
-        service.execute(importSavepoint.rollBackTo(), true);
-    } catch (const std::exception &) {
-        // Some failures (a full disk, an I/O error) make the engine roll back the whole
-        // transaction itself, taking the savepoint with it.
-        sqlite3 *db = service.connection();
-        return db && sqlite3_get_autocommit(db);
-    }
-    try {
-        service.execute(importSavepoint.release(), true);
-    } catch (const std::exception &) {
-    }
-    return true;
+    if (savepoint.rollBack())
+        return true;
+    // Some failures (a full disk, an I/O error) make the engine roll back the whole
+    // transaction itself, taking the savepoint with it.
+    sqlite3 *db = service.connection();
+    return db && sqlite3_get_autocommit(db);
 }
 
 } // namespace
@@ -173,7 +167,7 @@ CSVRowImport::Counts DatabaseService::importCSVRowsNow(const CSVRowImport &impor
     if (isReadOnly())
         throw batchFailure(1, std::min<qsizetype>(batchSize, total), readOnlyWriteMessage);
 
-    execute(importSavepoint.open(), true);
+    SavepointScope savepoint(*this, importSavepoint);
     CSVRowImport::Counts counts;
     try {
         const qint64 rowsBefore = tableRowCount(*this, import.target);
@@ -201,9 +195,9 @@ CSVRowImport::Counts DatabaseService::importCSVRowsNow(const CSVRowImport &impor
         counts.inserted = int(std::clamp<qint64>(growth, 0, wrote));
         counts.replaced = int(wrote - counts.inserted);
         counts.skipped = int(total - wrote);
-        execute(importSavepoint.release(), true);
+        savepoint.release();
     } catch (...) {
-        rolledBack = rollBack(*this);
+        rolledBack = rollBack(*this, savepoint);
         throw;
     }
     return counts;

@@ -1,4 +1,5 @@
 #include "database/DatabaseService.h"
+#include "database/SavepointScope.h"
 
 #include "models/AtomicFileWriter.h"
 #include "models/CSVTextDecoding.h"
@@ -194,18 +195,11 @@ public:
         m_valueList = m_request.remoteValueList(names);
         m_rowid = TableExportRequest::rowidAlias(probe.columnNames);
 
-        m_service.execute(QStringLiteral("SAVEPOINT tindle_table_export"), true);
-        try {
+        {
+            SavepointScope snapshot(m_service, Savepoint(QStringLiteral("tindle_table_export")));
             readRows();
-        } catch (...) {
-            try {
-                m_service.execute(QStringLiteral("ROLLBACK TO tindle_table_export; RELEASE tindle_table_export"), true);
-            } catch (const std::exception &) {
-                // The export's own failure is the one to report.
-            }
-            throw;
+            snapshot.release();
         }
-        m_service.execute(QStringLiteral("RELEASE tindle_table_export"), true);
 
         if (!m_writer)
             throw ExportWriter::noColumnsError();

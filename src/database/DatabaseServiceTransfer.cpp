@@ -1,6 +1,7 @@
 #include "database/DatabaseService.h"
 
 #include "database/RemoteSQLiteSession.h"
+#include "database/SavepointScope.h"
 #include "database/StatementGuard.h"
 #include "sql/SqlLiteral.h"
 #include "sql/SqlScriptReader.h"
@@ -265,42 +266,7 @@ void appendLiteral(QByteArray &out, sqlite3_stmt *statement, int column, SqlLite
 // user already has open and works on read-only connections; remotely it stays open across
 // requests. It ends on every way out: released after the last read, else rolled back and
 // released when the dump fails or is aborted.
-class DumpSnapshot {
-public:
-    explicit DumpSnapshot(DatabaseService &service) : m_service(service)
-    {
-        m_service.execute(QStringLiteral("SAVEPOINT ") + name(), true);
-    }
-    ~DumpSnapshot()
-    {
-        if (m_released)
-            return;
-        // When the engine or the end of a remote session has ended the transaction already,
-        // there is nothing left to end.
-        try {
-            m_service.execute(QStringLiteral("ROLLBACK TO ") + name(), true);
-        } catch (...) {
-        }
-        try {
-            m_service.execute(QStringLiteral("RELEASE ") + name(), true);
-        } catch (...) {
-        }
-    }
-    DumpSnapshot(const DumpSnapshot &) = delete;
-    DumpSnapshot &operator=(const DumpSnapshot &) = delete;
-
-    void release()
-    {
-        m_service.execute(QStringLiteral("RELEASE ") + name(), true);
-        m_released = true;
-    }
-
-private:
-    static QString name() { return QStringLiteral("tindle_dump"); }
-
-    DatabaseService &m_service;
-    bool m_released = false;
-};
+const Savepoint dumpSavepoint(QStringLiteral("tindle_dump"));
 
 // The suffixes of the tables that the FTS3/4, FTS5 and R*Tree modules keep beside a virtual
 // table named X, as X_suffix; for engines whose table_list cannot say which tables are shadows.
@@ -724,7 +690,7 @@ void DatabaseService::dumpDatabaseNow(const QString &database, const QList<Datab
 
     const QString schema = schemaOrMain(database);
     const QString quotedSchema = SqlText::quoteIdentifier(schema);
-    DumpSnapshot snapshot(*this);
+    SavepointScope snapshot(*this, dumpSavepoint);
 
     // Tables that a virtual table keeps for itself are written by its module when the virtual
     // table is created; writing them again would fail on import.

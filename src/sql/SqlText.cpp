@@ -191,6 +191,15 @@ bool isModifyingStatement(const QString &sql)
     return writeWords.contains(first);
 }
 
+bool canBeginOrEndTransaction(const QString &statement)
+{
+    static const QSet<QString> verbs = {QStringLiteral("BEGIN"),    QStringLiteral("COMMIT"),
+                                        QStringLiteral("END"),      QStringLiteral("ROLLBACK"),
+                                        QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE")};
+    const QList<SqlToken> tokens = tokenize(statement);
+    return !tokens.isEmpty() && tokens.first().kind == SqlToken::Kind::word && verbs.contains(tokens.first().text);
+}
+
 // ---- Tokens ----
 
 namespace {

@@ -49,6 +49,10 @@ bool isModifyingStatement(const QString &sql);
 // comments, CR LF line ends and CTEs, and treats PRAGMA x(v) as a write. A script writes
 // when any of its statements does; anything unclear counts as a write.
 bool looksLikeWrite(const QString &sql);
+// Whether `statement` can begin or end a transaction when it succeeds: BEGIN, COMMIT, END,
+// ROLLBACK, SAVEPOINT or RELEASE first, past comments and in any case. Any other statement
+// leaves the transaction as it found it.
+bool canBeginOrEndTransaction(const QString &statement);
 
 // A stored statement (the CREATE text the engine keeps) made ready to stand in a script: with
 // ";" appended, or on a line of its own when the text ends inside a comment that would

@@ -51,16 +51,6 @@ QString firstWord(const QString &statement)
     return !tokens.isEmpty() && tokens.first().kind == SqlToken::Kind::word ? tokens.first().text : QString();
 }
 
-// Only these begin or end a transaction when they succeed; any other statement leaves the
-// transaction as it found it.
-bool movesTransaction(const QString &statement)
-{
-    static const QStringList verbs = {QStringLiteral("BEGIN"),    QStringLiteral("COMMIT"),
-                                      QStringLiteral("END"),      QStringLiteral("ROLLBACK"),
-                                      QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE")};
-    return verbs.contains(firstWord(statement));
-}
-
 // "statement 2 of 3", "statements 1, 2 and 4 of 5", "statements 1–3 of 4": runs of three or
 // more numbers in a row are written as a range, so a long script still fits the status line.
 QString statementNumbers(const QList<int> &numbers, int count)
@@ -111,7 +101,7 @@ public:
         const bool openBefore = m_open.value_or(false);
         if (openAfter)
             m_open = openAfter;
-        const bool dataWrite = writes && !movesTransaction(statement);
+        const bool dataWrite = writes && !SqlText::canBeginOrEndTransaction(statement);
         const bool rollback = firstWord(statement) == QLatin1String("ROLLBACK");
         if (dataWrite || rollback)
             m_changed = true;
@@ -397,7 +387,7 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         run->statement = std::make_shared<InterruptToken>();
         QFuture<StatementRun> executing = m_context.db().submit(
             [svc = &m_context.db(), text = limited.sql, database = m_workspace.selectedDatabase(),
-             moves = movesTransaction(statement)] {
+             moves = SqlText::canBeginOrEndTransaction(statement)] {
                 StatementRun ran;
                 ran.result = svc->executeQueryNow(text, database);
                 if (!ran.result.error && (moves || !svc->isRemote())) {

@@ -5,6 +5,7 @@
 
 #include "database/DBError.h"
 #include "sql/CreateTableDefinition.h"
+#include "database/SavepointScope.h"
 #include "sql/Savepoint.h"
 #include "sql/TableStatements.h"
 #include "models/DescribedError.h"
@@ -60,31 +61,18 @@ Task<ChangeOutcome> StructureModel::duplicateTable(SidebarItem item, QString new
     // with it and nothing else of this connection runs in between.
     const auto duplicate = [item, name, insert](DatabaseService &service) {
         const QString create = renamedCreateStatementNow(service, item, name);
-        service.execute(duplicateSavepoint.open(), true);
+        // When the engine has already rolled back the whole transaction, the savepoint is
+        // gone with it and its rollback has nothing left to undo.
+        SavepointScope savepoint(service, duplicateSavepoint);
         QueryResult result = service.executeQueryNow(create, item.database);
         if (!result.error && insert)
             result = service.executeQueryNow(*insert, item.database);
-        std::exception_ptr failure;
-        if (result.error) {
-            failure = std::make_exception_ptr(DBError::queryFailed(*result.error));
-        } else {
-            try {
-                // Commits unless an outer transaction is open; a deferred constraint can
-                // still refuse here.
-                service.execute(duplicateSavepoint.release(), true);
-                return name;
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        }
-        // When the engine has already rolled back the whole transaction, the savepoint is
-        // gone with it and these have nothing left to undo.
-        try {
-            service.execute(duplicateSavepoint.rollBackTo(), true);
-            service.execute(duplicateSavepoint.release(), true);
-        } catch (const std::exception &) {
-        }
-        std::rethrow_exception(failure);
+        if (result.error)
+            throw DBError::queryFailed(*result.error);
+        // Commits unless an outer transaction is open; a deferred constraint can still refuse
+        // here.
+        savepoint.release();
+        return name;
     };
 
     m_workspace.setErrorMessage(std::nullopt);

@@ -4,6 +4,7 @@
 #include "viewmodel/FailureText.h"
 
 #include "models/DescribedError.h"
+#include "database/SavepointScope.h"
 #include "sql/Savepoint.h"
 #include "sql/SchemaListing.h"
 #include "sql/TriggerDefinition.h"
@@ -63,20 +64,6 @@ QSet<TriggerName> triggerNames(DatabaseService &service)
     return names;
 }
 
-void rollBack(DatabaseService &service)
-{
-    // When the engine has already rolled the whole transaction back (a remote helper does so
-    // on any failure, the engine on some I/O errors) the savepoint is gone, and so is the work.
-    try {
-        service.execute(triggerSavepoint.rollBackTo(), true);
-    } catch (const std::exception &) {
-    }
-    try {
-        service.execute(triggerSavepoint.release(), true);
-    } catch (const std::exception &) {
-    }
-}
-
 // Runs on the worker: drops `replaced` (when given) and runs the definition as one unit, and
 // answers the name of the trigger the definition created.
 QString applyTriggerDefinition(DatabaseService &service, const std::optional<DatabaseObjectInfo> &replaced,
@@ -87,23 +74,20 @@ QString applyTriggerDefinition(DatabaseService &service, const std::optional<Dat
     if (service.isReadOnly())
         throw DBError::readOnly(DatabaseService::readOnlyWriteMessage);
 
-    service.execute(triggerSavepoint.open(), true);
-    try {
-        if (replaced)
-            service.dropTriggerNow(*replaced, database);
-        const QSet<TriggerName> before = triggerNames(service);
-        service.execute(definition, false);
-        QList<TriggerName> created = (triggerNames(service) - before).values();
-        // CREATE TRIGGER IF NOT EXISTS over an existing trigger runs without creating one.
-        if (created.isEmpty())
-            throw DBError::queryFailed(QStringLiteral("The definition did not create a trigger."));
-        std::sort(created.begin(), created.end());
-        service.execute(triggerSavepoint.release(), true);
-        return created.first().second;
-    } catch (...) {
-        rollBack(service);
-        throw;
-    }
+    // When the engine has already rolled the whole transaction back (a remote helper does so
+    // on any failure, the engine on some I/O errors) the savepoint is gone, and so is the work.
+    SavepointScope savepoint(service, triggerSavepoint);
+    if (replaced)
+        service.dropTriggerNow(*replaced, database);
+    const QSet<TriggerName> before = triggerNames(service);
+    service.execute(definition, false);
+    QList<TriggerName> created = (triggerNames(service) - before).values();
+    // CREATE TRIGGER IF NOT EXISTS over an existing trigger runs without creating one.
+    if (created.isEmpty())
+        throw DBError::queryFailed(QStringLiteral("The definition did not create a trigger."));
+    std::sort(created.begin(), created.end());
+    savepoint.release();
+    return created.first().second;
 }
 
 // Not a member: a read the sheet still awaits ends with an outcome even when the view model
