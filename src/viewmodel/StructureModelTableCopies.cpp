@@ -12,7 +12,6 @@
 
 #include <QSet>
 
-#include <exception>
 
 namespace {
 
