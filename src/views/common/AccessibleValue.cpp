@@ -2,7 +2,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QEvent>
 #include <QLabel>
 #include <QTextDocumentFragment>
 #include <QVariant>
@@ -10,7 +9,6 @@
 namespace {
 
 const char *const titleProperty = "tindleAccessibleValueTitle";
-const char *const shownProperty = "tindleAccessibleValueShown";
 
 QString shownText(const QLabel *label)
 {
@@ -20,6 +18,8 @@ QString shownText(const QLabel *label)
     return rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
 }
 
+// The label keeps no accessible name of its own, so QLabel itself tells a screen reader of
+// every change of its text.
 class ValueLabelAccessible : public QAccessibleWidget {
 public:
     explicit ValueLabelAccessible(QLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
@@ -29,13 +29,12 @@ public:
         const auto *label = static_cast<const QLabel *>(widget());
         switch (kind) {
         case QAccessible::Name:
-            return label->property(titleProperty).toString();
+        case QAccessible::Value:
+            return shownText(label);
         case QAccessible::Description:
             if (!label->accessibleDescription().isEmpty())
                 return label->accessibleDescription();
-            return shownText(label);
-        case QAccessible::Value:
-            return shownText(label);
+            return label->property(titleProperty).toString();
         default:
             return QAccessibleWidget::text(kind);
         }
@@ -50,27 +49,6 @@ QAccessibleInterface *valueFactory(const QString &className, QObject *object)
     return new ValueLabelAccessible(label);
 }
 
-// A QLabel says nothing when its text changes under a name of its own; a changed text is
-// always painted, so the paint tells.
-class ChangeAnnouncer : public QObject {
-public:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            auto *label = static_cast<QLabel *>(watched);
-            const QString shown = shownText(label);
-            if (label->property(shownProperty).toString() != shown) {
-                label->setProperty(shownProperty, shown);
-                if (QAccessible::isActive()) {
-                    QAccessibleEvent described(label, QAccessible::DescriptionChanged);
-                    QAccessible::updateAccessibility(&described);
-                }
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 } // namespace
 
 void AccessibleValue::titleLabel(QLabel *label, const QString &title)
@@ -80,8 +58,11 @@ void AccessibleValue::titleLabel(QLabel *label, const QString &title)
         return true;
     }();
     Q_UNUSED(factoryInstalled);
-    static ChangeAnnouncer announcer;
     label->setProperty(titleProperty, title);
-    label->setAccessibleName(title);
-    label->installEventFilter(&announcer);
+}
+
+void AccessibleValue::titleLabel(QLabel *label, QLabel *title)
+{
+    titleLabel(label, title->text());
+    title->setBuddy(label);
 }

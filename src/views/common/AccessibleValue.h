@@ -5,10 +5,12 @@
 class QLabel;
 
 // A label that shows a value under a title of its own ("Rows shown", a card's "Rows"): a
-// screen reader announces the title as its name and the text the label shows as its
-// description and value, read afresh every time, and hears of each change of the text.
+// screen reader reads the value as the label's text, as it does for any label, read afresh
+// every time, and hears the title as its description. Where the title is shown beside the value,
+// the title's label names the value as its buddy.
 namespace AccessibleValue {
 
 void titleLabel(QLabel *label, const QString &title);
+void titleLabel(QLabel *label, QLabel *title);
 
 } // namespace AccessibleValue

@@ -1,6 +1,5 @@
 #include "views/common/SheetParts.h"
 
-#include "views/common/AccessibleValue.h"
 #include "views/common/ElidedWords.h"
 #include "views/common/ErrorAlert.h"
 #include "views/common/Icons.h"
@@ -116,7 +115,9 @@ Banner errorBanner(QWidget *parent)
     parts.text->setWordWrap(true);
     parts.text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     parts.text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    AccessibleValue::titleLabel(parts.text, QStringLiteral("Error"));
+    // The banner carries the "Error" title, so the message label keeps its own text as its
+    // name and a screen reader reads the failure itself.
+    parts.bar->setAccessibleName(QStringLiteral("Error"));
     ErrorAlert::markPlace(parts.text);
     {
         QFont font = parts.text->font();

@@ -193,7 +193,7 @@ QWidget *TableStructureView::buildContent()
             value->setWordWrap(true);
             value->setMaximumHeight(QFontMetrics(valueFont).lineSpacing() * 2 + 2);
             value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-            AccessibleValue::titleLabel(value, cardTitles.at(i));
+            AccessibleValue::titleLabel(value, title);
             cardColumn->addWidget(title);
             cardColumn->addWidget(value);
             grid->addWidget(card, i / 4, i % 4);

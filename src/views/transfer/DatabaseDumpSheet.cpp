@@ -83,7 +83,7 @@ QLabel *statusRow(QVBoxLayout *column, const QString &name, QWidget *parent)
     title->setFont(font);
     title->setFixedWidth(60);
     QLabel *value = label(QString(), parent, 11, true);
-    AccessibleValue::titleLabel(value, name);
+    AccessibleValue::titleLabel(value, title);
     row->addWidget(title);
     row->addWidget(value);
     row->addStretch(1);

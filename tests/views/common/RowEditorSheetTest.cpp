@@ -4,6 +4,7 @@
 #include "sql/ValueValidator.h"
 #include "views/common/RowEditorSheet.h"
 
+#include <QAccessible>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -444,6 +445,11 @@ TEST_F(RowEditorSheetTest, AFailedSubmissionKeepsTheSheetAndShowsTheWorkspaceErr
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_TRUE(sheet.errorBanner()->isVisible());
     EXPECT_EQ(sheet.errorText()->text(), QStringLiteral("disk full"));
+    // A screen reader reads the message as the label's text; only the banner is named "Error".
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet.errorText())->text(QAccessible::Name),
+              QStringLiteral("disk full"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet.errorBanner())->text(QAccessible::Name),
+              QStringLiteral("Error"));
     EXPECT_TRUE(sheet.submitButton()->isEnabled());
 
     QTest::keyClick(sheet.fieldInput(QStringLiteral("v")), Qt::Key_Escape);

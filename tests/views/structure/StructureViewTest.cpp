@@ -3,6 +3,7 @@
 #include "views/structure/StructureColumnsModel.h"
 #include "support/WorkspaceTestAccess.h"
 
+#include <QAccessible>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -123,6 +124,32 @@ TEST_F(StructureViewTest, SummaryAndCardsDescribeTheItem)
         EXPECT_EQ(structureView->triggersButton()->isVisibleTo(structureView.get()), c.headerButtons);
         EXPECT_EQ(structureView->addColumnButton()->isEnabled(), c.headerButtons);
     }
+}
+
+// A screen reader reads each card's value and the summary as the label's text, the card's
+// title naming the value it stands beside.
+TEST_F(StructureViewTest, CardsAndSummaryReadTheirValuesAsTheirText)
+{
+    open(shopSchema);
+    select(table(QStringLiteral("orders")));
+    const QStringList titles = {QStringLiteral("Object"), QStringLiteral("Rows"), QStringLiteral("SQLite DB"),
+                                QStringLiteral("Name"), QStringLiteral("Mode")};
+    for (const QString &title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        QLabel *value = nullptr;
+        for (const QLabel *label : structureView->findChildren<QLabel *>()) {
+            if (label->text() == title && label->buddy())
+                value = qobject_cast<QLabel *>(label->buddy());
+        }
+        ASSERT_NE(value, nullptr);
+        EXPECT_FALSE(value->text().isEmpty());
+        EXPECT_EQ(value->text(), structureView->cardValue(title));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(value)->text(QAccessible::Name),
+                  value->text());
+    }
+    QLabel *summary = structureView->summaryLabel();
+    EXPECT_FALSE(summary->text().isEmpty());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(summary)->text(QAccessible::Name), summary->text());
 }
 
 TEST_F(StructureViewTest, KeyClassesOfTheColumns)

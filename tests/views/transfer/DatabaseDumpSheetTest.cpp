@@ -6,6 +6,7 @@
 #include "views/transfer/DumpObjectListModel.h"
 #include "support/WorkspaceTestAccess.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListView>
@@ -104,6 +105,35 @@ TEST_F(DatabaseDumpSheetTest, OptionsDecideModeVisibilityAndStatus)
         EXPECT_EQ(sheet->statusLine()->text(), c.status);
         // The Objects and Mode values are told, not only their titles.
         EXPECT_EQ(hiddenLabelValues(sheet.get()).toStdString(), "");
+    }
+}
+
+// A screen reader reads the Objects and Mode values as the labels' text, each title naming the
+// value beside it.
+TEST_F(DatabaseDumpSheetTest, ObjectsAndModeReadTheirValuesAsTheirText)
+{
+    open(QStringLiteral("CREATE TABLE a(x); CREATE TABLE b(y);"));
+    auto sheet = openSheet();
+    struct Case {
+        QString title;
+        QLabel *value;
+        QString shown;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("Objects"), sheet->objectCountLabel(), QStringLiteral("2")},
+        {QStringLiteral("Mode"), sheet->modeLabel(), QStringLiteral("Schema + Data")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        EXPECT_EQ(c.value->text(), c.shown);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(c.value)->text(QAccessible::Name), c.shown);
+        const QLabel *title = nullptr;
+        for (const QLabel *label : sheet->findChildren<QLabel *>()) {
+            if (label->text() == c.title)
+                title = label;
+        }
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->buddy(), c.value);
     }
 }
 
