@@ -1,14 +1,19 @@
 #include "views/common/AccessibleValue.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QLabel>
+#include <QToolButton>
 #include <QTextDocumentFragment>
 #include <QVariant>
 
 namespace {
 
 const char *const titleProperty = "tindleAccessibleValueTitle";
+// The face a button last told, so only a new one is announced.
+const char *const shownProperty = "tindleAccessibleValueShown";
 
 QString shownText(const QLabel *label)
 {
@@ -41,23 +46,124 @@ public:
     }
 };
 
-QAccessibleInterface *valueFactory(const QString &className, QObject *object)
+// A button's face marks its shortcut letter with '&' and shows a literal one as "&&".
+QString shownText(const QAbstractButton *button)
 {
-    auto *label = qobject_cast<QLabel *>(object);
-    if (className != QLatin1String("QLabel") || !label || !label->property(titleProperty).isValid())
-        return nullptr;
-    return new ValueLabelAccessible(label);
+    const QString face = button->text();
+    QString shown;
+    shown.reserve(face.size());
+    for (qsizetype i = 0; i < face.size(); ++i) {
+        if (face.at(i) == QLatin1Char('&') && i + 1 < face.size())
+            ++i;
+        shown.append(face.at(i));
+    }
+    return shown;
 }
 
-} // namespace
+bool opensMenu(const QAbstractButton *button)
+{
+    const auto *tool = qobject_cast<const QToolButton *>(button);
+    return tool && tool->menu() && tool->popupMode() == QToolButton::InstantPopup;
+}
 
-void AccessibleValue::titleLabel(QLabel *label, const QString &title)
+// A button whose face shows the current choice keeps its title as its name, so the choice
+// itself has to be told as the value.
+class ValueButtonAccessible : public QAccessibleWidget {
+public:
+    explicit ValueButtonAccessible(QAbstractButton *button)
+        : QAccessibleWidget(button, opensMenu(button) ? QAccessible::ButtonMenu : QAccessible::Button)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        const auto *button = static_cast<const QAbstractButton *>(widget());
+        switch (kind) {
+        case QAccessible::Name:
+            return button->property(titleProperty).toString();
+        case QAccessible::Value:
+            return shownText(button);
+        default:
+            return QAccessibleWidget::text(kind);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.hasPopup = opensMenu(static_cast<const QAbstractButton *>(widget()));
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (widget()->isEnabled())
+            names.prepend(opensMenu(static_cast<const QAbstractButton *>(widget())) ? showMenuAction() : pressAction());
+        return names;
+    }
+
+    void doAction(const QString &action) override
+    {
+        auto *button = static_cast<QAbstractButton *>(widget());
+        if (!button->isEnabled())
+            return;
+        if (action == showMenuAction() && opensMenu(button))
+            static_cast<QToolButton *>(button)->showMenu();
+        else if (action == pressAction())
+            button->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface *valueFactory(const QString &className, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (!widget || !widget->property(titleProperty).isValid())
+        return nullptr;
+    if (auto *label = qobject_cast<QLabel *>(object); label && className == QLatin1String("QLabel"))
+        return new ValueLabelAccessible(label);
+    auto *button = qobject_cast<QAbstractButton *>(object);
+    if (button && (className == QLatin1String("QToolButton") || className == QLatin1String("QPushButton")))
+        return new ValueButtonAccessible(button);
+    return nullptr;
+}
+
+void installFactory()
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(valueFactory);
         return true;
     }();
     Q_UNUSED(factoryInstalled);
+}
+
+// A button tells of a new face as a new name; here the name stays and the value changes.
+class ButtonChangeAnnouncer : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto *button = static_cast<QAbstractButton *>(watched);
+            const QString shown = shownText(button);
+            if (button->property(shownProperty).toString() != shown) {
+                button->setProperty(shownProperty, shown);
+                if (QAccessible::isActive()) {
+                    QAccessibleValueChangeEvent changed(button, shown);
+                    QAccessible::updateAccessibility(&changed);
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void AccessibleValue::titleLabel(QLabel *label, const QString &title)
+{
+    installFactory();
     label->setProperty(titleProperty, title);
 }
 
@@ -65,4 +171,14 @@ void AccessibleValue::titleLabel(QLabel *label, QLabel *title)
 {
     titleLabel(label, title->text());
     title->setBuddy(label);
+}
+
+void AccessibleValue::titleButton(QAbstractButton *button, const QString &title)
+{
+    installFactory();
+    static ButtonChangeAnnouncer announcer;
+    button->setProperty(titleProperty, title);
+    button->setProperty(shownProperty, shownText(button));
+    button->setAccessibleName(title);
+    button->installEventFilter(&announcer);
 }

@@ -1,5 +1,6 @@
 #include "views/content/TableFilterSheet.h"
 
+#include "views/common/AccessibleValue.h"
 #include "views/common/Icons.h"
 #include "views/common/PlainTexts.h"
 #include "views/common/SheetParts.h"
@@ -34,11 +35,12 @@ QFrame *card(QWidget *parent)
 QToolButton *menuFace(const QString &face, const QString &accessibleName, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
+    // Before the face is set: setting it may fix the button's accessible kind for good.
+    AccessibleValue::titleButton(button, accessibleName);
     button->setText(PlainTexts::buttonText(face));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setAccessibleName(accessibleName);
     button->setMenu(new QMenu(button));
     return button;
 }

@@ -4,6 +4,7 @@
 
 #include "views/content/TableFilterSheet.h"
 
+#include <QAccessible>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,6 +169,41 @@ TEST_F(TableFilterSheetTest, ColumnAndOperatorChangesKeepTheValue)
     auto *field = cards(sheet.get()).at(0)->findChild<QLineEdit *>(QStringLiteral("valueField"));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(), QStringLiteral("7"));
+}
+
+TEST_F(TableFilterSheetTest, ColumnAndOperatorButtonsTellTheChosenValue)
+{
+    struct Case {
+        const char *button;
+        QString name;
+        QString before;
+        std::function<void(TableFilterSheet *)> choose;
+        QString after;
+    };
+    const QList<Case> cases{
+        {"columnMenu", QStringLiteral("Column"), QStringLiteral("name"),
+         [](TableFilterSheet *sheet) { sheet->chooseColumn(0, QStringLiteral("age")); }, QStringLiteral("age")},
+        {"operatorMenu", QStringLiteral("Operator"), QStringLiteral("Contains"),
+         [](TableFilterSheet *sheet) { sheet->chooseOperator(0, TableFilterOperator::startsWith); },
+         QStringLiteral("Starts With")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        auto sheet = make({ruleOf(QStringLiteral("name"), TableFilterOperator::contains, QString())});
+        const auto accessibleOf = [&sheet, &c] {
+            return QAccessible::queryAccessibleInterface(
+                cards(sheet.get()).at(0)->findChild<QToolButton *>(QString::fromLatin1(c.button)));
+        };
+        QAccessibleInterface *accessible = accessibleOf();
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.name);
+        EXPECT_EQ(accessible->text(QAccessible::Value), c.before);
+        c.choose(sheet.get());
+        accessible = accessibleOf();
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.name);
+        EXPECT_EQ(accessible->text(QAccessible::Value), c.after);
+    }
 }
 
 TEST_F(TableFilterSheetTest, DateFieldsShowOnlyValuesThePickerReads)
