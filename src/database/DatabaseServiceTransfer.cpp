@@ -8,6 +8,7 @@
 #include "sql/SqlText.h"
 #include "models/AtomicFileWriter.h"
 #include "models/CSVTextDecoding.h"
+#include "models/Utf16Order.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -119,27 +120,6 @@ bool restIsUtf8WithoutNul(QFile &file, const QString &name)
     }
 }
 
-// UTF-16 text of mostly ASCII characters has a NUL in one byte of most pairs: the odd byte for
-// little-endian, the even byte for big-endian. 8-bit text has almost none.
-std::optional<ScriptEncoding> utf16FromNulPattern(const QByteArray &sample)
-{
-    const qsizetype size = sample.size() & ~qsizetype(1);
-    const qsizetype pairs = size / 2;
-    if (pairs == 0)
-        return std::nullopt;
-    qsizetype zeroEven = 0;
-    qsizetype zeroOdd = 0;
-    for (qsizetype i = 0; i < size; i += 2) {
-        zeroEven += sample[i] == 0;
-        zeroOdd += sample[i + 1] == 0;
-    }
-    if (zeroOdd * 2 > pairs && zeroOdd > zeroEven)
-        return ScriptEncoding::utf16LittleEndian;
-    if (zeroEven * 2 > pairs && zeroEven > zeroOdd)
-        return ScriptEncoding::utf16BigEndian;
-    return std::nullopt;
-}
-
 // UTF-8 when the bytes are UTF-8; UTF-16 only with evidence, a byte-order mark or the NUL
 // pattern, so an 8-bit file is refused rather than run as garbage.
 ScriptText detectScriptText(QFile &file, const QString &name)
@@ -153,8 +133,14 @@ ScriptText detectScriptText(QFile &file, const QString &name)
         failRead(name, file.errorString());
     if (restIsUtf8WithoutNul(file, name))
         return {ScriptEncoding::utf8, sample.startsWith("\xEF\xBB\xBF") ? 3 : 0};
-    if (const auto encoding = utf16FromNulPattern(sample))
-        return {*encoding, 0};
+    switch (utf16OrderFromNulPattern(sample)) {
+    case Utf16Order::littleEndian:
+        return {ScriptEncoding::utf16LittleEndian, 0};
+    case Utf16Order::bigEndian:
+        return {ScriptEncoding::utf16BigEndian, 0};
+    case Utf16Order::none:
+        break;
+    }
     failUndecodable();
 }
 

@@ -21,17 +21,6 @@ inline QString rawValue(CSVImportDuplicateHandling handling)
 
 inline QString title(CSVImportDuplicateHandling handling) { return rawValue(handling); }
 
-// The head of the INSERT statements the import writes for this handling.
-inline QString insertStatementHead(CSVImportDuplicateHandling handling)
-{
-    switch (handling) {
-    case CSVImportDuplicateHandling::abort: return QStringLiteral("INSERT INTO");
-    case CSVImportDuplicateHandling::skip: return QStringLiteral("INSERT OR IGNORE INTO");
-    case CSVImportDuplicateHandling::replace: return QStringLiteral("INSERT OR REPLACE INTO");
-    }
-    return {};
-}
-
 template <>
 inline QList<CSVImportDuplicateHandling> allCases<CSVImportDuplicateHandling>()
 {

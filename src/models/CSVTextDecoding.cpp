@@ -2,6 +2,7 @@
 
 #include "models/CSVImportDocument.h"
 #include "models/TindleError.h"
+#include "models/Utf16Order.h"
 
 #include <QStringView>
 #include <QSysInfo>
@@ -10,32 +11,6 @@
 #include <utility>
 
 namespace {
-
-enum class Utf16Order { none, littleEndian, bigEndian };
-
-// Enough text to see the pattern, small enough to cost nothing on large files.
-constexpr qsizetype nulPatternSampleBytes = 4096;
-
-// UTF-16 text of mostly ASCII characters has a NUL in one byte of most pairs: the odd byte for
-// little-endian, the even byte for big-endian. 8-bit text has almost no NULs at all.
-Utf16Order utf16OrderFromNulPattern(const QByteArray &bytes)
-{
-    const qsizetype sample = std::min(bytes.size(), nulPatternSampleBytes) & ~qsizetype(1);
-    const qsizetype pairs = sample / 2;
-    if (pairs == 0)
-        return Utf16Order::none;
-    qsizetype zeroEven = 0;
-    qsizetype zeroOdd = 0;
-    for (qsizetype i = 0; i < sample; i += 2) {
-        zeroEven += bytes[i] == 0;
-        zeroOdd += bytes[i + 1] == 0;
-    }
-    if (zeroOdd * 2 > pairs && zeroOdd > zeroEven)
-        return Utf16Order::littleEndian;
-    if (zeroEven * 2 > pairs && zeroEven > zeroOdd)
-        return Utf16Order::bigEndian;
-    return Utf16Order::none;
-}
 
 [[noreturn]] void throwUndecodable()
 {

@@ -3,7 +3,6 @@
 #include "viewmodel/PropertyWrite.h"
 
 #include "models/UserDataStore.h"
-#include "sql/ValueValidator.h"
 
 AppViewModel::AppViewModel(UserDataStore *store, QObject *parent)
     : QObject(parent), m_store(store ? store : UserDataStore::shared()),
@@ -18,20 +17,6 @@ AppViewModel::~AppViewModel()
 {
     // Before the service goes, so no background read of the structure stores what it finds.
     m_structure->cancelBackgroundTasks();
-}
-
-// ---- For the views: the validator's row rules and the text a run takes ----
-
-QMap<QString, QString> AppViewModel::validateRowValues(const QMap<QString, QString> &values,
-                                                       const QList<ColumnInfo> &structure)
-{
-    return ValueValidator::validateRowValues(values, structure);
-}
-
-QMap<QString, QString> AppViewModel::initialRowValues(const QStringList &columns, const QStringList &row,
-                                                      const QList<ColumnInfo> &structure)
-{
-    return ValueValidator::initialRowValues(columns, row, structure);
 }
 
 // clang-format off

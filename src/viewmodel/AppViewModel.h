@@ -212,15 +212,6 @@ private:
     void putOnClipboard(const QString &text, const QString &status);
     Clipboard *m_clipboard = nullptr;
 
-public:
-    // ---- Row values (AppViewModel.cpp) ----
-    // The validator's row rules (sql/ValueValidator.h), for the row editors of the views.
-    static QMap<QString, QString> validateRowValues(const QMap<QString, QString> &values,
-                                                    const QList<ColumnInfo> &structure);
-    static QMap<QString, QString> initialRowValues(const QStringList &columns, const QStringList &row,
-                                                   const QList<ColumnInfo> &structure);
-
-private:
     // ---- The change runner (AppViewModelChangeRunner.cpp), for the screen models through
     // WorkspaceContext, which tells what it does.
     Task<ChangeRun> runChange(ChangeTexts texts, ChangeWork work);

@@ -6,6 +6,7 @@
 #include "viewmodel/OperationTimeout.h"
 #include "viewmodel/OperationTimeoutError.h"
 #include "models/Ellipsis.h"
+#include "models/FilePathName.h"
 
 #include <QPointer>
 
@@ -27,17 +28,6 @@ bool isTimeout(const std::exception_ptr &failure)
     } catch (...) {
         return false;
     }
-}
-
-// The last component of a file path; for a remote connection, of the remote path.
-QString lastPathComponent(const QString &path)
-{
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
-        trimmed.chop(1);
-    if (trimmed == QLatin1String("/"))
-        return trimmed;
-    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 } // namespace

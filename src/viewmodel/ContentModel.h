@@ -48,7 +48,6 @@ public:
     QPointF tableContentScrollPosition() const { return m_tableContentScrollPosition; }
     bool contentNeedsRefresh() const { return m_contentNeedsRefresh; }
     QList<SavedTableFilter> savedTableFilters() const { return m_savedTableFilters; }
-    QUuid latestTableContentRequestID() const { return m_latestTableContentRequestID; }
     // The worker job of the newest page load (or of its full-page follow-up), for whatever
     // replaces the shown page without a load of its own (a refresh, a disconnect) to interrupt.
     std::shared_ptr<InterruptToken> tableContentLoadInterrupt() const { return m_tableContentLoadInterrupt; }

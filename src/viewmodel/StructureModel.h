@@ -146,9 +146,6 @@ public:
     Task<ChangeOutcome> replaceTrigger(DatabaseObjectInfo trigger, QString sql, QString database);
     // `name` is what the editor called the trigger; the status names the one created.
     Task<ChangeOutcome> createTrigger(DatabaseObjectInfo::Kind kind, QString name, QString definition);
-    // Whether the text holds exactly one statement (comments aside), and it is a CREATE
-    // [TEMP] TRIGGER.
-    static bool isSingleTriggerDefinition(const QString &sql);
     // The schema's triggers by name, and the stored text of one (empty when it is gone). They
     // change no state and show nothing: a failed read answers its own description.
     Task<Outcome<QList<DatabaseObjectInfo>>> loadTriggers(const QString &database);
@@ -185,10 +182,6 @@ public:
     // have by exact name, in the source's order.
     Task<ChangeOutcome> copyTableData(SidebarItem source, QString targetName);
 
-    static QString createTableStatement(const QString &database, const QString &name, const QString &columnName,
-                                        const QString &columnType, bool isPrimaryKey, bool isAutoIncrement);
-    static QString copyTableDataStatement(const QString &database, const QString &source, const QString &target,
-                                          const QStringList &columns);
     // A stored CREATE TABLE text read token by token, so quoted names and comments before the
     // column list are passed over whatever they hold.
     struct StoredTableDefinition {

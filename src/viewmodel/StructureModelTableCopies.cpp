@@ -101,12 +101,6 @@ Task<ChangeOutcome> StructureModel::duplicateTable(SidebarItem item, QString new
 
 // ---- Copy data ----
 
-QString StructureModel::copyTableDataStatement(const QString &database, const QString &source, const QString &target,
-                                             const QStringList &columns)
-{
-    return TableStatements::copyColumns(database, source, target, columns);
-}
-
 Task<ChangeOutcome> StructureModel::copyTableData(SidebarItem source, QString targetName)
 {
     if (source.kind == SidebarItem::Kind::view)
@@ -129,7 +123,7 @@ Task<ChangeOutcome> StructureModel::copyTableData(SidebarItem source, QString ta
         if (common.isEmpty())
             throw DBError::queryFailed(QStringLiteral("No compatible columns found between ") + source.name
                                        + QStringLiteral(" and ") + target + QLatin1Char('.'));
-        return changeStatement(copyTableDataStatement(source.database, source.name, target, common),
+        return changeStatement(TableStatements::copyColumns(source.database, source.name, target, common),
                                source.database)(service);
     };
 

@@ -6,12 +6,6 @@
 
 // ---- Create and rename ----
 
-QString StructureModel::createTableStatement(const QString &database, const QString &name, const QString &columnName,
-                                           const QString &columnType, bool isPrimaryKey, bool isAutoIncrement)
-{
-    return TableStatements::create(database, name, columnName, columnType, isPrimaryKey, isAutoIncrement);
-}
-
 Task<ChangeOutcome> StructureModel::createTable(QString name, QString columnName, QString columnType, bool isPrimaryKey,
                                               bool isAutoIncrement)
 {
@@ -28,7 +22,7 @@ Task<ChangeOutcome> StructureModel::createTable(QString name, QString columnName
     Task<ChangeRun> changing = m_context.runChange(
         {QStringLiteral("create-table"), QStringLiteral("creating table"), QStringLiteral("Create table skipped"),
          QStringLiteral("Create table failed")},
-        changeStatement(createTableStatement(schema, tableName, column, type, isPrimaryKey, isAutoIncrement),
+        changeStatement(TableStatements::create(schema, tableName, column, type, isPrimaryKey, isAutoIncrement),
                         schema));
     ChangeRun run = co_await changing;
     if (!run.outcome.ok())

@@ -114,11 +114,6 @@ Task<Outcome<QString>> StructureModel::loadTriggerDefinition(const DatabaseObjec
     return readOutcome(m_context.db().triggerDefinition(trigger, database));
 }
 
-bool StructureModel::isSingleTriggerDefinition(const QString &sql)
-{
-    return TriggerDefinition::isSingleCreateTrigger(sql);
-}
-
 Task<ChangeOutcome> StructureModel::dropTrigger(DatabaseObjectInfo trigger, QString database)
 {
     const TriggerTexts texts = triggerTexts(trigger.kind, QStringLiteral("drop-trigger"), QStringLiteral("dropping "),
@@ -158,7 +153,7 @@ Task<ChangeOutcome> StructureModel::runTriggerDefinition(std::optional<DatabaseO
 
     // Anything besides the one trigger would run unseen by the editor, and a second statement
     // would be outside what the savepoint is meant to hold.
-    if (!isSingleTriggerDefinition(definition)) {
+    if (!TriggerDefinition::isSingleCreateTrigger(definition)) {
         const QString refusal = QStringLiteral("A trigger definition must be exactly one CREATE TRIGGER statement.");
         m_workspace.setErrorMessage(refusal);
         m_workspace.setStatusMessage(texts.change.failedStatus);

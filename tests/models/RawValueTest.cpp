@@ -76,7 +76,4 @@ TEST(RawValues, TitlesShownToUsers)
     EXPECT_EQ(title(TableFilterOperator::isNotNull), "Is Not Null");
     EXPECT_EQ(title(ContentTab::structure), "Structure");
     EXPECT_EQ(title(CSVImportDuplicateHandling::skip), "Skip Duplicates");
-    EXPECT_EQ(insertStatementHead(CSVImportDuplicateHandling::abort), "INSERT INTO");
-    EXPECT_EQ(insertStatementHead(CSVImportDuplicateHandling::skip), "INSERT OR IGNORE INTO");
-    EXPECT_EQ(insertStatementHead(CSVImportDuplicateHandling::replace), "INSERT OR REPLACE INTO");
 }

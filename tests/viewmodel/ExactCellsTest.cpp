@@ -6,6 +6,7 @@
 #include "support/Await.h"
 #include "support/SqliteFile.h"
 #include "support/TempFolder.h"
+#include "sql/ValueValidator.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/Clipboard.h"
 #include "support/WorkspaceTestAccess.h"
@@ -162,7 +163,7 @@ protected:
         EXPECT_TRUE(await(model->content().updateTableCell(0, 2, QStringLiteral("cell")).future()).ok()) << error().toStdString();
         select(QStringLiteral("long"));
         const ContentModel::RowEditOrigin origin = *model->content().rowEditOrigin(0);
-        QMap<QString, QString> values = AppViewModel::initialRowValues(origin.columns, origin.row, model->structure().tableStructure());
+        QMap<QString, QString> values = ValueValidator::initialRowValues(origin.columns, origin.row, model->structure().tableStructure());
         values.insert(QStringLiteral("note"), QStringLiteral("row"));
         EXPECT_TRUE(await(model->content().updateTableRow(origin, values).future()).ok()) << error().toStdString();
         EXPECT_EQ(rows(body), stored);
@@ -193,7 +194,7 @@ protected:
         };
         // The row editor's starting values, with a letter typed before the text and the note as given.
         const auto saveRow = [this](const ContentModel::RowEditOrigin &from, const QStringList &row, const QString &note) {
-            QMap<QString, QString> values = AppViewModel::initialRowValues(from.columns, row, model->structure().tableStructure());
+            QMap<QString, QString> values = ValueValidator::initialRowValues(from.columns, row, model->structure().tableStructure());
             if (note.isEmpty())
                 values.insert(QStringLiteral("t"), QStringLiteral("a") + values.value(QStringLiteral("t")));
             else
@@ -343,7 +344,7 @@ protected:
         const QString content = QStringLiteral("SELECT id, typeof(v), quote(v), w FROM blanks ORDER BY id");
         const Rows seeded = rows(content);
         const ContentModel::RowEditOrigin origin = *model->content().rowEditOrigin(0);
-        QMap<QString, QString> values = AppViewModel::initialRowValues(origin.columns, origin.row, model->structure().tableStructure());
+        QMap<QString, QString> values = ValueValidator::initialRowValues(origin.columns, origin.row, model->structure().tableStructure());
         EXPECT_EQ(values.value(QStringLiteral("v")), QString());
         values.insert(QStringLiteral("w"), QStringLiteral("saved"));
         EXPECT_TRUE(await(model->content().updateTableRow(origin, values).future()).ok()) << error().toStdString();

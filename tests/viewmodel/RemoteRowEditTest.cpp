@@ -1,6 +1,7 @@
 #include "models/UserDataStore.h"
 #include "support/Await.h"
 #include "support/SqliteFile.h"
+#include "sql/ValueValidator.h"
 #include "viewmodel/AppViewModel.h"
 #include "sql/ResultSource.h"
 
@@ -139,7 +140,7 @@ protected:
             ADD_FAILURE() << "no row " << row << " on the page";
             return false;
         }
-        Values values = AppViewModel::initialRowValues(origin->columns, origin->row, model->structure().tableStructure());
+        Values values = ValueValidator::initialRowValues(origin->columns, origin->row, model->structure().tableStructure());
         for (auto it = changes.cbegin(); it != changes.cend(); ++it)
             values.insert(it.key(), it.value());
         return await(model->content().updateTableRow(*origin, values).future()).ok();

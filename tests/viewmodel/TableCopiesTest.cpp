@@ -2,6 +2,7 @@
 #include "sql/SqlText.h"
 #include "models/UserDataStore.h"
 #include "support/Await.h"
+#include "sql/TableStatements.h"
 #include "support/SqliteFile.h"
 #include "support/TempFolder.h"
 #include "viewmodel/AppViewModel.h"
@@ -250,9 +251,9 @@ TEST_F(TableCopiesTest, DuplicateIgnoresViewsAndUnchangedNames)
 
 TEST(CopyTableDataStatement, ListsTheColumnsOnThreeLines)
 {
-    EXPECT_EQ(StructureModel::copyTableDataStatement("main", "items", "archive", {"id", "note"}),
+    EXPECT_EQ(TableStatements::copyColumns("main", "items", "archive", {"id", "note"}),
               "INSERT INTO `main`.`archive` (`id`, `note`)\nSELECT `id`, `note`\nFROM `main`.`items`");
-    EXPECT_EQ(StructureModel::copyTableDataStatement("main", "we`ird", "t`2", {"c`ol"}),
+    EXPECT_EQ(TableStatements::copyColumns("main", "we`ird", "t`2", {"c`ol"}),
               "INSERT INTO `main`.`t``2` (`c``ol`)\nSELECT `c``ol`\nFROM `main`.`we``ird`");
 }
 

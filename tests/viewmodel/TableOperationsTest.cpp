@@ -1,6 +1,7 @@
 #include "TableChangeFixture.h"
 #include "models/UserDataStore.h"
 #include "support/Await.h"
+#include "sql/TableStatements.h"
 #include "support/SqliteFile.h"
 #include "support/TempFolder.h"
 #include "viewmodel/AppViewModel.h"
@@ -91,10 +92,10 @@ TEST(CreateTableStatement, BuildsOneOfThreeShapes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(StructureModel::createTableStatement("main", "orders", "id", c.type, c.primaryKey, c.autoIncrement),
+        EXPECT_EQ(TableStatements::create("main", "orders", "id", c.type, c.primaryKey, c.autoIncrement),
                   c.expected);
     }
-    EXPECT_EQ(StructureModel::createTableStatement("main", "we`ird", "c`ol", "TEXT", true, false),
+    EXPECT_EQ(TableStatements::create("main", "we`ird", "c`ol", "TEXT", true, false),
               "CREATE TABLE `main`.`we``ird` (`c``ol` TEXT NOT NULL, PRIMARY KEY (`c``ol`))");
 }
 

@@ -1,4 +1,5 @@
 #include "ConnectedViewModelFixture.h"
+#include "sql/TriggerDefinition.h"
 #include "support/WorkspaceTestAccess.h"
 
 #include <QFile>
@@ -55,7 +56,7 @@ TEST(TriggerDefinitionCheck, AcceptsExactlyOneCreateTrigger)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(StructureModel::isSingleTriggerDefinition(c.sql), c.accepted);
+        EXPECT_EQ(TriggerDefinition::isSingleCreateTrigger(c.sql), c.accepted);
     }
 }
 

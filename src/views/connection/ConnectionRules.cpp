@@ -24,16 +24,6 @@ SavedConnection freshConnection()
     return connection;
 }
 
-QString lastPathComponent(const QString &path)
-{
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
-        trimmed.chop(1);
-    if (trimmed == QLatin1String("/"))
-        return trimmed;
-    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 QString displayName(const SavedConnection &connection)
 {
     const QString name = connection.name.trimmed();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/FilePathName.h"
 #include "models/SavedConnection.h"
 
 #include <QList>
@@ -11,9 +12,6 @@ namespace ConnectionRules {
 
 // A new record for the form: schema "main", local, port 22, blue, row limit 100.
 SavedConnection freshConnection();
-
-// The last component of a file path; a trailing slash is ignored ("/a/b/" gives "b").
-QString lastPathComponent(const QString &path);
 
 // The trimmed name, or the file name of the path when the name is blank.
 QString displayName(const SavedConnection &connection);

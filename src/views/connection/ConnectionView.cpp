@@ -325,7 +325,7 @@ SavedConnection ConnectionView::saveDraft()
 {
     SavedConnection record = m_draft;
     if (record.name.isEmpty())
-        record.name = ConnectionRules::lastPathComponent(record.filePath);
+        record.name = lastPathComponent(record.filePath);
     if (record.database.isEmpty())
         record.database = QStringLiteral("main");
     m_draft = record;

@@ -123,8 +123,6 @@ private:
     void updateList();
     void updateEnabledStates();
     void updateCardHeight();
-    void setDraft(const SavedConnection &draft);
-    void setTestResult(const std::optional<QString> &result);
     void updateColumnWidth();
 
     // Dialogs (ConnectionView.cpp)

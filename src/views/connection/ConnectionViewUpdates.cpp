@@ -155,7 +155,7 @@ void ConnectionView::updateForm()
     m_headerIcon->setPixmap(tile);
     m_headerSubtitle->setText(remote ? QStringLiteral("Open a SQLite file directly on a remote host.")
                                      : QStringLiteral("Create, save, and reopen local SQLite files."));
-    const QString fileName = ConnectionRules::lastPathComponent(m_draft.filePath);
+    const QString fileName = lastPathComponent(m_draft.filePath);
     m_fileBadge->setVisible(!m_draft.filePath.isEmpty());
     m_fileBadge->setText(fontMetrics().elidedText(fileName, Qt::ElideMiddle, 160));
     m_fileBadge->setToolTip(fileName);

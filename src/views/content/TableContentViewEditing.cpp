@@ -229,7 +229,7 @@ Task<> TableContentView::openRowEditor(std::optional<int> rowIndex, std::optiona
     EditRowSession session;
     session.origin = whole.value;
     session.structure = editable;
-    session.initialValues = AppViewModel::initialRowValues(origin->columns, whole.value.editorRow(), editable);
+    session.initialValues = ValueValidator::initialRowValues(origin->columns, whole.value.editorRow(), editable);
     session.initialScrollField = m_preferredEditField;
     for (const ColumnInfo &column : editable) {
         const int position = int(origin->columns.indexOf(column.field));
@@ -423,7 +423,7 @@ void TableContentView::presentRowEditor(const EditRowSession &session)
             RowEditorSheet::Values messages;
             if (!vm)
                 return messages;
-            const RowEditorSheet::Values all = AppViewModel::validateRowValues(changed, vm->structure().tableStructure());
+            const RowEditorSheet::Values all = ValueValidator::validateRowValues(changed, vm->structure().tableStructure());
             for (auto it = all.begin(); it != all.end(); ++it) {
                 if (changed.contains(it.key()))
                     messages.insert(it.key(), it.value());

@@ -3,6 +3,7 @@
 
 #include "views/query/QueryEditorView.h"
 
+#include "sql/ValueValidator.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/common/CellEditorChoice.h"
 #include "views/common/CellRectangleText.h"
@@ -94,7 +95,7 @@ Task<> QueryEditorView::saveInlineCellEdit(int row, int column, QString text)
         co_return;
     if (cells.value(*position) == text)
         co_return;
-    QMap<QString, QString> values = AppViewModel::initialRowValues(result.columns, cells, editable);
+    QMap<QString, QString> values = ValueValidator::initialRowValues(result.columns, cells, editable);
     values.insert(name, text);
     Task<Outcome<>> writing = writeResultRow(result, cells, values);
     co_await writing;
@@ -159,7 +160,7 @@ Task<> QueryEditorView::openResultCellEditor(int row, int column)
     auto *sheet = new FocusedCellEditorSheet(
         m_vm, QStringLiteral("Edit ") + info.field, info.type, info, FocusedCellEditorSheet::initialValueOf(cell),
         [this, result = result, cells = cells, editable, field = info.field](QString value) {
-            QMap<QString, QString> values = AppViewModel::initialRowValues(result.columns, cells, editable);
+            QMap<QString, QString> values = ValueValidator::initialRowValues(result.columns, cells, editable);
             values.insert(field, value);
             return writeResultRow(result, cells, values);
         },
@@ -185,8 +186,8 @@ Task<> QueryEditorView::openResultRowEditor(int row, std::optional<int> column)
         scrollField = result.columns.at(*position);
     auto *sheet = new RowEditorSheet(
         m_vm, QStringLiteral("Edit Row"), QStringLiteral("Update the selected query result row in the current table."),
-        QStringLiteral("Save Changes"), editable, AppViewModel::initialRowValues(result.columns, cells, editable),
-        scrollField, [editable](const QMap<QString, QString> &values) { return AppViewModel::validateRowValues(values, editable); },
+        QStringLiteral("Save Changes"), editable, ValueValidator::initialRowValues(result.columns, cells, editable),
+        scrollField, [editable](const QMap<QString, QString> &values) { return ValueValidator::validateRowValues(values, editable); },
         [this, result = result, cells = cells](QMap<QString, QString> values) {
             return writeResultRow(result, cells, values);
         },

@@ -46,7 +46,6 @@ public:
     QLabel *errorText() const { return m_errorText; }
     QLabel *loadErrorText() const { return m_loadErrorText; }
     QWidget *errorBanner() const { return m_banner; }
-    QPushButton *dismissButton() const { return m_dismiss; }
     QPushButton *tryAgainButton() const { return m_tryAgain; }
     QPushButton *triggersButton() const { return m_triggers; }
     QPushButton *createSQLButton() const { return m_createSQL; }
@@ -60,11 +59,6 @@ public:
     QString cardValue(const QString &title) const;
     QTableView *columnsGrid() const { return m_grid; }
     StructureColumnsModel *columnsModel() const { return m_model; }
-
-    AddColumnSheet *addColumnSheet() const { return m_addColumnSheet; }
-    IndexManagerSheet *indexManagerSheet() const { return m_indexSheet; }
-    CreateStatementSheet *createStatementSheet() const { return m_createSheet; }
-    TriggersSheet *triggersSheet() const { return m_triggersSheet; }
 
     void showAddColumn();
     void showIndexManager();

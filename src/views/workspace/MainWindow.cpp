@@ -130,8 +130,8 @@ void MainWindow::buildMenus()
         action->setData(helpURL(helpBaseURL(), helpPath(page)));
     }
     help->addSeparator();
-    m_about = help->addAction(QStringLiteral("About SQLite Tindle"), this, &MainWindow::showAbout);
-    m_about->setMenuRole(QAction::AboutRole);
+    QAction *about = help->addAction(QStringLiteral("About SQLite Tindle"), this, &MainWindow::showAbout);
+    about->setMenuRole(QAction::AboutRole);
 }
 
 void MainWindow::trigger(MenuCommand command)

@@ -37,10 +37,9 @@ public:
     WorkspaceManager *workspaces() const { return m_workspaces; }
     AppUpdater *appUpdater() const { return m_updater; }
 
-    // The action of a menu item, and the Quit and About items, which the rules do not know.
+    // The action of a menu item, and the Quit item, which the rules do not know.
     QAction *action(MenuCommand command) const { return m_actions.value(command); }
     QAction *quitAction() const { return m_quit; }
-    QAction *aboutAction() const { return m_about; }
     // The menus in menu-bar order.
     QList<QMenu *> menus() const { return m_menus; }
 
@@ -69,7 +68,6 @@ private:
     QList<QMenu *> m_menus;
     QHash<MenuCommand, QAction *> m_actions;
     QAction *m_quit = nullptr;
-    QAction *m_about = nullptr;
     QPointer<AppViewModel> m_watchedViewModel;
     QList<QMetaObject::Connection> m_viewModelConnections;
 };

@@ -67,8 +67,8 @@ protected:
         const QList<ColumnInfo> columns = structure;
         auto sheet = std::make_unique<RowEditorSheet>(
             model.get(), QStringLiteral("Edit Row"), QStringLiteral("Update the selected record in the current table."),
-            QStringLiteral("Save Changes"), columns, AppViewModel::initialRowValues(data.columns, origin.editorRow(), columns),
-            std::nullopt, [columns](const Values &values) { return AppViewModel::validateRowValues(values, columns); },
+            QStringLiteral("Save Changes"), columns, ValueValidator::initialRowValues(data.columns, origin.editorRow(), columns),
+            std::nullopt, [columns](const Values &values) { return ValueValidator::validateRowValues(values, columns); },
             [this, origin](Values values) {
                 submitted.append(values);
                 return model->content().updateTableRow(origin, std::move(values));
@@ -309,7 +309,7 @@ TEST_F(RowEditorSheetTest, ValidationMessagesStayUnderTheirFields)
     int submissions = 0;
     RowEditorSheet sheet(
         model.get(), QString(), QString(), QStringLiteral("Save Changes"), columns, Values{{"d", "03/02/2024"}},
-        std::nullopt, [columns](const Values &values) { return AppViewModel::validateRowValues(values, columns); },
+        std::nullopt, [columns](const Values &values) { return ValueValidator::validateRowValues(values, columns); },
         [&](Values) {
             ++submissions;
             return Task<Outcome<>>(readyFuture(Outcome<>::done()));
