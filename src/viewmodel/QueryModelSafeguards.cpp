@@ -27,12 +27,11 @@ Task<std::optional<qint64>> QueryModel::preflightCount(ProductionQueryPlan plan)
 {
     if (!plan.countSQL)
         co_return std::nullopt;
-    QueryResult result;
-    try {
-        result = co_await m_context.db().executeQuery(*plan.countSQL, m_workspace.selectedDatabase());
-    } catch (const std::exception &) {
+    QFuture<QueryResult> counting = m_context.db().executeQuery(*plan.countSQL, m_workspace.selectedDatabase());
+    const Settled<QueryResult> counted = co_await settled(std::move(counting));
+    if (counted.failure)
         co_return std::nullopt;
-    }
+    const QueryResult &result = counted.value;
     if (result.error || result.rows.isEmpty() || result.rows.first().isEmpty())
         co_return std::nullopt;
     const std::optional<qint64> count = readInteger(result.rows.first().first());
@@ -57,18 +56,15 @@ Task<std::optional<ProductionQueryWarning>> QueryModel::preflightProductionWarni
 
     // Only statements that write are examined, and the engine says which those are; a
     // statement it cannot judge counts as writing.
-    QList<bool> writes(statements.size(), true);
-    try {
-        // Built outside the co_await: GCC 12 destroys a lambda made inside one twice.
-        QFuture<QList<bool>> check = m_context.db().submit([svc = &m_context.db(), statements] {
-            QList<bool> answers;
-            for (const QString &statement : statements)
-                answers.append(svc->statementWrites(statement));
-            return answers;
-        });
-        writes = co_await check;
-    } catch (const std::exception &) {
-    }
+    // Built outside the co_await: GCC 12 destroys a lambda made inside one twice.
+    QFuture<QList<bool>> check = m_context.db().submit([svc = &m_context.db(), statements] {
+        QList<bool> answers;
+        for (const QString &statement : statements)
+            answers.append(svc->statementWrites(statement));
+        return answers;
+    });
+    const Settled<QList<bool>> checked = co_await settled(std::move(check));
+    const QList<bool> writes = checked.failure ? QList<bool>(statements.size(), true) : checked.value;
     if (stale()) {
         finishRun();
         co_return std::nullopt;
