@@ -26,7 +26,6 @@ public:
     AddIndexSheet(const QStringList &columns, CreateAction onCreate, QWidget *parent = nullptr);
 
     QLineEdit *nameField() const { return m_name; }
-    QPushButton *indexKindButton() const { return m_normal; }
     QPushButton *uniqueKindButton() const { return m_unique; }
     QPushButton *createButton() const { return m_create; }
     QPushButton *cancelButton() const { return m_cancel; }
