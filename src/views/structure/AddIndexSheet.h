@@ -31,6 +31,7 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
     QCheckBox *columnBox(const QString &column) const;
     // The position shown beside a column's tick: "1", "2", …, empty while unticked.
+    QLabel *positionLabel(const QString &column) const;
     QString positionText(const QString &column) const;
     QStringList tickedColumns() const { return m_ticked; }
 
