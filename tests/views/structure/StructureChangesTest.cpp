@@ -284,6 +284,31 @@ TEST_F(StructureChangesTest, IndexColumnPositionsAreReadAsTheirNumbers)
     }
 }
 
+// A screen reader hears each index row's columns, the line drawn under its name.
+TEST_F(StructureChangesTest, IndexRowsTellTheirColumnsToAScreenReader)
+{
+    open(changesSchema + QStringLiteral("CREATE INDEX idx_names ON people(last_name, first_name);"));
+    struct Case {
+        QString table;
+        std::string rows;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("customers"),
+         "PRIMARY, PRIMARY | id\nidx_city, C | city\nsqlite_autoindex_customers_1, UNIQUE | email"},
+        {QStringLiteral("tags"), "PRIMARY, PRIMARY | code"},
+        {QStringLiteral("people"), "PRIMARY, PRIMARY | id\nidx_names, C | last_name, first_name"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table.toStdString());
+        select(table(c.table));
+        IndexManagerSheet *manager = openIndexes();
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(accessibleRows(manager->indexList()), c.rows);
+        manager->reject();
+        settle();
+    }
+}
+
 TEST_F(StructureChangesTest, FailedAddKeepsTheSheetAndShowsWhy)
 {
     open(changesSchema);
