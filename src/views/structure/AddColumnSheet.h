@@ -36,7 +36,6 @@ public:
     QPushButton *addButton() const { return m_add; }
     QPushButton *cancelButton() const { return m_cancel; }
     QToolButton *presetsButton() const { return m_presets; }
-    QLabel *notNullNote() const { return m_note; }
 
     bool canAdd() const;
     Task<> submit();

@@ -1,8 +1,9 @@
 #include "views/structure/AddIndexSheet.h"
 
+#include "views/common/AccessibleValue.h"
+#include "views/common/PlainTexts.h"
 #include "views/common/SheetParts.h"
 
-#include "views/common/PlainTexts.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -76,7 +77,8 @@ AddIndexSheet::AddIndexSheet(const QStringList &columns, CreateAction onCreate, 
         position->setTextFormat(Qt::PlainText);
         position->setMinimumWidth(18);
         position->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        position->setAccessibleName(QStringLiteral("Position of ") + name);
+        // A screen reader reads the number itself, renumbered as ticks come and go.
+        AccessibleValue::titleLabel(position, QStringLiteral("Position of ") + name);
         columnsBlock->addWidget(position, i + 1, 0);
         columnsBlock->addWidget(box, i + 1, 1);
         m_boxes.append(box);
@@ -106,10 +108,16 @@ QCheckBox *AddIndexSheet::columnBox(const QString &column) const
     return at < 0 ? nullptr : m_boxes.at(at);
 }
 
-QString AddIndexSheet::positionText(const QString &column) const
+QLabel *AddIndexSheet::positionLabel(const QString &column) const
 {
     const qsizetype at = m_columns.indexOf(column);
-    return at < 0 ? QString() : m_positions.at(at)->text();
+    return at < 0 ? nullptr : m_positions.at(at);
+}
+
+QString AddIndexSheet::positionText(const QString &column) const
+{
+    const QLabel *label = positionLabel(column);
+    return label ? label->text() : QString();
 }
 
 bool AddIndexSheet::canCreate() const

@@ -26,12 +26,12 @@ public:
     AddIndexSheet(const QStringList &columns, CreateAction onCreate, QWidget *parent = nullptr);
 
     QLineEdit *nameField() const { return m_name; }
-    QPushButton *indexKindButton() const { return m_normal; }
     QPushButton *uniqueKindButton() const { return m_unique; }
     QPushButton *createButton() const { return m_create; }
     QPushButton *cancelButton() const { return m_cancel; }
     QCheckBox *columnBox(const QString &column) const;
     // The position shown beside a column's tick: "1", "2", …, empty while unticked.
+    QLabel *positionLabel(const QString &column) const;
     QString positionText(const QString &column) const;
     QStringList tickedColumns() const { return m_ticked; }
 

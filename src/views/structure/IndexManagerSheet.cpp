@@ -91,7 +91,7 @@ void IndexManagerSheet::setIndexes(const QList<IndexInfo> &indexes)
     m_model->clear();
     for (const IndexInfo &index : indexes) {
         auto *row = new QStandardItem(titleOf(index));
-        row->setData(index.columns.join(QStringLiteral(", ")), TrashRowDelegate::SubtitleRole);
+        TrashRowDelegate::setSubtitle(row, index.columns.join(QStringLiteral(", ")));
         row->setData(badgeText(index), TrashRowDelegate::BadgeRole);
         row->setData(index.isPrimary, TrashRowDelegate::BadgeStrongRole);
         row->setData(titleOf(index) + QStringLiteral(", ") + badgeText(index), Qt::AccessibleTextRole);

@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStandardItem>
 
 namespace {
 
@@ -40,6 +41,12 @@ TrashRowDelegate::TrashRowDelegate(QObject *parent) : QStyledItemDelegate(parent
 QRect TrashRowDelegate::trashRect(const QRect &rowRect)
 {
     return {rowRect.right() - inset - trashSide + 1, rowRect.center().y() - trashSide / 2, trashSide, trashSide};
+}
+
+void TrashRowDelegate::setSubtitle(QStandardItem *row, const QString &subtitle)
+{
+    row->setData(subtitle, SubtitleRole);
+    row->setData(subtitle, Qt::AccessibleDescriptionRole);
 }
 
 QSize TrashRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

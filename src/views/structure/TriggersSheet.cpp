@@ -232,7 +232,7 @@ void TriggersSheet::showObjects()
     for (int i = 0; i < m_objects.size(); ++i) {
         const DatabaseObjectInfo &object = m_objects.at(i);
         auto *row = new QStandardItem(object.name);
-        row->setData(rowSubtitle(object), TrashRowDelegate::SubtitleRole);
+        TrashRowDelegate::setSubtitle(row, rowSubtitle(object));
         m_model->appendRow(row);
         if (m_selected && m_selected->id() == object.id())
             selectedRow = i;

@@ -32,7 +32,6 @@ public:
     ReadOnlyCodeView *definitionView() const { return m_code; }
     QLabel *titleText() const { return m_selectedTitle; }
     QLabel *placeholderText() const { return m_emptyDetail; }
-    QLabel *emptyListText() const { return m_emptyList; }
     QPushButton *newButton() const { return m_new; }
     QPushButton *doneButton() const { return m_done; }
     QPushButton *copyButton() const { return m_copy; }
@@ -45,7 +44,6 @@ public:
     std::optional<DatabaseObjectInfo> selectedObject() const { return m_selected; }
     // The definition of the selected trigger once it has arrived; empty until then.
     QString definitionText() const { return m_definition; }
-    bool isLoadingObjects() const { return m_loadingObjects; }
     bool isLoadingDefinition() const { return m_loadingDefinition; }
 
     Task<> reloadObjects();

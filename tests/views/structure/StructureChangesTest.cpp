@@ -13,6 +13,7 @@
 #include "views/structure/TriggersSheet.h"
 #include "support/WorkspaceTestAccess.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -248,6 +249,64 @@ TEST_F(StructureChangesTest, IndexColumnsKeepTheOrderTheyWereTicked)
     settle();
     EXPECT_EQ(rows(QStringLiteral("SELECT name FROM pragma_index_info('idx_names') ORDER BY seqno")),
               (Rows{{"last_name"}, {"first_name"}}));
+}
+
+// A screen reader reads each position as the number shown, renumbered as ticks are taken
+// back, and hears which column it belongs to.
+TEST_F(StructureChangesTest, IndexColumnPositionsAreReadAsTheirNumbers)
+{
+    open(changesSchema);
+    select(table(QStringLiteral("people")));
+    AddIndexSheet *sheet = openAddIndex();
+    ASSERT_NE(sheet, nullptr);
+    const QStringList columns = {QStringLiteral("id"), QStringLiteral("first_name"), QStringLiteral("last_name")};
+    // After each click, what the positions of id, first_name and last_name read.
+    const QList<std::pair<QString, QStringList>> steps = {
+        {QStringLiteral("last_name"), {QString(), QString(), QStringLiteral("1")}},
+        {QStringLiteral("id"), {QStringLiteral("2"), QString(), QStringLiteral("1")}},
+        {QStringLiteral("first_name"), {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("1")}},
+        {QStringLiteral("last_name"), {QStringLiteral("1"), QStringLiteral("2"), QString()}},
+        {QStringLiteral("last_name"), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}},
+    };
+    for (const auto &[clicked, read] : steps) {
+        SCOPED_TRACE(clicked.toStdString());
+        QTest::mouseClick(sheet->columnBox(clicked), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+        for (int i = 0; i < columns.size(); ++i) {
+            QLabel *position = sheet->positionLabel(columns.at(i));
+            ASSERT_NE(position, nullptr);
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(position);
+            ASSERT_NE(face, nullptr);
+            EXPECT_EQ(face->text(QAccessible::Name).toStdString(), read.at(i).toStdString())
+                << columns.at(i).toStdString();
+            EXPECT_EQ(face->text(QAccessible::Description).toStdString(),
+                      (QStringLiteral("Position of ") + columns.at(i)).toStdString());
+        }
+    }
+}
+
+// A screen reader hears each index row's columns, the line drawn under its name.
+TEST_F(StructureChangesTest, IndexRowsTellTheirColumnsToAScreenReader)
+{
+    open(changesSchema + QStringLiteral("CREATE INDEX idx_names ON people(last_name, first_name);"));
+    struct Case {
+        QString table;
+        std::string rows;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("customers"),
+         "PRIMARY, PRIMARY | id\nidx_city, C | city\nsqlite_autoindex_customers_1, UNIQUE | email"},
+        {QStringLiteral("tags"), "PRIMARY, PRIMARY | code"},
+        {QStringLiteral("people"), "PRIMARY, PRIMARY | id\nidx_names, C | last_name, first_name"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table.toStdString());
+        select(table(c.table));
+        IndexManagerSheet *manager = openIndexes();
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(accessibleRows(manager->indexList()), c.rows);
+        manager->reject();
+        settle();
+    }
 }
 
 TEST_F(StructureChangesTest, FailedAddKeepsTheSheetAndShowsWhy)

@@ -12,6 +12,8 @@
 #include "views/structure/TableStructureView.h"
 #include "support/WorkspaceTestAccess.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QSettings>
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace StructureTesting {
 
@@ -37,6 +40,21 @@ inline const QString shopSchema = QStringLiteral(
     "CREATE VIEW big_orders AS SELECT * FROM orders WHERE total > 15;"
     "CREATE TRIGGER audit_a AFTER INSERT ON orders BEGIN SELECT 1; END;"
     "CREATE TRIGGER audit_b AFTER DELETE ON customers BEGIN SELECT 2; END;");
+
+// What a screen reader hears for the rows of `list`, one row a line, as "name | description".
+inline std::string accessibleRows(QAbstractItemView *list)
+{
+    QStringList rows;
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(list);
+    if (!face)
+        return {};
+    for (int i = 0; i < face->childCount(); ++i) {
+        QAccessibleInterface *row = face->child(i);
+        if (row && row->role() == QAccessible::ListItem)
+            rows.append(row->text(QAccessible::Name) + QStringLiteral(" | ") + row->text(QAccessible::Description));
+    }
+    return rows.join(QLatin1Char('\n')).toStdString();
+}
 
 // A real view model connected to shop.sqlite in a temporary folder, in the Structure mode, and
 // a shown structure view on it. Prompts are answered by the scripted prompter.

@@ -100,6 +100,15 @@ TEST_F(TriggersSheetTest, ListsTheSchemasTriggersAndShowsTheFirst)
     EXPECT_EQ(vm->statusMessage(), QStringLiteral("Copied trigger definition"));
 }
 
+// A screen reader hears each trigger row's table, the line drawn under its name.
+TEST_F(TriggersSheetTest, RowsTellTheirTableToAScreenReader)
+{
+    open();
+    TriggersSheet *sheet = openTriggers();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(accessibleRows(sheet->triggerList()), "audit_a | orders\naudit_b | customers");
+}
+
 // The text on show, and what the buttons act on, belong to the selected trigger: the text of
 // the one selected before is gone at once, and the buttons wait for the new one.
 TEST_F(TriggersSheetTest, QuickSelectionsShowTheLastSelectedTrigger)
