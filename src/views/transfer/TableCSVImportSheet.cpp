@@ -12,12 +12,15 @@
 #include "views/transfer/CSVPreviewModel.h"
 #include "models/Ellipsis.h"
 
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -26,14 +29,13 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
-#include <QStyledItemDelegate>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <functional>
 
 using TransferSheetParts::label;
 
@@ -79,52 +81,31 @@ QLabel *heading(const QString &text, QWidget *parent)
     return made;
 }
 
-// The target cell's editor: a picker over the sheet's one list of targets, which commits as
-// soon as the user chooses.
-class TargetDelegate : public QStyledItemDelegate {
+// The mapping table. F2 and Alt+Down (or Alt+Up, as a combo box has it) on a target cell open
+// its picker instead of editing in place or moving the cursor.
+class MappingTable : public QTableView {
 public:
-    TargetDelegate(QStandardItemModel *targets, QObject *parent) : QStyledItemDelegate(parent), m_targets(targets) {}
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    MappingTable(std::function<void(const QModelIndex &)> openPicker, QWidget *parent)
+        : QTableView(parent), m_openPicker(std::move(openPicker))
     {
-        auto *picker = new QComboBox(parent);
-        picker->setModel(m_targets);
-        picker->setAccessibleName(QStringLiteral("Target column"));
-        auto *self = const_cast<TargetDelegate *>(this);
-        QObject::connect(picker, &QComboBox::activated, self, [self, picker] {
-            emit self->commitData(picker);
-            emit self->closeEditor(picker);
-        });
-        return picker;
     }
 
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+protected:
+    void keyPressEvent(QKeyEvent *event) override
     {
-        auto *picker = static_cast<QComboBox *>(editor);
-        const QString target = index.data(Qt::EditRole).toString();
-        int row = 0;
-        if (!target.isEmpty()) {
-            const QList<QStandardItem *> found = m_targets->findItems(target, Qt::MatchExactly | Qt::MatchCaseSensitive);
-            row = found.isEmpty() ? -1 : found.first()->row();
-        }
-        picker->setCurrentIndex(row);
-    }
-
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        const int chosen = static_cast<QComboBox *>(editor)->currentIndex();
-        if (chosen < 0)
+        const bool pickerKey = event->key() == Qt::Key_F2
+                               || ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)
+                                   && event->modifiers().testFlag(Qt::AltModifier));
+        const QModelIndex cell = currentIndex();
+        if (pickerKey && cell.column() == CSVMappingModel::targetColumn && cell.flags().testFlag(Qt::ItemIsEditable)) {
+            m_openPicker(cell);
             return;
-        model->setData(index, chosen <= 1 ? QString() : m_targets->item(chosen)->text(), Qt::EditRole);
-    }
-
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
-    {
-        editor->setGeometry(option.rect.adjusted(4, 12, -4, -12));
+        }
+        QTableView::keyPressEvent(event);
     }
 
 private:
-    QStandardItemModel *m_targets;
+    std::function<void(const QModelIndex &)> m_openPicker;
 };
 
 } // namespace
@@ -236,15 +217,12 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
                                          QStringLiteral("Choose which table column each CSV column should populate. "
                                                         "Leave any source column unmapped to skip it."),
                                          this);
-    m_targets = new QStandardItemModel(this);
-    rebuildTargetList();
     m_mappingEmpty = label(QStringLiteral("No CSV columns loaded yet."), mappingCard, 12);
     m_mappingEmpty->setContentsMargins(12, 14, 12, 14);
     m_mappingModel = new CSVMappingModel(this);
-    m_mappingView = new QTableView(mappingCard);
+    m_mappingView = new MappingTable([this](const QModelIndex &cell) { openTargetPicker(cell); }, mappingCard);
     m_mappingView->setModel(m_mappingModel);
-    m_mappingView->setItemDelegateForColumn(CSVMappingModel::targetColumn, new TargetDelegate(m_targets, m_mappingView));
-    m_mappingView->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    m_mappingView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_mappingView->setSelectionMode(QAbstractItemView::NoSelection);
     m_mappingView->setWordWrap(false);
     m_mappingView->setTextElideMode(Qt::ElideRight);
@@ -256,6 +234,10 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     m_mappingView->horizontalHeader()->resizeSection(CSVMappingModel::targetColumn, 260);
     m_mappingView->setAccessibleName(QStringLiteral("Column Mapping"));
     connect(m_mappingModel, &CSVMappingModel::targetChosen, this, &TableCSVImportSheet::setTarget);
+    connect(m_mappingView, &QAbstractItemView::clicked, this, [this](const QModelIndex &cell) {
+        if (cell.column() == CSVMappingModel::targetColumn && cell.flags().testFlag(Qt::ItemIsEditable))
+            openTargetPicker(cell);
+    });
     mappingCard->body()->addWidget(m_mappingEmpty);
     mappingCard->body()->addWidget(m_mappingView);
     cards->addWidget(mappingCard);
@@ -318,7 +300,6 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     connect(&vm.structure(), &StructureModel::structureChanged, this, &TableCSVImportSheet::readColumns);
 
     m_columns = vm.structure().cachedStructure(m_table);
-    rebuildTargetList();
     refresh();
     loadColumns();
 }
@@ -354,7 +335,6 @@ void TableCSVImportSheet::readColumns()
         return;
     const bool firstColumns = m_columns.isEmpty();
     m_columns = columns;
-    rebuildTargetList();
     // A file parsed before the columns were known is mapped once they are.
     if (firstColumns && m_analysis && m_mappings.isEmpty())
         autoMap();
@@ -685,25 +665,53 @@ void TableCSVImportSheet::scrollToTopLater()
 
 // ---- Showing the state ----
 
-void TableCSVImportSheet::rebuildTargetList()
+void TableCSVImportSheet::openTargetPicker(const QModelIndex &cell)
 {
-    // The pickers answer only the user's choices (activated), so resetting the list is silent.
-    m_targets->clear();
-    m_targetRowByName.clear();
-    m_targets->appendRow(new QStandardItem(QStringLiteral("Skip Column")));
-    auto *divider = new QStandardItem;
-    divider->setData(QStringLiteral("separator"), Qt::AccessibleDescriptionRole);
-    divider->setFlags(Qt::NoItemFlags);
-    m_targets->appendRow(divider);
-    for (const ColumnInfo &info : std::as_const(m_columns)) {
-        if (!m_targetRowByName.contains(info.field))
-            m_targetRowByName.insert(info.field, m_targets->rowCount());
-        m_targets->appendRow(new QStandardItem(info.field));
-    }
+    // A menu of actions rather than a painted list, so a screen reader finds the picker, reads
+    // its choices and can press one as a click would.
+    auto *picker = new QMenu(m_mappingView);
+    picker->setAccessibleName(QStringLiteral("Target column for ")
+                              + m_mappingModel->index(cell.row(), CSVMappingModel::sourceColumn)
+                                    .data(CSVMappingModel::nameRole)
+                                    .toString());
+    const QString current = cell.data(CSVMappingModel::targetRole).toString();
+    auto *choices = new QActionGroup(picker);
+    QAction *currentChoice = nullptr;
+    const auto addChoice = [&](const QString &text, const QString &target) {
+        QAction *choice = picker->addAction(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        choice->setData(target);
+        choice->setCheckable(true);
+        choice->setChecked(target == current && !currentChoice);
+        choices->addAction(choice);
+        if (choice->isChecked())
+            currentChoice = choice;
+    };
+    addChoice(QStringLiteral("Skip Column"), QString());
+    picker->addSeparator();
+    for (const ColumnInfo &info : std::as_const(m_columns))
+        addChoice(info.field, info.field);
+    const QPersistentModelIndex target(cell);
+    connect(picker, &QMenu::triggered, this, [this, picker, target](QAction *choice) {
+        // Pressed through the accessibility interface the menu is still open.
+        picker->close();
+        if (target.isValid())
+            m_mappingModel->setData(target, choice->data(), Qt::EditRole);
+    });
+    connect(picker, &QMenu::aboutToHide, picker, &QObject::deleteLater);
+    m_targetPicker = picker;
+    const QRect area = m_mappingView->visualRect(cell);
+    picker->setMinimumWidth(area.width());
+    picker->popup(m_mappingView->viewport()->mapToGlobal(area.bottomLeft()));
+    if (currentChoice)
+        picker->setActiveAction(currentChoice);
 }
 
 void TableCSVImportSheet::refreshMappingRows()
 {
+    // An open picker offers the rows and table columns it was opened with; once they change it
+    // closes rather than map a column to what is no longer there.
+    if (m_targetPicker)
+        m_targetPicker->close();
     const QStringList headers = headerNames();
     m_mappingEmpty->setVisible(headers.isEmpty());
     m_mappingView->setVisible(!headers.isEmpty());

@@ -23,10 +23,11 @@ class CSVPreviewModel;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMenu;
+class QModelIndex;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
-class QStandardItemModel;
 class QTableView;
 
 // "Import CSV": parses a CSV file away from the GUI thread, maps its columns onto the columns
@@ -50,7 +51,6 @@ public:
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     std::optional<CSVImportResult> latestImportResult() const { return m_latestResult; }
     bool isParsingFile() const { return m_isParsing; }
-    bool hasDocument() const { return m_analysis != nullptr; }
     const QList<ColumnInfo> &tableColumns() const { return m_columns; }
 
     // Derived values, read from the analysis made when the file was parsed.
@@ -80,7 +80,6 @@ public:
     QPushButton *importButton() const { return m_importButton; }
     QPushButton *cancelButton() const { return m_cancelButton; }
     QCheckBox *headerToggle() const { return m_headerToggle; }
-    QCheckBox *emptyAsNullToggle() const { return m_nullToggle; }
     QCheckBox *trimToggle() const { return m_trimToggle; }
     QComboBox *duplicatePicker() const { return m_duplicatePicker; }
     QSpinBox *batchSizeStepper() const { return m_batchSize; }
@@ -89,7 +88,6 @@ public:
     QLabel *filePathLabel() const { return m_filePath; }
     // The status card's lines, top to bottom, as shown.
     QStringList statusTexts() const;
-    QWidget *warningsCard() const { return m_warningsCard; }
     QList<QLabel *> warningLabels() const { return m_warningLabels; }
     QTableView *previewTable() const { return m_preview; }
     QLabel *previewEmptyLabel() const { return m_previewEmpty; }
@@ -106,7 +104,7 @@ private:
     Task<> parseSelectedFile(QString path);
     Task<> runImport();
     void readColumns();
-    void rebuildTargetList();
+    void openTargetPicker(const QModelIndex &cell);
     void refresh();
     void refreshControls();
     void refreshMappingRows();
@@ -147,9 +145,7 @@ private:
     QLabel *m_mappingEmpty = nullptr;
     QTableView *m_mappingView = nullptr;
     CSVMappingModel *m_mappingModel = nullptr;
-    // One list of targets ("Skip Column", a divider, the table's columns) for every row's picker.
-    QStandardItemModel *m_targets = nullptr;
-    QHash<QString, int> m_targetRowByName;
+    QPointer<QMenu> m_targetPicker;
     QTableView *m_preview = nullptr;
     CSVPreviewModel *m_previewModel = nullptr;
     QLabel *m_previewEmpty = nullptr;

@@ -18,7 +18,6 @@ class TransferSheet : public QDialog {
 public:
     explicit TransferSheet(QWidget *parent = nullptr);
 
-    bool isHeldByRun() const { return m_heldByRun; }
     void reject() override;
 
 protected:

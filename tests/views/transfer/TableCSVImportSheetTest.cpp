@@ -5,8 +5,10 @@
 #include "support/WorkspaceTestAccess.h"
 
 #include <QCheckBox>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -318,13 +320,15 @@ TEST_F(TableCSVImportSheetTest, DuplicateTargetsBlockTheImportAndMarkTheirRows)
     const QModelIndex cell = mapping->model()->index(2, CSVMappingModel::targetColumn);
     mapping->scrollTo(cell);
     QTest::mouseClick(mapping->viewport(), Qt::LeftButton, Qt::NoModifier, mapping->visualRect(cell).center());
-    auto *picker = mapping->viewport()->findChild<QComboBox *>();
+    auto *picker = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     ASSERT_NE(picker, nullptr);
-    EXPECT_EQ(picker->currentText(), QStringLiteral("age"));
-    const int email = picker->findText(QStringLiteral("email"));
-    ASSERT_GT(email, 1);
-    picker->setCurrentIndex(email);
-    emit picker->activated(email);
+    ASSERT_NE(picker->activeAction(), nullptr);
+    EXPECT_EQ(picker->activeAction()->text(), QStringLiteral("age"));
+    const QList<QAction *> choices = picker->actions();
+    const auto email = std::find_if(choices.cbegin(), choices.cend(),
+                                    [](QAction *choice) { return choice->text() == QStringLiteral("email"); });
+    ASSERT_NE(email, choices.cend());
+    QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, picker->actionGeometry(*email).center());
     EXPECT_EQ(sheet->duplicateTargets(), QSet<QString>{QStringLiteral("email")});
     const auto duplicate = [&](int row) {
         return mapping->model()->index(row, 0).data(CSVMappingModel::duplicateRole).toBool();
@@ -342,6 +346,74 @@ TEST_F(TableCSVImportSheetTest, DuplicateTargetsBlockTheImportAndMarkTheirRows)
     EXPECT_TRUE(sheet->importButton()->isEnabled());
     EXPECT_EQ(sheet->previewTable()->model()->headerData(2, Qt::Horizontal).toString(),
               QStringLiteral("age\nSkipped"));
+}
+
+TEST_F(TableCSVImportSheetTest, TheTargetPickerIsOnTheAccessibilityBus)
+{
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int row;
+        QString choice;
+        QString mapped;
+        QString cellText;
+    };
+    const Case cases[] = {
+        {"F2 then email", Qt::Key_F2, Qt::NoModifier, 2, QStringLiteral("email"), QStringLiteral("email"),
+         QStringLiteral("email")},
+        {"Alt+Down then skip", Qt::Key_Down, Qt::AltModifier, 0, QStringLiteral("Skip Column"), QString(),
+         QStringLiteral("Skip This Column")},
+    };
+    open(peopleSchema);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sheet = openSheet();
+        load(*sheet, "name,email,age\nbob,b@x,3\n");
+        QTableView *mapping = sheet->mappingView();
+        QAccessibleTableInterface *table = QAccessible::queryAccessibleInterface(mapping)->tableInterface();
+        ASSERT_NE(table, nullptr);
+        const auto cellText = [&](int row) {
+            return table->cellAt(row, CSVMappingModel::targetColumn)->text(QAccessible::Name);
+        };
+        // Each target cell reads as the column it fills.
+        EXPECT_EQ(cellText(0), QStringLiteral("name"));
+        EXPECT_EQ(cellText(2), QStringLiteral("age"));
+
+        mapping->setFocus();
+        mapping->setCurrentIndex(mapping->model()->index(c.row, CSVMappingModel::targetColumn));
+        QTest::keyClick(mapping, c.key, c.modifiers);
+        QWidget *popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        QAccessibleInterface *picker = QAccessible::queryAccessibleInterface(popup);
+        ASSERT_NE(picker, nullptr);
+        const QString csvColumn = sheet->headerNames().at(c.row);
+        EXPECT_EQ(picker->text(QAccessible::Name), QStringLiteral("Target column for ") + csvColumn);
+        QStringList names;
+        QAccessibleInterface *chosen = nullptr;
+        QAccessibleInterface *checked = nullptr;
+        for (int i = 0; i < picker->childCount(); ++i) {
+            QAccessibleInterface *choice = picker->child(i);
+            if (choice->role() == QAccessible::Separator)
+                continue;
+            names.append(choice->text(QAccessible::Name));
+            if (choice->text(QAccessible::Name) == c.choice)
+                chosen = choice;
+            if (choice->state().checked)
+                checked = choice;
+        }
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Skip Column"), QStringLiteral("id"), QStringLiteral("name"),
+                                      QStringLiteral("email"), QStringLiteral("age")}));
+        ASSERT_NE(checked, nullptr);
+        EXPECT_EQ(checked->text(QAccessible::Name), sheet->mappings().value(c.row));
+        ASSERT_NE(chosen, nullptr);
+        ASSERT_NE(chosen->actionInterface(), nullptr);
+        ASSERT_TRUE(chosen->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        chosen->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(sheet->mappings().value(c.row), c.mapped);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(cellText(c.row), c.cellText);
+    }
 }
 
 } // namespace
