@@ -1,6 +1,7 @@
 #include "database/DatabaseService.h"
 
 #include "sql/CellText.h"
+#include "sql/DatabaseStatements.h"
 #include "database/RemoteSQLiteSession.h"
 #include "database/StatementGuard.h"
 #include "database/HomePath.h"
@@ -253,7 +254,7 @@ void DatabaseService::openNow(const QString &rawPath, bool readOnly)
     m_isReadOnly = readOnly;
     m_currentDatabase = QStringLiteral("main");
     try {
-        execute(QStringLiteral("PRAGMA foreign_keys = ON"), true);
+        execute(DatabaseStatements::enableForeignKeys(), true);
         // The engine reads nothing until the first statement: without this a text file, an
         // image or a cut-off copy would open as an empty database and fail only later.
         readSchemaOrFail();
@@ -267,7 +268,8 @@ void DatabaseService::readSchemaOrFail()
 {
     // Preparing parses the whole schema; stepping reads the schema table's pages.
     StatementGuard guard;
-    int rc = sqlite3_prepare_v2(m_connection, "SELECT count(*) FROM sqlite_master", -1, &guard.statement, nullptr);
+    const QByteArray sql = DatabaseStatements::readSchema().toUtf8();
+    int rc = sqlite3_prepare_v2(m_connection, sql.constData(), -1, &guard.statement, nullptr);
     if (rc == SQLITE_OK) {
         while ((rc = sqlite3_step(guard.statement)) == SQLITE_ROW) {
         }

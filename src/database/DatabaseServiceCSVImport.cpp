@@ -4,6 +4,7 @@
 
 #include "models/TindleError.h"
 #include "sql/CSVInsertStatement.h"
+#include "sql/DatabaseStatements.h"
 #include "sql/Savepoint.h"
 
 #include <sqlite3.h>
@@ -119,7 +120,7 @@ std::optional<QString> writeRemoteBatch(DatabaseService &service, const CSVRowIm
         return result.error;
     // changes() counts only the statement's own rows, where the helper's affected rows also
     // count what triggers wrote.
-    const QStringList changes = service.firstColumnValues(QStringLiteral("SELECT changes()"));
+    const QStringList changes = service.firstColumnValues(DatabaseStatements::lastChanges());
     written += changes.isEmpty() ? 0 : changes.first().toLongLong();
     return std::nullopt;
 }

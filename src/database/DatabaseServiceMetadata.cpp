@@ -5,15 +5,15 @@
 #include "database/DatabaseService.h"
 
 #include "database/PragmaCells.h"
-#include "sql/SqlText.h"
+#include "sql/MetadataStatements.h"
+#include "sql/PragmaStatements.h"
+#include "sql/SchemaListing.h"
+#include "sql/TriggerStatements.h"
 
 #include <QHash>
 #include <QUuid>
 
 #include <algorithm>
-
-using SqlText::quoteIdentifier;
-using SqlText::quoteText;
 
 namespace {
 
@@ -21,19 +21,6 @@ namespace {
 QString schemaName(const QString &database)
 {
     return database.isEmpty() ? QStringLiteral("main") : database;
-}
-
-QString pragma(const QString &database, const QString &name, const QString &argument)
-{
-    return QStringLiteral("PRAGMA ") + quoteIdentifier(schemaName(database)) + QLatin1Char('.') + name
-        + QLatin1Char('(') + quoteIdentifier(argument) + QLatin1Char(')');
-}
-
-QString storedDefinitionSQL(const QString &database, const QString &type, const QString &name)
-{
-    return QStringLiteral("SELECT sql\nFROM ") + quoteIdentifier(schemaName(database))
-        + QStringLiteral(".sqlite_master\nWHERE type = ") + quoteText(type) + QStringLiteral(" AND name = ")
-        + quoteText(name) + QStringLiteral("\nLIMIT 1");
 }
 
 // One row of table_xinfo (or table_info, whose rows stop before the hidden cell).
@@ -67,7 +54,7 @@ ColumnInfo makeColumnInfo(const QStringList &row, const QStringList &primaryKeys
 bool hasPrimaryKeyIndex(DatabaseService &service, const QString &table, const QString &database)
 {
     RowCollector indexList;
-    service.collectRows(pragma(database, QStringLiteral("index_list"), table), indexList);
+    service.collectRows(PragmaStatements::indexList(database, table), indexList);
     return std::any_of(indexList.rows.cbegin(), indexList.rows.cend(), [](const QStringList &row) {
         return PragmaCells::text(row, 4) == QLatin1String("pk");
     });
@@ -94,12 +81,12 @@ RowCollector readColumnList(DatabaseService &service, const QString &table, cons
 {
     RowCollector rows;
     try {
-        service.collectRows(pragma(database, QStringLiteral("table_xinfo"), table), rows);
+        service.collectRows(PragmaStatements::tableXInfo(database, table), rows);
         return rows;
     } catch (const DescribedError &) {
     }
     RowCollector fallback;
-    service.collectRows(pragma(database, QStringLiteral("table_info"), table), fallback);
+    service.collectRows(PragmaStatements::tableInfo(database, table), fallback);
     return fallback;
 }
 
@@ -107,7 +94,7 @@ RowCollector readColumnList(DatabaseService &service, const QString &table, cons
 QStringList indexColumns(DatabaseService &service, const QString &index, const QString &database)
 {
     RowCollector rows;
-    service.collectRows(pragma(database, QStringLiteral("index_info"), index), rows);
+    service.collectRows(PragmaStatements::indexInfo(database, index), rows);
     QStringList names;
     for (const QStringList &row : std::as_const(rows.rows)) {
         if (row.size() >= 3 && !row.at(2).isEmpty())
@@ -141,7 +128,7 @@ QStringList DatabaseService::primaryKeyColumnNames(const QString &table, const Q
 QSet<QString> DatabaseService::uniqueColumnNames(const QString &table, const QString &database)
 {
     RowCollector indexList;
-    collectRows(pragma(database, QStringLiteral("index_list"), table), indexList);
+    collectRows(PragmaStatements::indexList(database, table), indexList);
     QSet<QString> names;
     for (const QStringList &row : std::as_const(indexList.rows)) {
         if (PragmaCells::numberAt(row, 3) == 0)
@@ -181,7 +168,7 @@ QList<IndexInfo> DatabaseService::indexesNow(const QString &table, const QString
     }
 
     RowCollector indexList;
-    collectRows(pragma(database, QStringLiteral("index_list"), table), indexList);
+    collectRows(PragmaStatements::indexList(database, table), indexList);
     for (const QStringList &row : std::as_const(indexList.rows)) {
         const QString name = PragmaCells::text(row, 2);
         if (name.isEmpty())
@@ -202,7 +189,7 @@ QList<ForeignKeyInfo> DatabaseService::foreignKeysNow(const QString &table, cons
 {
     using namespace PragmaCells;
     RowCollector keyList;
-    collectRows(pragma(database, QStringLiteral("foreign_key_list"), table), keyList);
+    collectRows(PragmaStatements::foreignKeyList(database, table), keyList);
 
     QList<QStringList> rows = keyList.rows;
     std::stable_sort(rows.begin(), rows.end(), [](const QStringList &a, const QStringList &b) {
@@ -252,9 +239,7 @@ DatabaseService::TableOptions DatabaseService::tableOptions(const QString &table
 {
     try {
         RowCollector tableList;
-        collectRows(QStringLiteral("PRAGMA ") + quoteIdentifier(schemaName(database))
-                        + QStringLiteral(".table_list"),
-                    tableList);
+        collectRows(PragmaStatements::tableList(database), tableList);
         const qsizetype namePosition = tableList.columnNames.indexOf(QStringLiteral("name")) + 1;
         const qsizetype wrPosition = tableList.columnNames.indexOf(QStringLiteral("wr")) + 1;
         const qsizetype strictPosition = tableList.columnNames.indexOf(QStringLiteral("strict")) + 1;
@@ -283,7 +268,7 @@ std::optional<QString> DatabaseService::createStatement(const QString &name, con
                                                         const QString &database)
 {
     RowCollector rows;
-    collectRows(storedDefinitionSQL(database, type, name), rows);
+    collectRows(MetadataStatements::storedDefinition(database, type, name), rows);
     if (rows.rows.isEmpty() || rows.rows.first().isEmpty())
         return std::nullopt;
     return rows.rows.first().first();
@@ -308,7 +293,7 @@ TableDetails DatabaseService::tableDetailsNow(const QString &name, const QString
     details.isWithoutRowID = options.isWithoutRowID;
     try {
         RowCollector count;
-        collectRows(QStringLiteral("SELECT COUNT(*) FROM ") + SqlText::qualifiedTableName(database, name), count);
+        collectRows(MetadataStatements::rowCount(database, name), count);
         const QString cell = count.rows.isEmpty() ? QStringLiteral("0")
                                                   : PragmaCells::text(count.rows.first(), 1, QStringLiteral("0"));
         details.rowCount = PragmaCells::number(cell).value_or(0);
@@ -324,10 +309,7 @@ TableDetails DatabaseService::tableDetailsNow(const QString &name, const QString
 QList<DatabaseObjectInfo> DatabaseService::listTriggersNow(const QString &database)
 {
     RowCollector rows;
-    collectRows(QStringLiteral("SELECT name, tbl_name\nFROM ") + quoteIdentifier(schemaName(database))
-                    + QStringLiteral(".sqlite_master\nWHERE type = 'trigger' AND ")
-                    + SqlText::notSystemTable(QStringLiteral("name")) + QStringLiteral("\nORDER BY name COLLATE NOCASE"),
-                rows);
+    collectRows(SchemaListing::triggers(database), rows);
     QList<DatabaseObjectInfo> triggers;
     triggers.reserve(rows.rows.size());
     for (const QStringList &row : std::as_const(rows.rows)) {
@@ -343,16 +325,11 @@ QList<DatabaseObjectInfo> DatabaseService::listTriggersNow(const QString &databa
 QString DatabaseService::triggerDefinitionNow(const DatabaseObjectInfo &trigger, const QString &database)
 {
     RowCollector rows;
-    collectRows(QStringLiteral("SELECT sql\nFROM ") + quoteIdentifier(schemaName(database))
-                    + QStringLiteral(".sqlite_master\nWHERE type = 'trigger' AND name = ") + quoteText(trigger.name)
-                    + QStringLiteral("\nLIMIT 1"),
-                rows);
+    collectRows(MetadataStatements::storedDefinition(database, QStringLiteral("trigger"), trigger.name), rows);
     return rows.rows.isEmpty() ? QString() : PragmaCells::text(rows.rows.first(), 1);
 }
 
 void DatabaseService::dropTriggerNow(const DatabaseObjectInfo &trigger, const QString &database)
 {
-    execute(QStringLiteral("DROP TRIGGER ") + quoteIdentifier(schemaName(database)) + QLatin1Char('.')
-                + quoteIdentifier(trigger.name),
-            false);
+    execute(TriggerStatements::drop(database, trigger.name), false);
 }

@@ -3,6 +3,9 @@
 #include "database/RemoteSQLiteSession.h"
 #include "database/SavepointScope.h"
 #include "database/StatementGuard.h"
+#include "sql/DatabaseStatements.h"
+#include "sql/DumpStatements.h"
+#include "sql/PragmaStatements.h"
 #include "sql/SqlLiteral.h"
 #include "sql/SqlScriptReader.h"
 #include "sql/SqlText.h"
@@ -268,25 +271,18 @@ struct DumpColumns {
 
 DumpColumns dumpColumns(DatabaseService &service, const QString &schema, const QString &table)
 {
-    const QString quotedSchema = SqlText::quoteIdentifier(schema);
     DumpColumns columns;
     RowCollector info;
-    service.collectRows(QStringLiteral("PRAGMA ") + quotedSchema + QStringLiteral(".table_xinfo(")
-                            + SqlText::quoteText(table) + QLatin1Char(')'),
-                        info);
+    service.collectRows(DumpStatements::tableXInfo(schema, table), info);
     if (columnIndex(info, QStringLiteral("name")) < 0) {
         // Engines before table_xinfo have no generated columns either.
         info = RowCollector();
-        service.collectRows(QStringLiteral("PRAGMA ") + quotedSchema + QStringLiteral(".table_info(")
-                                + SqlText::quoteText(table) + QLatin1Char(')'),
-                            info);
+        service.collectRows(DumpStatements::tableInfo(schema, table), info);
     }
     if (info.rows.isEmpty()) {
         // The pragma says nothing about a missing table; the engine's own error names it.
         RowCollector none;
-        service.collectRows(QStringLiteral("SELECT * FROM ") + SqlText::qualifiedTableName(schema, table)
-                                + QStringLiteral(" LIMIT 0"),
-                            none);
+        service.collectRows(DumpStatements::probeTable(schema, table), none);
         return columns;
     }
     const int nameAt = columnIndex(info, QStringLiteral("name"));
@@ -300,15 +296,6 @@ DumpColumns dumpColumns(DatabaseService &service, const QString &schema, const Q
             columns.written.append(name);
     }
     return columns;
-}
-
-QString quotedList(const QStringList &names, const QString &before = QString(), const QString &after = QString())
-{
-    QStringList quoted;
-    quoted.reserve(names.size());
-    for (const QString &name : names)
-        quoted.append(before + SqlText::quoteIdentifier(name) + after);
-    return quoted.join(QStringLiteral(", "));
 }
 
 // One stepped statement over the table; every value written as the literal of its type.
@@ -343,19 +330,9 @@ void writeLocalRows(sqlite3 *db, DumpFile &out, const QByteArray &prefix, const 
 // The values travel typed and lossless from the remote helper, so each is written as the
 // literal the local dump writes. Rows come in batches in rowid order, so memory stays bounded.
 void writeRemoteRows(DatabaseService &service, DumpFile &out, const QByteArray &prefix, const DumpColumns &columns,
-                     const QString &qualifiedTable)
+                     const QString &schema, const QString &table)
 {
-    const QString values = quotedList(columns.written);
-    QString rowid;
-    QSet<QString> taken;
-    for (const QString &name : columns.all)
-        taken.insert(asciiLower(name));
-    for (const char *alias : {"rowid", "_rowid_", "oid"}) {
-        if (!taken.contains(QLatin1String(alias))) {
-            rowid = QLatin1String(alias);
-            break;
-        }
-    }
+    const QString rowid = DumpStatements::rowidAlias(columns.all);
 
     SqlLiteral::RealWriter reals;
     const auto writeRow = [&](const QList<StoredValue> &row, int first) {
@@ -376,13 +353,10 @@ void writeRemoteRows(DatabaseService &service, DumpFile &out, const QByteArray &
     for (;;) {
         ValueCollector batch;
         if (byRowid) {
-            QString sql = QStringLiteral("SELECT ") + rowid + QStringLiteral(", ") + values + QStringLiteral(" FROM ")
-                + qualifiedTable;
-            if (lastRowid)
-                sql += QStringLiteral(" WHERE ") + rowid + QStringLiteral(" > ") + QString::number(*lastRowid);
-            sql += QStringLiteral(" ORDER BY ") + rowid + QStringLiteral(" LIMIT ") + QString::number(remoteBatchRows);
             try {
-                service.collectValues(sql, batch);
+                service.collectValues(
+                    DumpStatements::rowsAfterRowid(schema, table, columns.written, rowid, lastRowid, remoteBatchRows),
+                    batch);
             } catch (const DescribedError &) {
                 if (lastRowid)
                     throw;
@@ -395,7 +369,7 @@ void writeRemoteRows(DatabaseService &service, DumpFile &out, const QByteArray &
             if (!rowidsUsable) {
                 if (lastRowid)
                     throw DBError::queryFailed(QStringLiteral("The rows of %1 changed their rowids during the dump.")
-                                                   .arg(qualifiedTable));
+                                                   .arg(SqlText::qualifiedTableName(schema, table)));
                 byRowid = false;
                 continue;
             }
@@ -404,10 +378,8 @@ void writeRemoteRows(DatabaseService &service, DumpFile &out, const QByteArray &
             if (!batch.rows.isEmpty())
                 lastRowid = batch.rows.last().first().integer;
         } else {
-            service.collectValues(QStringLiteral("SELECT ") + values + QStringLiteral(" FROM ") + qualifiedTable
-                                      + QStringLiteral(" LIMIT ") + QString::number(remoteBatchRows)
-                                      + QStringLiteral(" OFFSET ") + QString::number(offset),
-                                  batch);
+            service.collectValues(
+                DumpStatements::rowsAtOffset(schema, table, columns.written, remoteBatchRows, offset), batch);
             for (const auto &row : std::as_const(batch.rows))
                 writeRow(row, 0);
             offset += batch.rows.size();
@@ -422,16 +394,11 @@ void writeTableRows(DatabaseService &service, DumpFile &out, const QString &sche
     const DumpColumns columns = dumpColumns(service, schema, table);
     if (columns.written.isEmpty())
         return;
-    const QByteArray prefix = (QStringLiteral("INSERT INTO ") + SqlText::quoteIdentifier(table) + QStringLiteral(" (")
-                               + quotedList(columns.written) + QStringLiteral(") VALUES ("))
-                                  .toUtf8();
-    const QString qualifiedTable = SqlText::qualifiedTableName(schema, table);
+    const QByteArray prefix = DumpStatements::insertPrefix(table, columns.written).toUtf8();
     if (service.isRemote())
-        writeRemoteRows(service, out, prefix, columns, qualifiedTable);
+        writeRemoteRows(service, out, prefix, columns, schema, table);
     else
-        writeLocalRows(service.connection(), out, prefix,
-                       QStringLiteral("SELECT ") + quotedList(columns.written) + QStringLiteral(" FROM ")
-                           + qualifiedTable);
+        writeLocalRows(service.connection(), out, prefix, DumpStatements::rows(schema, table, columns.written));
 }
 
 } // namespace
@@ -504,9 +471,7 @@ QString DatabaseService::backupNow(const QString &destinationPath)
     }
 
     try {
-        execute(QStringLiteral("VACUUM ") + SqlText::quoteIdentifier(schema) + QStringLiteral(" INTO ")
-                    + SqlText::quoteText(destinationPath),
-                true);
+        execute(DatabaseStatements::vacuumInto(schema, destinationPath), true);
     } catch (...) {
         ::unlink(destination.constData());
         throw;
@@ -536,7 +501,7 @@ void DatabaseService::importSQLNow(const QString &sourcePath,
     if (!isConnected())
         throw DBError::notConnected();
 
-    const auto restoreForeignKeys = [this] { execute(QStringLiteral("PRAGMA foreign_keys = ON"), true); };
+    const auto restoreForeignKeys = [this] { execute(DatabaseStatements::enableForeignKeys(), true); };
 
     if (m_remoteSession) {
         // The helper runs the script statement by statement and rolls back on failure itself,
@@ -586,7 +551,9 @@ void DatabaseService::importSQLNow(const QString &sourcePath,
     const auto fail = [&](QString message) {
         if (!sqlite3_get_autocommit(m_connection)) {
             // Worded as the remote helper words it, so both sides read alike.
-            if (sqlite3_exec(m_connection, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            if (sqlite3_exec(m_connection, DatabaseStatements::rollback().toUtf8().constData(), nullptr, nullptr,
+                             nullptr)
+                == SQLITE_OK) {
                 while (message.endsWith(QLatin1Char('.')))
                     message.chop(1);
                 message += QStringLiteral(". The open transaction was rolled back.");
@@ -675,7 +642,6 @@ void DatabaseService::dumpDatabaseNow(const QString &database, const QList<Datab
         throw DBError::notConnected();
 
     const QString schema = schemaOrMain(database);
-    const QString quotedSchema = SqlText::quoteIdentifier(schema);
     SavepointScope snapshot(*this, dumpSavepoint);
 
     // Tables that a virtual table keeps for itself are written by its module when the virtual
@@ -685,7 +651,7 @@ void DatabaseService::dumpDatabaseNow(const QString &database, const QList<Datab
         RowCollector list;
         bool listed = false;
         try {
-            collectRows(QStringLiteral("PRAGMA ") + quotedSchema + QStringLiteral(".table_list"), list);
+            collectRows(PragmaStatements::tableList(schema), list);
             const int nameAt = columnIndex(list, QStringLiteral("name"));
             const int typeAt = columnIndex(list, QStringLiteral("type"));
             if (nameAt >= 0 && typeAt >= 0) {
@@ -699,9 +665,7 @@ void DatabaseService::dumpDatabaseNow(const QString &database, const QList<Datab
             // Older engines: fall back on the modules' naming.
         }
         if (!listed) {
-            const QStringList virtualTables = firstColumnValues(
-                QStringLiteral("SELECT name FROM ") + quotedSchema
-                + QStringLiteral(".sqlite_master WHERE type = 'table' AND sql LIKE 'CREATE VIRTUAL TABLE%'"));
+            const QStringList virtualTables = firstColumnValues(DumpStatements::virtualTableNames(schema));
             for (const QString &table : virtualTables) {
                 for (const char *suffix : shadowSuffixes)
                     shadowTables.insert(asciiLower(table + QLatin1String(suffix)));
@@ -711,15 +675,12 @@ void DatabaseService::dumpDatabaseNow(const QString &database, const QList<Datab
 
     bool hasSequenceTable = false;
     if (options.includeData) {
-        hasSequenceTable = !firstColumnValues(QStringLiteral("SELECT name FROM ") + quotedSchema
-                                              + QStringLiteral(".sqlite_master WHERE type = 'table' AND name = "
-                                                               "'sqlite_sequence'"))
-                                .isEmpty();
+        hasSequenceTable = !firstColumnValues(DumpStatements::sequenceTable(schema)).isEmpty();
     }
 
     DumpFile out(destinationPath);
-    out.line(QStringLiteral("PRAGMA foreign_keys=OFF;"));
-    out.line(QStringLiteral("BEGIN TRANSACTION;"));
+    out.line(DumpStatements::foreignKeysOffLine());
+    out.line(DumpStatements::beginLine());
 
     const auto statementLine = [](const QString &statement) { return SqlText::terminatedStatement(statement); };
 
@@ -746,17 +707,12 @@ void DatabaseService::dumpDatabaseNow(const QString &database, const QList<Datab
             if (options.includeData && isTable) {
                 writeTableRows(*this, out, schema, object.name);
                 if (hasSequenceTable) {
-                    const QStringList sequence = firstColumnValues(
-                        QStringLiteral("SELECT quote(seq) FROM ") + quotedSchema
-                        + QStringLiteral(".sqlite_sequence WHERE name = ") + SqlText::quoteText(object.name)
-                        + QStringLiteral(" COLLATE NOCASE LIMIT 1"));
+                    const QStringList sequence = firstColumnValues(DumpStatements::sequenceValue(schema, object.name));
                     if (!sequence.isEmpty()) {
-                        const QString quotedName = SqlText::quoteText(object.name);
-                        out.line(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ") + quotedName
-                                 + QLatin1Char(';'));
-                        out.line(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (") + quotedName
-                                 + QStringLiteral(", ") + SqlLiteral::fromQuoted(sequence.first())
-                                 + QStringLiteral(");"));
+                        const QStringList lines
+                            = DumpStatements::sequenceLines(object.name, SqlLiteral::fromQuoted(sequence.first()));
+                        for (const QString &line : lines)
+                            out.line(line);
                     }
                 }
             }
@@ -769,10 +725,7 @@ void DatabaseService::dumpDatabaseNow(const QString &database, const QList<Datab
     if (options.includeCreateStatements) {
         // After the data, so the rows are inserted once and indexed once.
         for (const QString &table : std::as_const(dumpedTables)) {
-            const QStringList indexes = firstColumnValues(
-                QStringLiteral("SELECT sql FROM ") + quotedSchema
-                + QStringLiteral(".sqlite_master WHERE type = 'index' AND tbl_name = ") + SqlText::quoteText(table)
-                + QStringLiteral(" COLLATE NOCASE AND sql IS NOT NULL ORDER BY rowid"));
+            const QStringList indexes = firstColumnValues(DumpStatements::indexDefinitions(schema, table));
             for (const QString &index : indexes)
                 out.line(statementLine(index));
         }
@@ -790,6 +743,6 @@ void DatabaseService::dumpDatabaseNow(const QString &database, const QList<Datab
     }
 
     snapshot.release();
-    out.line(QStringLiteral("COMMIT;"));
+    out.line(DumpStatements::commitLine());
     out.commit();
 }

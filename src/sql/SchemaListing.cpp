@@ -20,3 +20,12 @@ QString SchemaListing::triggerNames(const QString &schema)
     return QStringLiteral("SELECT name FROM ") + SqlText::quoteIdentifier(schema)
            + QStringLiteral(".sqlite_master WHERE type = 'trigger'");
 }
+
+QString SchemaListing::triggers(const QString &database)
+{
+    const QString schema = database.isEmpty() ? QStringLiteral("main") : database;
+    return QStringLiteral("SELECT name, tbl_name\nFROM ") + SqlText::quoteIdentifier(schema)
+           + QStringLiteral(".sqlite_master\nWHERE type = 'trigger' AND ")
+           + SqlText::notSystemTable(QStringLiteral("name"))
+           + QStringLiteral("\nORDER BY name COLLATE NOCASE");
+}

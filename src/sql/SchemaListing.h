@@ -11,4 +11,7 @@ struct SchemaListing {
     static QString objectNames(const QString &type, const QString &database);
     // The names of every trigger of the schema, in no order.
     static QString triggerNames(const QString &schema);
+    // Every trigger of a schema (an empty one means main) with the table it is on, in the
+    // order of objectNames.
+    static QString triggers(const QString &database);
 };

@@ -45,6 +45,40 @@ public:
         return values;
     }
 
+    // The names of the columns the text reads; "<error>" when it does not prepare.
+    QStringList columnNames(const QString &sql)
+    {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
+            return {QStringLiteral("<error>")};
+        QStringList names;
+        for (int i = 0; i < sqlite3_column_count(statement); ++i)
+            names.append(QString::fromUtf8(sqlite3_column_name(statement, i)));
+        sqlite3_finalize(statement);
+        return names;
+    }
+
+    // The named column of every row, as column() reads the first; "<no column>" when the text
+    // reads no column of that name.
+    QStringList columnNamed(const QString &sql, const QString &name)
+    {
+        const qsizetype at = columnNames(sql).indexOf(name);
+        if (at < 0)
+            return {QStringLiteral("<no column>")};
+        QStringList values;
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, int(at)));
+            values.append(text ? QString::fromUtf8(text) : QStringLiteral("<null>"));
+        }
+        sqlite3_finalize(statement);
+        return values;
+    }
+
+    // Whether the connection is outside any transaction.
+    bool isAutocommit() const { return sqlite3_get_autocommit(m_db) != 0; }
+
 private:
     sqlite3 *m_db = nullptr;
 };
