@@ -13,6 +13,7 @@
 #include "models/Ellipsis.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -29,6 +30,8 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -106,6 +109,31 @@ protected:
 
 private:
     std::function<void(const QModelIndex &)> m_openPicker;
+};
+
+// A target cell opens a list of choices, so it wears the arrow of a drop-down to say so.
+class TargetCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!index.flags().testFlag(Qt::ItemIsEditable)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        constexpr int arrowWidth = 18;
+        QStyleOptionViewItem text = option;
+        text.rect.setRight(option.rect.right() - arrowWidth);
+        QStyledItemDelegate::paint(painter, text, index);
+        QStyleOption arrow;
+        arrow.initFrom(option.widget);
+        arrow.rect = QRect(option.rect.right() - arrowWidth, option.rect.top(), arrowWidth - 6, option.rect.height());
+        arrow.palette = option.palette;
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, widget);
+    }
 };
 
 } // namespace
@@ -222,6 +250,7 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     m_mappingModel = new CSVMappingModel(this);
     m_mappingView = new MappingTable([this](const QModelIndex &cell) { openTargetPicker(cell); }, mappingCard);
     m_mappingView->setModel(m_mappingModel);
+    m_mappingView->setItemDelegateForColumn(CSVMappingModel::targetColumn, new TargetCellDelegate(m_mappingView));
     m_mappingView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_mappingView->setSelectionMode(QAbstractItemView::NoSelection);
     m_mappingView->setWordWrap(false);
