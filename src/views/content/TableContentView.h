@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MenuCommand.h"
 #include "models/ColumnInfo.h"
 #include "models/QueryExportFormat.h"
 #include "models/SidebarItem.h"
@@ -154,7 +155,7 @@ public:
     QDialog *cellEditorSheet() const;
 
 public slots:
-    void handleCommand(const QString &name);
+    void handleCommand(MenuCommand command);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MenuCommand.h"
 #include "models/QueryExportFormat.h"
 #include "models/QueryHistoryEntry.h"
 #include "models/QueryTab.h"
@@ -138,7 +139,7 @@ public:
 
 public slots:
     // The query commands of the menus (new tab, run); others are passed to the editor.
-    void handleCommand(const QString &name);
+    void handleCommand(MenuCommand command);
 
 signals:
     // The save, saved-queries and history sheets are asked for; the SQL is selectedTabSQL().

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MenuCommand.h"
 #include "views/query/SQLTextView.h"
 
 #include <QStringList>
@@ -50,7 +51,7 @@ public:
 
 public slots:
     // The find and replace commands of the menus open the bar; others are not the editor's.
-    void handleCommand(const QString &name);
+    void handleCommand(MenuCommand command);
     void showFindBar(bool withReplace);
 
 signals:

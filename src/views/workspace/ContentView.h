@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/MenuCommand.h"
+
 #include <QColor>
 #include <QHash>
 #include <QPointer>
@@ -71,7 +73,7 @@ private:
     bool isPathOpenInAnyTab(const QString &path) const;
     void syncSelection();
     void syncConnectionState();
-    void forwardCommand(const QString &name);
+    void forwardCommand(MenuCommand command);
 
     WorkspaceManager *m_workspaces;
     WisdomRotation *m_wisdom;

@@ -74,7 +74,7 @@ TEST_F(ScreensInSceneTest, TableCommandsReachOnlyTheSelectedTabsSidebar)
     workspaces.addTab();
     connectToNewFile(tab(1)->vm(), folder(), QStringLiteral("two.sqlite"));
 
-    CommandCenter::shared().post(CommandNames::createTable);
+    CommandCenter::shared().post(MenuCommand::newTable);
     QCoreApplication::processEvents();
     EXPECT_NE(sidebarOf(1)->createTableSheet(), nullptr);
     EXPECT_EQ(sidebarOf(0)->createTableSheet(), nullptr);
