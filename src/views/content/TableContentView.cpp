@@ -114,10 +114,7 @@ TableContentView::TableContentView(AppViewModel *vm, QWidget *parent) : QWidget(
 
 TableContentView::~TableContentView() = default;
 
-TableExportProgressSheet *TableContentView::exportProgressSheet() const { return m_progressSheet; }
-TableFilterSheet *TableContentView::filterSheet() const { return m_filterSheet; }
 QDialog *TableContentView::rowEditorSheet() const { return m_rowSheet; }
-QDialog *TableContentView::cellEditorSheet() const { return m_cellSheet; }
 
 void TableContentView::setCSVImportSheetFactory(CSVImportSheetFactory factory)
 {

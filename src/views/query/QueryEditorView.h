@@ -121,7 +121,6 @@ public:
     // ---- Exports of the result ----
     enum class ExportScope { allResults, currentPage, selectedRows };
     static constexpr int largeExportWarningRowThreshold = 50000;
-    QToolButton *exportButton() const { return m_exportButton; }
     bool canExportResults() const;
     // The rows as they are at the call, cells unchanged: the whole result in its display order,
     // the page, or the selected rows of the page in ascending order.

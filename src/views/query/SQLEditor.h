@@ -41,7 +41,6 @@ public:
 
     // The names Tab completes: tables, views and columns. Keywords are never offered.
     void setCompletions(const QStringList &names);
-    QStringList completions() const { return m_completions; }
 
     // Gives the editor the keyboard with the caret at the end of the text.
     void focusAtEnd();

@@ -39,7 +39,6 @@ public:
     explicit ContentView(WorkspaceManager *workspaces, QWidget *parent = nullptr);
     ~ContentView() override;
 
-    WorkspaceManager *workspaces() const { return m_workspaces; }
     WisdomRotation *wisdom() const { return m_wisdom; }
 
     WorkspaceSceneView *sceneFor(const QUuid &tabID) const { return m_scenes.value(tabID); }
