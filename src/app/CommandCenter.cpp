@@ -4,14 +4,6 @@
 
 Q_GLOBAL_STATIC(CommandCenter, sharedCommandCenter)
 
-QStringList CommandNames::all()
-{
-    return {newQueryTab,    runQuery,          findInQuery,      replaceInQuery,         saveQuery,
-            showSavedQueries, showQueryHistory, dumpDatabase,     importDatabase,         refreshCurrent,
-            createTable,    addRow,            editSelectedRow,  deleteSelectedRow,      showTableFilters,
-            dumpSelectedTable, clearSelectedTableRows};
-}
-
 CommandCenter &CommandCenter::shared()
 {
     return *sharedCommandCenter();
@@ -19,7 +11,7 @@ CommandCenter &CommandCenter::shared()
 
 CommandCenter::CommandCenter(QObject *parent) : QObject(parent) {}
 
-void CommandCenter::post(const QString &name)
+void CommandCenter::post(MenuCommand command)
 {
-    emit commandPosted(name);
+    emit commandPosted(command);
 }

@@ -1,6 +1,5 @@
 #include "app/MenuCommandRules.h"
 
-#include "app/CommandCenter.h"
 #include "viewmodel/AppViewModel.h"
 
 namespace {
@@ -119,39 +118,6 @@ bool isMenuCommandEnabled(MenuCommand command, const MenuContext &context)
         return canRefresh(context);
     }
     return false;
-}
-
-std::optional<QString> notificationName(MenuCommand command)
-{
-    switch (command) {
-    case MenuCommand::find: return CommandNames::findInQuery;
-    case MenuCommand::replace: return CommandNames::replaceInQuery;
-    case MenuCommand::runQuery: return CommandNames::runQuery;
-    case MenuCommand::newQueryTab: return CommandNames::newQueryTab;
-    case MenuCommand::saveQuery: return CommandNames::saveQuery;
-    case MenuCommand::savedQueries: return CommandNames::showSavedQueries;
-    case MenuCommand::queryHistory: return CommandNames::showQueryHistory;
-    case MenuCommand::newTable: return CommandNames::createTable;
-    case MenuCommand::addRow: return CommandNames::addRow;
-    case MenuCommand::editSelectedRow: return CommandNames::editSelectedRow;
-    case MenuCommand::deleteSelectedRow: return CommandNames::deleteSelectedRow;
-    case MenuCommand::filterRows: return CommandNames::showTableFilters;
-    case MenuCommand::dumpTable: return CommandNames::dumpSelectedTable;
-    case MenuCommand::clearTableRows: return CommandNames::clearSelectedTableRows;
-    case MenuCommand::exportSQL: return CommandNames::dumpDatabase;
-    case MenuCommand::importSQL: return CommandNames::importDatabase;
-    case MenuCommand::refreshCurrentView: return CommandNames::refreshCurrent;
-    case MenuCommand::checkForUpdates:
-    case MenuCommand::settings:
-    case MenuCommand::newFileTab:
-    case MenuCommand::closeCurrentFile:
-    case MenuCommand::helpOverview:
-    case MenuCommand::helpGettingStarted:
-    case MenuCommand::helpKeyboardShortcuts:
-    case MenuCommand::helpReportProblem:
-        return std::nullopt;
-    }
-    return std::nullopt;
 }
 
 QString menuTitle(MenuCommand command)

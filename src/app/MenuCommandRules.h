@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/MenuCommand.h"
+
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -7,35 +9,6 @@
 #include <optional>
 
 class AppViewModel;
-
-// Every item of the application's menus that the rules below know about.
-enum class MenuCommand {
-    checkForUpdates,
-    settings,
-    find,
-    replace,
-    newFileTab,
-    closeCurrentFile,
-    runQuery,
-    newQueryTab,
-    saveQuery,
-    savedQueries,
-    queryHistory,
-    newTable,
-    addRow,
-    editSelectedRow,
-    deleteSelectedRow,
-    filterRows,
-    dumpTable,
-    clearTableRows,
-    exportSQL,
-    importSQL,
-    refreshCurrentView,
-    helpOverview,
-    helpGettingStarted,
-    helpKeyboardShortcuts,
-    helpReportProblem,
-};
 
 // What the enabling rules read: the selected tab's view model (null when there is none), the
 // workspace manager's canCloseCurrentTab and the updater's canCheckForUpdates.
@@ -51,8 +24,6 @@ struct MenuContext {
 QList<MenuCommand> allMenuCommands();
 
 bool isMenuCommandEnabled(MenuCommand command, const MenuContext &context);
-// The command name the item posts; none for the items that act directly.
-std::optional<QString> notificationName(MenuCommand command);
 QString menuTitle(MenuCommand command);
 // The page path of a Help item ("/support/…"); empty for every other item.
 QString helpPath(MenuCommand command);

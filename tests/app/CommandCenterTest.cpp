@@ -2,47 +2,32 @@
 
 #include "app/CommandCenter.h"
 
-#include <QRegularExpression>
-#include <QSet>
-
 #include <gtest/gtest.h>
 
 using namespace AppTestSupport;
 
 namespace {
 
-TEST(CommandCenter, PostDeliversTheNameAtOnceOnTheSharedCenter)
+TEST(CommandCenter, PostDeliversTheCommandAtOnceOnTheSharedCenter)
 {
     CommandCenter &center = CommandCenter::shared();
     EXPECT_EQ(&center, &CommandCenter::shared());
     SignalCounter posted(&center, &CommandCenter::commandPosted);
 
-    center.post(CommandNames::runQuery);
-    center.post(CommandNames::dumpSelectedTable);
+    center.post(MenuCommand::runQuery);
+    center.post(MenuCommand::dumpTable);
 
-    EXPECT_EQ(posted.count(), 2);
-    EXPECT_EQ(posted.arguments(), (QVariantList{"sqliteTindleRunQuery", "sqliteTindleDumpSelectedTable"}));
+    ASSERT_EQ(posted.count(), 2);
+    EXPECT_EQ(posted.arguments().at(0).value<MenuCommand>(), MenuCommand::runQuery);
+    EXPECT_EQ(posted.arguments().at(1).value<MenuCommand>(), MenuCommand::dumpTable);
 }
 
 TEST(CommandCenter, SeparateCentersDoNotHearEachOther)
 {
     CommandCenter mine;
     SignalCounter shared(&CommandCenter::shared(), &CommandCenter::commandPosted);
-    mine.post(CommandNames::addRow);
+    mine.post(MenuCommand::addRow);
     EXPECT_EQ(shared.count(), 0);
-}
-
-TEST(CommandNames, TheSeventeenNames)
-{
-    const QStringList expected = {
-        "sqliteTindleNewQueryTab",       "sqliteTindleRunQuery",           "sqliteTindleFindInQuery",
-        "sqliteTindleReplaceInQuery",    "sqliteTindleSaveQuery",          "sqliteTindleShowSavedQueries",
-        "sqliteTindleShowQueryHistory",  "sqliteTindleDumpDatabase",       "sqliteTindleImportDatabase",
-        "sqliteTindleRefreshCurrent",    "sqliteTindleCreateTable",        "sqliteTindleAddRow",
-        "sqliteTindleEditSelectedRow",   "sqliteTindleDeleteSelectedRow",  "sqliteTindleShowTableFilters",
-        "sqliteTindleDumpSelectedTable", "sqliteTindleClearSelectedTableRows",
-    };
-    EXPECT_EQ(CommandNames::all(), expected);
 }
 
 } // namespace

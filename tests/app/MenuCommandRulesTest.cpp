@@ -1,6 +1,5 @@
 #include "AppTestSupport.h"
 
-#include "app/CommandCenter.h"
 #include "app/MenuCommandRules.h"
 #include "viewmodel/AppViewModel.h"
 
@@ -214,59 +213,45 @@ TEST_F(MenuCommandRulesTest, WorkspaceAndUpdateItemsFollowTheirFlags)
     }
 }
 
-TEST(MenuCommandTexts, TitlesAndPostedNames)
+TEST(MenuCommandTexts, Titles)
 {
     struct Case {
         MenuCommand command;
         const char *title;
-        const char *notification; // null: acts directly
     };
     const Case cases[] = {
-        {M::checkForUpdates, "Check for Updates\u2026", nullptr},
-        {M::settings, "Settings\u2026", nullptr},
-        {M::find, "Find\u2026", "sqliteTindleFindInQuery"},
-        {M::replace, "Replace\u2026", "sqliteTindleReplaceInQuery"},
-        {M::newFileTab, "New File Tab", nullptr},
-        {M::closeCurrentFile, "Close Current File", nullptr},
-        {M::runQuery, "Run Query", "sqliteTindleRunQuery"},
-        {M::newQueryTab, "New Query Tab", "sqliteTindleNewQueryTab"},
-        {M::saveQuery, "Save Query\u2026", "sqliteTindleSaveQuery"},
-        {M::savedQueries, "Saved Queries\u2026", "sqliteTindleShowSavedQueries"},
-        {M::queryHistory, "Query History\u2026", "sqliteTindleShowQueryHistory"},
-        {M::newTable, "New Table\u2026", "sqliteTindleCreateTable"},
-        {M::addRow, "Add Row", "sqliteTindleAddRow"},
-        {M::editSelectedRow, "Edit Selected Row\u2026", "sqliteTindleEditSelectedRow"},
-        {M::deleteSelectedRow, "Delete Selected Row\u2026", "sqliteTindleDeleteSelectedRow"},
-        {M::filterRows, "Filter Rows\u2026", "sqliteTindleShowTableFilters"},
-        {M::dumpTable, "Dump Table\u2026", "sqliteTindleDumpSelectedTable"},
-        {M::clearTableRows, "Clear Table Rows\u2026", "sqliteTindleClearSelectedTableRows"},
-        {M::exportSQL, "Export SQL\u2026", "sqliteTindleDumpDatabase"},
-        {M::importSQL, "Import SQL\u2026", "sqliteTindleImportDatabase"},
-        {M::refreshCurrentView, "Refresh Current View", "sqliteTindleRefreshCurrent"},
-        {M::helpOverview, "SQLite Tindle Overview", nullptr},
-        {M::helpGettingStarted, "Getting Started", nullptr},
-        {M::helpKeyboardShortcuts, "Keyboard Shortcuts", nullptr},
-        {M::helpReportProblem, "Report a Problem", nullptr},
+        {M::checkForUpdates, "Check for Updates\u2026"},
+        {M::settings, "Settings\u2026"},
+        {M::find, "Find\u2026"},
+        {M::replace, "Replace\u2026"},
+        {M::newFileTab, "New File Tab"},
+        {M::closeCurrentFile, "Close Current File"},
+        {M::runQuery, "Run Query"},
+        {M::newQueryTab, "New Query Tab"},
+        {M::saveQuery, "Save Query\u2026"},
+        {M::savedQueries, "Saved Queries\u2026"},
+        {M::queryHistory, "Query History\u2026"},
+        {M::newTable, "New Table\u2026"},
+        {M::addRow, "Add Row"},
+        {M::editSelectedRow, "Edit Selected Row\u2026"},
+        {M::deleteSelectedRow, "Delete Selected Row\u2026"},
+        {M::filterRows, "Filter Rows\u2026"},
+        {M::dumpTable, "Dump Table\u2026"},
+        {M::clearTableRows, "Clear Table Rows\u2026"},
+        {M::exportSQL, "Export SQL\u2026"},
+        {M::importSQL, "Import SQL\u2026"},
+        {M::refreshCurrentView, "Refresh Current View"},
+        {M::helpOverview, "SQLite Tindle Overview"},
+        {M::helpGettingStarted, "Getting Started"},
+        {M::helpKeyboardShortcuts, "Keyboard Shortcuts"},
+        {M::helpReportProblem, "Report a Problem"},
     };
     ASSERT_EQ(std::size(cases), static_cast<size_t>(allMenuCommands().size()));
-    QStringList posted;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
         EXPECT_TRUE(allMenuCommands().contains(c.command));
         EXPECT_EQ(menuTitle(c.command), QString::fromUtf8(c.title));
-        const std::optional<QString> name = notificationName(c.command);
-        if (c.notification) {
-            EXPECT_EQ(name, QString::fromUtf8(c.notification));
-            posted.append(*name);
-        } else {
-            EXPECT_EQ(name, std::nullopt);
-        }
     }
-    // Each command name is posted by exactly one item.
-    posted.sort();
-    QStringList all = CommandNames::all();
-    all.sort();
-    EXPECT_EQ(posted, all);
 }
 
 TEST(MenuCommandTexts, HelpItemsOpenTheirPagesUnderTheBaseAddress)

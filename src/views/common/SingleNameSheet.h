@@ -27,7 +27,6 @@ public:
 
     QLineEdit *nameField() const { return m_name; }
     QPushButton *submitButton() const { return m_submit; }
-    QPushButton *cancelButton() const { return m_cancel; }
 
 signals:
     void submitted(const QString &newName);

@@ -90,11 +90,6 @@ void ConnectionView::setTestTimeLimitForTesting(double seconds)
     s_testTimeLimit = seconds;
 }
 
-double ConnectionView::testTimeLimit()
-{
-    return s_testTimeLimit;
-}
-
 QStringList ConnectionView::databaseNameFilters()
 {
     return {QStringLiteral("SQLite Database (*.sqlite *.sqlite3 *.db)"), QStringLiteral("All Files (*)")};

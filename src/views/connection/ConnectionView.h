@@ -96,7 +96,6 @@ public:
 
     // The limit of the connection test; tests lower it so a time-out takes a moment.
     static void setTestTimeLimitForTesting(double seconds);
-    static double testTimeLimit();
     // The file types the create panel offers: sqlite, sqlite3 and db.
     static QStringList databaseNameFilters();
 

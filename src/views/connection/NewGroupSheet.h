@@ -15,7 +15,6 @@ public:
 
     QLineEdit *nameField() const { return m_nameField; }
     QPushButton *addButton() const { return m_addButton; }
-    QPushButton *cancelButton() const { return m_cancelButton; }
 
 signals:
     // The field's text as typed, when Add was pressed.

@@ -42,7 +42,6 @@ public:
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
-    bool isDropHighlighted() const { return m_dropHighlighted; }
     void setDropHighlighted(bool highlighted);
 
     // The trash button of a group header and of the selected connection; null otherwise.

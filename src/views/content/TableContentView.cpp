@@ -6,7 +6,6 @@
 #include "views/common/CellRectangleText.h"
 #include "views/common/WrappedLabel.h"
 #include "views/common/PlainTexts.h"
-#include "app/CommandCenter.h"
 #include "views/common/ExportTargetCheck.h"
 #include "views/common/ErrorAlert.h"
 #include "views/common/Icons.h"
@@ -115,10 +114,7 @@ TableContentView::TableContentView(AppViewModel *vm, QWidget *parent) : QWidget(
 
 TableContentView::~TableContentView() = default;
 
-TableExportProgressSheet *TableContentView::exportProgressSheet() const { return m_progressSheet; }
-TableFilterSheet *TableContentView::filterSheet() const { return m_filterSheet; }
 QDialog *TableContentView::rowEditorSheet() const { return m_rowSheet; }
-QDialog *TableContentView::cellEditorSheet() const { return m_cellSheet; }
 
 void TableContentView::setCSVImportSheetFactory(CSVImportSheetFactory factory)
 {
@@ -702,17 +698,24 @@ void TableContentView::showCSVImportSheet()
     Prompter::current().presentSheet(sheet);
 }
 
-void TableContentView::handleCommand(const QString &name)
+void TableContentView::handleCommand(MenuCommand command)
 {
     if (!m_vm)
         return;
-    if (name == CommandNames::addRow) {
+    switch (command) {
+    case MenuCommand::addRow:
         showAddRowSheet();
-    } else if (name == CommandNames::editSelectedRow) {
+        break;
+    case MenuCommand::editSelectedRow:
         openRowEditor();
-    } else if (name == CommandNames::deleteSelectedRow) {
+        break;
+    case MenuCommand::deleteSelectedRow:
         confirmDeleteSelectedRow();
-    } else if (name == CommandNames::showTableFilters) {
+        break;
+    case MenuCommand::filterRows:
         showFilterSheet();
+        break;
+    default:
+        break;
     }
 }

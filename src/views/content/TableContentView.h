@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MenuCommand.h"
 #include "models/ColumnInfo.h"
 #include "models/QueryExportFormat.h"
 #include "models/SidebarItem.h"
@@ -95,8 +96,6 @@ public:
     bool isPaging() const { return m_isPaging; }
     bool isExporting() const { return m_isExporting; }
     QList<int> selectedRowIndexes() const { return m_selectedRowIndexes; }
-    std::optional<QString> preferredEditField() const { return m_preferredEditField; }
-    std::optional<EditCellSession> editCellSession() const { return m_editCellSession; }
     std::optional<EditRowSession> editRowSession() const { return m_editRowSession; }
 
     // ---- Grid callbacks (row and column indexes into the page the grid shows) ----
@@ -148,13 +147,10 @@ public:
     QPushButton *tryAgainButton() const { return m_tryAgain; }
     QWidget *emptyOverlay() const { return m_emptyOverlay; }
     QWidget *loadingPill() const { return m_loadingPill; }
-    TableExportProgressSheet *exportProgressSheet() const;
-    TableFilterSheet *filterSheet() const;
     QDialog *rowEditorSheet() const;
-    QDialog *cellEditorSheet() const;
 
 public slots:
-    void handleCommand(const QString &name);
+    void handleCommand(MenuCommand command);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -6,7 +6,6 @@
 #include "views/common/CellRectangleText.h"
 #include "views/common/WrappedLabel.h"
 #include "views/common/PlainTexts.h"
-#include "app/CommandCenter.h"
 #include "views/common/ExportTargetCheck.h"
 #include "views/common/ErrorAlert.h"
 #include "views/common/Icons.h"

@@ -28,7 +28,6 @@ public:
     static QString counterText(const TableExportProgress &progress);
 
     QProgressBar *progressBar() const { return m_bar; }
-    QLabel *fileLabel() const { return m_file; }
     QLabel *statusLabel() const { return m_status; }
     QLabel *counterLabel() const { return m_counter; }
 

@@ -83,7 +83,6 @@ public:
     static QString relativeDateText(const QDateTime &then, const QDateTime &now);
 
     QPushButton *clearButton() const { return m_clear; }
-    QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *applyButton() const { return m_apply; }
     QPushButton *addRuleButton() const { return m_addRule; }
     QPushButton *saveNewButton() const { return m_saveNew; }

@@ -23,13 +23,8 @@ public:
     // Abandon the grid's active inline edit.
     std::function<void()> abortEdit;
 
-    // The open inline editor, if any.
-    QLineEdit *currentEditor() const { return m_currentEditor; }
     // Ends the open editor, committing its text or not, as its own keys would.
     void finishCurrentEditor(bool commit);
-
-    const QFont &cellFont() const { return m_cellFont.font; }
-    const QFont &rowNumberFont() const { return m_rowNumberFont.font; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

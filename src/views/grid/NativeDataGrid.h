@@ -131,7 +131,6 @@ private:
     void clearCellSelection();
     void deselectAllRowsReporting();
     void reloadData();
-    void reloadCell(int row, int column);
     bool cellExists(int row, int column) const;
 
     std::unique_ptr<QMenu> dataCellContextMenu(int row, int tableColumn);

@@ -29,11 +29,6 @@ void NativeDataGrid::reloadData()
     m_table->viewport()->update();
 }
 
-void NativeDataGrid::reloadCell(int row, int column)
-{
-    m_table->update(m_model->index(row, DataGridTableModel::tableColumnIndex(column)));
-}
-
 void NativeDataGrid::deselectAllRowsReporting()
 {
     m_isApplyingSelection = true;

@@ -3,7 +3,6 @@
 #include "views/common/AccessibleValue.h"
 #include "views/common/WrappedLabel.h"
 #include "views/common/PlainTexts.h"
-#include "app/CommandCenter.h"
 #include "models/SettingsKeys.h"
 #include "models/SettingsService.h"
 #include "viewmodel/AppViewModel.h"
@@ -373,20 +372,28 @@ void QueryEditorView::openSavedQuery(const SavedQuery &query, bool inNewTab)
     m_vm->query().loadSavedQueryIntoTab(query, inNewTab ? std::nullopt : m_loadedTabID);
 }
 
-void QueryEditorView::handleCommand(const QString &name)
+void QueryEditorView::handleCommand(MenuCommand command)
 {
-    if (name == CommandNames::newQueryTab)
+    switch (command) {
+    case MenuCommand::newQueryTab:
         addQueryTabAction();
-    else if (name == CommandNames::runQuery)
+        break;
+    case MenuCommand::runQuery:
         runQueryAction();
-    else if (name == CommandNames::saveQuery)
+        break;
+    case MenuCommand::saveQuery:
         emit saveQueryRequested();
-    else if (name == CommandNames::showSavedQueries)
+        break;
+    case MenuCommand::savedQueries:
         emit savedQueriesRequested();
-    else if (name == CommandNames::showQueryHistory)
+        break;
+    case MenuCommand::queryHistory:
         emit historyRequested();
-    else
-        m_editor->handleCommand(name);
+        break;
+    default:
+        m_editor->handleCommand(command);
+        break;
+    }
 }
 
 // ---- Editor height ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MenuCommand.h"
 #include "models/QueryExportFormat.h"
 #include "models/QueryHistoryEntry.h"
 #include "models/QueryTab.h"
@@ -120,7 +121,6 @@ public:
     // ---- Exports of the result ----
     enum class ExportScope { allResults, currentPage, selectedRows };
     static constexpr int largeExportWarningRowThreshold = 50000;
-    QToolButton *exportButton() const { return m_exportButton; }
     bool canExportResults() const;
     // The rows as they are at the call, cells unchanged: the whole result in its display order,
     // the page, or the selected rows of the page in ascending order.
@@ -138,7 +138,7 @@ public:
 
 public slots:
     // The query commands of the menus (new tab, run); others are passed to the editor.
-    void handleCommand(const QString &name);
+    void handleCommand(MenuCommand command);
 
 signals:
     // The save, saved-queries and history sheets are asked for; the SQL is selectedTabSQL().

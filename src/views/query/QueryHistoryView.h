@@ -45,13 +45,10 @@ public:
     QLabel *countLabel() const { return m_count; }
     QLabel *emptyLabel() const { return m_empty; }
     QLabel *previewTitle() const { return m_previewTitle; }
-    QLabel *previewDatabase() const { return m_previewDatabase; }
-    QLabel *previewDate() const { return m_previewDate; }
     QPlainTextEdit *previewSQL() const { return m_previewSQL; }
     QPushButton *clearAllButton() const { return m_clearAll; }
     QPushButton *openHereButton() const { return m_openHere; }
     QPushButton *openInNewTabButton() const { return m_openNew; }
-    QPushButton *doneButton() const { return m_done; }
 
 signals:
     void openRequested(const QueryHistoryEntry &entry, bool inNewTab);

@@ -26,7 +26,6 @@ public:
     QComboBox *tablePicker() const { return m_picker; }
     QLabel *subtitleLabel() const { return m_subtitle; }
     QPushButton *exportButton() const { return m_export; }
-    QPushButton *cancelButton() const { return m_cancel; }
 
 signals:
     // "Export" (or Ctrl+Return) with a table chosen; the sheet closes right after.

@@ -20,7 +20,6 @@ public:
 
     QList<QLabel *> fieldLabels() const { return m_labels; }
     QList<QPlainTextEdit *> valueViews() const { return m_values; }
-    QPushButton *doneButton() const { return m_done; }
 
 private:
     QList<QLabel *> m_labels;

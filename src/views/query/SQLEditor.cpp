@@ -1,6 +1,5 @@
 #include "views/query/SQLEditor.h"
 
-#include "app/CommandCenter.h"
 #include "views/query/SQLCompletion.h"
 #include "views/query/SQLFindBar.h"
 #include "views/query/SQLHighlighter.h"
@@ -100,12 +99,18 @@ bool SQLEditor::isColouringPending() const
     return m_highlighter->isColouringPending();
 }
 
-void SQLEditor::handleCommand(const QString &name)
+void SQLEditor::handleCommand(MenuCommand command)
 {
-    if (name == CommandNames::findInQuery)
+    switch (command) {
+    case MenuCommand::find:
         showFindBar(false);
-    else if (name == CommandNames::replaceInQuery)
+        break;
+    case MenuCommand::replace:
         showFindBar(true);
+        break;
+    default:
+        break;
+    }
 }
 
 void SQLEditor::showFindBar(bool withReplace)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MenuCommand.h"
 #include "views/query/SQLTextView.h"
 
 #include <QStringList>
@@ -40,7 +41,6 @@ public:
 
     // The names Tab completes: tables, views and columns. Keywords are never offered.
     void setCompletions(const QStringList &names);
-    QStringList completions() const { return m_completions; }
 
     // Gives the editor the keyboard with the caret at the end of the text.
     void focusAtEnd();
@@ -50,7 +50,7 @@ public:
 
 public slots:
     // The find and replace commands of the menus open the bar; others are not the editor's.
-    void handleCommand(const QString &name);
+    void handleCommand(MenuCommand command);
     void showFindBar(bool withReplace);
 
 signals:

@@ -111,11 +111,6 @@ void SQLFindBar::close()
         m_editor->setFocus(Qt::OtherFocusReason);
 }
 
-bool SQLFindBar::isReplaceShown() const
-{
-    return isVisible() && m_replaceField->isVisible();
-}
-
 bool SQLFindBar::findNext(bool backwards)
 {
     const QString needle = m_findField->text();

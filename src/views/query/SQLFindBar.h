@@ -20,7 +20,6 @@ public:
     // selection within one line becomes the text to find.
     void open(bool withReplace);
     void close();
-    bool isReplaceShown() const;
 
     QLineEdit *findField() const { return m_findField; }
     QLineEdit *replaceField() const { return m_replaceField; }

@@ -40,7 +40,6 @@ public:
     QLabel *scopeBadge() const { return m_badge; }
     QPlainTextEdit *sqlPreview() const { return m_preview; }
     QPushButton *saveButton() const { return m_save; }
-    QPushButton *cancelButton() const { return m_cancel; }
 
     // Saves through the view model and closes; does nothing while the form is not valid.
     void save();

@@ -46,14 +46,11 @@ public:
     // Asks "Delete saved query?" through the prompter and deletes on "Delete".
     void deleteQuery(const SavedQuery &query);
 
-    QLineEdit *filterField() const { return m_filter; }
     QTreeWidget *tree() const { return m_tree; }
     QLabel *countLabel() const { return m_count; }
     QLabel *emptyLabel() const { return m_empty; }
     QLabel *detailTitle() const { return m_detailTitle; }
-    QPlainTextEdit *detailSQL() const { return m_detailSQL; }
     QPushButton *addButton() const { return m_add; }
-    QPushButton *doneButton() const { return m_done; }
     QPushButton *openButton() const { return m_open; }
     QPushButton *openInNewTabButton() const { return m_openNew; }
     QPushButton *replaceButton() const { return m_replace; }

@@ -21,7 +21,6 @@ public:
 
     QComboBox *targetPicker() const { return m_picker; }
     QPushButton *submitButton() const { return m_submit; }
-    QPushButton *cancelButton() const { return m_cancel; }
 
 signals:
     void submitted(const QString &targetName);

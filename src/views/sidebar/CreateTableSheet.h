@@ -44,7 +44,6 @@ public:
     QCheckBox *autoIncrementBox() const { return m_autoIncrement; }
     QToolButton *presetsButton() const { return m_presets; }
     QPushButton *createButton() const { return m_createButton; }
-    QPushButton *cancelButton() const { return m_cancelButton; }
     // The error banner; visible while the view model holds an error text.
     QWidget *errorBanner() const { return m_banner; }
     QLabel *errorText() const { return m_bannerText; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MenuCommand.h"
 #include "models/DatabaseDumpObject.h"
 #include "models/DatabaseDumpProgress.h"
 #include "models/SettingsService.h"
@@ -46,8 +47,7 @@ class StructureModel;
 //
 // Every alert, confirmation and file panel goes through Prompter; the sheets are window-modal
 // dialogs presented through it. The workspace scene forwards the commands of its tab to
-// handleCommand; the sidebar answers "sqliteTindleCreateTable", "sqliteTindleDumpSelectedTable"
-// and "sqliteTindleClearSelectedTableRows".
+// handleCommand; the sidebar answers New Table, Dump Table and Clear Table Rows.
 class SidebarView : public QWidget {
     Q_OBJECT
 
@@ -123,7 +123,7 @@ public:
     QSize sizeHint() const override;
 
 public slots:
-    void handleCommand(const QString &name);
+    void handleCommand(MenuCommand command);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

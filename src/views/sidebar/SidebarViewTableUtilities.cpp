@@ -1,6 +1,5 @@
 #include "views/sidebar/SidebarView.h"
 
-#include "app/CommandCenter.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/common/Prompter.h"
 #include "views/sidebar/CopyTableDataSidebarSheet.h"
@@ -83,23 +82,30 @@ void SidebarView::showContextMenu(const SidebarItem &item, const QPoint &globalP
 
 // ---- Commands ----
 
-void SidebarView::handleCommand(const QString &name)
+void SidebarView::handleCommand(MenuCommand command)
 {
     if (!m_vm)
         return;
-    if (name == CommandNames::createTable) {
+    switch (command) {
+    case MenuCommand::newTable:
         if (m_vm->isConnected() && m_vm->selectedDatabase())
             showCreateTableSheet();
-    } else if (name == CommandNames::dumpSelectedTable) {
+        break;
+    case MenuCommand::dumpTable: {
         const QList<SidebarItem> tables = selectedTableItems();
         if (tables.size() > 1) {
             dumpSelectedTables(tables);
         } else if (const auto open = m_vm->selectedItem(); open && open->isTable()) {
             dumpTable(*open);
         }
-    } else if (name == CommandNames::clearSelectedTableRows) {
+        break;
+    }
+    case MenuCommand::clearTableRows:
         if (const auto open = m_vm->selectedItem(); open && open->isTable())
             confirmClearTableRows(*open);
+        break;
+    default:
+        break;
     }
 }
 

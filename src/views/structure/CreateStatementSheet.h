@@ -18,10 +18,7 @@ public:
     CreateStatementSheet(AppViewModel *vm, const TableDetails &details, const SidebarItem &item,
                          QWidget *parent = nullptr);
 
-    // The statement, or "No create statement available." when none is stored.
-    QString shownText() const { return m_shown; }
     QPushButton *copyButton() const { return m_copy; }
-    QPushButton *doneButton() const { return m_done; }
     ReadOnlyCodeView *codeView() const { return m_code; }
 
     void copyStatement();

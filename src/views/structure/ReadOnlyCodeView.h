@@ -12,7 +12,6 @@ public:
     explicit ReadOnlyCodeView(QWidget *parent = nullptr);
 
     void setCode(const QString &text);
-    QString code() const { return m_code; }
     // The text colour; an invalid colour returns to the palette's text colour.
     void setCodeColor(const QColor &color);
 

@@ -46,7 +46,6 @@ public:
     QLabel *errorText() const { return m_errorText; }
     QLabel *loadErrorText() const { return m_loadErrorText; }
     QWidget *errorBanner() const { return m_banner; }
-    QPushButton *tryAgainButton() const { return m_tryAgain; }
     QPushButton *triggersButton() const { return m_triggers; }
     QPushButton *createSQLButton() const { return m_createSQL; }
     QPushButton *indexesButton() const { return m_indexes; }

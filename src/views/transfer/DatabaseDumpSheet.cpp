@@ -218,14 +218,6 @@ QString DatabaseDumpSheet::schema() const
     return m_vm ? m_vm->selectedDatabase().value_or(QStringLiteral("main")) : QStringLiteral("main");
 }
 
-QList<DatabaseDumpObject> DatabaseDumpSheet::visibleObjects() const
-{
-    QList<DatabaseDumpObject> visible;
-    for (int position : m_model->visiblePositions())
-        visible.append(m_available.at(position));
-    return visible;
-}
-
 QList<DatabaseDumpObject> DatabaseDumpSheet::selectedObjects() const
 {
     QList<DatabaseDumpObject> selected;

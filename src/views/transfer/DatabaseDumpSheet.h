@@ -31,9 +31,7 @@ public:
     explicit DatabaseDumpSheet(AppViewModel &vm, QWidget *parent = nullptr);
     ~DatabaseDumpSheet() override;
 
-    const DatabaseDumpOptions &options() const { return m_options; }
     QList<DatabaseDumpObject> availableObjects() const { return m_available; }
-    QList<DatabaseDumpObject> visibleObjects() const;
     QList<DatabaseDumpObject> selectedObjects() const;
     bool allVisibleObjectsSelected() const;
     QString modeSummary() const;

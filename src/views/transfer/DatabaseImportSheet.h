@@ -37,7 +37,6 @@ public:
     QLabel *byteCounts() const { return m_byteCounts; }
     StatusLine *statusLine() const { return m_status; }
     QLabel *fileNameLabel() const { return m_fileName; }
-    QLabel *filePathLabel() const { return m_filePath; }
 
 private:
     Task<> runImport(QString database, QString path);

@@ -315,8 +315,8 @@ void ContentView::syncConnectionState()
     m_stripGroup->setVisible(m_workspaces->anyTabConnected());
 }
 
-void ContentView::forwardCommand(const QString &name)
+void ContentView::forwardCommand(MenuCommand command)
 {
     if (WorkspaceSceneView *scene = selectedScene())
-        scene->handleCommand(name);
+        scene->handleCommand(command);
 }

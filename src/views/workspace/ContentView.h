@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/MenuCommand.h"
+
 #include <QColor>
 #include <QHash>
 #include <QPointer>
@@ -37,7 +39,6 @@ public:
     explicit ContentView(WorkspaceManager *workspaces, QWidget *parent = nullptr);
     ~ContentView() override;
 
-    WorkspaceManager *workspaces() const { return m_workspaces; }
     WisdomRotation *wisdom() const { return m_wisdom; }
 
     WorkspaceSceneView *sceneFor(const QUuid &tabID) const { return m_scenes.value(tabID); }
@@ -71,7 +72,7 @@ private:
     bool isPathOpenInAnyTab(const QString &path) const;
     void syncSelection();
     void syncConnectionState();
-    void forwardCommand(const QString &name);
+    void forwardCommand(MenuCommand command);
 
     WorkspaceManager *m_workspaces;
     WisdomRotation *m_wisdom;

@@ -157,11 +157,27 @@ void MainWindow::trigger(MenuCommand command)
     case MenuCommand::helpReportProblem:
         QDesktopServices::openUrl(m_actions.value(command)->data().toUrl());
         return;
-    default:
-        break;
+    // The rest belong to the views of the selected tab.
+    case MenuCommand::find:
+    case MenuCommand::replace:
+    case MenuCommand::runQuery:
+    case MenuCommand::newQueryTab:
+    case MenuCommand::saveQuery:
+    case MenuCommand::savedQueries:
+    case MenuCommand::queryHistory:
+    case MenuCommand::newTable:
+    case MenuCommand::addRow:
+    case MenuCommand::editSelectedRow:
+    case MenuCommand::deleteSelectedRow:
+    case MenuCommand::filterRows:
+    case MenuCommand::dumpTable:
+    case MenuCommand::clearTableRows:
+    case MenuCommand::exportSQL:
+    case MenuCommand::importSQL:
+    case MenuCommand::refreshCurrentView:
+        CommandCenter::shared().post(command);
+        return;
     }
-    if (const std::optional<QString> name = notificationName(command))
-        CommandCenter::shared().post(*name);
 }
 
 void MainWindow::followSelectedViewModel()

@@ -4,7 +4,6 @@
 #include "views/common/WrappedLabel.h"
 #include "views/common/PlainTexts.h"
 #include "models/SettingsService.h"
-#include "app/CommandCenter.h"
 #include "views/common/Colors.h"
 #include "views/connection/ConnectionView.h"
 #include "views/content/TableContentView.h"
@@ -548,24 +547,30 @@ void WorkspaceSceneView::presentRequestedSheets()
         present(new DatabaseImportSheet(*m_vm, this), m_importSheet, &WorkspaceSceneView::clearDatabaseImportRequest);
 }
 
-void WorkspaceSceneView::handleCommand(const QString &name)
+void WorkspaceSceneView::handleCommand(MenuCommand command)
 {
     if (m_vm) {
-        if (name == CommandNames::dumpDatabase) {
+        switch (command) {
+        case MenuCommand::exportSQL:
             if (m_vm->isConnected() && !m_dumpRequested) {
                 m_dumpRequested = true;
                 emit sheetRequestsChanged();
             }
-        } else if (name == CommandNames::importDatabase) {
+            break;
+        case MenuCommand::importSQL:
             if (m_vm->isConnected() && !m_importRequested) {
                 m_importRequested = true;
                 emit sheetRequestsChanged();
             }
-        } else if (name == CommandNames::refreshCurrent) {
+            break;
+        case MenuCommand::refreshCurrentView:
             refreshRule();
+            break;
+        default:
+            break;
         }
     }
-    emit commandReceived(name);
+    emit commandReceived(command);
 }
 
 void WorkspaceSceneView::refreshRule()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MenuCommand.h"
 #include "models/ContentTab.h"
 
 #include <QPointer>
@@ -50,7 +51,7 @@ public:
 
     AppViewModel *viewModel() const;
 
-    void handleCommand(const QString &name);
+    void handleCommand(MenuCommand command);
 
     // Set by the dump and import commands while connected; cleared only by the sheets
     // themselves when they close.
@@ -86,7 +87,7 @@ public:
 
 signals:
     // Every command handed to the scene, after the scene's own handling.
-    void commandReceived(const QString &name);
+    void commandReceived(MenuCommand command);
     // A sheet request was set or cleared.
     void sheetRequestsChanged();
     // The query editor became blank or stopped being blank.

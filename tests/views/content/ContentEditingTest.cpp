@@ -1,6 +1,6 @@
 #include "ContentViewFixture.h"
 
-#include "app/CommandCenter.h"
+#include "app/MenuCommand.h"
 
 #include "views/ClippedTexts.h"
 #include "views/common/FocusedCellEditorSheet.h"
@@ -279,7 +279,7 @@ TEST_F(ContentEditingTest, EditorsOfALongTextStartFromAllOfIt)
     const Case cases[] = {
         {"the Edit Row button", [this] { clickRowNumber(0); screen->editRowButton()->click(); }, true},
         {"the pencil", [&] { screen->beginEditRow(0, t); }, true},
-        {"Table > Edit Selected Row", [this] { clickRowNumber(0); screen->handleCommand(CommandNames::editSelectedRow); }, true},
+        {"Table > Edit Selected Row", [this] { clickRowNumber(0); screen->handleCommand(MenuCommand::editSelectedRow); }, true},
         {"the value editor", [&] { screen->requestCellEdit(0, t); }, false},
     };
     for (const Case &c : cases) {

@@ -1,6 +1,6 @@
 #include "ContentViewFixture.h"
 
-#include "app/CommandCenter.h"
+#include "app/MenuCommand.h"
 #include "views/common/BusyIndicator.h"
 #include "views/common/RowEditorSheet.h"
 #include "views/content/TableFilterSheet.h"
@@ -149,36 +149,36 @@ TEST_F(ContentFooterTest, TwoQuickNextPagePressesLoadOnePage)
 TEST_F(ContentFooterTest, TableCommandsActOnlyWhenTheirConditionsHold)
 {
     select(view("item_names"));
-    for (const QString &command : {CommandNames::addRow, CommandNames::editSelectedRow, CommandNames::deleteSelectedRow,
-                                   CommandNames::showTableFilters})
+    for (MenuCommand command : {MenuCommand::addRow, MenuCommand::editSelectedRow, MenuCommand::deleteSelectedRow,
+                                MenuCommand::filterRows})
         screen->handleCommand(command);
     waitIdle();
     EXPECT_TRUE(prompter.sheets.isEmpty());
     EXPECT_TRUE(prompter.questions.isEmpty());
 
     select(table("items"));
-    screen->handleCommand(CommandNames::deleteSelectedRow); // no row selected
+    screen->handleCommand(MenuCommand::deleteSelectedRow); // no row selected
     EXPECT_TRUE(prompter.questions.isEmpty());
 
-    screen->handleCommand(CommandNames::addRow);
+    screen->handleCommand(MenuCommand::addRow);
     auto *add = prompter.lastSheet<RowEditorSheet>();
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(add->windowTitle().isEmpty() || add->windowTitle() == QStringLiteral("Add Row"), true);
     add->reject();
 
-    screen->handleCommand(CommandNames::showTableFilters);
+    screen->handleCommand(MenuCommand::filterRows);
     auto *filters = prompter.lastSheet<TableFilterSheet>();
     ASSERT_NE(filters, nullptr);
     filters->reject();
 
     clickRowNumber(4);
     EXPECT_EQ(model->selectedRowIndex(), 4);
-    screen->handleCommand(CommandNames::editSelectedRow);
+    screen->handleCommand(MenuCommand::editSelectedRow);
     ASSERT_TRUE(eventually([this] { return prompter.lastSheet<RowEditorSheet>() != nullptr; }));
     prompter.lastSheet<RowEditorSheet>()->reject();
 
     prompter.questionAnswers = {QStringLiteral("Delete")};
-    screen->handleCommand(CommandNames::deleteSelectedRow);
+    screen->handleCommand(MenuCommand::deleteSelectedRow);
     waitIdle();
     EXPECT_EQ(prompter.questionTitles(), QStringList{QStringLiteral("Delete this row?")});
     EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM items WHERE id = 5")), QStringList{QStringLiteral("0")});
@@ -187,8 +187,8 @@ TEST_F(ContentFooterTest, TableCommandsActOnlyWhenTheirConditionsHold)
     EXPECT_TRUE(screen->grid()->selectedRows().isEmpty());
 
     model->structure().setTableStructure({});
-    screen->handleCommand(CommandNames::addRow);
-    screen->handleCommand(CommandNames::showTableFilters);
+    screen->handleCommand(MenuCommand::addRow);
+    screen->handleCommand(MenuCommand::filterRows);
     EXPECT_EQ(prompter.lastSheet<RowEditorSheet>(), nullptr);
     EXPECT_EQ(prompter.lastSheet<TableFilterSheet>(), nullptr);
 }

@@ -1,4 +1,4 @@
-#include "app/CommandCenter.h"
+#include "app/MenuCommand.h"
 #include "models/SettingsService.h"
 #include "models/UserDataStore.h"
 #include "support/TempFolder.h"
@@ -211,7 +211,7 @@ TEST_F(QueryEditorViewTest, NothingElseRunsDuringARun)
 
     replaceText(QStringLiteral("SELECT 'second'"));
     QTest::keyClick(view->editor()->textView(), Qt::Key_Return, Qt::ControlModifier);
-    view->handleCommand(CommandNames::runQuery);
+    view->handleCommand(MenuCommand::runQuery);
     view->runQueryAction(true);
     QCoreApplication::processEvents();
     EXPECT_TRUE(vm.isRunningQuery());
@@ -500,7 +500,7 @@ TEST_F(QueryEditorViewTest, TheEditorTakesTheKeysOfEveryAddedOrChosenTab)
          },
          2, "SELECT 'saved'"},
         {"the + button", [&] { QTest::mouseClick(add, Qt::LeftButton); }, 3, ""},
-        {"the new tab command", [&] { view->handleCommand(CommandNames::newQueryTab); }, 4, ""},
+        {"the new tab command", [&] { view->handleCommand(MenuCommand::newQueryTab); }, 4, ""},
         {"another tab clicked",
          [&] { QTest::mouseClick(view->tabBar(), Qt::LeftButton, {}, view->tabBar()->tabRect(0).center()); }, 0,
          "SELECT 'first'"},

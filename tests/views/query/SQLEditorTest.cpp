@@ -1,6 +1,6 @@
 #include "EditorFixture.h"
 
-#include "app/CommandCenter.h"
+#include "app/MenuCommand.h"
 #include "views/query/SQLFindBar.h"
 
 #include <QAccessible>
@@ -84,28 +84,28 @@ TEST_F(SQLEditorTest, findAndReplaceCommandsOpenTheBarAndEscapeClosesIt)
 {
     SQLFindBar *bar = editor->findBar();
     EXPECT_FALSE(bar->isVisible());
-    editor->handleCommand(CommandNames::runQuery);
+    editor->handleCommand(MenuCommand::runQuery);
     EXPECT_FALSE(bar->isVisible());
 
-    editor->handleCommand(CommandNames::findInQuery);
+    editor->handleCommand(MenuCommand::find);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_FALSE(bar->replaceField()->isVisible());
     QTest::keyClick(bar->findField(), Qt::Key_Escape);
     EXPECT_FALSE(bar->isVisible());
 
-    editor->handleCommand(CommandNames::replaceInQuery);
+    editor->handleCommand(MenuCommand::replace);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(bar->replaceField()->isVisible());
     QTest::keyClick(bar->replaceField(), Qt::Key_Escape);
     EXPECT_FALSE(bar->isVisible());
 
     // Also from one of its buttons.
-    editor->handleCommand(CommandNames::findInQuery);
+    editor->handleCommand(MenuCommand::find);
     QTest::keyClick(bar->findChild<QPushButton *>(QStringLiteral("findNext")), Qt::Key_Escape);
     EXPECT_FALSE(bar->isVisible());
 
     // Escape in the text closes it too; with the bar closed, Escape is not the editor's.
-    editor->handleCommand(CommandNames::findInQuery);
+    editor->handleCommand(MenuCommand::find);
     QKeyEvent closing(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(view(), &closing);
     EXPECT_TRUE(closing.isAccepted());
@@ -120,7 +120,7 @@ TEST_F(SQLEditorTest, theFindFieldSearchesAsTheUserTypes)
 {
     editor->setText(QStringLiteral("select * from orders o join owners w"));
     select(0, 0);
-    editor->handleCommand(CommandNames::findInQuery);
+    editor->handleCommand(MenuCommand::find);
     QTest::keyClicks(editor->findBar()->findField(), QStringLiteral("o"));
     EXPECT_EQ(view()->textCursor().selectionStart(), 11);
     QTest::keyClicks(editor->findBar()->findField(), QStringLiteral("w"));
@@ -133,7 +133,7 @@ TEST_F(SQLEditorTest, theSelectedWordIsWhatTheBarFinds)
 {
     editor->setText(QStringLiteral("SELECT name FROM users"));
     select(7, 11);
-    editor->handleCommand(CommandNames::findInQuery);
+    editor->handleCommand(MenuCommand::find);
     EXPECT_EQ(editor->findBar()->findField()->text(), QStringLiteral("name"));
 }
 
@@ -141,7 +141,7 @@ TEST_F(SQLEditorTest, findNextIgnoresCaseAndWrapsAround)
 {
     editor->setText(QStringLiteral("a x a x A"));
     select(0, 0);
-    editor->handleCommand(CommandNames::findInQuery);
+    editor->handleCommand(MenuCommand::find);
     SQLFindBar *bar = editor->findBar();
     QTest::keyClicks(bar->findField(), QStringLiteral("a"));
     // Found as typed, then on with Return.
@@ -165,7 +165,7 @@ TEST_F(SQLEditorTest, replaceAndReplaceAll)
 {
     editor->setText(QStringLiteral("a x a x A"));
     select(0, 0);
-    editor->handleCommand(CommandNames::replaceInQuery);
+    editor->handleCommand(MenuCommand::replace);
     SQLFindBar *bar = editor->findBar();
     bar->findField()->setText(QStringLiteral("a"));
     bar->replaceField()->setText(QStringLiteral("aa"));
@@ -184,7 +184,7 @@ TEST_F(SQLEditorTest, replaceAndReplaceAll)
 // Every control of the editor can be named by a screen reader.
 TEST_F(SQLEditorTest, controlsHaveAccessibleNames)
 {
-    editor->handleCommand(CommandNames::replaceInQuery);
+    editor->handleCommand(MenuCommand::replace);
     QList<QWidget *> controls{view()};
     for (QLineEdit *field : editor->findChildren<QLineEdit *>())
         controls.append(field);

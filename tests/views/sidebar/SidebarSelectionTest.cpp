@@ -1,6 +1,6 @@
 #include "SidebarFixture.h"
 
-#include "app/CommandCenter.h"
+#include "app/MenuCommandRules.h"
 #include "views/sidebar/CreateTableSheet.h"
 
 #include <QKeyEvent>
@@ -259,16 +259,16 @@ TEST_F(SidebarSelectionTest, MenuEntriesOpenTheirSheetsAndQuestions)
 
 TEST_F(SidebarSelectionTest, CreateTableCommandNeedsASchema)
 {
-    sidebar->handleCommand(CommandNames::createTable);
+    sidebar->handleCommand(MenuCommand::newTable);
     ASSERT_EQ(prompter.sheets.size(), 1);
     EXPECT_NE(qobject_cast<CreateTableSheet *>(prompter.sheets.first().data()), nullptr);
-    sidebar->handleCommand(CommandNames::createTable);
+    sidebar->handleCommand(MenuCommand::newTable);
     EXPECT_EQ(prompter.sheets.size(), 1) << "an open sheet is not presented twice";
     prompter.sheets.first()->reject();
     QCoreApplication::processEvents();
 
     vm->setSelectedDatabase(std::nullopt);
-    sidebar->handleCommand(CommandNames::createTable);
+    sidebar->handleCommand(MenuCommand::newTable);
     EXPECT_EQ(prompter.sheets.size(), 1);
 }
 
@@ -307,7 +307,7 @@ TEST_F(SidebarSelectionTest, DumpCommandPicksSelectedTablesOrTheOpenTable)
         c.arrange();
         settle();
         prompter.saveAnswers.push_back(std::nullopt);
-        sidebar->handleCommand(CommandNames::dumpSelectedTable);
+        sidebar->handleCommand(MenuCommand::dumpTable);
         if (c.suggested.isEmpty()) {
             EXPECT_TRUE(prompter.savePanels.isEmpty());
         } else {
@@ -320,23 +320,23 @@ TEST_F(SidebarSelectionTest, DumpCommandPicksSelectedTablesOrTheOpenTable)
 
 TEST_F(SidebarSelectionTest, ClearCommandAsksOnlyForAnOpenTable)
 {
-    sidebar->handleCommand(CommandNames::clearSelectedTableRows);
+    sidebar->handleCommand(MenuCommand::clearTableRows);
     EXPECT_TRUE(prompter.questions.isEmpty()) << "nothing open";
     vm->setSelectedItem(view("big_orders"));
-    sidebar->handleCommand(CommandNames::clearSelectedTableRows);
+    sidebar->handleCommand(MenuCommand::clearTableRows);
     EXPECT_TRUE(prompter.questions.isEmpty()) << "a view is open";
     vm->setSelectedItem(table("orders"));
     prompter.questionAnswers.push_back(QStringLiteral("Cancel"));
-    sidebar->handleCommand(CommandNames::clearSelectedTableRows);
+    sidebar->handleCommand(MenuCommand::clearTableRows);
     ASSERT_EQ(prompter.questions.size(), 1);
     EXPECT_EQ(prompter.questions.first().title, QStringLiteral("Clear this table?"));
 
     // The other commands of the window are not the sidebar's.
-    for (const QString &name : CommandNames::all()) {
-        if (name == CommandNames::createTable || name == CommandNames::dumpSelectedTable
-            || name == CommandNames::clearSelectedTableRows)
+    for (MenuCommand command : allMenuCommands()) {
+        if (command == MenuCommand::newTable || command == MenuCommand::dumpTable
+            || command == MenuCommand::clearTableRows)
             continue;
-        sidebar->handleCommand(name);
+        sidebar->handleCommand(command);
     }
     EXPECT_EQ(prompter.questions.size(), 1);
     EXPECT_TRUE(prompter.sheets.isEmpty());

@@ -81,15 +81,15 @@ TEST_F(ContentViewTest, CommandsReachOnlyTheSelectedTabsScene)
     QSignalSpy firstSpy(sceneOf(0), &WorkspaceSceneView::commandReceived);
     QSignalSpy secondSpy(sceneOf(1), &WorkspaceSceneView::commandReceived);
 
-    CommandCenter::shared().post(CommandNames::newQueryTab);
+    CommandCenter::shared().post(MenuCommand::newQueryTab);
     EXPECT_EQ(firstSpy.count(), 0);
     ASSERT_EQ(secondSpy.count(), 1);
-    EXPECT_EQ(secondSpy.at(0).at(0).toString(), CommandNames::newQueryTab);
+    EXPECT_EQ(secondSpy.at(0).at(0).value<MenuCommand>(), MenuCommand::newQueryTab);
 
     workspaces.setSelectedTabID(tab(0)->id());
-    CommandCenter::shared().post(CommandNames::runQuery);
+    CommandCenter::shared().post(MenuCommand::runQuery);
     ASSERT_EQ(firstSpy.count(), 1);
-    EXPECT_EQ(firstSpy.at(0).at(0).toString(), CommandNames::runQuery);
+    EXPECT_EQ(firstSpy.at(0).at(0).value<MenuCommand>(), MenuCommand::runQuery);
     EXPECT_EQ(secondSpy.count(), 1);
 }
 

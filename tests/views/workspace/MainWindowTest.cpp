@@ -231,37 +231,23 @@ TEST_F(MainWindowTest, ItemsFollowTheSelectedTab)
 
 TEST_F(MainWindowTest, ItemsPostTheirCommands)
 {
-    const struct {
-        MenuCommand command;
-        QString name;
-    } items[] = {
-        {MenuCommand::find, CommandNames::findInQuery},
-        {MenuCommand::replace, CommandNames::replaceInQuery},
-        {MenuCommand::runQuery, CommandNames::runQuery},
-        {MenuCommand::newQueryTab, CommandNames::newQueryTab},
-        {MenuCommand::saveQuery, CommandNames::saveQuery},
-        {MenuCommand::savedQueries, CommandNames::showSavedQueries},
-        {MenuCommand::queryHistory, CommandNames::showQueryHistory},
-        {MenuCommand::newTable, CommandNames::createTable},
-        {MenuCommand::addRow, CommandNames::addRow},
-        {MenuCommand::editSelectedRow, CommandNames::editSelectedRow},
-        {MenuCommand::deleteSelectedRow, CommandNames::deleteSelectedRow},
-        {MenuCommand::filterRows, CommandNames::showTableFilters},
-        {MenuCommand::dumpTable, CommandNames::dumpSelectedTable},
-        {MenuCommand::clearTableRows, CommandNames::clearSelectedTableRows},
-        {MenuCommand::exportSQL, CommandNames::dumpDatabase},
-        {MenuCommand::importSQL, CommandNames::importDatabase},
-        {MenuCommand::refreshCurrentView, CommandNames::refreshCurrent},
+    const MenuCommand items[] = {
+        MenuCommand::find,           MenuCommand::replace,        MenuCommand::runQuery,
+        MenuCommand::newQueryTab,    MenuCommand::saveQuery,      MenuCommand::savedQueries,
+        MenuCommand::queryHistory,   MenuCommand::newTable,       MenuCommand::addRow,
+        MenuCommand::editSelectedRow, MenuCommand::deleteSelectedRow,
+        MenuCommand::filterRows,     MenuCommand::dumpTable,      MenuCommand::clearTableRows,
+        MenuCommand::exportSQL,      MenuCommand::importSQL,      MenuCommand::refreshCurrentView,
     };
     QSignalSpy posted(&CommandCenter::shared(), &CommandCenter::commandPosted);
-    for (const auto &item : items) {
-        SCOPED_TRACE(menuTitle(item.command).toStdString());
+    for (MenuCommand item : items) {
+        SCOPED_TRACE(menuTitle(item).toStdString());
         posted.clear();
-        QAction *action = window().action(item.command);
+        QAction *action = window().action(item);
         action->setEnabled(true); // the wiring, whatever the rules say now
         action->trigger();
         ASSERT_EQ(posted.count(), 1);
-        EXPECT_EQ(posted.at(0).at(0).toString(), item.name);
+        EXPECT_EQ(posted.at(0).at(0).value<MenuCommand>(), item);
     }
 }
 
@@ -311,11 +297,11 @@ TEST_F(MainWindowTest, QueryKeysPostToTheSelectedTab)
     QTest::keyClick(&window(), Qt::Key_Enter, Qt::ControlModifier);
     QTest::keyClick(&window(), Qt::Key_T, Qt::ControlModifier);
     QTest::keyClick(&window(), Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
-    QStringList names;
+    QList<MenuCommand> commands;
     for (const QList<QVariant> &signal : posted)
-        names.append(signal.at(0).toString());
-    EXPECT_EQ(names, (QStringList{CommandNames::runQuery, CommandNames::runQuery, CommandNames::newQueryTab,
-                                  CommandNames::replaceInQuery}));
+        commands.append(signal.at(0).value<MenuCommand>());
+    EXPECT_EQ(commands, (QList<MenuCommand>{MenuCommand::runQuery, MenuCommand::runQuery, MenuCommand::newQueryTab,
+                                            MenuCommand::replace}));
 }
 
 // At the size the window opens with, no text of a screen is cut: the connection screen, and

@@ -1,6 +1,6 @@
 #include "ConnectedTab.h"
 
-#include "app/CommandCenter.h"
+#include "app/MenuCommand.h"
 #include "models/UserDataStore.h"
 #include "support/TempFolder.h"
 #include "views/query/QueryEditorView.h"
@@ -67,7 +67,7 @@ TEST_F(QueryPaneTest, RefreshRunsTheWholeLiveText)
         cursor.setPosition(c.start);
         cursor.setPosition(c.end, QTextCursor::KeepAnchor);
         query->editor()->textView()->setTextCursor(cursor);
-        scene->handleCommand(CommandNames::refreshCurrent);
+        scene->handleCommand(MenuCommand::refreshCurrentView);
         ASSERT_TRUE(spinUntil([this] { return !vm.isRunningQuery() && selectedTab().result.has_value(); }));
         ASSERT_FALSE(selectedTab().result->rows.isEmpty());
         EXPECT_EQ(selectedTab().result->rows.first().first(), QLatin1String(c.expected));

@@ -1,15 +1,23 @@
 #include "ConnectedTab.h"
 
 #include "app/CommandCenter.h"
+#include "app/MenuCommandRules.h"
 #include "app/WorkspaceManager.h"
 #include "support/TempFolder.h"
 #include "views/ScriptedPrompter.h"
+#include "views/common/RowEditorSheet.h"
 #include "views/connection/ConnectionView.h"
+#include "views/content/TableFilterSheet.h"
+#include "views/query/QueryEditorView.h"
+#include "views/query/SQLEditor.h"
+#include "views/query/SQLFindBar.h"
 #include "views/sidebar/SidebarView.h"
 #include "views/workspace/ContentView.h"
 #include "views/workspace/WorkspaceSceneView.h"
 
 #include <QFile>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -74,10 +82,43 @@ TEST_F(ScreensInSceneTest, TableCommandsReachOnlyTheSelectedTabsSidebar)
     workspaces.addTab();
     connectToNewFile(tab(1)->vm(), folder(), QStringLiteral("two.sqlite"));
 
-    CommandCenter::shared().post(CommandNames::createTable);
+    CommandCenter::shared().post(MenuCommand::newTable);
     QCoreApplication::processEvents();
     EXPECT_NE(sidebarOf(1)->createTableSheet(), nullptr);
     EXPECT_EQ(sidebarOf(0)->createTableSheet(), nullptr);
+}
+
+// Each menu command the content and query screens answer reaches them from the channel.
+TEST_F(ScreensInSceneTest, ContentAndQueryCommandsReachTheirScreens)
+{
+    AppViewModel *vm = tab(0)->vm();
+    connectToNewFile(vm, folder());
+    await(vm->selectItem({QStringLiteral("main"), QStringLiteral("items"), SidebarItem::Kind::table}).future());
+    ASSERT_TRUE(spinUntil([vm] { return !vm->structure().tableStructure().isEmpty(); }));
+    QueryEditorView *query = sceneOf(0)->queryPane()->findChild<QueryEditorView *>();
+    ASSERT_NE(query, nullptr);
+    SQLFindBar *findBar = query->editor()->findBar();
+    const qsizetype queryTabsBefore = vm->query().queryTabs().size();
+    const auto lastSheet = [this]() -> QObject * {
+        return prompter.sheets.isEmpty() ? nullptr : prompter.sheets.last().data();
+    };
+
+    const struct {
+        MenuCommand command;
+        std::function<bool()> reached;
+    } cases[] = {
+        {MenuCommand::addRow, [&] { return qobject_cast<RowEditorSheet *>(lastSheet()) != nullptr; }},
+        {MenuCommand::filterRows, [&] { return qobject_cast<TableFilterSheet *>(lastSheet()) != nullptr; }},
+        {MenuCommand::newQueryTab, [&] { return vm->query().queryTabs().size() == queryTabsBefore + 1; }},
+        {MenuCommand::find, [findBar] { return !findBar->isHidden(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(menuTitle(c.command).toStdString());
+        EXPECT_FALSE(c.reached());
+        CommandCenter::shared().post(c.command);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(c.reached());
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "viewmodel/ConnectedViewModelFixture.h"
 #include "viewmodel/RecordingClipboard.h"
 
-#include "app/CommandCenter.h"
+#include "app/MenuCommand.h"
 #include "app/WisdomRotation.h"
 #include "database/DatabaseService.h"
 #include "views/ScriptedPrompter.h"
@@ -350,7 +350,7 @@ TEST_F(WorkspaceReportingTest, RefreshingATableDroppedBehindTheWorkspaceSaysSo)
     SqliteFile::run(file, QStringLiteral("DROP TABLE Track"));
     errors.clear();
 
-    scene->handleCommand(CommandNames::refreshCurrent);
+    scene->handleCommand(MenuCommand::refreshCurrentView);
     waitIdle();
 
     ASSERT_EQ(errors.size(), 1);
@@ -383,7 +383,7 @@ TEST_F(WorkspaceReportingTest, ARefreshUnderAnotherProgramsLockKeepsWhatWasShown
         sqlite3 *holder = nullptr;
         sqlite3_open(file.toUtf8().constData(), &holder);
         ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE; CREATE TABLE later(a);", nullptr, nullptr, nullptr), SQLITE_OK);
-        scene->handleCommand(CommandNames::refreshCurrent);
+        scene->handleCommand(MenuCommand::refreshCurrentView);
         waitIdle();
         sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(holder);

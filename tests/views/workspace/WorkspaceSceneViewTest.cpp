@@ -1,5 +1,5 @@
 #include "models/SettingsService.h"
-#include "app/CommandCenter.h"
+#include "app/MenuCommandRules.h"
 #include "app/WisdomRotation.h"
 #include "models/UserDataStore.h"
 #include "support/Await.h"
@@ -233,19 +233,19 @@ TEST_F(WorkspaceSceneViewTest, ItemPanesShowTheChooseTablePlaceholderUntilAnItem
 TEST_F(WorkspaceSceneViewTest, SheetCommandsAreRecordedOnlyWhileConnectedAndEveryCommandIsPassedOn)
 {
     WorkspaceSceneView &view = makeScene();
-    QStringList received;
-    QObject::connect(&view, &WorkspaceSceneView::commandReceived, [&](const QString &name) { received.append(name); });
+    QList<MenuCommand> received;
+    QObject::connect(&view, &WorkspaceSceneView::commandReceived, [&](MenuCommand command) { received.append(command); });
 
-    view.handleCommand(CommandNames::dumpDatabase);
-    view.handleCommand(CommandNames::importDatabase);
+    view.handleCommand(MenuCommand::exportSQL);
+    view.handleCommand(MenuCommand::importSQL);
     EXPECT_FALSE(view.isDatabaseDumpRequested());
     EXPECT_FALSE(view.isDatabaseImportRequested());
 
     connectFile();
-    view.handleCommand(CommandNames::dumpDatabase);
+    view.handleCommand(MenuCommand::exportSQL);
     EXPECT_TRUE(view.isDatabaseDumpRequested());
     EXPECT_FALSE(view.isDatabaseImportRequested());
-    view.handleCommand(CommandNames::importDatabase);
+    view.handleCommand(MenuCommand::importSQL);
     EXPECT_TRUE(view.isDatabaseImportRequested());
 
     // Only the sheets clear their flags; disconnecting does not.
@@ -258,9 +258,9 @@ TEST_F(WorkspaceSceneViewTest, SheetCommandsAreRecordedOnlyWhileConnectedAndEver
     EXPECT_FALSE(view.isDatabaseImportRequested());
 
     received.clear();
-    for (const QString &name : CommandNames::all())
-        view.handleCommand(name);
-    EXPECT_EQ(received, CommandNames::all());
+    for (MenuCommand command : allMenuCommands())
+        view.handleCommand(command);
+    EXPECT_EQ(received, allMenuCommands());
 }
 
 TEST_F(WorkspaceSceneViewTest, DumpAndImportCommandsPresentOneSheetEachUntilItCloses)
@@ -268,9 +268,9 @@ TEST_F(WorkspaceSceneViewTest, DumpAndImportCommandsPresentOneSheetEachUntilItCl
     ScriptedPrompter prompter;
     WorkspaceSceneView &view = makeScene();
     connectFile();
-    view.handleCommand(CommandNames::dumpDatabase);
-    view.handleCommand(CommandNames::dumpDatabase);
-    view.handleCommand(CommandNames::importDatabase);
+    view.handleCommand(MenuCommand::exportSQL);
+    view.handleCommand(MenuCommand::exportSQL);
+    view.handleCommand(MenuCommand::importSQL);
     ASSERT_EQ(prompter.sheets.size(), 2);
     auto *dump = prompter.lastSheet<DatabaseDumpSheet>();
     auto *import = prompter.lastSheet<DatabaseImportSheet>();
@@ -284,7 +284,7 @@ TEST_F(WorkspaceSceneViewTest, DumpAndImportCommandsPresentOneSheetEachUntilItCl
     EXPECT_TRUE(waitUntil([&] { return !view.isDatabaseImportRequested(); }));
     // Closed sheets go; the next command brings a new one.
     EXPECT_TRUE(waitUntil([&] { return prompter.sheets.first().isNull() && prompter.sheets.last().isNull(); }));
-    view.handleCommand(CommandNames::dumpDatabase);
+    view.handleCommand(MenuCommand::exportSQL);
     EXPECT_EQ(prompter.sheets.size(), 3);
     EXPECT_NE(prompter.lastSheet<DatabaseDumpSheet>(), nullptr);
 }
@@ -327,7 +327,7 @@ TEST_F(WorkspaceSceneViewTest, RefreshInQueryModeRunsOnlyANonBlankSelectedTab)
         vm.query().setSelectedQueryText(c.text);
         if (c.selectMissingTab)
             vm.query().setSelectedQueryTabID(QUuid::createUuid());
-        view.handleCommand(CommandNames::refreshCurrent);
+        view.handleCommand(MenuCommand::refreshCurrentView);
         QCoreApplication::processEvents();
         EXPECT_FALSE(vm.isRunningQuery());
         EXPECT_EQ(vm.statusMessage(), before);
@@ -336,7 +336,7 @@ TEST_F(WorkspaceSceneViewTest, RefreshInQueryModeRunsOnlyANonBlankSelectedTab)
 
     vm.query().setSelectedQueryTabID(vm.query().queryTabs().first().id);
     vm.query().setSelectedQueryText(QStringLiteral("SELECT count(*) AS n FROM items"));
-    view.handleCommand(CommandNames::refreshCurrent);
+    view.handleCommand(MenuCommand::refreshCurrentView);
     ASSERT_TRUE(waitUntil([&] { return vm.query().queryTabs().first().result.has_value() && !vm.isRunningQuery(); }));
     const QueryResult result = *vm.query().queryTabs().first().result;
     ASSERT_EQ(result.rows.size(), 1);
@@ -354,13 +354,13 @@ TEST_F(WorkspaceSceneViewTest, RefreshInContentOrStructureModeNeedsASelectedItem
         // Whatever the previous round started settles first, so only this command is judged.
         ASSERT_TRUE(waitUntil([&] { return !vm.isLoading(); }));
         vm.setStatusMessage(QStringLiteral("untouched"));
-        view.handleCommand(CommandNames::refreshCurrent);
+        view.handleCommand(MenuCommand::refreshCurrentView);
         QCoreApplication::processEvents();
         EXPECT_FALSE(vm.isLoading());
         EXPECT_EQ(vm.statusMessage(), QStringLiteral("untouched"));
 
         vm.setSelectedItem(items());
-        view.handleCommand(CommandNames::refreshCurrent);
+        view.handleCommand(MenuCommand::refreshCurrentView);
         ASSERT_TRUE(waitUntil([&] { return vm.statusMessage() != QStringLiteral("untouched") && !vm.isLoading(); }));
         EXPECT_EQ(vm.selectedItem(), items());
         // The refresh reloads the lists first and only then the item: wait for the item too, so
