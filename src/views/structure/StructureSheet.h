@@ -25,7 +25,6 @@ public:
     explicit StructureSheet(QWidget *parent = nullptr);
 
     bool isHeld() const { return m_held; }
-    QLabel *titleLabel() const { return m_title; }
     QLabel *subtitleLabel() const { return m_subtitle; }
     QWidget *banner() const { return m_banner; }
     QLabel *bannerText() const { return m_bannerText; }

@@ -11,17 +11,6 @@ void CSVPreviewModel::setContent(QStringList headings, QList<QStringList> rows)
     endResetModel();
 }
 
-void CSVPreviewModel::setHeadings(QStringList headings)
-{
-    if (headings.size() != m_headings.size()) {
-        setContent(std::move(headings), m_rows);
-        return;
-    }
-    m_headings = std::move(headings);
-    if (!m_headings.isEmpty())
-        emit headerDataChanged(Qt::Horizontal, 0, int(m_headings.size()) - 1);
-}
-
 int CSVPreviewModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());

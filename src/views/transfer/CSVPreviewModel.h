@@ -13,7 +13,6 @@ public:
 
     void setContent(QStringList headings, QList<QStringList> rows);
     // Only the headings changed (a new target): the rows stay.
-    void setHeadings(QStringList headings);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -13,7 +13,6 @@ public:
     enum class Tone { secondary, error, success };
     explicit StatusLine(QWidget *parent = nullptr);
     void display(const QString &symbol, const QString &text, Tone tone);
-    QLabel *textLabel() const { return m_text; }
     QString text() const;
 
 private:
