@@ -37,17 +37,6 @@ QString schemaOrMain(const QString &database)
     return database.isEmpty() ? QStringLiteral("main") : database;
 }
 
-// The engine compares names without regard to ASCII letter case, and only ASCII.
-QString asciiLower(const QString &name)
-{
-    QString lower = name;
-    for (QChar &c : lower) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    }
-    return lower;
-}
-
 int columnIndex(const RowCollector &rows, const QString &name)
 {
     return int(rows.columnNames.indexOf(name));
@@ -658,7 +647,7 @@ void DatabaseService::dumpDatabaseNow(const QString &database, const QList<Datab
                 listed = true;
                 for (const auto &row : std::as_const(list.rows)) {
                     if (cell(row, typeAt) == QLatin1String("shadow"))
-                        shadowTables.insert(asciiLower(cell(row, nameAt)));
+                        shadowTables.insert(SqlText::asciiLower(cell(row, nameAt)));
                 }
             }
         } catch (const DescribedError &) {
@@ -668,7 +657,7 @@ void DatabaseService::dumpDatabaseNow(const QString &database, const QList<Datab
             const QStringList virtualTables = firstColumnValues(DumpStatements::virtualTableNames(schema));
             for (const QString &table : virtualTables) {
                 for (const char *suffix : shadowSuffixes)
-                    shadowTables.insert(asciiLower(table + QLatin1String(suffix)));
+                    shadowTables.insert(SqlText::asciiLower(table + QLatin1String(suffix)));
             }
         }
     }
@@ -693,13 +682,13 @@ void DatabaseService::dumpDatabaseNow(const QString &database, const QList<Datab
         if (progress)
             progress(DatabaseDumpProgress{QStringLiteral("Exporting ") + object.name, i, count, object.name});
 
-        if (!(isTable && shadowTables.contains(asciiLower(object.name)))) {
+        if (!(isTable && shadowTables.contains(SqlText::asciiLower(object.name)))) {
             if (options.includeCreateStatements) {
                 const auto create = createStatement(object.name, isTable ? QStringLiteral("table") : QStringLiteral("view"),
                                                     schema);
                 if (create && !create->isEmpty() && *create != QLatin1String("NULL")) {
                     out.line(statementLine(*create));
-                    dumpedNames.insert(asciiLower(object.name));
+                    dumpedNames.insert(SqlText::asciiLower(object.name));
                     if (isTable)
                         dumpedTables.append(object.name);
                 }
@@ -733,7 +722,7 @@ void DatabaseService::dumpDatabaseNow(const QString &database, const QList<Datab
         if (options.includeTriggers) {
             const QList<DatabaseObjectInfo> triggers = listTriggersNow(schema);
             for (const DatabaseObjectInfo &trigger : triggers) {
-                if (!trigger.detail || !dumpedNames.contains(asciiLower(*trigger.detail)))
+                if (!trigger.detail || !dumpedNames.contains(SqlText::asciiLower(*trigger.detail)))
                     continue;
                 const auto create = createStatement(trigger.name, QStringLiteral("trigger"), schema);
                 if (create && !create->isEmpty() && *create != QLatin1String("NULL"))

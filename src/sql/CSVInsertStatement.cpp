@@ -6,12 +6,8 @@ CSVInsertStatement::CSVInsertStatement(const QString &database, const QString &t
                                        CSVImportDuplicateHandling handling)
     : m_columnCount(columns.size())
 {
-    QStringList quoted;
-    quoted.reserve(columns.size());
-    for (const QString &column : columns)
-        quoted.append(SqlText::quoteIdentifier(column));
     m_head = QStringLiteral("INSERT INTO ") + SqlText::qualifiedTableName(database, table) + QStringLiteral(" (")
-             + quoted.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ");
+             + SqlText::identifierList(columns) + QStringLiteral(") VALUES ");
     switch (handling) {
     case CSVImportDuplicateHandling::abort:
         break;
@@ -24,9 +20,11 @@ CSVInsertStatement::CSVInsertStatement(const QString &database, const QString &t
         // new row collides with; should the updated row then collide with another, the UPDATE
         // fails rather than deleting that other row.
         QStringList assignments;
-        assignments.reserve(quoted.size());
-        for (const QString &column : std::as_const(quoted))
-            assignments.append(column + QStringLiteral(" = excluded.") + column);
+        assignments.reserve(columns.size());
+        for (const QString &column : columns) {
+            const QString quoted = SqlText::quoteIdentifier(column);
+            assignments.append(quoted + QStringLiteral(" = excluded.") + quoted);
+        }
         m_tail = QStringLiteral(" ON CONFLICT DO UPDATE SET ") + assignments.join(QStringLiteral(", "));
         break;
     }

@@ -11,25 +11,6 @@ QString dumpSchema(const QString &database)
     return SqlText::quoteIdentifier(database.isEmpty() ? QStringLiteral("main") : database);
 }
 
-QString dumpColumnList(const QStringList &names)
-{
-    QStringList quoted;
-    quoted.reserve(names.size());
-    for (const QString &name : names)
-        quoted.append(SqlText::quoteIdentifier(name));
-    return quoted.join(QStringLiteral(", "));
-}
-
-QString dumpAsciiLower(const QString &name)
-{
-    QString lower = name;
-    for (QChar &c : lower) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    }
-    return lower;
-}
-
 } // namespace
 
 QString DumpStatements::tableXInfo(const QString &database, const QString &table)
@@ -77,7 +58,7 @@ QString DumpStatements::indexDefinitions(const QString &database, const QString 
 
 QString DumpStatements::rows(const QString &database, const QString &table, const QStringList &columns)
 {
-    return QStringLiteral("SELECT ") + dumpColumnList(columns) + QStringLiteral(" FROM ")
+    return QStringLiteral("SELECT ") + SqlText::identifierList(columns) + QStringLiteral(" FROM ")
            + SqlText::qualifiedTableName(database, table);
 }
 
@@ -85,7 +66,7 @@ QString DumpStatements::rowidAlias(const QStringList &columns)
 {
     QSet<QString> taken;
     for (const QString &name : columns)
-        taken.insert(dumpAsciiLower(name));
+        taken.insert(SqlText::asciiLower(name));
     for (const char *alias : {"rowid", "_rowid_", "oid"}) {
         if (!taken.contains(QLatin1String(alias)))
             return QLatin1String(alias);
@@ -96,7 +77,7 @@ QString DumpStatements::rowidAlias(const QStringList &columns)
 QString DumpStatements::rowsAfterRowid(const QString &database, const QString &table, const QStringList &columns,
                                        const QString &rowidAlias, std::optional<qint64> lastRowid, int limit)
 {
-    QString sql = QStringLiteral("SELECT ") + rowidAlias + QStringLiteral(", ") + dumpColumnList(columns)
+    QString sql = QStringLiteral("SELECT ") + rowidAlias + QStringLiteral(", ") + SqlText::identifierList(columns)
                   + QStringLiteral(" FROM ") + SqlText::qualifiedTableName(database, table);
     if (lastRowid)
         sql += QStringLiteral(" WHERE ") + rowidAlias + QStringLiteral(" > ") + QString::number(*lastRowid);
@@ -107,7 +88,7 @@ QString DumpStatements::rowsAfterRowid(const QString &database, const QString &t
 QString DumpStatements::rowsAtOffset(const QString &database, const QString &table, const QStringList &columns,
                                      int limit, qint64 offset)
 {
-    return QStringLiteral("SELECT ") + dumpColumnList(columns) + QStringLiteral(" FROM ")
+    return QStringLiteral("SELECT ") + SqlText::identifierList(columns) + QStringLiteral(" FROM ")
            + SqlText::qualifiedTableName(database, table) + QStringLiteral(" LIMIT ") + QString::number(limit)
            + QStringLiteral(" OFFSET ") + QString::number(offset);
 }
@@ -130,7 +111,7 @@ QString DumpStatements::commitLine()
 QString DumpStatements::insertPrefix(const QString &table, const QStringList &columns)
 {
     return QStringLiteral("INSERT INTO ") + SqlText::quoteIdentifier(table) + QStringLiteral(" (")
-           + dumpColumnList(columns) + QStringLiteral(") VALUES (");
+           + SqlText::identifierList(columns) + QStringLiteral(") VALUES (");
 }
 
 QStringList DumpStatements::sequenceLines(const QString &table, const QString &sequenceLiteral)

@@ -137,13 +137,9 @@ ExportWriter::ExportWriter(QueryExportFormat format, QStringList columns, std::o
         checkInsertTarget(m_format, m_insertTarget);
         if (m_columns.isEmpty())
             throw noColumnsError();
-        QStringList quoted;
-        quoted.reserve(m_columns.size());
-        for (const QString &column : std::as_const(m_columns))
-            quoted.append(SqlText::quoteIdentifier(column));
         m_insertPrefix = (QStringLiteral("INSERT INTO ") + SqlText::quoteIdentifier(m_insertTarget->database)
                           + QLatin1Char('.') + SqlText::quoteIdentifier(m_insertTarget->name) + QStringLiteral(" (")
-                          + quoted.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ("))
+                          + SqlText::identifierList(m_columns) + QStringLiteral(") VALUES ("))
                              .toUtf8();
         break;
     }

@@ -5,13 +5,9 @@
 QString IndexStatements::create(const QString &database, const QString &table, const QString &index, bool unique,
                                 const QStringList &columns)
 {
-    QStringList quotedColumns;
-    quotedColumns.reserve(columns.size());
-    for (const QString &column : columns)
-        quotedColumns.append(SqlText::quoteIdentifier(column));
     const QString start = unique ? QStringLiteral("CREATE UNIQUE INDEX") : QStringLiteral("CREATE INDEX");
     return start + QLatin1Char(' ') + SqlText::qualifiedTableName(database, index) + QStringLiteral(" ON ")
-           + SqlText::quoteIdentifier(table) + QStringLiteral(" (") + quotedColumns.join(QStringLiteral(", "))
+           + SqlText::quoteIdentifier(table) + QStringLiteral(" (") + SqlText::identifierList(columns)
            + QLatin1Char(')');
 }
 

@@ -13,6 +13,25 @@ QString quoteIdentifier(const QString &name)
     return QLatin1Char('`') + doubled + QLatin1Char('`');
 }
 
+QString identifierList(const QStringList &names)
+{
+    QStringList quoted;
+    quoted.reserve(names.size());
+    for (const QString &name : names)
+        quoted.append(quoteIdentifier(name));
+    return quoted.join(QStringLiteral(", "));
+}
+
+QString asciiLower(const QString &name)
+{
+    QString lower = name;
+    for (QChar &c : lower) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return lower;
+}
+
 QString quoteText(const QString &text)
 {
     QString doubled = text;

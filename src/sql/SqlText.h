@@ -17,6 +17,10 @@ namespace SqlText {
 
 // `name` with every backtick doubled, between backticks.
 QString quoteIdentifier(const QString &name);
+// Each name quoted as above, joined by ", ": the column list of an INSERT, a SELECT or an index.
+QString identifierList(const QStringList &names);
+// The name with ASCII letters lowered only, as the engine compares names.
+QString asciiLower(const QString &name);
 // 'text' with every apostrophe doubled.
 QString quoteText(const QString &text);
 // `schema`.`table`; an empty schema means main.

@@ -2,19 +2,6 @@
 
 #include <QSet>
 
-namespace {
-
-QString quotedColumnList(const QStringList &names)
-{
-    QStringList quoted;
-    quoted.reserve(names.size());
-    for (const QString &name : names)
-        quoted.append(SqlText::quoteIdentifier(name));
-    return quoted.join(QStringLiteral(", "));
-}
-
-} // namespace
-
 QString TableExportRequest::countStatement() const
 {
     return QStringLiteral("SELECT COUNT(*) FROM ") + table() + where();
@@ -23,7 +10,7 @@ QString TableExportRequest::countStatement() const
 QString TableExportRequest::selectStatement() const
 {
     const QString selectList = writesLiterals()
-        ? (structure.isEmpty() ? QStringLiteral("*") : quotedColumnList(structureNames()))
+        ? (structure.isEmpty() ? QStringLiteral("*") : SqlText::identifierList(structureNames()))
         : SqlText::displaySelectList(structure);
     return QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + table() + where() + orderBy();
 }
@@ -36,7 +23,7 @@ QString TableExportRequest::probeStatement() const
 QString TableExportRequest::remoteValueList(const QStringList &names) const
 {
     if (writesLiterals())
-        return quotedColumnList(names);
+        return SqlText::identifierList(names);
     // The values stay unnamed, so the sort and filter still mean the stored columns.
     QStringList values;
     for (const QString &name : names) {

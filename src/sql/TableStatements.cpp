@@ -49,11 +49,7 @@ QString TableStatements::copyAllRows(const QString &database, const QString &sou
 QString TableStatements::copyColumns(const QString &database, const QString &source, const QString &target,
                                      const QStringList &columns)
 {
-    QStringList quoted;
-    quoted.reserve(columns.size());
-    for (const QString &column : columns)
-        quoted.append(SqlText::quoteIdentifier(column));
-    const QString list = quoted.join(QStringLiteral(", "));
+    const QString list = SqlText::identifierList(columns);
     return QStringLiteral("INSERT INTO ") + SqlText::qualifiedTableName(database, target) + QStringLiteral(" (") + list
            + QStringLiteral(")\nSELECT ") + list + QStringLiteral("\nFROM ")
            + SqlText::qualifiedTableName(database, source);
