@@ -2,6 +2,7 @@
 #include "viewmodel/FailureText.h"
 
 #include "database/DBError.h"
+#include "database/DatabaseService.h"
 #include "database/RemoteSQLiteSession.h"
 #include "database/RemoteSQLiteSessionError.h"
 #include "models/DescribedError.h"

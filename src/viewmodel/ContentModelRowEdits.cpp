@@ -4,6 +4,7 @@
 #include "viewmodel/FailureText.h"
 #include "viewmodel/GuardedRowWrite.h"
 
+#include "database/DatabaseService.h"
 #include "models/DescribedError.h"
 #include "sql/RowLocator.h"
 #include "sql/RowStatements.h"

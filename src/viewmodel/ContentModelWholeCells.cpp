@@ -3,6 +3,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
+#include "database/DatabaseService.h"
 #include "models/CSVTextDecoding.h"
 #include "sql/CellText.h"
 #include "sql/RowLocator.h"

@@ -4,6 +4,7 @@
 #include "viewmodel/FailureText.h"
 #include "viewmodel/QueryResultEdits.h"
 
+#include "database/DatabaseService.h"
 #include "sql/SqlText.h"
 #include "sql/SqlToken.h"
 #include "models/SettingsService.h"

@@ -2,6 +2,8 @@
 
 #include "viewmodel/AppViewModel.h"
 
+#include "database/DatabaseService.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>

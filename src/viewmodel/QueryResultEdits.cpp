@@ -3,6 +3,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 #include "viewmodel/GuardedRowWrite.h"
+#include "database/DatabaseService.h"
 #include "database/StatementFactsReader.h"
 
 #include "database/DBError.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database/DatabaseService.h"
 #include "models/ColumnInfo.h"
+#include "models/DatabaseObjectInfo.h"
 #include "models/ForeignKeyInfo.h"
 #include "models/IndexInfo.h"
 #include "models/SidebarItem.h"
@@ -20,6 +20,7 @@
 #include <optional>
 
 class AppViewModel;
+class DatabaseService;
 
 // The Structure mode's side of one workspace tab and what the other screens know through it: the
 // selected item's columns, indexes, foreign keys and details, the per-item caches that completion

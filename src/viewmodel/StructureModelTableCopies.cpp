@@ -5,6 +5,7 @@
 
 #include "database/DBError.h"
 #include "sql/CreateTableDefinition.h"
+#include "database/DatabaseService.h"
 #include "database/SavepointScope.h"
 #include "sql/Savepoint.h"
 #include "sql/TableStatements.h"

@@ -4,6 +4,7 @@
 #include "viewmodel/FailureText.h"
 
 #include "models/DescribedError.h"
+#include "database/DatabaseService.h"
 #include "database/SavepointScope.h"
 #include "sql/Savepoint.h"
 #include "sql/SchemaListing.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "database/InterruptToken.h"
 #include "sql/TablePageFetch.h"
 
 #include <QFuture>
@@ -8,6 +7,7 @@
 #include <memory>
 
 class DatabaseService;
+class InterruptToken;
 
 // The read of one table page on the service's worker: the column names when the request knows
 // none, the page query (with the rowid where the table has one), and the rows it gave.

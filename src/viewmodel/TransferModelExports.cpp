@@ -4,6 +4,7 @@
 #include "viewmodel/ExportTargetPath.h"
 #include "viewmodel/FailureText.h"
 
+#include "database/DatabaseService.h"
 #include "models/AtomicFileWriter.h"
 #include "models/SettingsService.h"
 #include "models/TindleError.h"
