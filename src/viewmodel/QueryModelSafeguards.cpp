@@ -62,10 +62,10 @@ Task<std::optional<ProductionQueryWarning>> QueryModel::preflightProductionWarni
     QList<bool> writes(statements.size(), true);
     try {
         // Built outside the co_await: GCC 12 destroys a lambda made inside one twice.
-        QFuture<QList<bool>> check = m_context.db().submit([svc = &m_context.db(), statements] {
+        QFuture<QList<bool>> check = m_context.db().submitJob([statements](DatabaseJob &job) {
             QList<bool> answers;
             for (const QString &statement : statements)
-                answers.append(svc->statementWrites(statement));
+                answers.append(job.statementWrites(statement));
             return answers;
         });
         writes = co_await check;
