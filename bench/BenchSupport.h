@@ -2,7 +2,8 @@
 
 // What the benchmarks share: a deterministic random stream, a fast table filler, settings of a
 // throw-away folder, waiting for futures on a spinning event loop, opening a view model on a
-// file, and timing. Header only; a benchmark that includes it links tindle_viewmodel.
+// file, and timing. Header only; a benchmark that includes it links tindle_viewmodel and
+// tindle_database.
 #include "models/DescribedError.h"
 #include "models/SavedConnection.h"
 #include "models/SidebarItem.h"

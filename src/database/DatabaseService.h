@@ -2,6 +2,7 @@
 
 #include "database/CSVRowImport.h"
 #include "database/DBError.h"
+#include "database/DatabaseJob.h"
 #include "database/InterruptToken.h"
 #include "database/RowCollector.h"
 #include "database/SerialExecutor.h"
@@ -68,6 +69,14 @@ public:
     // with DBError::interrupted; a job that got to the end of its work keeps its result.
     template <typename F>
     auto submit(F &&job, std::shared_ptr<InterruptToken> token) -> QFuture<std::invoke_result_t<std::decay_t<F> &>>;
+
+    // As submit, for the work of a screen model: `job` is called with a DatabaseJob, the part of
+    // the connection such work may use, so it cannot open, close or stop the file under the others.
+    template <typename F>
+    auto submitJob(F &&job) -> QFuture<std::invoke_result_t<std::decay_t<F> &, DatabaseJob &>>;
+    template <typename F>
+    auto submitJob(F &&job, std::shared_ptr<InterruptToken> token)
+        -> QFuture<std::invoke_result_t<std::decay_t<F> &, DatabaseJob &>>;
 
     bool isOnExecutor() const { return m_executor.isCurrentThread(); }
 
@@ -327,4 +336,25 @@ auto DatabaseService::submit(F &&job, std::shared_ptr<InterruptToken> token)
         promise->finish();
     });
     return future;
+}
+
+template <typename F>
+auto DatabaseService::submitJob(F &&job) -> QFuture<std::invoke_result_t<std::decay_t<F> &, DatabaseJob &>>
+{
+    return submit([this, job = std::forward<F>(job)]() mutable {
+        DatabaseJob narrow(*this);
+        return job(narrow);
+    });
+}
+
+template <typename F>
+auto DatabaseService::submitJob(F &&job, std::shared_ptr<InterruptToken> token)
+    -> QFuture<std::invoke_result_t<std::decay_t<F> &, DatabaseJob &>>
+{
+    return submit(
+        [this, job = std::forward<F>(job)]() mutable {
+            DatabaseJob narrow(*this);
+            return job(narrow);
+        },
+        std::move(token));
 }

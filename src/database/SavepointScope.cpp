@@ -1,13 +1,11 @@
 #include "database/SavepointScope.h"
 
-#include "database/DatabaseService.h"
-
 #include <utility>
 
-SavepointScope::SavepointScope(DatabaseService &service, Savepoint savepoint)
-    : m_service(service), m_savepoint(std::move(savepoint))
+SavepointScope::SavepointScope(DatabaseJob job, Savepoint savepoint)
+    : m_job(job), m_savepoint(std::move(savepoint))
 {
-    m_service.execute(m_savepoint.open(), true);
+    m_job.execute(m_savepoint.open(), true);
 }
 
 SavepointScope::~SavepointScope()
@@ -21,7 +19,7 @@ void SavepointScope::release()
 {
     if (!m_open)
         return;
-    m_service.execute(m_savepoint.release(), true);
+    m_job.execute(m_savepoint.release(), true);
     m_open = false;
 }
 
@@ -31,12 +29,12 @@ bool SavepointScope::rollBack() noexcept
         return true;
     m_open = false;
     try {
-        m_service.execute(m_savepoint.rollBackTo(), true);
+        m_job.execute(m_savepoint.rollBackTo(), true);
     } catch (...) {
         return false;
     }
     try {
-        m_service.execute(m_savepoint.release(), true);
+        m_job.execute(m_savepoint.release(), true);
     } catch (...) {
     }
     return true;

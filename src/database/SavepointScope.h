@@ -1,16 +1,15 @@
 #pragma once
 
+#include "database/DatabaseJob.h"
 #include "sql/Savepoint.h"
 
-class DatabaseService;
-
-// A savepoint held open for as long as this object lives, on the worker of `service`: work
+// A savepoint held open for as long as this object lives, on the worker running `job`: work
 // that must go whole or not at all runs inside it, nested in any transaction the user already
 // has open. release() keeps the work; every other way out (an error, an abort) undoes it and
 // ends the savepoint, so no path leaves it standing on the connection.
 class SavepointScope {
 public:
-    SavepointScope(DatabaseService &service, Savepoint savepoint);
+    SavepointScope(DatabaseJob job, Savepoint savepoint);
     ~SavepointScope();
     SavepointScope(const SavepointScope &) = delete;
     SavepointScope &operator=(const SavepointScope &) = delete;
@@ -25,7 +24,7 @@ public:
     bool rollBack() noexcept;
 
 private:
-    DatabaseService &m_service;
+    DatabaseJob m_job;
     Savepoint m_savepoint;
     bool m_open = true;
 };

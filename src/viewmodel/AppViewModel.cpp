@@ -2,6 +2,7 @@
 
 #include "viewmodel/PropertyWrite.h"
 
+#include "database/DatabaseService.h"
 #include "models/UserDataStore.h"
 
 AppViewModel::AppViewModel(UserDataStore *store, QObject *parent)

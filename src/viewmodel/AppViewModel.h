@@ -1,6 +1,5 @@
 #pragma once
 
-#include "database/DatabaseService.h"
 #include "models/ColumnInfo.h"
 #include "models/ContentTab.h"
 #include "models/SavedConnection.h"
@@ -27,6 +26,7 @@
 #include <memory>
 #include <optional>
 
+class DatabaseService;
 class UserDataStore;
 
 // The state of one workspace tab and its operations. Lives on the GUI thread: every property

@@ -1,6 +1,8 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/BackupNames.h"
 
+#include "database/DatabaseService.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 #include "viewmodel/FailureText.h"
 
 #include "database/DBError.h"
-#include "database/RemoteSQLiteSession.h"
+#include "database/DatabaseService.h"
 #include "database/RemoteSQLiteSessionError.h"
 #include "models/DescribedError.h"
 
@@ -25,11 +25,11 @@ ChangeOutcome changeFailure(const std::exception_ptr &failure)
 
 ChangeWork changeStatement(QString sql, QString database)
 {
-    return [sql, database](DatabaseService &service) {
-        const QueryResult result = service.executeQueryNow(sql, database);
+    return [sql, database](DatabaseJob &job) {
+        const QueryResult result = job.executeQueryNow(sql, database);
         if (result.error) {
             // The result keeps only the text; a dead helper must still read as an ended session.
-            if (service.remoteSession() && service.remoteSession()->hasEnded())
+            if (job.remoteSessionHasEnded())
                 throw RemoteSQLiteSessionError::protocolFailure(*result.error).endingSession();
             throw DBError::queryFailed(*result.error);
         }
@@ -39,9 +39,7 @@ ChangeWork changeStatement(QString sql, QString database)
 
 Task<ChangeRun> AppViewModel::runChange(ChangeTexts texts, ChangeWork work)
 {
-    return runChange(std::move(texts), ChangeStart([this, work] {
-                         return db().submit([service = &db(), work] { return work(*service); });
-                     }));
+    return runChange(std::move(texts), ChangeStart([this, work] { return db().submitJob(work); }));
 }
 
 Task<BackupStep> AppViewModel::backUpBeforeChange(QString action)

@@ -1,6 +1,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
+#include "database/DatabaseService.h"
 #include "database/RemoteSQLiteSessionError.h"
 #include "models/DescribedError.h"
 #include "viewmodel/OperationTimeout.h"

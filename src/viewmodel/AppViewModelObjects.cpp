@@ -1,6 +1,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
+#include "database/DatabaseService.h"
 #include "sql/SchemaListing.h"
 #include "models/DescribedError.h"
 
@@ -23,15 +24,15 @@ Task<> showSwitchFailure(QPointer<AppViewModel> viewModel, QFuture<void> switchi
 
 QFuture<QStringList> AppViewModel::loadTableNames(const QString &database)
 {
-    return db().submit([service = &db(), sql = SchemaListing::objectNames(QStringLiteral("table"), database)] {
-        return service->firstColumnValues(sql);
+    return db().submitJob([sql = SchemaListing::objectNames(QStringLiteral("table"), database)](DatabaseJob &job) {
+        return job.firstColumnValues(sql);
     });
 }
 
 QFuture<QStringList> AppViewModel::loadViewNames(const QString &database)
 {
-    return db().submit([service = &db(), sql = SchemaListing::objectNames(QStringLiteral("view"), database)] {
-        return service->firstColumnValues(sql);
+    return db().submitJob([sql = SchemaListing::objectNames(QStringLiteral("view"), database)](DatabaseJob &job) {
+        return job.firstColumnValues(sql);
     });
 }
 

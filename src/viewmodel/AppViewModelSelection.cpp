@@ -1,5 +1,7 @@
 #include "viewmodel/AppViewModel.h"
 
+#include "database/DatabaseService.h"
+
 void AppViewModel::forgetShownItem()
 {
     setSelectedItem(std::nullopt);

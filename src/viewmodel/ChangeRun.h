@@ -9,7 +9,7 @@
 #include <exception>
 #include <functional>
 
-class DatabaseService;
+class DatabaseJob;
 
 // The pieces of the frame every change of a workspace shares (a backup, the work on the
 // worker, the status line naming the backup), as the screen models hand them to the runner.
@@ -25,7 +25,7 @@ struct ChangeTexts {
 
 // The work of a change, run on the worker once the backup is made: answers the name of what
 // it created (empty when it created nothing), or throws its failure.
-using ChangeWork = std::function<QString(DatabaseService &)>;
+using ChangeWork = std::function<QString(DatabaseJob &)>;
 
 // Starts the work of a change once the backup is made, for work that is more than one job on
 // the worker: the future answers what ChangeWork answers.

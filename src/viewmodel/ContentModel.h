@@ -1,6 +1,5 @@
 #pragma once
 
-#include "database/DatabaseService.h"
 #include "models/SavedTableFilter.h"
 #include "models/SidebarItem.h"
 #include "models/StoredValue.h"
@@ -25,6 +24,7 @@
 #include <utility>
 
 class AppViewModel;
+class InterruptToken;
 
 // The Content mode's side of one workspace tab: the shown page of the selected table or view,
 // its filter and sort, the saved filters, and the single-row edits and whole-cell reads of that

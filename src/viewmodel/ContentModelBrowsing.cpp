@@ -4,6 +4,7 @@
 #include "viewmodel/FailureText.h"
 #include "viewmodel/TablePageRead.h"
 
+#include "database/DatabaseService.h"
 #include "models/DescribedError.h"
 #include "models/SettingsService.h"
 #include "sql/TablePageFetch.h"

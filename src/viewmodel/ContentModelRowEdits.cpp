@@ -4,6 +4,7 @@
 #include "viewmodel/FailureText.h"
 #include "viewmodel/GuardedRowWrite.h"
 
+#include "database/DatabaseService.h"
 #include "models/DescribedError.h"
 #include "sql/RowLocator.h"
 #include "sql/RowStatements.h"
@@ -77,7 +78,7 @@ QFuture<RowLocator::SingleRowOutcome> ContentModel::runSingleRowWrite(RowLocator
     if (m_context.updateDeleteLimitSupport() && m_context.updateDeleteLimitSupport()->first == epoch)
         write.limitSupported = m_context.updateDeleteLimitSupport()->second;
     return m_context.db()
-        .submit([service = &m_context.db(), write] { return GuardedRowWrite::runSingleRowWrite(*service, write); })
+        .submitJob([write](DatabaseJob &job) { return GuardedRowWrite::runSingleRowWrite(job, write); })
         .then(this, [this, epoch](RowLocator::SingleRowOutcome outcome) {
             if (outcome.limitSupported && m_context.connectionEpoch() == epoch)
                 m_context.updateDeleteLimitSupport() = std::make_pair(epoch, *outcome.limitSupported);

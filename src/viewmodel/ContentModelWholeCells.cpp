@@ -3,6 +3,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
+#include "database/DatabaseService.h"
 #include "models/CSVTextDecoding.h"
 #include "sql/CellText.h"
 #include "sql/RowLocator.h"
@@ -49,9 +50,9 @@ Task<Outcome<StoredValue>> ContentModel::readWholeCell(RowEditOrigin origin, int
 
     // Two rows are asked for, so a locator that names several rows is told apart from one.
     const QString sql = RowStatements::wholeCell(item, origin.columns.at(column), location->conditions);
-    QFuture<ValueCollector> job = m_context.db().submit([service = &m_context.db(), sql] {
+    QFuture<ValueCollector> job = m_context.db().submitJob([sql](DatabaseJob &job) {
         ValueCollector collector;
-        service->collectValues(sql, collector);
+        job.collectValues(sql, collector);
         return collector;
     });
     const Settled<ValueCollector> settledRead = co_await settled(job);

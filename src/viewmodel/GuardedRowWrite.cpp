@@ -1,28 +1,28 @@
 #include "viewmodel/GuardedRowWrite.h"
 
 #include "database/DBError.h"
-#include "database/DatabaseService.h"
+#include "database/DatabaseJob.h"
 #include "sql/CompileOptions.h"
 
 namespace {
 
 using Status = RowLocator::SingleRowOutcome::Status;
 
-qint64 countRows(DatabaseService &service, const SidebarItem &item, const QStringList &conditions)
+qint64 countRows(DatabaseJob &job, const SidebarItem &item, const QStringList &conditions)
 {
-    const QStringList values = service.firstColumnValues(RowLocator::countStatement(item, conditions));
+    const QStringList values = job.firstColumnValues(RowLocator::countStatement(item, conditions));
     return values.isEmpty() ? 0 : values.first().toLongLong();
 }
 
 // The write's table columns, read from the table when the caller did not give them; empty when
 // the table cannot tell.
-QStringList tableColumns(DatabaseService &service, const RowLocator::SingleRowWrite &write)
+QStringList tableColumns(DatabaseJob &job, const RowLocator::SingleRowWrite &write)
 {
     if (!write.tableColumns.isEmpty())
         return write.tableColumns;
     QStringList columns;
     try {
-        for (const ColumnInfo &column : service.columnsNow(write.item.name, write.item.database))
+        for (const ColumnInfo &column : job.columnsNow(write.item.name, write.item.database))
             columns.append(column.field);
     } catch (const DescribedError &) {
     }
@@ -32,19 +32,19 @@ QStringList tableColumns(DatabaseService &service, const RowLocator::SingleRowWr
 // Whether the rows the conditions match hold the same values with the same storage classes in
 // every column. Rows can read alike in the grid and still differ: the text '1' beside the
 // integer 1 (both match a numeric cell), or 'A' beside 'a' under a NOCASE collation.
-bool matchesAreTrueDuplicates(DatabaseService &service, const RowLocator::SingleRowWrite &write,
+bool matchesAreTrueDuplicates(DatabaseJob &job, const RowLocator::SingleRowWrite &write,
                               const QStringList &conditions)
 {
-    const QStringList columns = tableColumns(service, write);
+    const QStringList columns = tableColumns(job, write);
     if (columns.isEmpty())
         return false;
-    const QStringList distinct = service.firstColumnValues(
+    const QStringList distinct = job.firstColumnValues(
         RowLocator::distinctValuesCountStatement(write.item, columns, conditions));
     return !distinct.isEmpty() && distinct.first().toLongLong() == 1;
 }
 
 // How the statement can be held to one row on this table and engine.
-RowLocator::LimitForm limitForm(DatabaseService &service, const RowLocator::SingleRowWrite &write, bool limitSupported,
+RowLocator::LimitForm limitForm(DatabaseJob &job, const RowLocator::SingleRowWrite &write, bool limitSupported,
                                 QString &rowid)
 {
     if (limitSupported)
@@ -54,16 +54,16 @@ RowLocator::LimitForm limitForm(DatabaseService &service, const RowLocator::Sing
 
     QString createSQL;
     try {
-        createSQL = service.createStatement(write.item.name, QStringLiteral("table"), write.item.database)
+        createSQL = job.createStatement(write.item.name, QStringLiteral("table"), write.item.database)
                         .value_or(QString());
     } catch (const DescribedError &) {
         // table_list answers on every engine recent enough to matter; the CREATE text is only
         // its fallback.
     }
-    if (service.tableOptions(write.item.name, createSQL, write.item.database).isWithoutRowID)
+    if (job.isWithoutRowID(write.item.name, createSQL, write.item.database))
         return RowLocator::LimitForm::none;
 
-    const std::optional<QString> name = RowLocator::rowidName(tableColumns(service, write));
+    const std::optional<QString> name = RowLocator::rowidName(tableColumns(job, write));
     if (!name)
         return RowLocator::LimitForm::none;
     rowid = *name;
@@ -73,10 +73,10 @@ RowLocator::LimitForm limitForm(DatabaseService &service, const RowLocator::Sing
 
 } // namespace
 
-bool GuardedRowWrite::supportsUpdateDeleteLimit(DatabaseService &service)
+bool GuardedRowWrite::supportsUpdateDeleteLimit(DatabaseJob &job)
 {
     try {
-        return CompileOptions::allowsUpdateDeleteLimit(service.firstColumnValues(CompileOptions::statement()));
+        return CompileOptions::allowsUpdateDeleteLimit(job.firstColumnValues(CompileOptions::statement()));
     } catch (const DescribedError &) {
         // An engine that will not say is treated as one without the option; the other forms
         // work everywhere.
@@ -84,31 +84,31 @@ bool GuardedRowWrite::supportsUpdateDeleteLimit(DatabaseService &service)
     }
 }
 
-RowLocator::SingleRowOutcome GuardedRowWrite::runSingleRowWrite(DatabaseService &service,
+RowLocator::SingleRowOutcome GuardedRowWrite::runSingleRowWrite(DatabaseJob &job,
                                                                 const RowLocator::SingleRowWrite &write)
 {
-    if (!service.isConnected())
+    if (!job.isConnected())
         throw DBError::notConnected();
 
     RowLocator::SingleRowOutcome outcome;
     QStringList conditions = write.location.conditions;
-    if (service.isReadOnly()) {
+    if (job.isReadOnly()) {
         // The service refuses any write here with its read-only text; nothing to count.
         outcome.sql = RowLocator::singleRowStatement(write.statement, write.item, conditions, RowLocator::LimitForm::none);
-        outcome.result = service.executeQueryNow(outcome.sql, write.item.database);
+        outcome.result = job.executeQueryNow(outcome.sql, write.item.database);
         return outcome;
     }
 
-    const bool limitSupported = write.limitSupported ? *write.limitSupported : supportsUpdateDeleteLimit(service);
+    const bool limitSupported = write.limitSupported ? *write.limitSupported : supportsUpdateDeleteLimit(job);
     outcome.limitSupported = limitSupported;
 
     qint64 matching = 0;
     qint64 widerMatching = 0;
     try {
-        matching = countRows(service, write.item, conditions);
+        matching = countRows(job, write.item, conditions);
         widerMatching = write.location.looseConditions.isEmpty()
                             ? matching
-                            : countRows(service, write.item, write.location.looseConditions);
+                            : countRows(job, write.item, write.location.looseConditions);
     } catch (const DescribedError &error) {
         // The count fails where the statement would (no such table or column): report it as the
         // statement's SQL error.
@@ -134,7 +134,7 @@ RowLocator::SingleRowOutcome GuardedRowWrite::runSingleRowWrite(DatabaseService 
     if (matching > 1) {
         bool duplicates = false;
         try {
-            duplicates = write.location.coversWholeRow && matchesAreTrueDuplicates(service, write, conditions);
+            duplicates = write.location.coversWholeRow && matchesAreTrueDuplicates(job, write, conditions);
         } catch (const DescribedError &error) {
             outcome.result = QueryResult::failure(error.description(), 0);
             return outcome;
@@ -148,7 +148,7 @@ RowLocator::SingleRowOutcome GuardedRowWrite::runSingleRowWrite(DatabaseService 
     QString rowid;
     RowLocator::LimitForm form;
     try {
-        form = limitForm(service, write, limitSupported, rowid);
+        form = limitForm(job, write, limitSupported, rowid);
     } catch (const DescribedError &error) {
         outcome.result = QueryResult::failure(error.description(), 0);
         return outcome;
@@ -160,7 +160,7 @@ RowLocator::SingleRowOutcome GuardedRowWrite::runSingleRowWrite(DatabaseService 
     }
 
     outcome.sql = RowLocator::singleRowStatement(write.statement, write.item, conditions, form, rowid);
-    outcome.result = service.executeQueryNow(outcome.sql, write.item.database);
+    outcome.result = job.executeQueryNow(outcome.sql, write.item.database);
     if (!outcome.result.error && outcome.result.affectedRows == 0)
         outcome.status = Status::notFound;
     return outcome;

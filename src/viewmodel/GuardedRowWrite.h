@@ -2,7 +2,7 @@
 
 #include "sql/RowLocator.h"
 
-class DatabaseService;
+class DatabaseJob;
 
 // The run of a single-row UPDATE or DELETE that RowLocator describes: the count before it and the
 // statement itself, in one job on the service's worker.
@@ -13,8 +13,8 @@ struct GuardedRowWrite {
     // count and statement run in the same job, so nothing of this tab runs between them. On a
     // read-only connection the statement goes straight to the service, which refuses it.
     // Throws what the service throws when no database is open.
-    static RowLocator::SingleRowOutcome runSingleRowWrite(DatabaseService &service,
+    static RowLocator::SingleRowOutcome runSingleRowWrite(DatabaseJob &job,
                                                           const RowLocator::SingleRowWrite &write);
     // Executor only. Whether the open engine was built with ENABLE_UPDATE_DELETE_LIMIT.
-    static bool supportsUpdateDeleteLimit(DatabaseService &service);
+    static bool supportsUpdateDeleteLimit(DatabaseJob &job);
 };

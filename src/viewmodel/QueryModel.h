@@ -1,6 +1,5 @@
 #pragma once
 
-#include "database/InterruptToken.h"
 #include "models/QueryHistoryEntry.h"
 #include "models/QueryResult.h"
 #include "models/QueryTab.h"
@@ -23,6 +22,7 @@
 #include <utility>
 
 class AppViewModel;
+class InterruptToken;
 class QueryResultEdits;
 
 // The Query mode's side of one workspace tab: the query tabs, the runs and their cancel, the

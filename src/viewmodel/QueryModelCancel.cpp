@@ -2,6 +2,7 @@
 
 #include "viewmodel/AppViewModel.h"
 
+#include "database/DatabaseService.h"
 #include "models/UserDataStore.h"
 
 #include <QPointer>

@@ -4,6 +4,7 @@
 #include "viewmodel/FailureText.h"
 #include "viewmodel/QueryResultEdits.h"
 
+#include "database/DatabaseService.h"
 #include "sql/SqlText.h"
 #include "sql/SqlToken.h"
 #include "models/SettingsService.h"
@@ -315,12 +316,12 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
     try {
         // The job is built outside the co_await: GCC 12 destroys a lambda made inside a co_await
         // expression twice, which frees the statements it shares.
-        QFuture<RunPlan> check = m_context.db().submit([svc = &m_context.db(), statements] {
+        QFuture<RunPlan> check = m_context.db().submitJob([statements](DatabaseJob &job) {
             RunPlan found;
             for (const QString &statement : statements)
-                found.writes.append(svc->statementWrites(statement));
+                found.writes.append(job.statementWrites(statement));
             try {
-                found.transactionOpen = svc->hasOpenTransactionNow();
+                found.transactionOpen = job.hasOpenTransactionNow();
             } catch (const std::exception &) {
                 // Unknown: the run then says nothing of the transaction.
             }
@@ -385,14 +386,14 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         // learns whether a transaction is open after a statement that succeeded; a remote
         // answer costs a round trip, so it is asked only after a statement that can move it.
         run->statement = std::make_shared<InterruptToken>();
-        QFuture<StatementRun> executing = m_context.db().submit(
-            [svc = &m_context.db(), text = limited.sql, database = m_workspace.selectedDatabase(),
-             moves = SqlText::canBeginOrEndTransaction(statement)] {
+        QFuture<StatementRun> executing = m_context.db().submitJob(
+            [text = limited.sql, database = m_workspace.selectedDatabase(),
+             moves = SqlText::canBeginOrEndTransaction(statement)](DatabaseJob &job) {
                 StatementRun ran;
-                ran.result = svc->executeQueryNow(text, database);
-                if (!ran.result.error && (moves || !svc->isRemote())) {
+                ran.result = job.executeQueryNow(text, database);
+                if (!ran.result.error && (moves || !job.isRemote())) {
                     try {
-                        ran.transactionOpen = svc->hasOpenTransactionNow();
+                        ran.transactionOpen = job.hasOpenTransactionNow();
                     } catch (const std::exception &) {
                         // Unknown: the statement's own result is what counts.
                     }
@@ -414,7 +415,7 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         } else if (trace.transactionOpen() && !stale()) {
             // Asked in a job of its own, after the stopped one has ended: a remote interrupt
             // fails every request of the job it reached.
-            QFuture<bool> asking = m_context.db().submit([svc = &m_context.db()] { return svc->hasOpenTransactionNow(); });
+            QFuture<bool> asking = m_context.db().submitJob([](DatabaseJob &job) { return job.hasOpenTransactionNow(); });
             const Settled<bool> open = co_await settled(std::move(asking));
             trace.failed(open.failure ? std::nullopt : std::optional<bool>(open.value));
         }

@@ -2,6 +2,8 @@
 
 #include "viewmodel/AppViewModel.h"
 
+#include "database/DatabaseService.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -57,10 +59,10 @@ Task<std::optional<ProductionQueryWarning>> QueryModel::preflightProductionWarni
     // Only statements that write are examined, and the engine says which those are; a
     // statement it cannot judge counts as writing.
     // Built outside the co_await: GCC 12 destroys a lambda made inside one twice.
-    QFuture<QList<bool>> check = m_context.db().submit([svc = &m_context.db(), statements] {
+    QFuture<QList<bool>> check = m_context.db().submitJob([statements](DatabaseJob &job) {
         QList<bool> answers;
         for (const QString &statement : statements)
-            answers.append(svc->statementWrites(statement));
+            answers.append(job.statementWrites(statement));
         return answers;
     });
     const Settled<QList<bool>> checked = co_await settled(std::move(check));

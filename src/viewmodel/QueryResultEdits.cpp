@@ -3,6 +3,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 #include "viewmodel/GuardedRowWrite.h"
+#include "database/DatabaseService.h"
 #include "database/StatementFactsReader.h"
 
 #include "database/DBError.h"
@@ -127,14 +128,14 @@ Task<QueryResultEdits::ResultSourceAttempt> QueryResultEdits::proveResultSource(
         co_return ResultSourceAttempt{};
 
     QFuture<StatementInspection> inspecting
-        = m_context.db().submit([svc = &m_context.db(), statements, textOnly = m_resultSourceByTextOnly] {
-              if (!svc->isConnected())
+        = m_context.db().submitJob([statements, textOnly = m_resultSourceByTextOnly](DatabaseJob &job) {
+              if (!job.isConnected())
                   throw DBError::notConnected();
               StatementInspection found;
-              found.byColumnMetadata = !textOnly && !svc->isRemote() && StatementFactsReader::engineHasColumnMetadata();
+              found.byColumnMetadata = !textOnly && !job.isRemote() && StatementFactsReader::engineHasColumnMetadata();
               if (found.byColumnMetadata) {
                   for (const QString &statement : statements)
-                      found.facts.append(StatementFactsReader::readFacts(*svc, statement));
+                      found.facts.append(job.statementFacts(statement));
               }
               return found;
           });
@@ -270,13 +271,13 @@ QFuture<QueryResultEdits::ResultRowWrite> QueryResultEdits::runResultRowWrite(Ro
     if (m_context.updateDeleteLimitSupport() && m_context.updateDeleteLimitSupport()->first == epoch)
         write.limitSupported = m_context.updateDeleteLimitSupport()->second;
     return m_context.db()
-        .submit([svc = &m_context.db(), write, source, columns] {
-            if (!svc->isConnected())
+        .submitJob([write, source, columns](DatabaseJob &job) {
+            if (!job.isConnected())
                 throw DBError::notConnected();
             ResultRowWrite done;
             // The schema may have changed since the proof: what the engine says now decides.
             if (source.byColumnMetadata) {
-                const std::optional<ResultSource::StatementFacts> facts = StatementFactsReader::readFacts(*svc, source.statement);
+                const std::optional<ResultSource::StatementFacts> facts = job.statementFacts(source.statement);
                 if (!facts || !facts->readOnly
                     || ResultSource::provenByMetadata(*facts, source.statement, source.item, columns)
                         != source.provenColumns) {
@@ -284,7 +285,7 @@ QFuture<QueryResultEdits::ResultRowWrite> QueryResultEdits::runResultRowWrite(Ro
                     return done;
                 }
             }
-            done.outcome = GuardedRowWrite::runSingleRowWrite(*svc, write);
+            done.outcome = GuardedRowWrite::runSingleRowWrite(job, write);
             return done;
         })
         .then(this, [this, epoch](ResultRowWrite done) {
@@ -466,10 +467,10 @@ Task<bool> QueryResultEdits::refreshQueryTabResult(QUuid tabID)
     const quint64 epoch = m_context.connectionEpoch();
 
     QFuture<std::optional<QueryResult>> running
-        = m_context.db().submit([svc = &m_context.db(), statement, sql = limited.sql, database]() -> std::optional<QueryResult> {
-              if (svc->statementWrites(statement))
+        = m_context.db().submitJob([statement, sql = limited.sql, database](DatabaseJob &job) -> std::optional<QueryResult> {
+              if (job.statementWrites(statement))
                   return std::nullopt;
-              return svc->executeQueryNow(sql, database);
+              return job.executeQueryNow(sql, database);
           });
     Settled<std::optional<QueryResult>> ran = co_await settled(running);
     if (ran.failure)

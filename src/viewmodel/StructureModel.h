@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database/DatabaseService.h"
 #include "models/ColumnInfo.h"
+#include "models/DatabaseObjectInfo.h"
 #include "models/ForeignKeyInfo.h"
 #include "models/IndexInfo.h"
 #include "models/SidebarItem.h"
@@ -20,6 +20,7 @@
 #include <optional>
 
 class AppViewModel;
+class DatabaseJob;
 
 // The Structure mode's side of one workspace tab and what the other screens know through it: the
 // selected item's columns, indexes, foreign keys and details, the per-item caches that completion
@@ -176,7 +177,7 @@ public:
     Task<ChangeOutcome> duplicateTable(SidebarItem item, QString newName, bool includeData);
     // Executor only: the source's stored CREATE TABLE text under the new name. Throws the
     // read's error, or DBError::queryFailed for a virtual table or a text without a column list.
-    static QString renamedCreateStatementNow(DatabaseService &service, const SidebarItem &item,
+    static QString renamedCreateStatementNow(DatabaseJob &job, const SidebarItem &item,
                                              const QString &newName);
     // Appends every row of the source to the target of the same schema, over the columns both
     // have by exact name, in the source's order.

@@ -3,6 +3,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 
+#include "database/DatabaseService.h"
 #include "models/DescribedError.h"
 #include "sql/Orderings.h"
 

@@ -5,6 +5,7 @@
 
 #include "database/DBError.h"
 #include "sql/CreateTableDefinition.h"
+#include "database/DatabaseService.h"
 #include "database/SavepointScope.h"
 #include "sql/Savepoint.h"
 #include "sql/TableStatements.h"
@@ -27,12 +28,12 @@ std::optional<StructureModel::StoredTableDefinition> StructureModel::parseStored
     return StoredTableDefinition{definition->isVirtual, definition->body};
 }
 
-QString StructureModel::renamedCreateStatementNow(DatabaseService &service, const SidebarItem &item,
+QString StructureModel::renamedCreateStatementNow(DatabaseJob &job, const SidebarItem &item,
                                                const QString &newName)
 {
     // The stored text alone: the row count that the table details would add is not needed.
     const QString stored =
-        service.createStatement(item.name, QStringLiteral("table"), item.database).value_or(QString()).trimmed();
+        job.createStatement(item.name, QStringLiteral("table"), item.database).value_or(QString()).trimmed();
 
     const std::optional<StoredTableDefinition> definition = parseStoredTableDefinition(stored);
     if (definition && definition->isVirtual)
@@ -58,14 +59,14 @@ Task<ChangeOutcome> StructureModel::duplicateTable(SidebarItem item, QString new
 
     // One job from the savepoint to its end, so a failed copy of the rows takes the new table
     // with it and nothing else of this connection runs in between.
-    const auto duplicate = [item, name, insert](DatabaseService &service) {
-        const QString create = renamedCreateStatementNow(service, item, name);
+    const auto duplicate = [item, name, insert](DatabaseJob &job) {
+        const QString create = renamedCreateStatementNow(job, item, name);
         // When the engine has already rolled back the whole transaction, the savepoint is
         // gone with it and its rollback has nothing left to undo.
-        SavepointScope savepoint(service, duplicateSavepoint);
-        QueryResult result = service.executeQueryNow(create, item.database);
+        SavepointScope savepoint(job, duplicateSavepoint);
+        QueryResult result = job.executeQueryNow(create, item.database);
         if (!result.error && insert)
-            result = service.executeQueryNow(*insert, item.database);
+            result = job.executeQueryNow(*insert, item.database);
         if (result.error)
             throw DBError::queryFailed(*result.error);
         // Commits unless an outer transaction is open; a deferred constraint can still refuse
@@ -109,9 +110,9 @@ Task<ChangeOutcome> StructureModel::copyTableData(SidebarItem source, QString ta
     if (target.isEmpty() || target == source.name)
         co_return ChangeOutcome::notRun();
 
-    const auto copy = [source, target](DatabaseService &service) {
-        const QList<ColumnInfo> sourceColumns = service.columnsNow(source.name, source.database);
-        const QList<ColumnInfo> targetColumns = service.columnsNow(target, source.database);
+    const auto copy = [source, target](DatabaseJob &job) {
+        const QList<ColumnInfo> sourceColumns = job.columnsNow(source.name, source.database);
+        const QList<ColumnInfo> targetColumns = job.columnsNow(target, source.database);
         QSet<QString> targetNames;
         for (const ColumnInfo &column : targetColumns)
             targetNames.insert(column.field);
@@ -124,7 +125,7 @@ Task<ChangeOutcome> StructureModel::copyTableData(SidebarItem source, QString ta
             throw DBError::queryFailed(QStringLiteral("No compatible columns found between ") + source.name
                                        + QStringLiteral(" and ") + target + QLatin1Char('.'));
         return changeStatement(TableStatements::copyColumns(source.database, source.name, target, common),
-                               source.database)(service);
+                               source.database)(job);
     };
 
     m_workspace.setErrorMessage(std::nullopt);

@@ -4,6 +4,7 @@
 #include "viewmodel/FailureText.h"
 
 #include "models/DescribedError.h"
+#include "database/DatabaseService.h"
 #include "database/SavepointScope.h"
 #include "sql/Savepoint.h"
 #include "sql/SchemaListing.h"
@@ -45,17 +46,17 @@ using TriggerName = std::pair<QString, QString>; // schema, name
 
 // Every trigger of every schema on the connection: a definition may name its own schema or
 // make a TEMP trigger, wherever the caller expects it.
-QSet<TriggerName> triggerNames(DatabaseService &service)
+QSet<TriggerName> triggerNames(DatabaseJob &job)
 {
     RowCollector schemas;
-    service.collectRows(SchemaListing::databases(), schemas);
+    job.collectRows(SchemaListing::databases(), schemas);
     QSet<TriggerName> names;
     for (const QStringList &schemaRow : std::as_const(schemas.rows)) {
         if (schemaRow.size() < 2)
             continue;
         const QString schema = schemaRow.at(1);
         RowCollector triggers;
-        service.collectRows(SchemaListing::triggerNames(schema), triggers);
+        job.collectRows(SchemaListing::triggerNames(schema), triggers);
         for (const QStringList &row : std::as_const(triggers.rows)) {
             if (!row.isEmpty())
                 names.insert({schema, row.first()});
@@ -66,22 +67,22 @@ QSet<TriggerName> triggerNames(DatabaseService &service)
 
 // Runs on the worker: drops `replaced` (when given) and runs the definition as one unit, and
 // answers the name of the trigger the definition created.
-QString applyTriggerDefinition(DatabaseService &service, const std::optional<DatabaseObjectInfo> &replaced,
+QString applyTriggerDefinition(DatabaseJob &job, const std::optional<DatabaseObjectInfo> &replaced,
                                const QString &database, const QString &definition)
 {
-    if (!service.isConnected())
+    if (!job.isConnected())
         throw DBError::notConnected();
-    if (service.isReadOnly())
+    if (job.isReadOnly())
         throw DBError::readOnly(DatabaseService::readOnlyWriteMessage);
 
     // When the engine has already rolled the whole transaction back (a remote helper does so
     // on any failure, the engine on some I/O errors) the savepoint is gone, and so is the work.
-    SavepointScope savepoint(service, triggerSavepoint);
+    SavepointScope savepoint(job, triggerSavepoint);
     if (replaced)
-        service.dropTriggerNow(*replaced, database);
-    const QSet<TriggerName> before = triggerNames(service);
-    service.execute(definition, false);
-    QList<TriggerName> created = (triggerNames(service) - before).values();
+        job.dropTriggerNow(*replaced, database);
+    const QSet<TriggerName> before = triggerNames(job);
+    job.execute(definition, false);
+    QList<TriggerName> created = (triggerNames(job) - before).values();
     // CREATE TRIGGER IF NOT EXISTS over an existing trigger runs without creating one.
     if (created.isEmpty())
         throw DBError::queryFailed(QStringLiteral("The definition did not create a trigger."));
@@ -119,8 +120,8 @@ Task<ChangeOutcome> StructureModel::dropTrigger(DatabaseObjectInfo trigger, QStr
     const TriggerTexts texts = triggerTexts(trigger.kind, QStringLiteral("drop-trigger"), QStringLiteral("dropping "),
                                             QStringLiteral("Drop"), QStringLiteral("Dropped "));
     m_workspace.setErrorMessage(std::nullopt);
-    Task<ChangeRun> changing = m_context.runChange(texts.change, [trigger, database](DatabaseService &service) {
-        service.dropTriggerNow(trigger, database);
+    Task<ChangeRun> changing = m_context.runChange(texts.change, [trigger, database](DatabaseJob &job) {
+        job.dropTriggerNow(trigger, database);
         return QString();
     });
     ChangeRun run = co_await changing;
@@ -160,8 +161,8 @@ Task<ChangeOutcome> StructureModel::runTriggerDefinition(std::optional<DatabaseO
         co_return ChangeOutcome::failed(refusal);
     }
 
-    Task<ChangeRun> changing = m_context.runChange(texts.change, [replaced, database, definition](DatabaseService &service) {
-            return applyTriggerDefinition(service, replaced, database, definition);
+    Task<ChangeRun> changing = m_context.runChange(texts.change, [replaced, database, definition](DatabaseJob &job) {
+            return applyTriggerDefinition(job, replaced, database, definition);
         });
     ChangeRun run = co_await changing;
     if (!run.outcome.ok())

@@ -4,14 +4,14 @@
 #include "sql/RowLocator.h"
 #include "viewmodel/FailureText.h"
 
-TablePageFetch::Result TablePageRead::runNow(DatabaseService &service, const TablePageFetch &fetch)
+TablePageFetch::Result TablePageRead::runNow(DatabaseJob &job, const TablePageFetch &fetch)
 {
     TablePageFetch::Result result;
     result.columns = fieldNames(fetch.cachedStructure);
     if (result.columns.isEmpty()) {
         // The names alone: a statement that reads no row never reads a BLOB.
         RowCollector probe;
-        service.collectRows(fetch.columnNamesSQL(), probe);
+        job.collectRows(fetch.columnNamesSQL(), probe);
         result.columns = std::move(probe.columnNames);
     }
 
@@ -23,7 +23,7 @@ TablePageFetch::Result TablePageRead::runNow(DatabaseService &service, const Tab
         result.rowidName = RowLocator::rowidName(result.columns).value_or(QString());
     if (!result.rowidName.isEmpty()) {
         try {
-            service.collectValues(fetch.sql(result.columns, result.rowidName), collector);
+            job.collectValues(fetch.sql(result.columns, result.rowidName), collector);
         } catch (const DescribedError &error) {
             // WITHOUT ROWID: read without it. Any other failure (an interrupted read among them)
             // is not read again.
@@ -34,7 +34,7 @@ TablePageFetch::Result TablePageRead::runNow(DatabaseService &service, const Tab
         }
     }
     if (result.rowidName.isEmpty())
-        service.collectValues(fetch.sql(result.columns, QString()), collector);
+        job.collectValues(fetch.sql(result.columns, QString()), collector);
 
     fetch.fillRows(result, collector.rows);
     return result;
@@ -43,6 +43,6 @@ TablePageFetch::Result TablePageRead::runNow(DatabaseService &service, const Tab
 QFuture<TablePageFetch::Result> TablePageRead::fetchTablePage(DatabaseService &service, TablePageFetch request,
                                                               std::shared_ptr<InterruptToken> interrupt)
 {
-    return service.submit([svc = &service, request = std::move(request)] { return runNow(*svc, request); },
-                          std::move(interrupt));
+    return service.submitJob([request = std::move(request)](DatabaseJob &job) { return runNow(job, request); },
+                             std::move(interrupt));
 }

@@ -125,7 +125,7 @@ public:
     static constexpr int exportTargetIsDatabaseCode = 8;
 
 signals:
-    void progressChanged(); // database/CSV import flags and progress, CSV result, table export progress
+    void progressChanged(); // SQL-file and CSV import flags and progress, CSV result, table export progress
 
 protected:
     // Applies a progress report of export run `run` unless a later run started or this one ended;

@@ -2,6 +2,7 @@
 
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
+#include "database/DatabaseService.h"
 #include "models/Ellipsis.h"
 
 #include <QMetaObject>

@@ -4,6 +4,7 @@
 #include "viewmodel/ExportTargetPath.h"
 #include "viewmodel/FailureText.h"
 
+#include "database/DatabaseService.h"
 #include "models/AtomicFileWriter.h"
 #include "models/SettingsService.h"
 #include "models/TindleError.h"
@@ -58,9 +59,9 @@ Task<Outcome<qint64>> TransferModel::countTableRowsForExport()
     request.joinMode = m_workspace.content().tableFilterJoinMode();
     const QString sql = request.countStatement();
 
-    QFuture<RowCollector> job = m_context.db().submit([svc = &m_context.db(), sql] {
+    QFuture<RowCollector> job = m_context.db().submitJob([sql](DatabaseJob &job) {
         RowCollector collector;
-        svc->collectRows(sql, collector);
+        job.collectRows(sql, collector);
         return collector;
     });
     const Settled<RowCollector> settledCount = co_await settled(job);

@@ -3,6 +3,7 @@
 #include "viewmodel/AppViewModel.h"
 
 #include "database/DBError.h"
+#include "database/DatabaseService.h"
 #include "database/RemoteSQLiteSessionError.h"
 #include "sql/Orderings.h"
 #include "viewmodel/FailureText.h"

@@ -2,6 +2,8 @@
 
 #include "viewmodel/AppViewModel.h"
 
+#include "database/DatabaseService.h"
+
 DatabaseService &WorkspaceContext::db() const
 {
     return *m_workspace->m_db;

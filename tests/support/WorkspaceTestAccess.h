@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/DatabaseService.h"
 #include "viewmodel/AppViewModel.h"
 
 // Tests and benchmarks set their files up, and hold the worker busy, through a workspace's own

@@ -54,7 +54,7 @@ protected:
         write.statement = statement;
         write.location = location;
         write.limitSupported = limitSupported;
-        return await(service.submit([this, write] { return GuardedRowWrite::runSingleRowWrite(service, write); }));
+        return await(service.submitJob([write](DatabaseJob &job) { return GuardedRowWrite::runSingleRowWrite(job, write); }));
     }
 
     QList<QStringList> rows(const QString &sql) const { return SqliteFile::rows(file, sql); }
@@ -191,7 +191,7 @@ TEST_F(SingleRowWriteTest, ShownNumbersFindStoredNumbersButNotLookalikes)
 TEST_F(SingleRowWriteTest, AsksTheEngineOnceUnlessToldAndUsesItsLimitClause)
 {
     open();
-    const bool engineHasLimit = await(service.submit([this] { return GuardedRowWrite::supportsUpdateDeleteLimit(service); }));
+    const bool engineHasLimit = await(service.submitJob([](DatabaseJob &job) { return GuardedRowWrite::supportsUpdateDeleteLimit(job); }));
 
     const RowLocator::SingleRowOutcome asked = run(QStringLiteral("people"), QStringLiteral("DELETE FROM `main`.`people`"),
                                                    {{"`id` IN ('2', 2)"}, {}, false}, std::nullopt);
