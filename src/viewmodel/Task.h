@@ -21,8 +21,8 @@
 //
 // GCC 12 destroys a lambda that is built inside a co_await expression twice. Build the future
 // in a named variable first and await the variable:
-//     QFuture<int> counting = db().submit([svc = &db()] { return ...; });
-//     const int n = co_await counting;
+//     QFuture<int> counting = m_context.db().submitJob([](DatabaseJob &job) { return ...; });
+//     const Settled<int> counted = co_await settled(std::move(counting));
 
 // Thrown by co_await when the awaited future was cancelled instead of finishing.
 class TaskCanceled : public std::exception {

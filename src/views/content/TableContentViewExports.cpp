@@ -11,7 +11,6 @@
 #include "views/common/Icons.h"
 #include "views/common/Prompter.h"
 #include "views/common/SharedPrompts.h"
-#include "sql/ValueValidator.h"
 #include "views/common/FocusedCellEditorSheet.h"
 #include "views/common/RowEditorSheet.h"
 #include "views/content/TableExportProgressSheet.h"
