@@ -312,23 +312,22 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
 
     // The engine decides what writes (WITH … DELETE and writes behind comments included); the
     // text test only stands in when it cannot be asked.
-    RunPlan plan;
-    try {
-        // The job is built outside the co_await: GCC 12 destroys a lambda made inside a co_await
-        // expression twice, which frees the statements it shares.
-        QFuture<RunPlan> check = m_context.db().submitJob([statements](DatabaseJob &job) {
-            RunPlan found;
-            for (const QString &statement : statements)
-                found.writes.append(job.statementWrites(statement));
-            try {
-                found.transactionOpen = job.hasOpenTransactionNow();
-            } catch (const std::exception &) {
-                // Unknown: the run then says nothing of the transaction.
-            }
-            return found;
-        });
-        plan = co_await check;
-    } catch (const std::exception &) {
+    // The job is built outside the co_await: GCC 12 destroys a lambda made inside a co_await
+    // expression twice, which frees the statements it shares.
+    QFuture<RunPlan> check = m_context.db().submitJob([statements](DatabaseJob &job) {
+        RunPlan found;
+        for (const QString &statement : statements)
+            found.writes.append(job.statementWrites(statement));
+        try {
+            found.transactionOpen = job.hasOpenTransactionNow();
+        } catch (const std::exception &) {
+            // Unknown: the run then says nothing of the transaction.
+        }
+        return found;
+    });
+    Settled<RunPlan> checked = co_await settled(std::move(check));
+    RunPlan plan = std::move(checked.value);
+    if (checked.failure) {
         plan = RunPlan();
         for (const QString &statement : statements)
             plan.writes.append(SqlText::looksLikeWrite(statement));
