@@ -1,5 +1,6 @@
 #include "ConnectedViewModelFixture.h"
 #include "LocalOrRemoteWorkspaceTest.h"
+#include "support/SlowStatements.h"
 #include "support/WorkspaceTestAccess.h"
 
 #include <QFile>
@@ -24,15 +25,6 @@ bool writeLockIsFree(const QString &file)
     sqlite3_close(db);
     return free;
 }
-
-// Never ends on its own.
-const QString endlessRead = QStringLiteral(
-    "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT count(*) FROM c");
-// Runs for a good while and then writes its row: a close that waited for it, or let it run on,
-// would find the row in the file.
-const QString longWrite = QStringLiteral(
-    "INSERT INTO f(s) SELECT 'late' FROM (WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
-    "WHERE n < 60000000) SELECT max(n) FROM c)");
 
 // Closing a file while its work runs, on a local file and on one opened through the helper
 // program behind a real sshd.
@@ -70,7 +62,8 @@ TEST_P(ClosingWorkTest, ClosingStopsTheRunningStatementAndWritesNothing)
         const QString &sql;
         bool changes;
     };
-    const Case cases[] = {{"endless read", endlessRead, false}, {"long write", longWrite, true}};
+    const Case cases[] = {{"endless read", SlowStatements::endlessRead(), false},
+                          {"long write", SlowStatements::longWrite(), true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         connectFully();
@@ -104,7 +97,7 @@ TEST_P(ClosingWorkTest, AnOpenTransactionIsKnownAndRolledBackByTheClose)
     run(QStringLiteral("BEGIN; INSERT INTO f(s) VALUES ('uncommitted');"));
     ASSERT_TRUE(model->hasOpenUserTransaction());
     // A read inside the transaction leaves it open.
-    QFuture<void> reading = model->query().runQuery(endlessRead).future();
+    QFuture<void> reading = model->query().runQuery(SlowStatements::endlessRead()).future();
     ASSERT_TRUE(eventually([this] { return model->query().isRunStatementStarted(); }));
     EXPECT_TRUE(model->hasOpenUserTransaction());
 
@@ -120,7 +113,7 @@ TEST_P(ClosingWorkTest, AnOpenTransactionIsKnownAndRolledBackByTheClose)
 TEST_P(ClosingWorkTest, AWorkspaceThatGoesStopsItsWorkFirst)
 {
     connectFully();
-    model->query().runQuery(longWrite);
+    model->query().runQuery(SlowStatements::longWrite());
     ASSERT_TRUE(eventually([this] { return model->query().isRunStatementStarted(); }));
     model.reset();
     expectFileAsBefore();

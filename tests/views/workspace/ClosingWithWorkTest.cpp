@@ -2,6 +2,7 @@
 
 #include "app/MenuCommandRules.h"
 #include "app/WorkspaceManager.h"
+#include "support/SlowStatements.h"
 #include "support/TempFolder.h"
 #include "views/ScriptedPrompter.h"
 #include "views/workspace/ContentView.h"
@@ -18,13 +19,6 @@
 #include <memory>
 
 namespace {
-
-// Never ends on its own; nor does the write, which would add a row only at its end.
-const QString neverEndingRead = QStringLiteral(
-    "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT count(*) FROM c");
-const QString neverEndingWrite = QStringLiteral(
-    "INSERT INTO f(s) SELECT 'late' FROM (WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) "
-    "SELECT max(n) FROM c)");
 
 // Closing a file whose tab has work in progress, through each way the window closes a file.
 class ClosingWithWorkTest : public TempFolderTest {
@@ -146,13 +140,13 @@ TEST_F(ClosingWithWorkTest, AnOpenTransactionIsAskedAboutOnEveryWayOut)
 TEST_F(ClosingWithWorkTest, ARunningReadClosesWithoutAQuestionAndARunningWriteIsAskedAbout)
 {
     AppViewModel *vm = openWindow();
-    startRunning(vm, neverEndingRead);
+    startRunning(vm, SlowStatements::endlessRead());
     closeCurrentFile(*app->mainWindow());
     EXPECT_TRUE(prompter.questions.isEmpty());
     EXPECT_TRUE(spinUntil([vm] { return !vm->isConnected() && !vm->isRunningQuery(); }, 30000));
 
     vm = openWindow();
-    startRunning(vm, neverEndingWrite);
+    startRunning(vm, SlowStatements::endlessWrite());
     prompter.questionAnswers = {QStringLiteral("Cancel")};
     closeCurrentFile(*app->mainWindow());
     ASSERT_EQ(prompter.questions.size(), 1);
@@ -176,8 +170,7 @@ TEST_F(ClosingWithWorkTest, ARunningReadClosesWithoutAQuestionAndARunningWriteIs
 TEST_F(ClosingWithWorkTest, QuittingDuringAWriteLetsTheFileGoUnchanged)
 {
     AppViewModel *vm = openWindow();
-    startRunning(vm, QStringLiteral("INSERT INTO f(s) SELECT 'late' FROM (WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL "
-                                    "SELECT n + 1 FROM c WHERE n < 60000000) SELECT max(n) FROM c)"));
+    startRunning(vm, SlowStatements::longWrite());
     prompter.questionAnswers = {QStringLiteral("Close anyway")};
     app->mainWindow()->quitAction()->trigger();
     EXPECT_EQ(prompter.questions.size(), 1);
