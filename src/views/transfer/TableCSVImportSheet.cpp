@@ -123,15 +123,23 @@ public:
             return;
         }
         constexpr int arrowWidth = 18;
-        QStyleOptionViewItem text = option;
-        text.rect.setRight(option.rect.right() - arrowWidth);
-        QStyledItemDelegate::paint(painter, text, index);
-        QStyleOption arrow;
-        arrow.initFrom(option.widget);
-        arrow.rect = QRect(option.rect.right() - arrowWidth, option.rect.top(), arrowWidth - 6, option.rect.height());
-        arrow.palette = option.palette;
         const QWidget *widget = option.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
+        // The cell's background and focus frame span the arrow too; only the text stops short of it.
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        cell.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        QStyleOptionViewItem text = option;
+        initStyleOption(&text, index);
+        text.rect.setRight(option.rect.right() - arrowWidth);
+        text.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver | QStyle::State_Selected);
+        text.backgroundBrush = Qt::NoBrush;
+        style->drawControl(QStyle::CE_ItemViewItem, &text, painter, widget);
+        QStyleOption arrow;
+        arrow.initFrom(widget);
+        arrow.rect = QRect(option.rect.right() - arrowWidth, option.rect.top(), arrowWidth - 6, option.rect.height());
+        arrow.palette = option.palette;
         style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, widget);
     }
 };
