@@ -1,5 +1,6 @@
 #include "models/AtomicFileWriter.h"
 #include "models/TindleError.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -9,11 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,23 +121,17 @@ TEST_F(AtomicFileWriterTest, ARefusedWriteNamesTheSystemsReason)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<QString> told;
-        rlimit before{};
-        getrlimit(RLIMIT_FSIZE, &before);
-        // Past the limit a write fails with EFBIG; the signal that would end the process is ignored.
-        const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit small = before;
-        small.rlim_cur = 4096;
-        setrlimit(RLIMIT_FSIZE, &small);
-        try {
-            AtomicFileWriter writer(path(QStringLiteral("out.txt")));
-            writer.buffer().append(QByteArray(c.bytes, 'x'));
-            writer.flushIfFull();
-            writer.commit();
-        } catch (const TindleError &error) {
-            told = error.description();
+        {
+            const FileSizeLimit limit(4096);
+            try {
+                AtomicFileWriter writer(path(QStringLiteral("out.txt")));
+                writer.buffer().append(QByteArray(c.bytes, 'x'));
+                writer.flushIfFull();
+                writer.commit();
+            } catch (const TindleError &error) {
+                told = error.description();
+            }
         }
-        setrlimit(RLIMIT_FSIZE, &before);
-        signal(SIGXFSZ, previousHandler);
 
         EXPECT_EQ(told, QStringLiteral("Could not write out.txt: ") + QString::fromLocal8Bit(strerror(EFBIG)));
         EXPECT_EQ(entries(), QStringList());

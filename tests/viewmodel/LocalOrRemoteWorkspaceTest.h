@@ -12,22 +12,26 @@
 
 #include <memory>
 
+// Ends a test's workspace without waiting on its work: a failed test may leave an endless
+// statement running, and a close that fails then changes nothing of the test's verdict.
+template <typename Workspace>
+void dropWorkspace(std::unique_ptr<Workspace> &model)
+{
+    QObject::disconnect(model.get(), nullptr, nullptr, nullptr);
+    serviceOf(*model).abort();
+    try {
+        await(serviceOf(*model).close());
+    } catch (const std::exception &) {
+    }
+    QCoreApplication::processEvents();
+    model.reset();
+}
+
 // A workspace on `file`, opened locally or, when the test's parameter is true, through the
 // helper program behind the suite's sshd.
 class LocalOrRemoteWorkspaceTest : public RemoteServerTest<>, public ::testing::WithParamInterface<bool> {
 protected:
-    void TearDown() override
-    {
-        QObject::disconnect(model.get(), nullptr, nullptr, nullptr);
-        // A failed test may leave an endless statement running; nothing must wait for it.
-        serviceOf(*model).abort();
-        try {
-            await(serviceOf(*model).close());
-        } catch (const std::exception &) {
-        }
-        QCoreApplication::processEvents();
-        model.reset();
-    }
+    void TearDown() override { dropWorkspace(model); }
 
     bool remote() const { return GetParam(); }
 

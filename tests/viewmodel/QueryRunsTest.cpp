@@ -1,4 +1,5 @@
 #include "ConnectedViewModelFixture.h"
+#include "LocalOrRemoteWorkspaceTest.h"
 #include "RemoteViewModelFixture.h"
 #include "support/WorkspaceTestAccess.h"
 
@@ -46,15 +47,7 @@ protected:
 
     void TearDown() override
     {
-        QObject::disconnect(model.get(), nullptr, nullptr, nullptr);
-        // A failed test may leave the endless count running; nothing must wait for it.
-        serviceOf(*model).abort();
-        try {
-            await(serviceOf(*model).close());
-        } catch (const std::exception &) {
-        }
-        QCoreApplication::processEvents();
-        model.reset();
+        dropWorkspace(model);
         QueryModel::setQueryCancelGraceMilliseconds(5000);
     }
 

@@ -2,6 +2,7 @@
 #include "RemoteViewModelFixture.h"
 #include "models/TindleError.h"
 #include "sql/ExportWriter.h"
+#include "support/FileSizeLimit.h"
 #include "support/WorkspaceTestAccess.h"
 
 #include <QFile>
@@ -9,12 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <future>
 #include <memory>
 
-#include <sys/resource.h>
 
 namespace {
 
@@ -394,16 +393,8 @@ TEST_F(TableExportTest, AnExportStoppedByTheLockOrAFullFileSystemSaysWhy)
             sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
             sqlite3_close(holder);
         } else {
-            // Writes past 4 KiB fail with EFBIG (the signal that would end the process is ignored).
-            rlimit before{};
-            getrlimit(RLIMIT_FSIZE, &before);
-            const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
-            rlimit small = before;
-            small.rlim_cur = 4096;
-            setrlimit(RLIMIT_FSIZE, &small);
+            const FileSizeLimit limit(4096);
             error = exportTo(out, QueryExportFormat::csv);
-            setrlimit(RLIMIT_FSIZE, &before);
-            signal(SIGXFSZ, previousHandler);
         }
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(vm->statusMessage(), QStringLiteral("Export failed"));
