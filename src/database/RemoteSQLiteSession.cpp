@@ -644,6 +644,11 @@ QString RemoteSQLiteSession::backup(const QString &name)
 
 bool RemoteSQLiteSession::inTransaction()
 {
+    // Only a request changes the helper's connection, and its reply told the state that
+    // request left, so a session that can still take requests need not ask again. One that
+    // cannot fails as the request would.
+    if (m_lastKnownInTransaction && !hasEnded() && !m_interruptRequested.load())
+        return *m_lastKnownInTransaction;
     const Response reply = request(QStringLiteral("transaction"));
     if (!reply.inTransaction)
         throw RemoteSQLiteSessionError::protocolFailure(

@@ -77,7 +77,7 @@ public:
     // Whether the helper's connection is inside a transaction (one the user opened).
     bool inTransaction();
     // The same as the helper's last reply told it, without asking.
-    bool lastKnownInTransaction() const { return m_lastKnownInTransaction; }
+    bool lastKnownInTransaction() const { return m_lastKnownInTransaction.value_or(false); }
     void close();
     // Worker only: closed by its owner, or its helper's output ended; no request can succeed.
     bool hasEnded() const { return m_isClosed || m_inputBroken || m_outputEndedMessage.has_value(); }
@@ -130,5 +130,6 @@ private:
     std::optional<QString> m_outputEndedMessage;
     bool m_inputBroken = false;
     bool m_isClosed = false;
-    bool m_lastKnownInTransaction = false;
+    // Every reply carries the helper's transaction state; none until the first reply.
+    std::optional<bool> m_lastKnownInTransaction;
 };
