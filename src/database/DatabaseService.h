@@ -226,6 +226,9 @@ private:
     void noteTransactionState();
     // With m_abortMutex held: stops the running statement, remote exchange or launch.
     void abortLocked();
+    // `job`, to be called with the DatabaseJob view of this service.
+    template <typename F>
+    auto asJob(F &&job);
     static QString interruptedMessage();
     static QString cancelledMessage();
 
@@ -339,22 +342,23 @@ auto DatabaseService::submit(F &&job, std::shared_ptr<InterruptToken> token)
 }
 
 template <typename F>
-auto DatabaseService::submitJob(F &&job) -> QFuture<std::invoke_result_t<std::decay_t<F> &, DatabaseJob &>>
+auto DatabaseService::asJob(F &&job)
 {
-    return submit([this, job = std::forward<F>(job)]() mutable {
+    return [this, job = std::forward<F>(job)]() mutable {
         DatabaseJob narrow(*this);
         return job(narrow);
-    });
+    };
+}
+
+template <typename F>
+auto DatabaseService::submitJob(F &&job) -> QFuture<std::invoke_result_t<std::decay_t<F> &, DatabaseJob &>>
+{
+    return submit(asJob(std::forward<F>(job)));
 }
 
 template <typename F>
 auto DatabaseService::submitJob(F &&job, std::shared_ptr<InterruptToken> token)
     -> QFuture<std::invoke_result_t<std::decay_t<F> &, DatabaseJob &>>
 {
-    return submit(
-        [this, job = std::forward<F>(job)]() mutable {
-            DatabaseJob narrow(*this);
-            return job(narrow);
-        },
-        std::move(token));
+    return submit(asJob(std::forward<F>(job)), std::move(token));
 }
