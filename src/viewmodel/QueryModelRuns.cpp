@@ -382,15 +382,14 @@ Task<> QueryModel::runQuery(std::optional<QString> sql, bool skipSafeguards)
         const LimitedStatement limited = applySafetyLimit(statement, tabID);
 
         // Cancel stops this job and no other; built outside the co_await (GCC 12). The job also
-        // learns whether a transaction is open after a statement that succeeded; a remote
-        // answer costs a round trip, so it is asked only after a statement that can move it.
+        // learns whether a transaction is open after a statement that succeeded (a remote
+        // session knows it from the statement's own reply).
         run->statement = std::make_shared<InterruptToken>();
         QFuture<StatementRun> executing = m_context.db().submitJob(
-            [text = limited.sql, database = m_workspace.selectedDatabase(),
-             moves = SqlText::canBeginOrEndTransaction(statement)](DatabaseJob &job) {
+            [text = limited.sql, database = m_workspace.selectedDatabase()](DatabaseJob &job) {
                 StatementRun ran;
                 ran.result = job.executeQueryNow(text, database);
-                if (!ran.result.error && (moves || !job.isRemote())) {
+                if (!ran.result.error) {
                     try {
                         ran.transactionOpen = job.hasOpenTransactionNow();
                     } catch (const std::exception &) {
