@@ -4,6 +4,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 #include "views/common/BusyIndicator.h"
+#include "views/common/PlainTexts.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
 #include "views/transfer/TransferCard.h"
@@ -715,7 +716,7 @@ void TableCSVImportSheet::openTargetPicker(const QModelIndex &cell)
     auto *choices = new QActionGroup(picker);
     QAction *currentChoice = nullptr;
     const auto addChoice = [&](const QString &text, const QString &target) {
-        QAction *choice = picker->addAction(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        QAction *choice = picker->addAction(PlainTexts::buttonText(text));
         choice->setData(target);
         choice->setCheckable(true);
         choice->setChecked(target == current && !currentChoice);
