@@ -293,6 +293,32 @@ ProductionQueryPlan unverifiable(const Statement &s, Kind kind, qsizetype verb)
     return plan;
 }
 
+// A statement that is asked about whatever it would touch: nothing to count or preview.
+ProductionQueryPlan askedPlan(Kind kind)
+{
+    return ProductionQueryPlan{kind, false, std::nullopt, std::nullopt, std::nullopt};
+}
+
+// Whether the INSERT or REPLACE at `verb` may overwrite rows already in its table: REPLACE
+// INTO and INSERT OR REPLACE delete every row a new one conflicts with, and an upsert's DO
+// UPDATE rewrites it. INSERT OR IGNORE, DO NOTHING and a plain INSERT keep every row.
+std::optional<Kind> insertKind(const Statement &s, qsizetype verb)
+{
+    if (s.isWord(verb, QLatin1String("REPLACE")))
+        return Kind::replace;
+    if (!s.isWord(verb, QLatin1String("INSERT")))
+        return std::nullopt;
+    if (s.isWord(verb + 1, QLatin1String("OR")) && s.isWord(verb + 2, QLatin1String("REPLACE")))
+        return Kind::replace;
+    // DO UPDATE is looked for at any depth: the engine allows it nowhere but in the upsert,
+    // and one found elsewhere only asks once more than needed.
+    for (qsizetype i = verb + 1; i + 1 < s.size(); ++i) {
+        if (s.isWord(i, QLatin1String("DO")) && s.isWord(i + 1, QLatin1String("UPDATE")))
+            return Kind::upsert;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<ProductionQueryPlan> ProductionQueryPlan::forStatement(const QString &statement)
@@ -307,9 +333,14 @@ std::optional<ProductionQueryPlan> ProductionQueryPlan::forStatement(const QStri
     if (s.isWord(0, QLatin1String("WITH"))) {
         verb = readWithClause(s, commonTables);
         if (verb < 0) {
-            // Judged by the first DELETE or UPDATE outside parentheses, and never as small.
-            verb = s.findTopLevel(1, {QLatin1String("DELETE"), QLatin1String("UPDATE")});
+            // Judged by the first verb that writes outside parentheses, and never as small.
+            verb = s.findTopLevel(1, {QLatin1String("DELETE"), QLatin1String("UPDATE"), QLatin1String("INSERT"),
+                                      QLatin1String("REPLACE")});
             if (verb == s.size())
+                return std::nullopt;
+            if (const std::optional<Kind> overwriting = insertKind(s, verb))
+                return askedPlan(*overwriting);
+            if (s.isWord(verb, QLatin1String("INSERT")))
                 return std::nullopt;
             return unverifiable(s, s.isWord(verb, QLatin1String("DELETE")) ? Kind::delete_ : Kind::update, verb);
         }
@@ -319,11 +350,20 @@ std::optional<ProductionQueryPlan> ProductionQueryPlan::forStatement(const QStri
 
     if (s.isWord(verb, QLatin1String("DROP"))) {
         if (s.isWord(verb + 1, QLatin1String("TABLE")))
-            return ProductionQueryPlan{Kind::dropTable, false, std::nullopt, std::nullopt, std::nullopt};
+            return askedPlan(Kind::dropTable);
         if (s.isWord(verb + 1, QLatin1String("VIEW")))
-            return ProductionQueryPlan{Kind::dropView, false, std::nullopt, std::nullopt, std::nullopt};
+            return askedPlan(Kind::dropView);
         return std::nullopt;
     }
+    // The engine takes DROP with or without COLUMN; RENAME and ADD lose nothing. A DROP
+    // anywhere after ALTER TABLE is taken for one, since no name can be that word unquoted.
+    if (s.isWord(verb, QLatin1String("ALTER"))) {
+        if (s.isWord(verb + 1, QLatin1String("TABLE")) && s.findTopLevel(verb + 2, {QLatin1String("DROP")}) < s.size())
+            return askedPlan(Kind::dropColumn);
+        return std::nullopt;
+    }
+    if (const std::optional<Kind> overwriting = insertKind(s, verb))
+        return askedPlan(*overwriting);
     Kind kind = Kind::update;
     Pieces pieces;
     if (s.isWord(verb, QLatin1String("DELETE"))) {

@@ -11,6 +11,9 @@ QString kindWord(ProductionQueryWarning::Kind kind)
     case ProductionQueryWarning::Kind::delete_: return QStringLiteral("DELETE");
     case ProductionQueryWarning::Kind::dropTable: return QStringLiteral("DROP TABLE");
     case ProductionQueryWarning::Kind::dropView: return QStringLiteral("DROP VIEW");
+    case ProductionQueryWarning::Kind::dropColumn: return QStringLiteral("DROP COLUMN");
+    case ProductionQueryWarning::Kind::replace: return QStringLiteral("REPLACE");
+    case ProductionQueryWarning::Kind::upsert: return QStringLiteral("DO UPDATE");
     }
     return {};
 }
@@ -24,6 +27,7 @@ QString ProductionQueryWarning::title() const
     case Reason::exceedsLimit: return QStringLiteral("Destructive Query Exceeds Safety Limit");
     case Reason::estimateUnavailable: return QStringLiteral("Unable to Verify Destructive Query");
     case Reason::destructiveDDL: return QStringLiteral("High-Risk Production Query");
+    case Reason::overwritesRows: return QStringLiteral("Query May Overwrite Existing Rows");
     }
     return {};
 }

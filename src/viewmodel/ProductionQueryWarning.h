@@ -10,7 +10,8 @@
 // A risky statement of a production run, waiting for the user's decision.
 struct ProductionQueryWarning {
     using Kind = ProductionQueryPlan::Kind; // what the preflight tells apart
-    enum class Reason { missingWhere, exceedsLimit, estimateUnavailable, destructiveDDL };
+    // overwritesRows: a REPLACE or an upsert, whose overwritten rows cannot be counted.
+    enum class Reason { missingWhere, exceedsLimit, estimateUnavailable, destructiveDDL, overwritesRows };
 
     QUuid id = QUuid::createUuid();
     QString originalSQL;

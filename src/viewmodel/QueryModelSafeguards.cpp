@@ -87,9 +87,18 @@ Task<std::optional<ProductionQueryWarning>> QueryModel::preflightProductionWarni
         std::optional<Reason> reason;
         std::optional<qint64> estimate;
         std::optional<QString> preview;
-        if (plan->kind == Kind::dropTable || plan->kind == Kind::dropView) {
+        switch (plan->kind) {
+        case Kind::dropTable:
+        case Kind::dropView:
+        case Kind::dropColumn:
             reason = Reason::destructiveDDL;
-        } else {
+            break;
+        case Kind::replace:
+        case Kind::upsert:
+            reason = Reason::overwritesRows;
+            break;
+        case Kind::update:
+        case Kind::delete_: {
             const std::optional<qint64> count = co_await preflightCount(*plan);
             if (stale()) {
                 finishRun();
@@ -105,6 +114,8 @@ Task<std::optional<ProductionQueryWarning>> QueryModel::preflightProductionWarni
                 reason = Reason::exceedsLimit;
                 estimate = count;
             }
+            break;
+        }
         }
         if (!reason)
             continue;

@@ -192,6 +192,52 @@ TEST(ProductionQueryPlan, StatementsItCannotReadAreNeverCounted)
     });
 }
 
+// Dropping a column and overwriting rows through a conflict are always asked about, with
+// nothing counted: the words decide, never quoted text or comments that hold them.
+TEST(ProductionQueryPlan, AsksAboutDroppedColumnsAndOverwritingInserts)
+{
+    const auto asked = [](PlanKind kind) { return uncountedPlan(kind, false); };
+    expectPlans({
+        {QStringLiteral("ALTER TABLE t DROP COLUMN w"), asked(PlanKind::dropColumn)},
+        {QStringLiteral("alter table main.\"t\" drop w;"), asked(PlanKind::dropColumn)},
+        {QStringLiteral("/* old */ ALTER TABLE [t] DROP COLUMN \"w\" -- gone"), asked(PlanKind::dropColumn)},
+        {QStringLiteral("-- tidy\nALTER TABLE t DROP COLUMN w"), asked(PlanKind::dropColumn)},
+        {QStringLiteral("ALTER TABLE t ADD COLUMN dropped TEXT DEFAULT 'DROP COLUMN w'"), std::nullopt},
+        {QStringLiteral("ALTER TABLE t RENAME COLUMN a TO b -- DROP COLUMN a"), std::nullopt},
+        {QStringLiteral("ALTER TABLE \"drop\" RENAME TO t2 /* DROP COLUMN w */"), std::nullopt},
+        {QStringLiteral("REPLACE INTO t(id, v) SELECT id, 'replaced' FROM t"), asked(PlanKind::replace)},
+        {QStringLiteral("replace into t values (1, 'a')"), asked(PlanKind::replace)},
+        {QStringLiteral("INSERT OR REPLACE INTO t VALUES (1)"), asked(PlanKind::replace)},
+        {QStringLiteral("/* load */ insert or replace into main.t(id) select id from u;"), asked(PlanKind::replace)},
+        {QStringLiteral("INSERT OR REPLACE INTO t VALUES (1) ON CONFLICT DO UPDATE SET v = 2"),
+         asked(PlanKind::replace)},
+        {QStringLiteral("INSERT INTO t VALUES (1) ON CONFLICT(id) DO UPDATE SET v = excluded.v"),
+         asked(PlanKind::upsert)},
+        {QStringLiteral("INSERT INTO t SELECT * FROM u WHERE true ON CONFLICT (id) DO NOTHING "
+                        "ON CONFLICT DO UPDATE SET v = 1 WHERE v <> 1"),
+         asked(PlanKind::upsert)},
+        {QStringLiteral("INSERT INTO t VALUES (1) ON CONFLICT DO NOTHING"), std::nullopt},
+        {QStringLiteral("INSERT OR IGNORE INTO t VALUES (1)"), std::nullopt},
+        {QStringLiteral("INSERT INTO t VALUES ('ON CONFLICT DO UPDATE SET v = 1') -- OR REPLACE"), std::nullopt},
+        {QStringLiteral("INSERT INTO t VALUES (1) /* ON CONFLICT DO UPDATE SET v = 2 */"), std::nullopt},
+        {QStringLiteral("INSERT INTO [replace] SELECT replace(v, 'a', 'b') FROM \"replace\""), std::nullopt},
+        {QStringLiteral("SELECT replace('REPLACE INTO t', 'a', 'b')"), std::nullopt},
+        {QStringLiteral("EXPLAIN REPLACE INTO t VALUES (1)"), std::nullopt},
+        // Behind a WITH clause, whose common tables may even be called REPLACE.
+        {QStringLiteral("WITH src AS (SELECT 1 AS id) REPLACE INTO t SELECT id FROM src"), asked(PlanKind::replace)},
+        {QStringLiteral("WITH x AS (SELECT 'REPLACE INTO t') INSERT OR REPLACE INTO t SELECT * FROM x"),
+         asked(PlanKind::replace)},
+        {QStringLiteral("WITH x AS (SELECT 1) INSERT INTO t SELECT * FROM x WHERE true "
+                        "ON CONFLICT(id) DO UPDATE SET v = 2"),
+         asked(PlanKind::upsert)},
+        {QStringLiteral("WITH replace AS (SELECT 1) INSERT INTO t SELECT * FROM replace"), std::nullopt},
+        {QStringLiteral("WITH x AS SELECT 1 REPLACE INTO t VALUES (1)"), asked(PlanKind::replace)},
+        {QStringLiteral("WITH x AS SELECT 1 INSERT INTO t VALUES (1) ON CONFLICT DO UPDATE SET v = 2"),
+         asked(PlanKind::upsert)},
+        {QStringLiteral("WITH x AS SELECT 1 INSERT INTO t VALUES (1)"), std::nullopt},
+    });
+}
+
 // An in-memory file with a 500-row table: the engine checks that a count reaches exactly the
 // rows its statement changes.
 class PlanEngine {

@@ -41,6 +41,9 @@ TEST_F(ProductionQueryWarningTest, TitleNamesTheKindOnlyForAMissingWhere)
         {Kind::update, Reason::estimateUnavailable, "Unable to Verify Destructive Query"},
         {Kind::dropTable, Reason::destructiveDDL, "High-Risk Production Query"},
         {Kind::dropView, Reason::destructiveDDL, "High-Risk Production Query"},
+        {Kind::dropColumn, Reason::destructiveDDL, "High-Risk Production Query"},
+        {Kind::replace, Reason::overwritesRows, "Query May Overwrite Existing Rows"},
+        {Kind::upsert, Reason::overwritesRows, "Query May Overwrite Existing Rows"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);

@@ -24,6 +24,9 @@ QString ProductionQueryWarningSheet::reasonText(ProductionQueryWarning::Reason r
     case ProductionQueryWarning::Reason::destructiveDDL:
         return QStringLiteral("This statement performs a destructive schema operation. SQLite Tindle requires an "
                               "explicit confirmation before running it on a safeguarded file.");
+    case ProductionQueryWarning::Reason::overwritesRows:
+        return QStringLiteral("This statement overwrites the existing rows that its new rows conflict with, and "
+                              "SQLite Tindle cannot count them before it runs. It is being treated as unsafe.");
     }
     return QString();
 }

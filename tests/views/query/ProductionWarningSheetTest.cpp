@@ -47,6 +47,8 @@ TEST_F(ProductionWarningSheetTest, showsTheParagraphOfTheReasonAndTheWarningText
         {ProductionQueryWarning::Reason::exceedsLimit, "This statement targets more rows than"},
         {ProductionQueryWarning::Reason::estimateUnavailable, "Because this statement is complex"},
         {ProductionQueryWarning::Reason::destructiveDDL, "This statement performs a destructive schema operation."},
+        {ProductionQueryWarning::Reason::overwritesRows,
+         "This statement overwrites the existing rows that its new rows conflict with"},
     };
     for (const auto &c : cases) {
         const ProductionQueryWarning shown = warning(c.reason);
@@ -80,6 +82,52 @@ TEST_F(ProductionWarningSheetTest, positionAndPreviewOnlyWhenTheWarningHasThem)
     third.show();
     EXPECT_TRUE(third.positionLabel()->isVisible());
     ASSERT_NE(third.previewButton(), nullptr);
+}
+
+// A dropped column and an overwriting insert are warned about as the preflight makes them:
+// nothing counted, nothing to preview, so only Cancel and Run Anyway are offered.
+TEST_F(ProductionWarningSheetTest, uncountedKindsOfferOnlyCancelAndRunAnyway)
+{
+    startWithItems();
+    const struct {
+        ProductionQueryWarning::Kind kind;
+        ProductionQueryWarning::Reason reason;
+        const char *statement;
+        const char *title;
+        const char *paragraphStart;
+    } cases[] = {
+        {ProductionQueryWarning::Kind::dropColumn, ProductionQueryWarning::Reason::destructiveDDL,
+         "ALTER TABLE items DROP COLUMN name", "High-Risk Production Query",
+         "This statement performs a destructive schema operation."},
+        {ProductionQueryWarning::Kind::replace, ProductionQueryWarning::Reason::overwritesRows,
+         "REPLACE INTO items SELECT * FROM items", "Query May Overwrite Existing Rows",
+         "This statement overwrites the existing rows that its new rows conflict with, and SQLite Tindle cannot "
+         "count them before it runs."},
+        {ProductionQueryWarning::Kind::upsert, ProductionQueryWarning::Reason::overwritesRows,
+         "INSERT INTO items VALUES (1) ON CONFLICT DO UPDATE SET name = 'x'", "Query May Overwrite Existing Rows",
+         "This statement overwrites the existing rows that its new rows conflict with"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.statement);
+        ProductionQueryWarning shown;
+        shown.statement = QString::fromUtf8(c.statement);
+        shown.originalSQL = shown.statement;
+        shown.kind = c.kind;
+        shown.reason = c.reason;
+        shown.rowLimit = 100;
+        ProductionQueryWarningSheet sheet(*model, shown);
+        sheet.show();
+        EXPECT_EQ(sheet.titleLabel()->text().toStdString(), c.title);
+        EXPECT_EQ(sheet.affectedRowsLabel()->text(),
+                  QStringLiteral("SQLite Tindle could not safely estimate the affected row count for this query."));
+        EXPECT_TRUE(sheet.reasonLabel()->text().startsWith(QLatin1String(c.paragraphStart)))
+            << sheet.reasonLabel()->text().toStdString();
+        EXPECT_EQ(sheet.statementView()->toPlainText(), shown.statement);
+        EXPECT_FALSE(sheet.positionLabel()->isVisible());
+        EXPECT_EQ(sheet.previewButton(), nullptr);
+        EXPECT_TRUE(sheet.cancelButton()->isVisible());
+        EXPECT_TRUE(sheet.runAnywayButton()->isVisible());
+    }
 }
 
 // Return, wherever the focus is, never runs the statement; Ctrl+Return neither (the sheet has
