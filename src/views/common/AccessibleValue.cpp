@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
 #include <QToolButton>
@@ -117,6 +119,82 @@ public:
     }
 };
 
+// On this desktop a combo box reads its current text as its name too, as if the label beside
+// it were elsewhere; this one names itself by its title and tells the choice as its value.
+class ValueComboBoxAccessible : public QAccessibleWidget {
+public:
+    explicit ValueComboBoxAccessible(QComboBox *comboBox) : QAccessibleWidget(comboBox, QAccessible::ComboBox) {}
+
+    QComboBox *comboBox() const { return static_cast<QComboBox *>(widget()); }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        switch (kind) {
+        case QAccessible::Name:
+            return comboBox()->property(titleProperty).toString();
+        case QAccessible::Value:
+            return comboBox()->currentText();
+        default:
+            return QAccessibleWidget::text(kind);
+        }
+    }
+
+    // Chooses the entry that reads exactly `text`; any other text changes nothing.
+    void setText(QAccessible::Text kind, const QString &text) override
+    {
+        if (kind != QAccessible::Value) {
+            QAccessibleWidget::setText(kind, text);
+            return;
+        }
+        const int index = comboBox()->findText(text, Qt::MatchExactly);
+        if (index >= 0 && comboBox()->isEnabled())
+            comboBox()->setCurrentIndex(index);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.hasPopup = true;
+        state.expanded = comboBox()->view()->isVisible();
+        state.collapsed = !state.expanded;
+        state.editable = comboBox()->isEditable();
+        return state;
+    }
+
+    // The list it opens, as the standard combo box offers it.
+    int childCount() const override { return 1; }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(comboBox()->view()) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() == comboBox()->view() ? 0 : -1;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!comboBox()->isEnabled())
+            return QAccessibleWidget::actionNames();
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &action) override
+    {
+        if ((action == showMenuAction() || action == pressAction()) && comboBox()->isEnabled()) {
+            if (comboBox()->view()->isVisible())
+                comboBox()->hidePopup();
+            else
+                comboBox()->showPopup();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+};
+
 QAccessibleInterface *valueFactory(const QString &className, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
@@ -127,6 +205,8 @@ QAccessibleInterface *valueFactory(const QString &className, QObject *object)
     auto *button = qobject_cast<QAbstractButton *>(object);
     if (button && (className == QLatin1String("QToolButton") || className == QLatin1String("QPushButton")))
         return new ValueButtonAccessible(button);
+    if (auto *comboBox = qobject_cast<QComboBox *>(object); comboBox && className == QLatin1String("QComboBox"))
+        return new ValueComboBoxAccessible(comboBox);
     return nullptr;
 }
 
@@ -171,6 +251,17 @@ void AccessibleValue::titleLabel(QLabel *label, QLabel *title)
 {
     titleLabel(label, title->text());
     title->setBuddy(label);
+}
+
+void AccessibleValue::titleComboBox(QComboBox *comboBox, const QString &title)
+{
+    installFactory();
+    comboBox->setProperty(titleProperty, title);
+    comboBox->setAccessibleName(title);
+    // Adding items already makes Qt build the standard interface; it gives way to this one.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(comboBox);
+    if (made && !dynamic_cast<ValueComboBoxAccessible *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void AccessibleValue::titleButton(QAbstractButton *button, const QString &title)

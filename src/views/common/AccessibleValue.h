@@ -3,6 +3,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QComboBox;
 class QLabel;
 
 // A label that shows a value under a title of its own ("Rows shown", a card's "Rows"): a
@@ -18,5 +19,10 @@ void titleLabel(QLabel *label, QLabel *title);
 // announces the title as its name and the face as its value, and hears of each new face.
 // Call before the button's text is first set.
 void titleButton(QAbstractButton *button, const QString &title);
+
+// A pop-up list whose face shows the current choice ("Duplicate Rows" showing "Abort on
+// Duplicate"): a screen reader announces the title as its name and the choice as its value, and
+// chooses another entry by setting the value to its text, or opens the list.
+void titleComboBox(QComboBox *comboBox, const QString &title);
 
 } // namespace AccessibleValue

@@ -67,7 +67,7 @@ QFrame *colorPicker(QWidget *anchor, const QFont &font, const QPalette &palette,
                     SavedConnection::ConnectionColor current, QObject *receiver,
                     std::function<void(SavedConnection::ConnectionColor)> picked)
 {
-    QFrame *frame = Popover::make(anchor, "colorPickerPopover");
+    QFrame *frame = Popover::make(anchor, "colorPickerPopover", QStringLiteral("File Color"));
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(10);
@@ -97,7 +97,7 @@ QFrame *colorPicker(QWidget *anchor, const QFont &font, const QPalette &palette,
 QFrame *groupPicker(QWidget *anchor, const QPalette &palette, const QString &current, const QStringList &groups,
                     QObject *receiver, std::function<void(const QString &)> picked)
 {
-    QFrame *frame = Popover::make(anchor, "groupPickerPopover");
+    QFrame *frame = Popover::make(anchor, "groupPickerPopover", QStringLiteral("Group"));
     frame->setFixedWidth(240);
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(10, 10, 10, 10);

@@ -28,7 +28,9 @@ void InlineHelpButton::toggle()
         m_popover->close();
         return;
     }
-    QFrame *frame = Popover::make(this, "helpPopover");
+    // Named as its button is ("About Open Read-Only"): the help on that option.
+    QFrame *frame = Popover::make(this, "helpPopover",
+                                  accessibleName().isEmpty() ? QStringLiteral("Help") : accessibleName());
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(12, 12, 12, 12);
     auto *label = new QLabel(m_message, frame);

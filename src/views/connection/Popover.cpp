@@ -9,10 +9,11 @@
 
 namespace Popover {
 
-QFrame *make(QWidget *anchor, const char *objectName)
+QFrame *make(QWidget *anchor, const char *objectName, const QString &name)
 {
     auto *frame = new QFrame(anchor, Qt::Popup);
     frame->setObjectName(QString::fromLatin1(objectName));
+    frame->setAccessibleName(name);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     // The click that closes a popover by landing on its own button must not reopen it.
     frame->setAttribute(Qt::WA_NoMouseReplay);

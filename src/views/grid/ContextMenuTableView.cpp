@@ -39,6 +39,9 @@ QList<int> ContextMenuTableView::selectedRowList() const
         return rows;
     const QItemSelection selection = selectionModel()->selection();
     for (const QItemSelectionRange &range : selection) {
+        // A selected row spans from its number on; ranges right of it are selected cells.
+        if (range.left() != 0)
+            continue;
         for (int row = range.top(); row <= range.bottom(); ++row)
             rows.append(row);
     }
@@ -58,13 +61,13 @@ int ContextMenuTableView::selectedRow() const
     return rows.last();
 }
 
-void ContextMenuTableView::selectRowsExactly(const QList<int> &rows)
+void ContextMenuTableView::selectRowsExactly(const QList<int> &rows, const QItemSelection &cells)
 {
     if (!selectionModel() || !model())
         return;
     const int rowCount = model()->rowCount();
     const int lastColumn = model()->columnCount() - 1;
-    QItemSelection selection;
+    QItemSelection selection = cells;
     // Consecutive rows become one range, so selecting a whole page stays cheap.
     for (qsizetype i = 0; i < rows.size();) {
         qsizetype j = i;
@@ -76,7 +79,8 @@ void ContextMenuTableView::selectRowsExactly(const QList<int> &rows)
             selection.select(model()->index(top, 0), model()->index(bottom, lastColumn));
         i = j + 1;
     }
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The rows' ranges are whole rows already; expanding to rows would swallow the cells' ranges.
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 bool ContextMenuTableView::startEditing(const QModelIndex &index)

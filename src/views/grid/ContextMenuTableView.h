@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QItemSelection>
 #include <QTableView>
 
 #include <functional>
@@ -39,10 +40,11 @@ public:
     std::unique_ptr<QMenu> menuForPosition(const QPoint &viewportPosition);
 
     // The rows of the row selection, ascending, and the most recently selected one (-1 for none).
+    // Ranges that leave out the row-number column are selected cells, not rows.
     QList<int> selectedRowList() const;
     int selectedRow() const;
-    // Makes exactly these rows the row selection.
-    void selectRowsExactly(const QList<int> &rows);
+    // Makes exactly these rows, and these ranges of data cells, the selection.
+    void selectRowsExactly(const QList<int> &rows, const QItemSelection &cells = {});
 
     // Opens the editor of a cell regardless of the edit triggers; false when the cell refuses.
     bool startEditing(const QModelIndex &index);

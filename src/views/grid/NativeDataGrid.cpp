@@ -257,7 +257,7 @@ void NativeDataGrid::update(const Inputs &inputs)
     }
     if (!sameIndexes(m_table->selectedRowList(), wanted)) {
         m_isApplyingSelection = true;
-        m_table->selectRowsExactly(wanted);
+        applySelection(wanted);
         m_isApplyingSelection = false;
     }
 

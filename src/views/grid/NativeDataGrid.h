@@ -129,6 +129,8 @@ private:
     void startCellEdit(int row, int column);
     void abandonInlineEdit();
     void clearCellSelection();
+    // Makes these rows and the cell selection the table's selection; the caller holds the guard.
+    void applySelection(const QList<int> &rows);
     void deselectAllRowsReporting();
     void reloadData();
     bool cellExists(int row, int column) const;

@@ -6,6 +6,61 @@
 #include "views/grid/DataGridTableModel.h"
 
 #include <QLineEdit>
+#include <QMap>
+
+#include <algorithm>
+
+namespace {
+
+// The cells as few rectangles as their shape allows: runs of columns within a row, and a run
+// repeated in the rows below it as one taller range, so a Shift-selected block is one range.
+QItemSelection cellRanges(const QSet<CellCoordinate> &cells, const QList<int> &skippedRows,
+                          const QAbstractItemModel *model)
+{
+    QMap<int, QList<int>> columnsByRow;
+    for (const CellCoordinate &cell : cells) {
+        if (!std::binary_search(skippedRows.cbegin(), skippedRows.cend(), cell.row))
+            columnsByRow[cell.row].append(cell.col);
+    }
+    struct Block {
+        int top, bottom, left, right;
+    };
+    QList<Block> blocks;
+    QList<qsizetype> growing; // blocks that end on the previous row
+    for (auto row = columnsByRow.begin(); row != columnsByRow.end(); ++row) {
+        QList<int> &columns = row.value();
+        std::sort(columns.begin(), columns.end());
+        QList<qsizetype> grown;
+        for (qsizetype i = 0; i < columns.size();) {
+            qsizetype j = i;
+            while (j + 1 < columns.size() && columns.at(j + 1) == columns.at(j) + 1)
+                ++j;
+            const int left = columns.at(i);
+            const int right = columns.at(j);
+            const auto above = std::find_if(growing.cbegin(), growing.cend(), [&](qsizetype b) {
+                const Block &block = blocks.at(b);
+                return block.bottom == row.key() - 1 && block.left == left && block.right == right;
+            });
+            if (above != growing.cend()) {
+                blocks[*above].bottom = row.key();
+                grown.append(*above);
+            } else {
+                blocks.append({row.key(), row.key(), left, right});
+                grown.append(blocks.size() - 1);
+            }
+            i = j + 1;
+        }
+        growing = grown;
+    }
+    QItemSelection ranges;
+    for (const Block &block : std::as_const(blocks)) {
+        ranges.append(QItemSelectionRange(model->index(block.top, DataGridTableModel::tableColumnIndex(block.left)),
+                                          model->index(block.bottom, DataGridTableModel::tableColumnIndex(block.right))));
+    }
+    return ranges;
+}
+
+} // namespace
 
 QList<int> NativeDataGrid::selectedRows() const
 {
@@ -21,7 +76,21 @@ void NativeDataGrid::clearCellSelection()
 {
     m_menuCell.reset();
     m_selectedCellAnchor.reset();
+    if (m_selectedCells.isEmpty())
+        return;
     m_selectedCells.clear();
+    const bool applying = m_isApplyingSelection;
+    m_isApplyingSelection = true;
+    applySelection(m_table->selectedRowList());
+    m_isApplyingSelection = applying;
+}
+
+// The cell selection is kept in the table's selection model too, beside the row selection, so
+// a screen reader reads each cell's selected state and the table's selected cells, and hears of
+// every change. A cell inside a selected row is selected with its row already.
+void NativeDataGrid::applySelection(const QList<int> &rows)
+{
+    m_table->selectRowsExactly(rows, cellRanges(m_selectedCells, rows, m_model));
 }
 
 void NativeDataGrid::reloadData()
@@ -32,7 +101,7 @@ void NativeDataGrid::reloadData()
 void NativeDataGrid::deselectAllRowsReporting()
 {
     m_isApplyingSelection = true;
-    m_table->selectionModel()->clearSelection();
+    applySelection({});
     m_isApplyingSelection = false;
     reloadData();
     if (m_inputs.onSelectionChange)
@@ -65,7 +134,7 @@ bool NativeDataGrid::handleRowHeaderMouseDown(int row, Qt::KeyboardModifiers mod
     // selection change.
     m_isApplyingSelection = true;
     m_table->selectionModel()->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
-    m_table->selectRowsExactly(selection);
+    applySelection(selection);
     m_isApplyingSelection = false;
     reloadData();
     if (m_inputs.onSelectionChange)

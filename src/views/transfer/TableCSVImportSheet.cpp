@@ -3,6 +3,7 @@
 #include "sql/RowLocator.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
+#include "views/common/AccessibleValue.h"
 #include "views/common/BusyIndicator.h"
 #include "views/common/PlainTexts.h"
 #include "views/common/Prompter.h"
@@ -85,27 +86,56 @@ QLabel *heading(const QString &text, QWidget *parent)
     return made;
 }
 
-// The mapping table. F2 and Alt+Down (or Alt+Up, as a combo box has it) on a target cell open
-// its picker instead of editing in place or moving the cursor.
+bool opensPicker(const QModelIndex &cell)
+{
+    return cell.column() == CSVMappingModel::targetColumn && cell.flags().testFlag(Qt::ItemIsEditable);
+}
+
+// The mapping table. F2, Space and Alt+Down (or Alt+Up, as a combo box has it) on a target cell
+// open its picker instead of editing in place or moving the cursor.
+//
+// A screen reader's one action on a table cell selects it; no gesture of the user's selects
+// anything here, so a target cell selected that way is a request for its picker, which opens
+// while the selection is dropped again.
 class MappingTable : public QTableView {
 public:
     MappingTable(std::function<void(const QModelIndex &)> openPicker, QWidget *parent)
         : QTableView(parent), m_openPicker(std::move(openPicker))
     {
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setSelectionBehavior(QAbstractItemView::SelectItems);
+    }
+
+    void setModel(QAbstractItemModel *model) override
+    {
+        QTableView::setModel(model);
+        connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection &selected) {
+            const QModelIndexList cells = selected.indexes();
+            selectionModel()->clearSelection();
+            if (cells.size() == 1 && opensPicker(cells.first()))
+                m_openPicker(cells.first());
+        });
     }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         const bool pickerKey = event->key() == Qt::Key_F2
+                               || (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier)
                                || ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)
                                    && event->modifiers().testFlag(Qt::AltModifier));
         const QModelIndex cell = currentIndex();
-        if (pickerKey && cell.column() == CSVMappingModel::targetColumn && cell.flags().testFlag(Qt::ItemIsEditable)) {
+        if (pickerKey && opensPicker(cell)) {
             m_openPicker(cell);
             return;
         }
         QTableView::keyPressEvent(event);
+    }
+
+    // Clicks and keys move the cursor and never select; only the accessible action does.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &, const QEvent *) const override
+    {
+        return QItemSelectionModel::NoUpdate;
     }
 
 private:
@@ -190,7 +220,8 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     m_duplicatePicker = new QComboBox(optionsCard);
     for (CSVImportDuplicateHandling handling : allCases<CSVImportDuplicateHandling>())
         m_duplicatePicker->addItem(rawValue(handling));
-    m_duplicatePicker->setAccessibleName(QStringLiteral("Duplicate Rows"));
+    AccessibleValue::titleComboBox(m_duplicatePicker, QStringLiteral("Duplicate Rows"));
+    duplicateHeading->setBuddy(m_duplicatePicker);
     m_duplicateDescription = label(QString(), optionsCard, 12);
     m_duplicateDescription->setWordWrap(true);
     optionsCard->body()->addWidget(duplicateHeading);
@@ -261,7 +292,6 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     m_mappingView->setModel(m_mappingModel);
     m_mappingView->setItemDelegateForColumn(CSVMappingModel::targetColumn, new TargetCellDelegate(m_mappingView));
     m_mappingView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_mappingView->setSelectionMode(QAbstractItemView::NoSelection);
     m_mappingView->setWordWrap(false);
     m_mappingView->setTextElideMode(Qt::ElideRight);
     m_mappingView->verticalHeader()->setVisible(false);
@@ -273,7 +303,7 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     m_mappingView->setAccessibleName(QStringLiteral("Column Mapping"));
     connect(m_mappingModel, &CSVMappingModel::targetChosen, this, &TableCSVImportSheet::setTarget);
     connect(m_mappingView, &QAbstractItemView::clicked, this, [this](const QModelIndex &cell) {
-        if (cell.column() == CSVMappingModel::targetColumn && cell.flags().testFlag(Qt::ItemIsEditable))
+        if (opensPicker(cell))
             openTargetPicker(cell);
     });
     mappingCard->body()->addWidget(m_mappingEmpty);

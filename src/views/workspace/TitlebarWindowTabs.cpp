@@ -110,9 +110,13 @@ public:
         m_showsClose = m_tab && m_strip->showsClose(m_tab);
         if (title != m_title) {
             m_title = title;
+            // A screen reader takes a tooltip, markup and all, for the description when there
+            // is none; it gets the tooltip's text as shown instead.
             setAccessibleName(title);
+            setAccessibleDescription(title);
             setToolTip(PlainTexts::toolTip(title));
             m_close->setAccessibleName(QStringLiteral("Close ") + title);
+            m_close->setAccessibleDescription(QStringLiteral("Close ") + title);
             m_close->setToolTip(PlainTexts::toolTip(QStringLiteral("Close ") + title));
         }
         m_close->setVisible(m_showsClose);

@@ -318,6 +318,31 @@ TEST_F(ConnectionFormTest, HelpButtonsToggleTheirOwnPopovers)
     waitUntil([&] { return !readOnly->popover(); });
 }
 
+TEST_F(ConnectionFormTest, PopoversAreNamedForTheirTitleOrPurpose)
+{
+    struct Case {
+        const char *opener;
+        QString name;
+    };
+    const Case cases[] = {
+        {"colorTagButton", QStringLiteral("File Color")},
+        {"groupPickerButton", QStringLiteral("Group")},
+        {"readOnlyHelpButton", QStringLiteral("About Open Read-Only")},
+        {"safeguardsHelpButton", QStringLiteral("About Production Safeguards")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.opener);
+        find<QAbstractButton>(c.opener)->click();
+        QWidget *popover = QApplication::activePopupWidget();
+        ASSERT_TRUE(popover);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(popover);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.name);
+        popover->close();
+        waitUntil([] { return !QApplication::activePopupWidget(); });
+    }
+}
+
 TEST_F(ConnectionFormTest, GroupPickerListsGroupsSortedAndSetsTheRecordsGroup)
 {
     for (const char *group : {"Zeta", "alpha", "R&D"})

@@ -1,5 +1,7 @@
 #include "GridFixture.h"
 
+#include <QAccessible>
+
 namespace {
 
 using Cells = QSet<CellCoordinate>;
@@ -91,6 +93,102 @@ TEST_F(GridCellSelectionTest, CellsSelectedAreMarkedForDrawing)
     EXPECT_TRUE(model()->data(model()->index(2, 2), DataGridTableModel::CellSelectedRole).toBool());
     EXPECT_FALSE(model()->data(model()->index(2, 1), DataGridTableModel::CellSelectedRole).toBool());
     EXPECT_FALSE(model()->data(model()->index(2, 0), DataGridTableModel::CellSelectedRole).toBool());
+}
+
+// What a screen reader reads of the selection: each cell's selected state, and the cells the
+// table says are selected. A row selected as a row is selected in all of its cells.
+class GridAccessibleSelectionTest : public GridTest {
+protected:
+    void expectSelectionOnTheBus(const Cells &cells, const QList<int> &rows)
+    {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(table());
+        ASSERT_NE(accessible, nullptr);
+        QAccessibleTableInterface *cellTable = accessible->tableInterface();
+        ASSERT_NE(cellTable, nullptr);
+        int expectedCount = 0;
+        QStringList wrong;
+        for (int row = 0; row < model()->rowCount(); ++row) {
+            for (int column = 0; column < model()->columnCount(); ++column) {
+                const bool expected = rows.contains(row) || (column > 0 && cells.contains({row, column - 1}));
+                expectedCount += expected ? 1 : 0;
+                QAccessibleInterface *cell = cellTable->cellAt(row, column);
+                ASSERT_NE(cell, nullptr);
+                ASSERT_NE(cell->tableCellInterface(), nullptr);
+                if (cell->tableCellInterface()->isSelected() != expected || bool(cell->state().selected) != expected)
+                    wrong.append(QStringLiteral("(%1, %2)").arg(row).arg(column));
+            }
+        }
+        EXPECT_TRUE(wrong.isEmpty()) << "cells (row, table column) whose selected state is wrong: "
+                                     << wrong.join(QStringLiteral(" ")).toStdString();
+        EXPECT_EQ(cellTable->selectedCellCount(), expectedCount);
+        EXPECT_EQ(cellTable->selectedCells().size(), expectedCount);
+    }
+};
+
+TEST_F(GridAccessibleSelectionTest, CellsTellWhetherTheSelectionHoldsThem)
+{
+    struct Step {
+        enum Kind { cell, rowNumber, downKey } kind;
+        int row = 0;
+        int column = 0;
+        Qt::KeyboardModifiers modifiers = {};
+    };
+    struct Case {
+        const char *name;
+        QList<Step> steps;
+        Cells cells;
+        QList<int> rows;
+    };
+    const Case cases[] = {
+        {"one click", {{Step::cell, 3, 1}}, {{3, 1}}, {}},
+        {"Shift-click rectangle", {{Step::cell, 2, 2}, {Step::cell, 4, 1, Qt::ShiftModifier}},
+         {{2, 1}, {2, 2}, {3, 1}, {3, 2}, {4, 1}, {4, 2}}, {}},
+        {"Ctrl-clicks add apart",
+         {{Step::cell, 1, 0}, {Step::cell, 3, 2, Qt::ControlModifier}, {Step::cell, 7, 0, Qt::ControlModifier}},
+         {{1, 0}, {3, 2}, {7, 0}}, {}},
+        {"Ctrl-click takes one out",
+         {{Step::cell, 1, 0}, {Step::cell, 1, 1, Qt::ControlModifier}, {Step::cell, 1, 0, Qt::ControlModifier}},
+         {{1, 1}}, {}},
+        {"a row number after cells", {{Step::cell, 1, 1}, {Step::cell, 2, 2, Qt::ShiftModifier}, {Step::rowNumber, 6}},
+         {}, {6}},
+        {"cells after rows", {{Step::rowNumber, 6}, {Step::rowNumber, 8, 0, Qt::ControlModifier}, {Step::cell, 0, 2}},
+         {{0, 2}}, {}},
+        {"an arrow key after cells", {{Step::cell, 5, 1}, {Step::cell, 5, 2, Qt::ControlModifier}, {Step::downKey}},
+         {}, {6}},
+    };
+    build();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clickRowNumber(9); // a known starting point
+        for (const Step &step : c.steps) {
+            if (step.kind == Step::cell)
+                clickCell(step.row, step.column, step.modifiers);
+            else if (step.kind == Step::rowNumber)
+                clickRowNumber(step.row, step.modifiers);
+            else
+                QTest::keyClick(table(), Qt::Key_Down);
+        }
+        ASSERT_EQ(grid->selectedCells(), c.cells);
+        ASSERT_EQ(grid->selectedRows(), c.rows);
+        expectSelectionOnTheBus(c.cells, c.rows);
+    }
+}
+
+TEST_F(GridAccessibleSelectionTest, RowsTheOwnerSelectsJoinTheCellsUntilNewRowsArrive)
+{
+    build();
+    clickCell(1, 1);
+    clickCell(4, 0, Qt::ControlModifier);
+    inputs.selectedRowIndexes = {4, 2};
+    push();
+    EXPECT_EQ(grid->selectedRows(), QList<int>({2, 4}));
+    expectSelectionOnTheBus({{1, 1}, {4, 0}}, {2, 4});
+
+    inputs.rows.removeLast();
+    inputs.selectedRowIndexes = {};
+    push();
+    EXPECT_TRUE(grid->selectedCells().isEmpty());
+    expectSelectionOnTheBus({}, {});
 }
 
 class GridRowSelectionTest : public GridTest {};

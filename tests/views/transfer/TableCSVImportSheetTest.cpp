@@ -416,4 +416,94 @@ TEST_F(TableCSVImportSheetTest, TheTargetPickerIsOnTheAccessibilityBus)
     }
 }
 
+TEST_F(TableCSVImportSheetTest, TheTargetPickerOpensFromAFocusedTargetCellWithoutAClick)
+{
+    enum class Opening { key, busAction };
+    struct Case {
+        const char *name;
+        Opening opening;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"F2", Opening::key, Qt::Key_F2, Qt::NoModifier},
+        {"Alt+Down", Opening::key, Qt::Key_Down, Qt::AltModifier},
+        {"Space", Opening::key, Qt::Key_Space, Qt::NoModifier},
+        {"the focused cell's action", Opening::busAction, Qt::Key_unknown, Qt::NoModifier},
+    };
+    open(peopleSchema);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sheet = openSheet();
+        load(*sheet, "name,email,age\nbob,b@x,3\n");
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+        // A keyboard user tabs into the table, then steps right from the CSV column to its target.
+        QTableView *mapping = sheet->mappingView();
+        mapping->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(mapping->hasFocus());
+        QTest::keyClick(mapping, Qt::Key_Down);
+        QTest::keyClick(mapping, Qt::Key_Right);
+        ASSERT_EQ(mapping->currentIndex(), mapping->model()->index(1, CSVMappingModel::targetColumn));
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+        if (c.opening == Opening::key) {
+            QTest::keyClick(mapping, c.key, c.modifiers);
+        } else {
+            QAccessibleInterface *focused = QAccessible::queryAccessibleInterface(mapping)->focusChild();
+            ASSERT_NE(focused, nullptr);
+            ASSERT_NE(focused->tableCellInterface(), nullptr);
+            EXPECT_EQ(focused->tableCellInterface()->rowIndex(), 1);
+            EXPECT_EQ(focused->tableCellInterface()->columnIndex(), CSVMappingModel::targetColumn);
+            ASSERT_NE(focused->actionInterface(), nullptr);
+            const QStringList actions = focused->actionInterface()->actionNames();
+            ASSERT_FALSE(actions.isEmpty());
+            focused->actionInterface()->doAction(actions.first());
+        }
+        QWidget *popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(popup)->text(QAccessible::Name),
+                  QStringLiteral("Target column for email"));
+        popup->close();
+        EXPECT_EQ(sheet->mappings().value(1), QStringLiteral("email")) << "opening chooses nothing";
+        // Nothing stays marked in the table, whichever way the picker opened.
+        EXPECT_FALSE(mapping->selectionModel()->hasSelection());
+    }
+}
+
+TEST_F(TableCSVImportSheetTest, TheDuplicateRowsChoiceIsNamedAndChangedOnTheAccessibilityBus)
+{
+    open(peopleSchema);
+    auto sheet = openSheet();
+    QAccessibleInterface *choice = QAccessible::queryAccessibleInterface(sheet->duplicatePicker());
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->role(), QAccessible::ComboBox);
+    EXPECT_EQ(choice->text(QAccessible::Name), QStringLiteral("Duplicate Rows"));
+    EXPECT_EQ(choice->text(QAccessible::Value), QStringLiteral("Abort on Duplicate"));
+    // Disabled before a file is chosen, on the bus as on the screen.
+    ASSERT_FALSE(sheet->duplicatePicker()->isEnabled());
+    EXPECT_TRUE(choice->state().disabled);
+    choice->setText(QAccessible::Value, QStringLiteral("Skip Duplicates"));
+    EXPECT_EQ(sheet->options().duplicateHandling, CSVImportDuplicateHandling::abort);
+
+    load(*sheet, "name,age\nbob,4\n");
+
+    choice->setText(QAccessible::Value, QStringLiteral("Skip Duplicates"));
+    EXPECT_EQ(sheet->options().duplicateHandling, CSVImportDuplicateHandling::skip);
+    EXPECT_EQ(choice->text(QAccessible::Name), QStringLiteral("Duplicate Rows"));
+    EXPECT_EQ(choice->text(QAccessible::Value), QStringLiteral("Skip Duplicates"));
+    EXPECT_EQ(sheet->statusTexts().last(), QStringLiteral("Skip Duplicates"));
+    // A text that names no policy chooses nothing.
+    choice->setText(QAccessible::Value, QStringLiteral("skip duplicates"));
+    EXPECT_EQ(sheet->options().duplicateHandling, CSVImportDuplicateHandling::skip);
+
+    // Its action opens the list of policies, as a click would.
+    ASSERT_NE(choice->actionInterface(), nullptr);
+    ASSERT_TRUE(choice->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    choice->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_TRUE(sheet->duplicatePicker()->view()->isVisible());
+    EXPECT_TRUE(choice->state().expanded);
+    sheet->duplicatePicker()->hidePopup();
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "views/workspace/TitlebarWindowTabs.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLayout>
 #include <QEnterEvent>
 #include <QSignalSpy>
@@ -197,10 +198,18 @@ TEST_F(TitlebarWindowTabsTest, TitlesFromDataStayPlainText)
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->accessibleName(), "Close Sales & <b>Returns</b>");
     EXPECT_TRUE(close->toolTip().contains("Close Sales &amp;"));
+    // What a screen reader reads: the tooltip's text as shown, never its markup.
+    const auto described = [](QAbstractButton *button) {
+        return QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description).toStdString();
+    };
+    EXPECT_EQ(described(item), "Sales & <b>Returns</b>");
+    EXPECT_EQ(described(close), "Close Sales & <b>Returns</b>");
 
     // Renaming follows the tab's title signal.
     tab->vm()->setSelectedDatabase(QStringLiteral("archive"));
     EXPECT_EQ(item->accessibleName(), "archive");
+    EXPECT_EQ(described(item), "archive");
+    EXPECT_EQ(described(close), "Close archive");
 }
 
 TEST_F(TitlebarWindowTabsTest, LongTitlesAreCutAtTheMaximumWidth)
