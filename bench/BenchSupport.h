@@ -148,7 +148,7 @@ inline SidebarItem showTable(AppViewModel &vm, const QString &path, const QStrin
     await(serviceOf(vm).open(path, true));
     const SidebarItem item{QStringLiteral("main"), table, SidebarItem::Kind::table};
     const QList<ColumnInfo> columns = await(serviceOf(vm).columns(item.name, item.database));
-    vm.setSelectedItem(item);
+    WorkspaceTestAccess::setSelectedItem(vm, item);
     vm.structure().setQueryEditableStructuresByItemID({{item.id(), columns}});
     return item;
 }

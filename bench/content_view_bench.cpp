@@ -145,7 +145,7 @@ int main(int argc, char **argv)
         const SidebarItem fat{QStringLiteral("main"), QStringLiteral("fat"), SidebarItem::Kind::table};
         // One page of each first, so fonts and the style are loaded before anything is timed.
         for (const SidebarItem &item : {fat, wide}) {
-            vm.setSelectedItem(item);
+            WorkspaceTestAccess::setSelectedItem(vm, item);
             await(vm.content().loadTableContent(item, 0, false).future());
             view.repaint();
         }
@@ -154,9 +154,9 @@ int main(int argc, char **argv)
             for (int run = 0; run < runs; ++run) {
                 // Another table in between, so every measured page is new to the grid.
                 const SidebarItem other = item.name == wide.name ? fat : wide;
-                vm.setSelectedItem(other);
+                WorkspaceTestAccess::setSelectedItem(vm, other);
                 await(vm.content().loadTableContent(other, 0, false).future());
-                vm.setSelectedItem(item);
+                WorkspaceTestAccess::setSelectedItem(vm, item);
                 QFuture<void> loading = vm.content().loadTableContent(item, 0, false).future();
                 spinUntil([&] { return loading.isFinished(); });
                 QCoreApplication::processEvents();

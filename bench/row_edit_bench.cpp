@@ -11,6 +11,7 @@
 //
 // bench/run.sh times both beside `sqlite3 <db> "UPDATE t SET name = … WHERE id = 1"`.
 #include "BenchSupport.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include "models/UserDataStore.h"
 #include "viewmodel/AppViewModel.h"
@@ -94,7 +95,7 @@ int edit(const QString &db, bool backup)
 
         BackupOutcome copy;
         const double backupMs = backup ? BenchSupport::timedMs([&] {
-            copy = BenchSupport::await(vm.createBackup(QStringLiteral("row edit")).future());
+            copy = BenchSupport::await(WorkspaceTestAccess::createBackup(vm, QStringLiteral("row edit")).future());
         })
                                        : 0.0;
         if (backup && copy.kind != BackupOutcome::Kind::written) {

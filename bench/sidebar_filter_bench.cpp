@@ -12,6 +12,7 @@
 // machine inflate far less than wall time; the wall-clock median per keystroke is printed
 // beside them.
 #include "BenchSupport.h"
+#include "support/WorkspaceTestAccess.h"
 #include "models/UserDataStore.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/sidebar/SidebarView.h"
@@ -76,21 +77,21 @@ int main(int argc, char **argv)
 
     UserDataStore store;
     AppViewModel vm(&store);
-    vm.setSelectedDatabase(QStringLiteral("main"));
-    vm.setIsConnected(true);
+    WorkspaceTestAccess::setSelectedDatabase(vm, QStringLiteral("main"));
+    WorkspaceTestAccess::setIsConnected(vm, true);
     SidebarView sidebar(&vm);
     sidebar.resize(260, 900);
     sidebar.show();
     // A first small list, so the one-time costs of the first paint (fonts, glyph caches) are
     // not counted as building the large one.
-    vm.setTablesForDatabase({{QStringLiteral("main"), tableNames(50)}});
+    WorkspaceTestAccess::setTablesForDatabase(vm, {{QStringLiteral("main"), tableNames(50)}});
     settle(sidebar);
 
     const QStringList names = tableNames(count);
     const QStringList views{QStringLiteral("order_totals"), QStringLiteral("recent_sessions")};
     double started = threadCpuMs();
-    vm.setTablesForDatabase({{QStringLiteral("main"), names}});
-    vm.setViewsForDatabase({{QStringLiteral("main"), views}});
+    WorkspaceTestAccess::setTablesForDatabase(vm, {{QStringLiteral("main"), names}});
+    WorkspaceTestAccess::setViewsForDatabase(vm, {{QStringLiteral("main"), views}});
     settle(sidebar);
     const double buildMs = threadCpuMs() - started;
 

@@ -12,6 +12,7 @@
 // GUI thread's CPU time, which other processes on a busy machine inflate far less than wall
 // time; each one-off measure is the median of five runs.
 #include "BenchSupport.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include "models/UserDataStore.h"
 #include "viewmodel/AppViewModel.h"
@@ -139,7 +140,7 @@ double structureShown(AppViewModel &vm)
     // the first paint are not counted.
     vm.structure().setTableStructure(columns(3));
     vm.structure().setTableDetails(TableDetails{QStringLiteral("BASE TABLE"), 10, std::nullopt, QString(), false, false});
-    vm.setSelectedItem(SidebarItem{QStringLiteral("main"), QStringLiteral("wide"), SidebarItem::Kind::table});
+    WorkspaceTestAccess::setSelectedItem(vm, SidebarItem{QStringLiteral("main"), QStringLiteral("wide"), SidebarItem::Kind::table});
     view.show();
     settle(view);
     std::vector<double> times;

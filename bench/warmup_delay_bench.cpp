@@ -101,7 +101,7 @@ int attempt(const QString &file, int tables, int number, double &excess)
         // Query mode: the selected table's names first, then after the pause the warm-up of all.
         QElapsedTimer warmupClock;
         warmupClock.start();
-        vm.setSelectedItem(SidebarItem{QStringLiteral("main"), tableName(0), SidebarItem::Kind::table});
+        WorkspaceTestAccess::setSelectedItem(vm, SidebarItem{QStringLiteral("main"), tableName(0), SidebarItem::Kind::table});
         await(vm.switchContentTab(ContentTab::query).future());
         const auto known = [&] { return int(vm.structure().queryAutocompleteColumnsByItemID().size()); };
         while (known() < 2 && warmupClock.elapsed() < 30000)

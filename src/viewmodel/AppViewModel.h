@@ -87,18 +87,8 @@ public:
     const QString &statusMessage() const { return m_statusMessage; }
     std::optional<int> selectedRowIndex() const { return m_selectedRowIndex; }
 
-    // ---- Properties (write) ----
-    void setIsConnected(bool value);
-    void setConnectedFileName(const QString &value);
-    void setCurrentConnectionConfig(const std::optional<SavedConnection> &value);
-    void setDatabases(const QStringList &value);
-    void setSelectedDatabase(const std::optional<QString> &value);
-    void setTablesForDatabase(const QHash<QString, QStringList> &value);
-    void setViewsForDatabase(const QHash<QString, QStringList> &value);
-    void setSelectedItem(const std::optional<SidebarItem> &value);
+    // ---- Properties a view writes ----
     void setActiveTab(ContentTab value);
-    void setIsLoading(bool value);
-    void setIsRunningQuery(bool value);
     void setErrorMessage(const std::optional<QString> &value);
     void setStatusMessage(const QString &value);
     void setSelectedRowIndex(const std::optional<int> &value);
@@ -120,6 +110,75 @@ public:
     // still running (the close stops it and rolls it back). A running read loses nothing.
     bool hasOpenUserTransaction() const;
     bool isChangeRunning() const;
+
+    // ---- Object lists and schema selection (AppViewModelObjects.cpp) ----
+    // Reads the table and view names of the schema (empty means main) and stores them under
+    // the name as given; a failure keeps the old lists and shows the error. Unless `announce`
+    // is false, the status then reads "Loaded <schema>".
+    Task<> loadObjects(QString database, bool announce = true);
+
+    // ---- The mode bar (AppViewModelSelection.cpp) ----
+    // Sets the mode and loads for the selected item only what the mode lacks. Leaving the Query
+    // mode cancels the completion warm-ups.
+    Task<> switchContentTab(ContentTab tab);
+
+private:
+    // No item selected, and nothing of one shown: its page, filter, sort and structure. A
+    // connection or schema that changes under the selection leaves nothing of it behind.
+    void forgetShownItem();
+
+public:
+    // ---- Item selection (AppViewModelSelection.cpp) ----
+    // Makes the item current: forgets the previous item's page, structure, row selection,
+    // filter text and rules and sort (the join mode stays), then loads what the active mode
+    // shows; in Content a short preview first, followed by the full first page.
+    Task<> selectItem(SidebarItem item);
+    // Reloads the object lists and then what the active mode shows; nothing without an item.
+    // Lists that cannot be read end it with their failure, and what was shown stays.
+    Task<> refreshCurrentView();
+
+    // ---- Clipboard copies (AppViewModelClipboard.cpp) ----
+    // The copies replace the clipboard's content with one plain text and report in the status
+    // line. Without a clipboard nothing is copied and nothing reported.
+    void setClipboard(Clipboard *clipboard) { m_clipboard = clipboard; }
+    Clipboard *clipboard() const { return m_clipboard; }
+    void copyCells(const QStringList &cells);
+    void copyCellText(const QString &text, int count);
+    void copyRows(const QStringList &columns, const QList<QStringList> &rows);
+    void copyRowsAsCSV(const QStringList &columns, const QList<QStringList> &rows);
+    void copyRowsAsJSON(const QStringList &columns, const QList<QStringList> &rows);
+    // Refused with the writer's error text, leaving clipboard and status alone. `kinds` and
+    // `inexact` tell what the rows' cells hold (renderExport).
+    Outcome<> copyRowsAsInsert(const QStringList &columns, const QList<QStringList> &rows,
+                               const std::optional<SidebarItem> &target, const QList<QByteArray> &kinds = {},
+                               const QList<QHash<int, InexactCell>> &inexact = {});
+
+private:
+    // ==== The workspace's own steps ====
+    // Only the workspace's screen models (through the context, or as friends below) and tests
+    // (tests/support's WorkspaceTestAccess) call these; a view reads the properties above and
+    // asks for the operations above.
+    friend class ConnectionModel;
+    friend class ContentModel;
+    friend class QueryModel;
+    friend class QueryResultEdits;
+    friend class StructureModel;
+    friend class TransferModel;
+    friend struct WorkspaceTestAccess;
+
+    // ---- Properties (write) ----
+    void setIsConnected(bool value);
+    void setConnectedFileName(const QString &value);
+    void setCurrentConnectionConfig(const std::optional<SavedConnection> &value);
+    void setDatabases(const QStringList &value);
+    void setSelectedDatabase(const std::optional<QString> &value);
+    void setTablesForDatabase(const QHash<QString, QStringList> &value);
+    void setViewsForDatabase(const QHash<QString, QStringList> &value);
+    void setSelectedItem(const std::optional<SidebarItem> &value);
+    void setIsLoading(bool value);
+    void setIsRunningQuery(bool value);
+
+    // ---- Connecting (AppViewModelConnection.cpp) ----
     // Whether the open connection is a remote session that has ended (its helper or its link
     // gone), so that nothing can run on it any more; asked on the worker after a step failed.
     Task<bool> remoteSessionHasEnded();
@@ -140,10 +199,6 @@ public:
     static void setConnectionTimeLimits(double openSeconds, double metadataSeconds);
 
     // ---- Object lists and schema selection (AppViewModelObjects.cpp) ----
-    // Reads the table and view names of the schema (empty means main) and stores them under
-    // the name as given; a failure keeps the old lists and shows the error. Unless `announce`
-    // is false, the status then reads "Loaded <schema>".
-    Task<> loadObjects(QString database, bool announce = true);
     // Switches to the schema: clears the item state, switches the service in the background
     // and lists the schema's objects unless they are listed already.
     Task<> selectDatabase(QString name);
@@ -163,52 +218,16 @@ public:
     // was wanted.
     static QString backupSuffix(const BackupOutcome &backup);
 
-    // ---- The mode bar (AppViewModelSelection.cpp) ----
-    // Sets the mode and loads for the selected item only what the mode lacks. Leaving the Query
-    // mode cancels the completion warm-ups.
-    Task<> switchContentTab(ContentTab tab);
-
+    // ---- Item selection (AppViewModelSelection.cpp) ----
     // Whether `item` is the selected item: an operation that finishes after the user moved on
     // leaves what the view shows alone.
     bool isSelectedItem(const SidebarItem &item) const;
-
-private:
-    // No item selected, and nothing of one shown: its page, filter, sort and structure. A
-    // connection or schema that changes under the selection leaves nothing of it behind.
-    void forgetShownItem();
-
-public:
-    // ---- Item selection (AppViewModelSelection.cpp) ----
-    // Makes the item current: forgets the previous item's page, structure, row selection,
-    // filter text and rules and sort (the join mode stays), then loads what the active mode
-    // shows; in Content a short preview first, followed by the full first page.
-    Task<> selectItem(SidebarItem item);
-    // Reloads the object lists and then what the active mode shows; nothing without an item.
-    // Lists that cannot be read end it with their failure, and what was shown stays.
-    Task<> refreshCurrentView();
     // After a Query-mode run changed the file: forgets every structure read so far, marks the
     // shown page for a reload (and its row selection void), reads the selected schema's lists
     // again, forgetting a selected item they no longer hold, and reloads what the active mode
     // shows of the selected item; the other modes reload theirs when next shown.
     Task<> reloadAfterQueryChanges();
 
-    // ---- Clipboard copies (AppViewModelClipboard.cpp) ----
-    // The copies replace the clipboard's content with one plain text and report in the status
-    // line. Without a clipboard nothing is copied and nothing reported.
-    void setClipboard(Clipboard *clipboard) { m_clipboard = clipboard; }
-    Clipboard *clipboard() const { return m_clipboard; }
-    void copyCells(const QStringList &cells);
-    void copyCellText(const QString &text, int count);
-    void copyRows(const QStringList &columns, const QList<QStringList> &rows);
-    void copyRowsAsCSV(const QStringList &columns, const QList<QStringList> &rows);
-    void copyRowsAsJSON(const QStringList &columns, const QList<QStringList> &rows);
-    // Refused with the writer's error text, leaving clipboard and status alone. `kinds` and
-    // `inexact` tell what the rows' cells hold (renderExport).
-    Outcome<> copyRowsAsInsert(const QStringList &columns, const QList<QStringList> &rows,
-                               const std::optional<SidebarItem> &target, const QList<QByteArray> &kinds = {},
-                               const QList<QHash<int, InexactCell>> &inexact = {});
-
-private:
     void putOnClipboard(const QString &text, const QString &status);
     Clipboard *m_clipboard = nullptr;
 

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include "app/MenuCommandRules.h"
 #include "viewmodel/AppViewModel.h"
@@ -99,7 +100,7 @@ TEST_F(MenuCommandRulesTest, EnabledItemsFollowTheSelectedWorkspace)
          [](AppViewModel &vm) {
              vm.setActiveTab(ContentTab::query);
              vm.query().setSelectedQueryText(QStringLiteral("SELECT * FROM orders"));
-             vm.setIsRunningQuery(true);
+             WorkspaceTestAccess::setIsRunningQuery(vm, true);
          },
          connectedBase + queryItems + QList<MenuCommand>{M::saveQuery, M::refreshCurrentView}},
         {"connected, Query mode, selected query tab id names no tab", true, true,
@@ -117,27 +118,27 @@ TEST_F(MenuCommandRulesTest, EnabledItemsFollowTheSelectedWorkspace)
          },
          connectedBase + queryItems},
         {"a view selected, Content mode", true, true,
-         [](AppViewModel &vm) { vm.setSelectedItem(openOrdersView); },
+         [](AppViewModel &vm) { WorkspaceTestAccess::setSelectedItem(vm, openOrdersView); },
          connectedBase + QList<MenuCommand>{M::refreshCurrentView}},
         {"a view selected, Structure mode", true, true,
          [](AppViewModel &vm) {
-             vm.setSelectedItem(openOrdersView);
+             WorkspaceTestAccess::setSelectedItem(vm, openOrdersView);
              vm.setActiveTab(ContentTab::structure);
          },
          connectedBase + QList<MenuCommand>{M::refreshCurrentView}},
         {"a table selected, Structure mode", true, true,
          [](AppViewModel &vm) {
-             vm.setSelectedItem(ordersTable);
+             WorkspaceTestAccess::setSelectedItem(vm, ordersTable);
              vm.setActiveTab(ContentTab::structure);
              vm.setSelectedRowIndex(0);
          },
          connectedBase + tableAnyMode + QList<MenuCommand>{M::refreshCurrentView}},
         {"a table selected, Content mode, no row", true, true,
-         [](AppViewModel &vm) { vm.setSelectedItem(ordersTable); },
+         [](AppViewModel &vm) { WorkspaceTestAccess::setSelectedItem(vm, ordersTable); },
          connectedBase + tableAnyMode + QList<MenuCommand>{M::refreshCurrentView, M::addRow, M::filterRows}},
         {"a table selected, Content mode, a row selected", true, true,
          [](AppViewModel &vm) {
-             vm.setSelectedItem(ordersTable);
+             WorkspaceTestAccess::setSelectedItem(vm, ordersTable);
              vm.setSelectedRowIndex(0);
          },
          connectedBase + tableAnyMode +
@@ -145,14 +146,14 @@ TEST_F(MenuCommandRulesTest, EnabledItemsFollowTheSelectedWorkspace)
                                 M::deleteSelectedRow}},
         {"a table selected, Query mode, empty editor", true, true,
          [](AppViewModel &vm) {
-             vm.setSelectedItem(ordersTable);
+             WorkspaceTestAccess::setSelectedItem(vm, ordersTable);
              vm.setActiveTab(ContentTab::query);
          },
          connectedBase + tableAnyMode + queryItems},
         {"connected, empty schema name selected", true, true,
-         [](AppViewModel &vm) { vm.setSelectedDatabase(QString()); }, connectedBase},
+         [](AppViewModel &vm) { WorkspaceTestAccess::setSelectedDatabase(vm, QString()); }, connectedBase},
         {"connected, no schema selected", true, true,
-         [](AppViewModel &vm) { vm.setSelectedDatabase(std::nullopt); },
+         [](AppViewModel &vm) { WorkspaceTestAccess::setSelectedDatabase(vm, std::nullopt); },
          QList<MenuCommand>(alwaysEnabled) + QList<MenuCommand>{M::closeCurrentFile, M::exportSQL, M::importSQL}},
     };
 

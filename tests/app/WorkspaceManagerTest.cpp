@@ -290,13 +290,13 @@ TEST_F(WorkspaceTabTest, TitlePrefersSchemaThenConnectionNameThenFileName)
         auto *vm = new AppViewModel();
         WorkspaceTab tab(QUuid::createUuid(), QStringLiteral("New File 3"), vm);
         EXPECT_EQ(vm->parent(), &tab);
-        vm->setSelectedDatabase(c.schema);
+        WorkspaceTestAccess::setSelectedDatabase(*vm, c.schema);
         if (c.connectionName) {
             SavedConnection connection;
             connection.name = *c.connectionName;
-            vm->setCurrentConnectionConfig(connection);
+            WorkspaceTestAccess::setCurrentConnectionConfig(*vm, connection);
         }
-        vm->setConnectedFileName(c.fileName);
+        WorkspaceTestAccess::setConnectedFileName(*vm, c.fileName);
         EXPECT_EQ(tab.title(), c.expected);
     }
 }
@@ -308,20 +308,20 @@ TEST_F(WorkspaceTabTest, SignalsFollowTitleAndConnectionChanges)
     SignalCounter titleChanged(&tab, &WorkspaceTab::titleChanged);
     SignalCounter connectedChanged(&tab, &WorkspaceTab::connectedChanged);
 
-    vm->setIsConnected(true);
+    WorkspaceTestAccess::setIsConnected(*vm, true);
     EXPECT_EQ(connectedChanged.count(), 1);
     EXPECT_EQ(titleChanged.count(), 0);
 
-    vm->setConnectedFileName(QStringLiteral("shop.sqlite"));
+    WorkspaceTestAccess::setConnectedFileName(*vm, QStringLiteral("shop.sqlite"));
     EXPECT_EQ(titleChanged.count(), 1);
     // A change the title does not show is not a title change.
-    vm->setDatabases({QStringLiteral("main")});
+    WorkspaceTestAccess::setDatabases(*vm, {QStringLiteral("main")});
     EXPECT_EQ(titleChanged.count(), 1);
-    vm->setSelectedDatabase(QStringLiteral("main"));
+    WorkspaceTestAccess::setSelectedDatabase(*vm, QStringLiteral("main"));
     EXPECT_EQ(titleChanged.count(), 2);
     EXPECT_EQ(tab.title(), "main");
 
-    vm->setIsConnected(false);
+    WorkspaceTestAccess::setIsConnected(*vm, false);
     EXPECT_EQ(connectedChanged.count(), 2);
 }
 

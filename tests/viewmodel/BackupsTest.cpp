@@ -30,7 +30,7 @@ TEST(BackupNaming, SuffixNamesOnlyTheFileOrSaysWhyThereIsNone)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.suffix.toStdString());
-        EXPECT_EQ(AppViewModel::backupSuffix(c.backup), c.suffix);
+        EXPECT_EQ(WorkspaceTestAccess::backupSuffix(c.backup), c.suffix);
     }
 }
 
@@ -50,7 +50,7 @@ protected:
         SavedConnection connection;
         connection.filePath = databasePath;
         connection.isReadOnly = readOnly;
-        model->setCurrentConnectionConfig(connection);
+        WorkspaceTestAccess::setCurrentConnectionConfig(*model, connection);
     }
 
     QStringList backupsInFolder() const
@@ -61,7 +61,7 @@ protected:
     // The path of a backup that was written; fails the test for any other outcome.
     std::optional<QString> writtenBackup(const QString &action)
     {
-        const BackupOutcome backup = await(model->createBackup(action).future());
+        const BackupOutcome backup = await(WorkspaceTestAccess::createBackup(*model, action).future());
         EXPECT_EQ(int(backup.kind), int(BackupOutcome::Kind::written));
         if (backup.kind != BackupOutcome::Kind::written)
             return std::nullopt;
@@ -112,16 +112,16 @@ TEST_F(BackupsTest, BackupsOfOneSecondNeverReplaceEachOther)
 TEST_F(BackupsTest, MakesNoBackupWithoutAWritableConnection)
 {
     // No connection at all.
-    EXPECT_EQ(await(model->createBackup(QStringLiteral("query")).future()), BackupOutcome::notWanted());
+    EXPECT_EQ(await(WorkspaceTestAccess::createBackup(*model, QStringLiteral("query")).future()), BackupOutcome::notWanted());
 
     // Read-only: the copy would be allowed by the engine, but none is wanted.
     connect(/*readOnly=*/true);
-    EXPECT_EQ(await(model->createBackup(QStringLiteral("query")).future()), BackupOutcome::notWanted());
+    EXPECT_EQ(await(WorkspaceTestAccess::createBackup(*model, QStringLiteral("query")).future()), BackupOutcome::notWanted());
 
     // An empty path names no folder to put the copy in.
     SavedConnection noPath;
-    model->setCurrentConnectionConfig(noPath);
-    EXPECT_EQ(await(model->createBackup(QStringLiteral("query")).future()), BackupOutcome::notWanted());
+    WorkspaceTestAccess::setCurrentConnectionConfig(*model, noPath);
+    EXPECT_EQ(await(WorkspaceTestAccess::createBackup(*model, QStringLiteral("query")).future()), BackupOutcome::notWanted());
 
     EXPECT_TRUE(backupsInFolder().isEmpty());
 }
@@ -133,7 +133,7 @@ TEST_F(BackupsTest, MakesNoBackupWhileATransactionIsOpen)
     connect();
     execute(QStringLiteral("BEGIN"));
     execute(QStringLiteral("INSERT INTO t VALUES (3)"));
-    EXPECT_EQ(await(model->createBackup(QStringLiteral("query")).future()), BackupOutcome::transactionOpen());
+    EXPECT_EQ(await(WorkspaceTestAccess::createBackup(*model, QStringLiteral("query")).future()), BackupOutcome::transactionOpen());
     EXPECT_TRUE(backupsInFolder().isEmpty());
 
     execute(QStringLiteral("COMMIT"));
@@ -148,8 +148,8 @@ TEST_F(BackupsTest, PassesTheServiceFailureOn)
     // A connection is configured but the service holds nothing open.
     SavedConnection connection;
     connection.filePath = databasePath;
-    model->setCurrentConnectionConfig(connection);
-    EXPECT_THROW_DESCRIPTION(await(model->createBackup(QStringLiteral("query")).future()), DBError,
+    WorkspaceTestAccess::setCurrentConnectionConfig(*model, connection);
+    EXPECT_THROW_DESCRIPTION(await(WorkspaceTestAccess::createBackup(*model, QStringLiteral("query")).future()), DBError,
                              "Not connected to a SQLite database.");
 
     // The copy goes beside the file the service opened: with that folder moved away (the open
@@ -157,7 +157,7 @@ TEST_F(BackupsTest, PassesTheServiceFailureOn)
     await(serviceOf(*model).open(databasePath, false));
     const QString moved = folder() + QStringLiteral("-moved");
     ASSERT_TRUE(QDir().rename(folder(), moved));
-    EXPECT_THROW(await(model->createBackup(QStringLiteral("query")).future()), DBError);
+    EXPECT_THROW(await(WorkspaceTestAccess::createBackup(*model, QStringLiteral("query")).future()), DBError);
     ASSERT_TRUE(QDir().rename(moved, folder()));
 }
 

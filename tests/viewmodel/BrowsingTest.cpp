@@ -41,7 +41,7 @@ protected:
                                                    + rangeSQL(QStringLiteral("t230"), 230)
                                                    + rangeSQL(QStringLiteral("t1000"), 1000));
         await(serviceOf(*model).open(file, false));
-        model->setSelectedDatabase(QStringLiteral("main"));
+        WorkspaceTestAccess::setSelectedDatabase(*model, QStringLiteral("main"));
     }
 
     // The known columns of a table, as the structure caches hold them.
@@ -260,7 +260,7 @@ TEST_F(BrowsingTest, FailuresKeepTheShownPageAndStartNoFollowUp)
     ASSERT_TRUE(model->content().tableData());
 
     testing::internal::CaptureStdout();
-    model->setSelectedItem(table(QStringLiteral("missing")));
+    WorkspaceTestAccess::setSelectedItem(*model, table(QStringLiteral("missing")));
     await(model->content().loadTableContent(table(QStringLiteral("missing")), 0, true).future());
     await(serviceOf(*model).submit([] {}));
     QCoreApplication::processEvents();
@@ -389,7 +389,7 @@ TEST_F(BrowsingTest, SortClicksCycleAscendingDescendingUnsorted)
 TEST_F(BrowsingTest, ASortClickReloadsTheFirstPageOfTheSelectedItem)
 {
     const SidebarItem item = table(QStringLiteral("t230"));
-    model->setSelectedItem(item);
+    WorkspaceTestAccess::setSelectedItem(*model, item);
     await(model->content().loadTableContent(item, 2, false).future());
 
     await(model->content().sortTableContent(QStringLiteral("n")).future());
@@ -590,14 +590,14 @@ TEST_F(BrowsingTest, RefreshReloadsTheListsThenWhatTheModeShows)
     const QHash<QString, QStringList> stale{{QStringLiteral("main"), {QStringLiteral("stale")}}};
 
     // Nothing selected: not even the lists are read again.
-    model->setTablesForDatabase(stale);
+    WorkspaceTestAccess::setTablesForDatabase(*model, stale);
     model->setStatusMessage(QStringLiteral("idle"));
     await(model->refreshCurrentView().future());
     EXPECT_EQ(model->tablesForDatabase(), stale);
     EXPECT_EQ(model->statusMessage(), QStringLiteral("idle"));
 
     const SidebarItem item = table(QStringLiteral("t230"));
-    model->setSelectedItem(item);
+    WorkspaceTestAccess::setSelectedItem(*model, item);
     model->setActiveTab(ContentTab::query);
     await(model->refreshCurrentView().future());
     EXPECT_TRUE(model->tablesForDatabase().value(QStringLiteral("main")).contains(QStringLiteral("t230")));
@@ -607,7 +607,7 @@ TEST_F(BrowsingTest, RefreshReloadsTheListsThenWhatTheModeShows)
     model->setActiveTab(ContentTab::content);
     await(model->content().loadTableContent(item, 2, false).future());
     model->content().setTableContentScrollPosition(QPointF(0, 480));
-    model->setTablesForDatabase(stale);
+    WorkspaceTestAccess::setTablesForDatabase(*model, stale);
     await(model->refreshCurrentView().future());
     EXPECT_TRUE(model->tablesForDatabase().value(QStringLiteral("main")).contains(QStringLiteral("t230")));
     ASSERT_TRUE(model->content().tableData());
@@ -639,7 +639,7 @@ TEST_F(BrowsingTest, ReloadingTheShownPageKeepsTheScrollPosition)
 TEST_F(BrowsingTest, ARowSelectionSurvivesOnlyReloadsOfTheSamePage)
 {
     const SidebarItem item = table(QStringLiteral("t230"));
-    model->setSelectedItem(item);
+    WorkspaceTestAccess::setSelectedItem(*model, item);
     await(model->content().loadTableContent(item, 0, false).future());
     model->setSelectedRowIndex(7);
     await(model->content().loadTableContent(item, 0, false).future());

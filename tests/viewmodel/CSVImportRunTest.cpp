@@ -104,12 +104,12 @@ TEST_F(CSVImportRunTest, RefusesBadRequestsBeforeChangingAnything)
         QString text;
     };
     const SidebarItem people = table(QStringLiteral("people"));
-    const auto selectPeople = [people](AppViewModel &vm) { vm.setSelectedItem(people); };
+    const auto selectPeople = [people](AppViewModel &vm) { WorkspaceTestAccess::setSelectedItem(vm, people); };
     const Case cases[] = {
-        {"nothing selected", [](AppViewModel &vm) { vm.setSelectedItem(std::nullopt); }, peopleDocument(2),
+        {"nothing selected", [](AppViewModel &vm) { WorkspaceTestAccess::setSelectedItem(vm, std::nullopt); }, peopleDocument(2),
          peopleMapping, true, "Select a table before importing CSV data."},
         {"a view selected",
-         [](AppViewModel &vm) { vm.setSelectedItem(view(QStringLiteral("people_view"))); },
+         [](AppViewModel &vm) { WorkspaceTestAccess::setSelectedItem(vm, view(QStringLiteral("people_view"))); },
          peopleDocument(2), peopleMapping, true, "Select a table before importing CSV data."},
         {"only blank targets", selectPeople, peopleDocument(2), {{0, "  "}, {1, "\n\t"}, {2, ""}}, true,
          "Map at least one CSV column to a table column."},
@@ -128,7 +128,7 @@ TEST_F(CSVImportRunTest, RefusesBadRequestsBeforeChangingAnything)
         {"columns not loaded",
          [](AppViewModel &vm) {
              // A table whose columns nothing has read yet.
-             vm.setSelectedItem(table(QStringLiteral("vals")));
+             WorkspaceTestAccess::setSelectedItem(vm, table(QStringLiteral("vals")));
              vm.structure().setTableStructure({});
          },
          peopleDocument(2), {{0, "id"}}, true, "None of the mapped target columns exist on the selected table."},
@@ -403,7 +403,7 @@ TEST_F(RemoteCSVImportTest, ImportsAndRollsBackOverTheHelper)
     UserDataStore store;
     AppViewModel model(&store);
     await(openRemote(serviceOf(model), file, false));
-    model.setSelectedItem(table(QStringLiteral("people")));
+    WorkspaceTestAccess::setSelectedItem(model, table(QStringLiteral("people")));
     model.structure().setTableStructure(await(serviceOf(model).columns(QStringLiteral("people"), QStringLiteral("main"))));
 
     // Batches of 2: the duplicate id 1 in the second batch undoes the first batch too.
@@ -513,7 +513,7 @@ TEST_F(RemoteCSVImportTest, CountsWhatTheTablesOwnClausesAndTriggersDid)
     for (const SelfDecidingCase &c : selfDecidingCases) {
         SCOPED_TRACE(std::string(c.table) + " " + rawValue(c.handling).toStdString());
         resetSelfDecidingTable(file, c.table);
-        model.setSelectedItem(table(c.table));
+        WorkspaceTestAccess::setSelectedItem(model, table(c.table));
         model.structure().setTableStructure(await(serviceOf(model).columns(c.table, QStringLiteral("main"))));
         const bool trigger = QLatin1String(c.table) == QLatin1String("trg");
         const Outcome<CSVImportResult> imported = await(
@@ -694,7 +694,7 @@ TEST_F(RemoteCSVImportTest, ReplaceExistingUpdatesTheImportedColumnsOfTheRowInTh
     for (const ReplaceInPlaceCase &c : replaceInPlaceCases) {
         SCOPED_TRACE(c.name);
         resetReplaceInPlaceTables(file);
-        model.setSelectedItem(table(c.table));
+        WorkspaceTestAccess::setSelectedItem(model, table(c.table));
         model.structure().setTableStructure(await(serviceOf(model).columns(c.table, QStringLiteral("main"))));
         const Outcome<CSVImportResult> outcome =
             await(model.transfer()

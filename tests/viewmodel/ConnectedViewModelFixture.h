@@ -159,8 +159,8 @@ public:
         SavedConnection connection;
         connection.filePath = configuredPath.value_or(file);
         connection.isReadOnly = readOnly;
-        model->setCurrentConnectionConfig(connection);
-        model->setSelectedDatabase(QStringLiteral("main"));
+        WorkspaceTestAccess::setCurrentConnectionConfig(*model, connection);
+        WorkspaceTestAccess::setSelectedDatabase(*model, QStringLiteral("main"));
     }
 
     // Connects as the connection sheet does, lists and all.

@@ -104,7 +104,7 @@ private:
 class ConnectionTest : public TempFolderTest {
 protected:
     void SetUp() override { QSettings().clear(); }
-    void TearDown() override { AppViewModel::setConnectionTimeLimits(12, 8); }
+    void TearDown() override { WorkspaceTestAccess::setConnectionTimeLimits(12, 8); }
 
     QString database(const QString &name, const QString &sql = QStringLiteral("CREATE TABLE items(id INTEGER);"))
     {
@@ -184,7 +184,7 @@ TEST_F(ConnectionTest, ShowsOpeningWhileTheOpenWaits)
 TEST_F(ConnectionTest, ConnectWhileLoadingChangesNothing)
 {
     AppViewModel viewModel(&store);
-    viewModel.setIsLoading(true);
+    WorkspaceTestAccess::setIsLoading(viewModel, true);
     viewModel.setErrorMessage(QStringLiteral("earlier failure"));
     int notifications = 0;
     QObject::connect(&viewModel, &AppViewModel::messagesChanged, [&] { ++notifications; });
@@ -231,7 +231,7 @@ TEST_F(ConnectionTest, ListingFailureLeavesTheWorkspaceConnected)
 
 TEST_F(ConnectionTest, SlowOpenTimesOutAndIsClosedOnceItEnds)
 {
-    AppViewModel::setConnectionTimeLimits(0.05, 8);
+    WorkspaceTestAccess::setConnectionTimeLimits(0.05, 8);
     AppViewModel viewModel(&store);
     await(viewModel.connectTo(local(database(QStringLiteral("a.sqlite")))).future());
 
@@ -250,7 +250,7 @@ TEST_F(ConnectionTest, SlowOpenTimesOutAndIsClosedOnceItEnds)
 
 TEST_F(ConnectionTest, SlowMetadataLeavesTheFileOpenWithoutObjects)
 {
-    AppViewModel::setConnectionTimeLimits(12, 0.05);
+    WorkspaceTestAccess::setConnectionTimeLimits(12, 0.05);
     AppViewModel viewModel(&store);
     std::unique_ptr<EndlessStatement> busy;
     // Once the file is published, the metadata step is the next job: hold the worker there.
@@ -311,7 +311,7 @@ TEST_F(ConnectionTest, DisconnectResetsTheTabAndItsErrorAndKeepsWhatIsNotConnect
     await(viewModel.connectTo(local(database(QStringLiteral("a.sqlite")))).future());
 
     const SidebarItem item{QStringLiteral("main"), QStringLiteral("items"), SidebarItem::Kind::table};
-    viewModel.setSelectedItem(item);
+    WorkspaceTestAccess::setSelectedItem(viewModel, item);
     viewModel.setActiveTab(ContentTab::query);
     viewModel.content().setTableData(TableData{});
     viewModel.structure().setTableStructure({ColumnInfo{}});
@@ -436,7 +436,7 @@ TEST_F(ConnectionTest, OpenedStatusLineNamesEachPart)
             connection.sshHost = QStringLiteral("db.example.org");
             connection.sshUser = QStringLiteral("ann");
         }
-        EXPECT_EQ(await(viewModel.openedStatusText(QStringLiteral("shop.sqlite"), connection).future()), c.expected);
+        EXPECT_EQ(await(WorkspaceTestAccess::openedStatusText(viewModel, QStringLiteral("shop.sqlite"), connection).future()), c.expected);
         companion.close();
         QFile::remove(companion.fileName());
     }
@@ -487,12 +487,12 @@ TEST_F(ConnectionTest, AFileThatCannotBeWrittenOpensWithTheReadOnlyNote)
 TEST_F(ConnectionTest, DatabaseNamesAreMainWhileOpen)
 {
     AppViewModel viewModel(&store);
-    EXPECT_THROW_DESCRIPTION(await(viewModel.databaseNamesOperation()), DBError,
+    EXPECT_THROW_DESCRIPTION(await(WorkspaceTestAccess::databaseNamesOperation(viewModel)), DBError,
                              "Not connected to a SQLite database.");
     await(serviceOf(viewModel).open(database(QStringLiteral("a.sqlite")), false));
     await(serviceOf(viewModel).executeQuery(
         QStringLiteral("ATTACH '%1' AS other").arg(database(QStringLiteral("b.sqlite")))));
-    EXPECT_EQ(await(viewModel.databaseNamesOperation()), QStringList{"main"});
+    EXPECT_EQ(await(WorkspaceTestAccess::databaseNamesOperation(viewModel)), QStringList{"main"});
 }
 
 TEST_F(ConnectionTest, NoCachesOfThePreviousFileSurviveTheNextConnect)

@@ -105,8 +105,8 @@ TEST_F(ObjectListsTest, FailedListingKeepsListsAndStatus)
         if (c.open)
             open();
         const QString schema = QString::fromUtf8(c.schema);
-        model->setTablesForDatabase({{schema, {QStringLiteral("kept")}}});
-        model->setViewsForDatabase({{schema, {QStringLiteral("kept view")}}});
+        WorkspaceTestAccess::setTablesForDatabase(*model, {{schema, {QStringLiteral("kept")}}});
+        WorkspaceTestAccess::setViewsForDatabase(*model, {{schema, {QStringLiteral("kept view")}}});
         model->setStatusMessage(QStringLiteral("Before"));
 
         await(model->loadObjects(schema).future());
@@ -145,7 +145,7 @@ TEST_F(ObjectListsTest, SelectingASchemaClearsTheItemStateAndSwitchesTheService)
     for (const QString &schema : {QStringLiteral("archive"), QStringLiteral("main"), QStringLiteral("main")}) {
         SCOPED_TRACE(schema.toStdString());
         model->setErrorMessage(QStringLiteral("earlier failure"));
-        model->setSelectedItem(SidebarItem{QStringLiteral("main"), QStringLiteral("orders")});
+        WorkspaceTestAccess::setSelectedItem(*model, SidebarItem{QStringLiteral("main"), QStringLiteral("orders")});
         model->content().setTableData(TableData{});
         model->structure().setTableStructure({ColumnInfo{}});
         model->structure().setTableIndexes({IndexInfo{}});
@@ -160,7 +160,7 @@ TEST_F(ObjectListsTest, SelectingASchemaClearsTheItemStateAndSwitchesTheService)
         model->content().setContentNeedsRefresh(true);
         model->setSelectedRowIndex(1);
 
-        await(model->selectDatabase(schema).future());
+        await(WorkspaceTestAccess::selectDatabase(*model, schema).future());
 
         EXPECT_EQ(model->selectedDatabase(), schema);
         EXPECT_EQ(model->errorMessage(), std::nullopt);
@@ -187,14 +187,14 @@ TEST_F(ObjectListsTest, SelectingASchemaClearsTheItemStateAndSwitchesTheService)
 TEST_F(ObjectListsTest, ListedSchemaIsShownAsListedUntilRefreshed)
 {
     open();
-    await(model->selectDatabase(QStringLiteral("main")).future());
+    await(WorkspaceTestAccess::selectDatabase(*model, QStringLiteral("main")).future());
     ASSERT_EQ(model->tablesForDatabase().value("main"), QStringList{"orders"});
 
     await(serviceOf(*model).executeQuery(QStringLiteral("CREATE TABLE customers(id INTEGER)")));
-    await(model->selectDatabase(QStringLiteral("main")).future());
+    await(WorkspaceTestAccess::selectDatabase(*model, QStringLiteral("main")).future());
     EXPECT_EQ(model->tablesForDatabase().value("main"), QStringList{"orders"});
 
-    await(model->refreshObjects().future());
+    await(WorkspaceTestAccess::refreshObjects(*model).future());
     EXPECT_EQ(model->tablesForDatabase().value("main"), (QStringList{"customers", "orders"}));
 }
 
@@ -219,7 +219,7 @@ TEST_F(ObjectListsTest, FailedRefreshKeepsTheListsShown)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         open();
-        await(model->selectDatabase(QStringLiteral("main")).future());
+        await(WorkspaceTestAccess::selectDatabase(*model, QStringLiteral("main")).future());
         ASSERT_EQ(model->tablesForDatabase().value("main"), QStringList{"orders"});
         sqlite3 *holder = nullptr;
         sqlite3_open(file.toUtf8().constData(), &holder);
@@ -231,7 +231,7 @@ TEST_F(ObjectListsTest, FailedRefreshKeepsTheListsShown)
         bool listsLeft = false;
         QObject::connect(model.get(), &AppViewModel::objectListsChanged, model.get(),
                          [&] { listsLeft = listsLeft || !model->tablesForDatabase().contains("main"); });
-        await(model->refreshObjects().future());
+        await(WorkspaceTestAccess::refreshObjects(*model).future());
         QObject::disconnect(model.get(), &AppViewModel::objectListsChanged, nullptr, nullptr);
         sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(holder);
@@ -246,8 +246,8 @@ TEST_F(ObjectListsTest, FailedRefreshKeepsTheListsShown)
 
 TEST_F(ObjectListsTest, RefreshWithoutASelectedSchemaDoesNothing)
 {
-    model->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("kept")}}});
-    auto refreshing = model->refreshObjects();
+    WorkspaceTestAccess::setTablesForDatabase(*model, {{QStringLiteral("main"), {QStringLiteral("kept")}}});
+    auto refreshing = WorkspaceTestAccess::refreshObjects(*model);
     EXPECT_TRUE(refreshing.isFinished());
     EXPECT_EQ(model->tablesForDatabase().value("main"), QStringList{"kept"});
     EXPECT_FALSE(model->isLoading());
@@ -256,8 +256,8 @@ TEST_F(ObjectListsTest, RefreshWithoutASelectedSchemaDoesNothing)
 TEST_F(ObjectListsTest, SchemaSwitchFailureArrivesFromTheBackground)
 {
     // Listed already, so only the switch itself touches the closed service.
-    model->setTablesForDatabase({{QStringLiteral("main"), {}}});
-    auto selecting = model->selectDatabase(QStringLiteral("main"));
+    WorkspaceTestAccess::setTablesForDatabase(*model, {{QStringLiteral("main"), {}}});
+    auto selecting = WorkspaceTestAccess::selectDatabase(*model, QStringLiteral("main"));
     EXPECT_TRUE(selecting.isFinished());
     EXPECT_TRUE(eventually([&] { return model->errorMessage().has_value(); }));
     EXPECT_EQ(model->errorMessage(), "Not connected to a SQLite database.");
@@ -265,8 +265,8 @@ TEST_F(ObjectListsTest, SchemaSwitchFailureArrivesFromTheBackground)
 
 TEST_F(ObjectListsTest, SchemaSwitchDoesNotOutliveItsViewModel)
 {
-    model->setTablesForDatabase({{QStringLiteral("main"), {}}});
-    model->selectDatabase(QStringLiteral("main"));
+    WorkspaceTestAccess::setTablesForDatabase(*model, {{QStringLiteral("main"), {}}});
+    WorkspaceTestAccess::selectDatabase(*model, QStringLiteral("main"));
     // The switch fails on the closed service after the view model is gone; its report must
     // find nothing to write to.
     model.reset();

@@ -68,7 +68,7 @@ protected:
             await(openRemote(serviceOf(*model), file, false));
         else
             await(serviceOf(*model).open(file, false));
-        model->setSelectedDatabase(QStringLiteral("main"));
+        WorkspaceTestAccess::setSelectedDatabase(*model, QStringLiteral("main"));
     }
 
     void TearDown() override
@@ -109,7 +109,7 @@ TEST_P(PageLoadInterruptTest, ASupersededDeepPageLoadStopsAndTheNewerRequestRuns
             errors.append(*model->errorMessage());
     });
 
-    model->setSelectedItem(numbers);
+    WorkspaceTestAccess::setSelectedItem(*model, numbers);
     model->content().setTableSortColumn(QStringLiteral("x"));
     Task<> deep = model->content().loadTableContent(numbers, 40, false);
     ASSERT_TRUE(eventually([&] { return model->pageLoadJob() && model->pageLoadJob()->hasStarted(); }));

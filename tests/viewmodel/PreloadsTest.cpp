@@ -90,7 +90,7 @@ protected:
 
 TEST_F(PreloadsTest, QueryModeReadsTheSelectedTableThenWarmsTheRestTablesFirst)
 {
-    model->setSelectedItem(table(QStringLiteral("a")));
+    WorkspaceTestAccess::setSelectedItem(*model, table(QStringLiteral("a")));
     await(model->switchContentTab(ContentTab::query).future());
 
     EXPECT_EQ(model->activeTab(), ContentTab::query);
@@ -106,7 +106,7 @@ TEST_F(PreloadsTest, QueryModeReadsTheSelectedTableThenWarmsTheRestTablesFirst)
 
 TEST_F(PreloadsTest, LeavingQueryModeBeforeThePauseCancelsTheWarmup)
 {
-    model->setSelectedItem(table(QStringLiteral("a")));
+    WorkspaceTestAccess::setSelectedItem(*model, table(QStringLiteral("a")));
     await(model->switchContentTab(ContentTab::query).future());
     const auto scheduled = model->warmup(QStringLiteral("main"));
     ASSERT_TRUE(scheduled.has_value());
@@ -143,7 +143,7 @@ TEST_F(PreloadsTest, WarmupIsScheduledOnlyInQueryModeForASchemaWithObjectsOnce)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         connectFresh();
-        model->setSelectedDatabase(QStringLiteral("main"));
+        WorkspaceTestAccess::setSelectedDatabase(*model, QStringLiteral("main"));
         model->setActiveTab(ContentTab::query);
         const StructureModel::BackgroundTask existing;
         if (c.setup == Setup::alreadyScheduled)
@@ -158,11 +158,11 @@ TEST_F(PreloadsTest, WarmupIsScheduledOnlyInQueryModeForASchemaWithObjectsOnce)
             model->structure().scheduleAutocompleteWarmup();
             break;
         case Setup::noSchema:
-            model->setSelectedDatabase(std::nullopt);
+            WorkspaceTestAccess::setSelectedDatabase(*model, std::nullopt);
             model->structure().scheduleAutocompleteWarmup();
             break;
         case Setup::emptySchema:
-            model->setSelectedDatabase(QStringLiteral("empty"));
+            WorkspaceTestAccess::setSelectedDatabase(*model, QStringLiteral("empty"));
             model->structure().scheduleAutocompleteWarmup();
             break;
         case Setup::alreadyScheduled:
@@ -250,7 +250,7 @@ TEST_F(PreloadsTest, WarmupStopsAtTheNextItemWhenTheUserMovesOn)
                           .future();
             switch (c.change) {
             case Change::leaveQueryMode: model->setActiveTab(ContentTab::content); break;
-            case Change::otherSchema: model->setSelectedDatabase(QStringLiteral("temp")); break;
+            case Change::otherSchema: WorkspaceTestAccess::setSelectedDatabase(*model, QStringLiteral("temp")); break;
             case Change::cancel: task.cancel(); break;
             case Change::reconnect: {
                 disconnecting = model->disconnect().future();
@@ -293,7 +293,7 @@ TEST_F(PreloadsTest, StructureModeLoadsOnlyWhatIsNotShown)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        model->setSelectedItem(c.item);
+        WorkspaceTestAccess::setSelectedItem(*model, c.item);
         model->structure().setTableStructure({preloadColumn(QStringLiteral("shown"))});
         model->structure().setTableDetails(c.detailsShown ? std::optional<TableDetails>(TableDetails()) : std::nullopt);
         model->structure().setQueryEditableIndexesByItemID(c.indexesCached ? QHash<QString, QList<IndexInfo>>{{c.item.id(), {}}}
@@ -329,7 +329,7 @@ TEST_F(PreloadsTest, ContentModeReloadsOnlyAMissingOrStalePage)
         QStringList statuses;
         QObject::connect(model.get(), &AppViewModel::messagesChanged, [&] { statuses.append(model->statusMessage()); });
         model->setActiveTab(ContentTab::structure);
-        model->setSelectedItem(table(QStringLiteral("a")));
+        WorkspaceTestAccess::setSelectedItem(*model, table(QStringLiteral("a")));
         if (c.pageShown) {
             TableData page;
             page.columns = QStringList{"shown"};
@@ -358,7 +358,7 @@ TEST_F(PreloadsTest, ContentModeReloadsOnlyAMissingOrStalePage)
 TEST_F(PreloadsTest, PreloadFillsTheSelectedTableOnceAtATime)
 {
     const SidebarItem a = table(QStringLiteral("a"));
-    model->setSelectedItem(a);
+    WorkspaceTestAccess::setSelectedItem(*model, a);
     model->setStatusMessage(QStringLiteral("status before"));
 
     {
@@ -407,7 +407,7 @@ TEST_F(PreloadsTest, PreloadIsNotScheduledForAKnownStructure)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         connectFresh();
-        model->setSelectedItem(c.selected ? a : table(QStringLiteral("b")));
+        WorkspaceTestAccess::setSelectedItem(*model, c.selected ? a : table(QStringLiteral("b")));
         model->structure().setTableStructure(c.liveColumns ? QList<ColumnInfo>{preloadColumn(QStringLiteral("p"))} : QList<ColumnInfo>());
         if (c.cachedColumns)
             model->structure().setQueryEditableStructuresByItemID({{a.id(), {preloadColumn(QStringLiteral("x"))}}});
@@ -424,11 +424,11 @@ TEST_F(PreloadsTest, PreloadIsNotScheduledForAKnownStructure)
 TEST_F(PreloadsTest, PreloadOfAnItemNoLongerSelectedStoresNothing)
 {
     const SidebarItem a = table(QStringLiteral("a"));
-    model->setSelectedItem(a);
+    WorkspaceTestAccess::setSelectedItem(*model, a);
     {
         WorkerGate gate(serviceOf(*model));
         model->structure().scheduleStructurePreload(a);
-        model->setSelectedItem(table(QStringLiteral("b")));
+        WorkspaceTestAccess::setSelectedItem(*model, table(QStringLiteral("b")));
     }
     ASSERT_TRUE(eventually([&] { return model->preloadKeys().isEmpty(); }));
 
@@ -439,7 +439,7 @@ TEST_F(PreloadsTest, PreloadOfAnItemNoLongerSelectedStoresNothing)
     EXPECT_TRUE(model->structure().queryEditableIndexesByItemID().isEmpty());
 
     // With its entry gone, a later page load of the item may preload it again.
-    model->setSelectedItem(a);
+    WorkspaceTestAccess::setSelectedItem(*model, a);
     {
         WorkerGate gate(serviceOf(*model));
         model->structure().scheduleStructurePreload(a);
@@ -452,7 +452,7 @@ TEST_F(PreloadsTest, PreloadOfAnItemNoLongerSelectedStoresNothing)
 TEST_F(PreloadsTest, PreloadOfAViewFillsColumnsAndNamesOnly)
 {
     const SidebarItem v = view(QStringLiteral("v"));
-    model->setSelectedItem(v);
+    WorkspaceTestAccess::setSelectedItem(*model, v);
     model->structure().setTableIndexes({preloadIndex(QStringLiteral("untouched"))});
 
     model->structure().scheduleStructurePreload(v);
@@ -468,7 +468,7 @@ TEST_F(PreloadsTest, PreloadOfAViewFillsColumnsAndNamesOnly)
 TEST_F(PreloadsTest, FailedPreloadIsSilentAndForgetsItsEntry)
 {
     const SidebarItem a = table(QStringLiteral("a"));
-    model->setSelectedItem(a);
+    WorkspaceTestAccess::setSelectedItem(*model, a);
     model->setStatusMessage(QStringLiteral("status before"));
     await(serviceOf(*model).close());
 
@@ -486,7 +486,7 @@ TEST_F(PreloadsTest, FailedPreloadIsSilentAndForgetsItsEntry)
 TEST_F(PreloadsTest, DisconnectCancelsPreloadsAndWarmupsAndKeepsNothingTheyRead)
 {
     const SidebarItem a = table(QStringLiteral("a"));
-    model->setSelectedItem(a);
+    WorkspaceTestAccess::setSelectedItem(*model, a);
     model->setActiveTab(ContentTab::query);
     QFuture<void> disconnecting;
     {
@@ -523,9 +523,9 @@ TEST_F(PreloadsTest, ClosedWorkspaceDropsItsBackgroundWork)
     const SidebarItem a = table(QStringLiteral("a"));
     auto closing = std::make_unique<AppViewModel>(&store);
     await(serviceOf(*closing).open(file, false));
-    closing->setSelectedItem(a);
-    closing->setSelectedDatabase(QStringLiteral("main"));
-    closing->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("a")}}});
+    WorkspaceTestAccess::setSelectedItem(*closing, a);
+    WorkspaceTestAccess::setSelectedDatabase(*closing, QStringLiteral("main"));
+    WorkspaceTestAccess::setTablesForDatabase(*closing, {{QStringLiteral("main"), {QStringLiteral("a")}}});
     closing->setActiveTab(ContentTab::query);
     {
         WorkerGate gate(serviceOf(*closing));

@@ -36,7 +36,7 @@ protected:
     {
         start(QStringLiteral("opens.sqlite"), QStringLiteral("CREATE TABLE t(a);"));
         connect();
-        model->setDatabases({QStringLiteral("main"), QStringLiteral("other")});
+        WorkspaceTestAccess::setDatabases(*model, {QStringLiteral("main"), QStringLiteral("other")});
         model->query().setQueryTabs({});
         model->query().addQueryTab(QStringLiteral("typed in A"));
         tabA = *model->query().selectedQueryTabID();

@@ -14,7 +14,7 @@ protected:
         start(QStringLiteral("cache.sqlite"),
               QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT); INSERT INTO t VALUES (1, 'a');"));
         connect();
-        model->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("t")}}});
+        WorkspaceTestAccess::setTablesForDatabase(*model, {{QStringLiteral("main"), {QStringLiteral("t")}}});
     }
 
     QueryResult run()

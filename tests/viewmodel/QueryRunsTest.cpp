@@ -41,8 +41,8 @@ protected:
             await(serviceOf(*model).open(file, false));
             connection.filePath = file;
         }
-        model->setCurrentConnectionConfig(connection);
-        model->setSelectedDatabase(QStringLiteral("main"));
+        WorkspaceTestAccess::setCurrentConnectionConfig(*model, connection);
+        WorkspaceTestAccess::setSelectedDatabase(*model, QStringLiteral("main"));
     }
 
     void TearDown() override

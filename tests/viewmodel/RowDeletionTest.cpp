@@ -246,7 +246,7 @@ TEST_F(RowDeletionTest, UsesTheMetadataOfTheTableItStartedOnAndLeavesAnotherTabl
         deletion = model->content().deleteTableRow(2);
         // The user moves to another table while the metadata of the first is read; its live
         // structure and key are not the first table's.
-        model->setSelectedItem(table(QStringLiteral("other")));
+        WorkspaceTestAccess::setSelectedItem(*model, table(QStringLiteral("other")));
         model->structure().setTableStructure(otherColumns);
         model->structure().setTableIndexes(otherIndexes);
     }

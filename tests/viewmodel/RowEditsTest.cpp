@@ -294,7 +294,7 @@ TEST_F(RowEditsTest, SwitchingTablesWhileTheMetadataLoadsEndsTheEdit)
     {
         WorkerGate gate(serviceOf(*model));
         edit = model->content().updateTableCell(0, 1, QStringLiteral("Zed"));
-        model->setSelectedItem(table(QStringLiteral("loose")));
+        WorkspaceTestAccess::setSelectedItem(*model, table(QStringLiteral("loose")));
     }
     EXPECT_FALSE(await(edit.future()).ok());
     EXPECT_EQ(error(), QStringLiteral("Cannot edit: table data changed. Reload the table and try again."));

@@ -45,9 +45,9 @@ protected:
         SavedConnection connection;
         connection.filePath = databasePath;
         connection.isReadOnly = readOnly;
-        model->setCurrentConnectionConfig(connection);
-        model->setSelectedDatabase(QStringLiteral("main"));
-        model->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("t"), QStringLiteral("log")}}});
+        WorkspaceTestAccess::setCurrentConnectionConfig(*model, connection);
+        WorkspaceTestAccess::setSelectedDatabase(*model, QStringLiteral("main"));
+        WorkspaceTestAccess::setTablesForDatabase(*model, {{QStringLiteral("main"), {QStringLiteral("t"), QStringLiteral("log")}}});
     }
 
     void run(const QString &sql) { await(model->query().runQuery(sql).future()); }

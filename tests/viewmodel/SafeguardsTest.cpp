@@ -45,9 +45,9 @@ protected:
         connection.filePath = databasePath;
         connection.productionSafeguardsEnabled = safeguards;
         connection.productionSafetyRowLimit = rowLimit;
-        model->setCurrentConnectionConfig(connection);
-        model->setSelectedDatabase(QStringLiteral("main"));
-        model->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("orders"), QStringLiteral("u")}}});
+        WorkspaceTestAccess::setCurrentConnectionConfig(*model, connection);
+        WorkspaceTestAccess::setSelectedDatabase(*model, QStringLiteral("main"));
+        WorkspaceTestAccess::setTablesForDatabase(*model, {{QStringLiteral("main"), {QStringLiteral("orders"), QStringLiteral("u")}}});
     }
 
     void run(const QString &sql) { await(model->query().runQuery(sql).future()); }

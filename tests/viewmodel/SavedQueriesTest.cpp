@@ -304,9 +304,9 @@ protected:
         SqliteFile::run(other, QStringLiteral("CREATE TABLE old_orders(id INTEGER);"));
         await(serviceOf(*vm).open(file, false));
         await(serviceOf(*vm).executeQuery(QStringLiteral("ATTACH '%1' AS aux").arg(other)));
-        vm->setDatabases({QStringLiteral("main"), QStringLiteral("aux")});
-        vm->setSelectedDatabase(QStringLiteral("main"));
-        vm->setSelectedItem(orders);
+        WorkspaceTestAccess::setDatabases(*vm, {QStringLiteral("main"), QStringLiteral("aux")});
+        WorkspaceTestAccess::setSelectedDatabase(*vm, QStringLiteral("main"));
+        WorkspaceTestAccess::setSelectedItem(*vm, orders);
     }
 
     QueryTab selectedTab() const { return vm->query().queryTabs().at(vm->query().selectedQueryTabIndex().value()); }
@@ -330,8 +330,8 @@ TEST_F(OpeningQueriesTest, SwitchesSchemaOnlyToAnotherListedOne)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        vm->setSelectedDatabase(QStringLiteral("main"));
-        vm->setSelectedItem(orders);
+        WorkspaceTestAccess::setSelectedDatabase(*vm, QStringLiteral("main"));
+        WorkspaceTestAccess::setSelectedItem(*vm, orders);
         vm->setActiveTab(ContentTab::structure);
 
         await(vm->query().loadHistoryEntry(historyEntry(QStringLiteral("SELECT 1"), c.database), false).future());

@@ -216,7 +216,7 @@ TEST_F(StructureChangesTest, WithoutATableOrInputNothingHappens)
     const QString schemaBefore = schemaText();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        model->setSelectedItem(c.selection);
+        WorkspaceTestAccess::setSelectedItem(*model, c.selection);
         model->setStatusMessage(QStringLiteral("before"));
         model->setErrorMessage(QStringLiteral("kept"));
         run(c.change(*model));
@@ -404,7 +404,7 @@ TEST_F(StructureChangesTest, TheChangeStaysWithTheTableItStartedOn)
 
     WorkerGate gate(serviceOf(*model));
     Task<ChangeOutcome> change = model->structure().dropColumn(columnNamed(QStringLiteral("customer_id")));
-    model->setSelectedItem(table(QStringLiteral("other")));
+    WorkspaceTestAccess::setSelectedItem(*model, table(QStringLiteral("other")));
     const auto otherPage = shownPage(model->content().tableData());
     gate.release();
     run(change);

@@ -63,7 +63,7 @@ protected:
     // Selects the item the way the sidebar leaves it before a load: nothing shown yet.
     void select(const SidebarItem &item)
     {
-        model->setSelectedItem(item);
+        WorkspaceTestAccess::setSelectedItem(*model, item);
         model->structure().setTableStructure({});
         model->structure().setTableIndexes({});
         model->structure().setTableForeignKeys({});
@@ -272,7 +272,7 @@ TEST_F(StructureTest, CompletionColumnLoadReadsOnlyUncachedTablesWhenIdle)
         if (c.before == Before::cached)
             model->structure().setQueryAutocompleteColumnsByItemID({{c.item.id(), {QStringLiteral("cached")}}});
         if (c.before == Before::loading)
-            model->setIsLoading(true);
+            WorkspaceTestAccess::setIsLoading(*model, true);
         if (c.before == Before::closed)
             await(serviceOf(*model).close());
 
@@ -317,7 +317,7 @@ TEST_F(StructureTest, EditableMetadataReadsOnlyWhatTheSelectedTableLacks)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         freshViewModel();
-        model->setSelectedItem(c.selected ? c.item : table(QStringLiteral("customers")));
+        WorkspaceTestAccess::setSelectedItem(*model, c.selected ? c.item : table(QStringLiteral("customers")));
         model->structure().setTableStructure(c.columnsShown ? structureColumns({QStringLiteral("shown")}) : QList<ColumnInfo>());
         model->structure().setTableIndexes(c.indexesShown ? QList<IndexInfo>{structureIndex(QStringLiteral("shown_index"))}
                                            : QList<IndexInfo>());
@@ -353,7 +353,7 @@ TEST_F(StructureTest, EditableMetadataReadsOnlyWhatTheSelectedTableLacks)
 TEST_F(StructureTest, EditableMetadataReplacesStaleEntriesOfAnotherTable)
 {
     const SidebarItem orders = table(QStringLiteral("orders"));
-    model->setSelectedItem(table(QStringLiteral("customers")));
+    WorkspaceTestAccess::setSelectedItem(*model, table(QStringLiteral("customers")));
     model->structure().setQueryEditableStructuresByItemID({{orders.id(), structureColumns({QStringLiteral("old")})}});
     model->structure().setQueryEditableIndexesByItemID({{orders.id(), {}}});
 
@@ -428,7 +428,7 @@ TEST_F(StructureTest, CompletionColumnsFollowTheLookupRuleSortedByName)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        model->setSelectedItem(c.selected);
+        WorkspaceTestAccess::setSelectedItem(*model, c.selected);
         model->structure().setTableStructure(structureColumns(c.live));
         std::optional<TableData> page;
         if (c.pageColumns) {
@@ -445,7 +445,7 @@ TEST_F(StructureTest, CompletionColumnsFollowTheLookupRuleSortedByName)
     }
 
     // Names that differ only in case are different names; both stay.
-    model->setSelectedItem(orders);
+    WorkspaceTestAccess::setSelectedItem(*model, orders);
     model->structure().setTableStructure(structureColumns({QStringLiteral("Name"), QStringLiteral("id")}));
     TableData page;
     page.columns = QStringList{"name", "id"};
@@ -479,7 +479,7 @@ TEST_F(StructureTest, CachedStructureAndIndexesPreferTheSelectedItemsNonEmptyLiv
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        model->setSelectedItem(c.selected);
+        WorkspaceTestAccess::setSelectedItem(*model, c.selected);
         model->structure().setTableStructure(structureColumns(c.live));
         QList<IndexInfo> liveIndexes;
         for (const QString &name : c.liveIndexes)
@@ -492,7 +492,7 @@ TEST_F(StructureTest, CachedStructureAndIndexesPreferTheSelectedItemsNonEmptyLiv
     }
 
     const SidebarItem neverRead = table(QStringLiteral("customers"));
-    model->setSelectedItem(std::nullopt);
+    WorkspaceTestAccess::setSelectedItem(*model, std::nullopt);
     EXPECT_TRUE(model->structure().cachedStructure(neverRead).isEmpty());
     EXPECT_EQ(model->structure().cachedIndexes(neverRead), std::nullopt);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConnectedViewModelFixture.h"
+#include "support/WorkspaceTestAccess.h"
 #include "StructureModelProbe.h"
 
 #include <QDir>
@@ -87,7 +88,7 @@ protected:
 
     QStringList listedTables() const { return model->tablesForDatabase().value(QStringLiteral("main")); }
     // Marks the lists, so a test can tell whether they were read again.
-    void markLists() { model->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("marker")}}}); }
+    void markLists() { WorkspaceTestAccess::setTablesForDatabase(*model, {{QStringLiteral("main"), {QStringLiteral("marker")}}}); }
 };
 
 } // namespace TableChangeTesting

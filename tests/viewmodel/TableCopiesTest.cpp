@@ -426,7 +426,7 @@ TEST_F(TableCopiesTest, AReadOnlyFileGetsNoBackupAndChangesNothing)
 TEST_F(TableCopiesTest, WithoutABackupTheStatusIsBare)
 {
     await(serviceOf(*model).open(file, false));
-    model->setSelectedDatabase(QStringLiteral("main"));
+    WorkspaceTestAccess::setSelectedDatabase(*model, QStringLiteral("main"));
     for (const CopyFrameCase &c : copyFrameCases) {
         SCOPED_TRACE(c.label);
         run(c.start(*model));

@@ -88,7 +88,7 @@ protected:
         store = std::make_unique<UserDataStore>();
         vm = std::make_unique<AppViewModel>(store.get());
         await(serviceOf(*vm).open(m_file, false));
-        vm->setSelectedDatabase(QStringLiteral("main"));
+        WorkspaceTestAccess::setSelectedDatabase(*vm, QStringLiteral("main"));
         QObject::connect(&vm->transfer(), &TransferModel::progressChanged, vm.get(),
                          [this] { progress.append(vm->transfer().tableExportProgress()); });
         QObject::connect(vm.get(), &AppViewModel::messagesChanged, vm.get(), [this] {
@@ -107,7 +107,7 @@ protected:
     // Selects the item and makes its columns known, as a visit of its content does.
     void select(const SidebarItem &item, bool withStructure = true)
     {
-        vm->setSelectedItem(item);
+        WorkspaceTestAccess::setSelectedItem(*vm, item);
         if (withStructure) {
             auto cache = vm->structure().queryEditableStructuresByItemID();
             cache.insert(item.id(), await(serviceOf(*vm).columns(item.name, item.database)));
@@ -478,7 +478,7 @@ protected:
                                        "CASE WHEN x % 7 = 0 THEN randomblob(3) ELSE 'NULL' END FROM c;"));
         remote = std::make_unique<AppViewModel>(store.get());
         await(openRemote(serviceOf(*remote), m_file, true));
-        remote->setSelectedDatabase(QStringLiteral("main"));
+        WorkspaceTestAccess::setSelectedDatabase(*remote, QStringLiteral("main"));
     }
     void TearDown() override
     {
@@ -515,7 +515,7 @@ TEST_F(RemoteTableExportTest, PagesByRowidThroughTiesAndNulls)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        remote->setSelectedItem(table(QStringLiteral("grouped")));
+        WorkspaceTestAccess::setSelectedItem(*remote, table(QStringLiteral("grouped")));
         remote->content().setTableSortColumn(c.sortColumn);
         remote->content().setTableSortAscending(c.ascending);
         const QString out = path(QStringLiteral("grouped.csv"));
@@ -543,7 +543,7 @@ TEST_F(RemoteTableExportTest, MatchesLocalExportsByteForByte)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         for (AppViewModel *model : {vm.get(), remote.get()}) {
-            model->setSelectedItem(c.item);
+            WorkspaceTestAccess::setSelectedItem(*model, c.item);
             model->content().setTableFilterText(c.filterText);
             auto cache = model->structure().queryEditableStructuresByItemID();
             cache.insert(c.item.id(), await(serviceOf(*vm).columns(c.item.name, c.item.database)));
@@ -569,7 +569,7 @@ TEST_F(RemoteTableExportTest, InsertStatementsKeepTheBytesOfEveryText)
                                 "ELSE CAST(X'6100' AS TEXT) || (x % 3) END, "
                                 "CASE WHEN x % 2 = 0 THEN CAST(X'C0AF00' AS TEXT) ELSE x END FROM c;"));
     for (AppViewModel *model : {vm.get(), remote.get()}) {
-        model->setSelectedItem(table(QStringLiteral("odd")));
+        WorkspaceTestAccess::setSelectedItem(*model, table(QStringLiteral("odd")));
         model->content().setTableSortColumn(QStringLiteral("t"));
     }
     const QString local = path(QStringLiteral("local.sql"));

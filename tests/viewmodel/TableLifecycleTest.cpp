@@ -279,7 +279,7 @@ TEST_F(TableLifecycleTest, AFailedStatementReloadsNothing)
 TEST_F(TableLifecycleTest, WithoutABackupTheStatusIsBare)
 {
     await(serviceOf(*model).open(file, false));
-    model->setSelectedDatabase(QStringLiteral("main"));
+    WorkspaceTestAccess::setSelectedDatabase(*model, QStringLiteral("main"));
     run(model->structure().clearTable(table(QStringLiteral("other"))));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Cleared main.other"));
     run(model->structure().dropTable(table(QStringLiteral("other"))));

@@ -149,7 +149,7 @@ TEST_F(TableOperationsTest, CreateIgnoresIncompleteInput)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        model->setSelectedDatabase(c.schema);
+        WorkspaceTestAccess::setSelectedDatabase(*model, c.schema);
         model->setErrorMessage(QStringLiteral("earlier"));
         model->setStatusMessage(QStringLiteral("before"));
         run(model->structure().createTable(c.name, c.column, c.type, true, true));
@@ -347,7 +347,7 @@ TEST_F(TableOperationsTest, WithoutABackupTheStatusIsBare)
 {
     // No saved connection: nothing to back up, yet the file is open.
     await(serviceOf(*model).open(file, false));
-    model->setSelectedDatabase(QStringLiteral("main"));
+    WorkspaceTestAccess::setSelectedDatabase(*model, QStringLiteral("main"));
     run(model->structure().createTable(QStringLiteral("orders"), QStringLiteral("id"), QStringLiteral("INTEGER"), true, true));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Created table main.orders"));
     run(model->structure().renameTable(table(QStringLiteral("orders")), QStringLiteral("sales")));

@@ -1,4 +1,5 @@
 #include "ConnectionViewFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include "support/FakeSsh.h"
 #include "support/SqliteFile.h"
@@ -214,7 +215,7 @@ TEST_F(ConnectionActionsTest, AHangingHostEndsTheOpenAtTheTimeLimit)
 {
     const QString launcher = FakeSsh::write(folder(), {FakeSsh::step("hang")});
     RemoteSQLiteSession::setLaunchOverridesForTesting({launcher, {}});
-    AppViewModel::setConnectionTimeLimits(1, 8);
+    WorkspaceTestAccess::setConnectionTimeLimits(1, 8);
     fillRemote("silent.example", 22, "me", "", "/srv/app.db");
     button("openButton")->click();
     EXPECT_TRUE(vm->isLoading());

@@ -1,4 +1,5 @@
 #include "ConnectionViewFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include "models/SettingsService.h"
 #include "support/SqliteFile.h"
@@ -119,7 +120,7 @@ TEST_F(ConnectionFormTest, ALoadingTabDisablesTheActionsButNotTheIdentityPanel)
 {
     field("pathField")->setText(path("a.db"));
     ASSERT_TRUE(actionsEnabled());
-    vm->setIsLoading(true);
+    WorkspaceTestAccess::setIsLoading(*vm, true);
     EXPECT_FALSE(actionsEnabled());
     EXPECT_FALSE(button("chooseFileButton")->isEnabled());
     EXPECT_FALSE(button("createDatabaseButton")->isEnabled());
@@ -131,7 +132,7 @@ TEST_F(ConnectionFormTest, ALoadingTabDisablesTheActionsButNotTheIdentityPanel)
     EXPECT_TRUE(running.isFinished());
     EXPECT_FALSE(screen().isTestingConnection());
     EXPECT_FALSE(screen().testResult());
-    vm->setIsLoading(false);
+    WorkspaceTestAccess::setIsLoading(*vm, false);
     EXPECT_TRUE(actionsEnabled());
 }
 

@@ -1,4 +1,5 @@
 #include "ConnectionViewFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include "support/SqliteFile.h"
 
@@ -293,11 +294,11 @@ TEST_F(ConnectionListTest, DoubleClickOpensUnlessTheTabIsLoading)
     const SavedConnection record = saved("Open me", file);
     SavedConnectionRow *row = list().connectionRow(record.id);
 
-    vm->setIsLoading(true);
+    WorkspaceTestAccess::setIsLoading(*vm, true);
     QTest::mouseDClick(row, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_FALSE(vm->isConnected());
-    vm->setIsLoading(false);
+    WorkspaceTestAccess::setIsLoading(*vm, false);
 
     QTest::mouseDClick(list().connectionRow(record.id), Qt::LeftButton);
     EXPECT_EQ(screen().selectedSaved(), record);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/RemoteSQLiteSession.h"
+#include "support/WorkspaceTestAccess.h"
 #include "models/UserDataStore.h"
 #include "support/Await.h"
 #include "support/TempFolder.h"
@@ -36,7 +37,7 @@ protected:
     {
         view.reset();
         ConnectionView::setTestTimeLimitForTesting(12);
-        AppViewModel::setConnectionTimeLimits(12, 8);
+        WorkspaceTestAccess::setConnectionTimeLimits(12, 8);
         RemoteSQLiteSession::setLaunchOverridesForTesting({});
     }
 

@@ -1,4 +1,5 @@
 #include "ContentViewFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include "app/MenuCommand.h"
 #include "views/common/BusyIndicator.h"
@@ -52,7 +53,7 @@ TEST_F(ContentFooterTest, ControlsFollowSelectionStructureAndPage)
         QString label;
     };
     const Case cases[] = {
-        {"nothing selected", [this] { model->setSelectedItem(std::nullopt); model->content().setTableData(std::nullopt); },
+        {"nothing selected", [this] { WorkspaceTestAccess::setSelectedItem(*model, std::nullopt); model->content().setTableData(std::nullopt); },
          "export", QStringLiteral("\u2014")},
         {"table, first page, no row", [this] { select(table("items")); },
          "add filter refresh next import export", QStringLiteral("Rows 1 - 25")},

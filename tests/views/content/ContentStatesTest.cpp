@@ -67,9 +67,9 @@ TEST_F(ContentStatesTest, ShowsOneStatePerSituation)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        model->setSelectedItem(c.item);
+        WorkspaceTestAccess::setSelectedItem(*model, c.item);
         model->content().setTableData(c.page);
-        model->setIsLoading(c.loading);
+        WorkspaceTestAccess::setIsLoading(*model, c.loading);
         model->setErrorMessage(c.error);
         QCoreApplication::processEvents();
         EXPECT_EQ(screen->state(), c.state);
@@ -85,7 +85,7 @@ TEST_F(ContentStatesTest, ShowsOneStatePerSituation)
             EXPECT_EQ(screen->stateMessage()->textFormat(), Qt::PlainText);
         }
     }
-    model->setIsLoading(false);
+    WorkspaceTestAccess::setIsLoading(*model, false);
 }
 
 // On a desktop without an icon theme the states and the footer's icon buttons still show their
@@ -111,7 +111,7 @@ TEST_F(ContentWithoutIconThemeTest, StatesAndIconButtonsShowTheirSymbols)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        model->setSelectedItem(c.item);
+        WorkspaceTestAccess::setSelectedItem(*model, c.item);
         model->content().setTableData(std::nullopt);
         model->setErrorMessage(c.error);
         QCoreApplication::processEvents();
@@ -131,7 +131,7 @@ TEST_F(ContentWithoutIconThemeTest, StatesAndIconButtonsShowTheirSymbols)
 
 TEST_F(ContentStatesTest, TryAgainLoadsTheFailedItemAndTheGridTakesOver)
 {
-    model->setSelectedItem(table("items"));
+    WorkspaceTestAccess::setSelectedItem(*model, table("items"));
     model->setErrorMessage(QStringLiteral("disk I/O error"));
     QCoreApplication::processEvents();
     ASSERT_EQ(screen->state(), TableContentView::State::loadFailure);
@@ -177,7 +177,7 @@ TEST_F(ContentStatesTest, ResetKeysNameItemPageColumnsFilterAndSort)
     page.sortAscending = false;
     EXPECT_EQ(screen->gridResetKey(page), QStringLiteral(":0:a|b:::false"));
     EXPECT_EQ(screen->emptyGridResetKey({QStringLiteral("a"), QStringLiteral("b")}), QStringLiteral(":empty:a|b::true"));
-    model->setSelectedItem(table("items"));
+    WorkspaceTestAccess::setSelectedItem(*model, table("items"));
     page.page = 2;
     page.sortColumn = QStringLiteral("b");
     page.sortAscending = true;

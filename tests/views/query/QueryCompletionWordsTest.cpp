@@ -1,4 +1,5 @@
 #include "viewmodel/ConnectedViewModelFixture.h"
+#include "support/WorkspaceTestAccess.h"
 #include "views/query/QueryCompletionWords.h"
 
 namespace {
@@ -36,7 +37,7 @@ TEST_F(QueryCompletionWordsTest, namesOfTheSelectedDatabaseEachOnce)
                            QStringLiteral("note"), QStringLiteral("order items"), QStringLiteral("recent"),
                            QStringLiteral("users"), QStringLiteral("who")}));
 
-    model->setSelectedDatabase(std::nullopt);
+    WorkspaceTestAccess::setSelectedDatabase(*model, std::nullopt);
     EXPECT_TRUE(queryCompletionWords(*model).isEmpty());
 }
 

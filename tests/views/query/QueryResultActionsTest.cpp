@@ -1,4 +1,5 @@
 #include "viewmodel/RecordingClipboard.h"
+#include "support/WorkspaceTestAccess.h"
 #include "views/ScriptedPrompter.h"
 
 #include "models/SettingsService.h"
@@ -282,7 +283,7 @@ TEST_F(QueryResultActionsTest, ExportRefusesTheOpenDatabase)
 // a table is selected in the sidebar or the result is editable through one of its tables.
 TEST_F(QueryResultActionsTest, InsertTargetIsTheSingleSourceTableOnly)
 {
-    vm.setSelectedItem(SidebarItem{QStringLiteral("main"), QStringLiteral("people"), SidebarItem::Kind::table});
+    WorkspaceTestAccess::setSelectedItem(vm, SidebarItem{QStringLiteral("main"), QStringLiteral("people"), SidebarItem::Kind::table});
     const SidebarItem people{QStringLiteral("main"), QStringLiteral("people"), SidebarItem::Kind::table};
     struct Case {
         const char *name;
@@ -350,7 +351,7 @@ TEST_F(QueryResultActionsTest, InsertStatementsAndTheGridTellEachValueAsStored)
     const QString schema = QStringLiteral("CREATE TABLE e(id INTEGER PRIMARY KEY, s TEXT, n TEXT, u);");
     SqliteFile::run(file, schema + QStringLiteral("INSERT INTO e VALUES (3, 'NULL', 'null', 'NULL'),"
                                                   " (4, NULL, '5', 5), (5, '', '1e+16', 2.5);"));
-    await(vm.refreshObjects().future());
+    await(WorkspaceTestAccess::refreshObjects(vm).future());
     const QString stored = QStringLiteral("SELECT id, typeof(s), quote(s), typeof(n), quote(n), typeof(u), quote(u)"
                                           " FROM e ORDER BY id");
     const QList<QStringList> all = SqliteFile::rows(file, stored);

@@ -1,4 +1,5 @@
 #include "QuerySheetFixture.h"
+#include "support/WorkspaceTestAccess.h"
 #include "views/query/SaveQuerySheet.h"
 #include "views/query/SavedQueriesSheet.h"
 
@@ -199,7 +200,7 @@ TEST_F(SavedQuerySheetsTest, scopeOfNewAndEditedQueries)
     for (const auto &c : cases) {
         const SavedQuery existing = query(QStringLiteral("Scoped"), QString(), c.existingDatabase);
         seed(c.editing ? QList<SavedQuery>{existing} : QList<SavedQuery>{});
-        model->setSelectedDatabase(c.selected);
+        WorkspaceTestAccess::setSelectedDatabase(*model, c.selected);
         SaveQuerySheet sheet(*model, existing.sql,
                              c.editing ? std::optional<SavedQuery>(existing) : std::nullopt);
         sheet.nameField()->setText(QStringLiteral("Scoped"));
@@ -220,7 +221,7 @@ TEST_F(SavedQuerySheetsTest, scopeToggleChangesWhatIsSaved)
 {
     const SavedQuery unscoped = query(QStringLiteral("Loose"), QString(), std::nullopt);
     seed({unscoped});
-    model->setSelectedDatabase(QStringLiteral("main"));
+    WorkspaceTestAccess::setSelectedDatabase(*model, QStringLiteral("main"));
     SaveQuerySheet edit(*model, unscoped.sql, unscoped);
     edit.scopeToggle()->setChecked(true);
     EXPECT_EQ(edit.scopeBadge()->text(), QStringLiteral("main"));

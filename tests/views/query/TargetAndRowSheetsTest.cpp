@@ -1,4 +1,5 @@
 #include "QuerySheetFixture.h"
+#include "support/WorkspaceTestAccess.h"
 #include "views/query/QueryInsertExportTargetSheet.h"
 #include "views/query/QueryRowInspectorSheet.h"
 
@@ -34,7 +35,7 @@ TEST_F(TargetSheetTest, preselectsTheSidebarTableWhenOffered)
         {"not offered", table(QStringLiteral("elsewhere")), QStringLiteral("items")},
     };
     for (const auto &c : cases) {
-        model->setSelectedItem(c.selected);
+        WorkspaceTestAccess::setSelectedItem(*model, c.selected);
         QueryInsertExportTargetSheet sheet(*model, QStringLiteral("main"), tables);
         EXPECT_EQ(sheet.selectedTable(), c.expected) << c.label;
         EXPECT_TRUE(sheet.exportButton()->isEnabled()) << c.label;
@@ -45,7 +46,7 @@ TEST_F(TargetSheetTest, preselectsTheSidebarTableWhenOffered)
 TEST_F(TargetSheetTest, exportReportsTheChosenTable)
 {
     startWithItems();
-    model->setSelectedItem(std::nullopt);
+    WorkspaceTestAccess::setSelectedItem(*model, std::nullopt);
     auto *sheet = new QueryInsertExportTargetSheet(*model, QStringLiteral("main"),
                                                    {QStringLiteral("items"), QStringLiteral("a&b")});
     prompter.presentSheet(sheet);

@@ -1,4 +1,5 @@
 #include "SidebarFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include "models/SettingsService.h"
 
@@ -88,22 +89,22 @@ TEST_F(SidebarListTest, ContentFollowsSchemaLoadingAndLists)
     ASSERT_NE(filterRow, nullptr);
 
     const auto tables = vm->tablesForDatabase();
-    vm->setIsLoading(true);
+    WorkspaceTestAccess::setIsLoading(*vm, true);
     EXPECT_EQ(sidebar->contentState(), SidebarView::ContentState::list) << "names known while loading stay listed";
 
-    vm->setTablesForDatabase({});
-    vm->setViewsForDatabase({});
+    WorkspaceTestAccess::setTablesForDatabase(*vm, {});
+    WorkspaceTestAccess::setViewsForDatabase(*vm, {});
     EXPECT_EQ(sidebar->contentState(), SidebarView::ContentState::loading);
     EXPECT_EQ(stack->currentWidget()->objectName(), QStringLiteral("loadingPanel"));
 
-    vm->setIsLoading(false);
+    WorkspaceTestAccess::setIsLoading(*vm, false);
     EXPECT_EQ(stack->currentWidget()->objectName(), QStringLiteral("emptyPanel"));
 
-    vm->setTablesForDatabase(tables);
+    WorkspaceTestAccess::setTablesForDatabase(*vm, tables);
     EXPECT_EQ(stack->currentWidget(), list());
     EXPECT_FALSE(filterRow->isHidden());
 
-    vm->setSelectedDatabase(std::nullopt);
+    WorkspaceTestAccess::setSelectedDatabase(*vm, std::nullopt);
     EXPECT_EQ(stack->currentWidget()->objectName(), QStringLiteral("noDatabasePanel"));
     EXPECT_TRUE(filterRow->isHidden());
     EXPECT_FALSE(sidebar->createTableButton()->isVisible());
@@ -138,7 +139,7 @@ TEST_F(SidebarListTest, HeaderNamesTheFileAndShowsBadges)
         config.name = c.name;
         config.isReadOnly = c.readOnly;
         config.productionSafeguardsEnabled = c.safeguards;
-        vm->setCurrentConnectionConfig(config);
+        WorkspaceTestAccess::setCurrentConnectionConfig(*vm, config);
         QCoreApplication::processEvents();
         EXPECT_EQ(title->accessibleName(), c.title);
         EXPECT_EQ(title->text(), c.title);

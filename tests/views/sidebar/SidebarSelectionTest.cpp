@@ -1,4 +1,5 @@
 #include "SidebarFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include "app/MenuCommandRules.h"
 #include "views/sidebar/CreateTableSheet.h"
@@ -130,11 +131,11 @@ TEST_F(SidebarSelectionTest, SchemaChangeEmptiesTheSelection)
     click(table("orders"));
     click(table("customers"), Qt::ControlModifier);
     settle();
-    vm->setSelectedDatabase(QStringLiteral("other"));
+    WorkspaceTestAccess::setSelectedDatabase(*vm, QStringLiteral("other"));
     EXPECT_TRUE(sidebar->selectedItemIDs().isEmpty());
     EXPECT_EQ(sidebar->selectionAnchorID(), std::nullopt);
-    vm->setSelectedDatabase(QStringLiteral("main"));
-    vm->setSelectedItem(std::nullopt);
+    WorkspaceTestAccess::setSelectedDatabase(*vm, QStringLiteral("main"));
+    WorkspaceTestAccess::setSelectedItem(*vm, std::nullopt);
     click(table("Recorders"), Qt::ShiftModifier);
     EXPECT_EQ(sidebar->selectedItemIDs(), ids({"Recorders"})) << "no anchor and no open item";
 }
@@ -144,13 +145,13 @@ TEST_F(SidebarSelectionTest, OpenItemChangedElsewhereJoinsTheSelection)
     click(table("orders"));
     click(table("customers"), Qt::ControlModifier);
     settle();
-    vm->setSelectedItem(table("orders"));
+    WorkspaceTestAccess::setSelectedItem(*vm, table("orders"));
     EXPECT_EQ(sidebar->selectedItemIDs(), ids({"orders", "customers"})) << "already selected: the set stays";
     EXPECT_EQ(sidebar->selectionAnchorID(), id("orders"));
-    vm->setSelectedItem(table("Recorders"));
+    WorkspaceTestAccess::setSelectedItem(*vm, table("Recorders"));
     EXPECT_EQ(sidebar->selectedItemIDs(), ids({"Recorders"}));
     EXPECT_EQ(sidebar->selectionAnchorID(), id("Recorders"));
-    vm->setSelectedItem(std::nullopt);
+    WorkspaceTestAccess::setSelectedItem(*vm, std::nullopt);
     EXPECT_EQ(sidebar->selectedItemIDs(), ids({"Recorders"})) << "closing the item leaves the selection";
 }
 
@@ -267,7 +268,7 @@ TEST_F(SidebarSelectionTest, CreateTableCommandNeedsASchema)
     prompter.sheets.first()->reject();
     QCoreApplication::processEvents();
 
-    vm->setSelectedDatabase(std::nullopt);
+    WorkspaceTestAccess::setSelectedDatabase(*vm, std::nullopt);
     sidebar->handleCommand(MenuCommand::newTable);
     EXPECT_EQ(prompter.sheets.size(), 1);
 }
@@ -322,10 +323,10 @@ TEST_F(SidebarSelectionTest, ClearCommandAsksOnlyForAnOpenTable)
 {
     sidebar->handleCommand(MenuCommand::clearTableRows);
     EXPECT_TRUE(prompter.questions.isEmpty()) << "nothing open";
-    vm->setSelectedItem(view("big_orders"));
+    WorkspaceTestAccess::setSelectedItem(*vm, view("big_orders"));
     sidebar->handleCommand(MenuCommand::clearTableRows);
     EXPECT_TRUE(prompter.questions.isEmpty()) << "a view is open";
-    vm->setSelectedItem(table("orders"));
+    WorkspaceTestAccess::setSelectedItem(*vm, table("orders"));
     prompter.questionAnswers.push_back(QStringLiteral("Cancel"));
     sidebar->handleCommand(MenuCommand::clearTableRows);
     ASSERT_EQ(prompter.questions.size(), 1);

@@ -1,4 +1,5 @@
 #include "SidebarFixture.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include "views/ClippedTexts.h"
 
@@ -475,7 +476,7 @@ TEST_F(SidebarSheetsTest, CopyDataOffersOtherTablesOnly)
     sheet->reject();
 
     // A schema holding only the source offers nothing to choose.
-    vm->setTablesForDatabase({{QStringLiteral("main"), {QStringLiteral("orders")}}});
+    WorkspaceTestAccess::setTablesForDatabase(*vm, {{QStringLiteral("main"), {QStringLiteral("orders")}}});
     sidebar->showTableUtilitySheet({SidebarView::TableUtilitySheet::Kind::copyData, table("orders")});
     sheet = prompter.lastSheet<CopyTableDataSidebarSheet>();
     ASSERT_NE(sheet, nullptr);

@@ -48,7 +48,7 @@ TEST_F(StructureViewTest, ChoosesItsStateFromTheViewModel)
          State::loadError, false},
         {"an error, no structure and nothing selected",
          [](StructureViewTest &t) {
-             t.vm->setSelectedItem(std::nullopt);
+             WorkspaceTestAccess::setSelectedItem(*t.vm, std::nullopt);
              t.vm->structure().setTableStructure({});
              t.vm->setErrorMessage(QStringLiteral("it broke"));
          },
@@ -56,7 +56,7 @@ TEST_F(StructureViewTest, ChoosesItsStateFromTheViewModel)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        vm->setSelectedItem(std::nullopt);
+        WorkspaceTestAccess::setSelectedItem(*vm, std::nullopt);
         vm->structure().setTableStructure({});
         vm->setErrorMessage(std::nullopt);
         settle();

@@ -319,7 +319,7 @@ TEST_F(DatabaseDumpSheetTest, SuggestedNameOfASchemaWithASlashStaysInTheFolder)
     await(serviceOf(*vm).submit([service = &serviceOf(*vm), other] {
         service->execute(QStringLiteral("ATTACH DATABASE '") + other + QStringLiteral("' AS \"a/b\""), true);
     }));
-    vm->setSelectedDatabase(QStringLiteral("a/b"));
+    WorkspaceTestAccess::setSelectedDatabase(*vm, QStringLiteral("a/b"));
     auto sheet = openSheet();
     EXPECT_EQ(names(sheet->availableObjects()), QStringList{QStringLiteral("t")});
     prompter.saveAnswers.push_back(std::nullopt);
@@ -387,7 +387,7 @@ TEST_F(DatabaseDumpSheetTest, ChangingTheSchemaReloadsAndChoosesEverything)
         service->execute(QStringLiteral("ATTACH DATABASE '") + other + QStringLiteral("' AS aux"), true);
     }));
     QSignalSpy loaded(sheet.get(), &DatabaseDumpSheet::objectsLoaded);
-    vm->setSelectedDatabase(QStringLiteral("aux"));
+    WorkspaceTestAccess::setSelectedDatabase(*vm, QStringLiteral("aux"));
     ASSERT_TRUE(eventually([&] { return loaded.count() > 0; }));
     EXPECT_EQ(names(sheet->selectedObjects()), (QStringList{QStringLiteral("elsewhere"), QStringLiteral("more")}));
 }

@@ -1,4 +1,5 @@
 #include "ConnectedTab.h"
+#include "support/WorkspaceTestAccess.h"
 
 #include "app/AppUpdater.h"
 #include "app/ApplicationInfo.h"
@@ -189,18 +190,18 @@ TEST_F(MainWindowTest, ItemsFollowTheConnectedTabsState)
         {"query text entered", [&] { queryText(QStringLiteral("SELECT 1")); },
          {"Find" + e, "Replace" + e, "Run Query", "New Query Tab", "Save Query" + e, "Saved Queries" + e,
           "Query History" + e, "Refresh Current View"}},
-        {"a query running", [&] { vm->setIsRunningQuery(true); },
+        {"a query running", [&] { WorkspaceTestAccess::setIsRunningQuery(*vm, true); },
          {"Find" + e, "Replace" + e, "New Query Tab", "Save Query" + e, "Saved Queries" + e, "Query History" + e,
           "Refresh Current View"}},
-        {"a table in content mode", [&] { vm->setIsRunningQuery(false); vm->setActiveTab(ContentTab::content);
-                                          vm->setSelectedItem(table); },
+        {"a table in content mode", [&] { WorkspaceTestAccess::setIsRunningQuery(*vm, false); vm->setActiveTab(ContentTab::content);
+                                          WorkspaceTestAccess::setSelectedItem(*vm, table); },
          {"Add Row", "Filter Rows" + e, "Dump Table" + e, "Clear Table Rows" + e, "Refresh Current View"}},
         {"a row selected", [&] { vm->setSelectedRowIndex(0); },
          {"Add Row", "Edit Selected Row" + e, "Delete Selected Row" + e, "Filter Rows" + e, "Dump Table" + e,
           "Clear Table Rows" + e, "Refresh Current View"}},
         {"a table in structure mode", [&] { vm->setSelectedRowIndex(std::nullopt); vm->setActiveTab(ContentTab::structure); },
          {"Dump Table" + e, "Clear Table Rows" + e, "Refresh Current View"}},
-        {"a view in content mode", [&] { vm->setActiveTab(ContentTab::content); vm->setSelectedItem(view); },
+        {"a view in content mode", [&] { vm->setActiveTab(ContentTab::content); WorkspaceTestAccess::setSelectedItem(*vm, view); },
          {"Refresh Current View"}},
     };
     for (const Step &step : steps) {
@@ -334,7 +335,7 @@ TEST_F(MainWindowTest, ReturnOnAFocusedSidebarRowOpensIt)
     ASSERT_NE(list, nullptr);
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
         SCOPED_TRACE(QKeySequence(key).toString().toStdString());
-        vm->setSelectedItem(std::nullopt);
+        WorkspaceTestAccess::setSelectedItem(*vm, std::nullopt);
         list->setFocus();
         list->setCurrentIndex(list->model()->index(1, 0));
         QTest::keyClick(list, key);

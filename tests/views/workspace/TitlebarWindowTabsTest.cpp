@@ -1,4 +1,5 @@
 #include "app/WorkspaceTab.h"
+#include "support/WorkspaceTestAccess.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/workspace/TitlebarWindowTabs.h"
 
@@ -88,7 +89,7 @@ TEST_F(TitlebarWindowTabsTest, ShowsTheCloseButtonOnTheSelectedTabOnlyWhenClosin
         for (int i = 0; i < c.tabCount; ++i)
             list.append(new WorkspaceTab(QUuid::createUuid(), QStringLiteral("Tab %1").arg(i), new AppViewModel(), &owner));
         if (c.connectedIndex >= 0)
-            list[c.connectedIndex]->vm()->setIsConnected(true);
+            WorkspaceTestAccess::setIsConnected(*list[c.connectedIndex]->vm(), true);
         strip.setTabs(list);
         if (c.selectedIndex >= 0)
             strip.setSelectedTabID(list[c.selectedIndex]->id());
@@ -114,9 +115,9 @@ TEST_F(TitlebarWindowTabsTest, ConnectingTheLoneTabBringsItsCloseButton)
     strip.setSelectedTabID(tab->id());
     EXPECT_EQ(strip.closeButton(tab->id()), nullptr);
 
-    tab->vm()->setIsConnected(true);
+    WorkspaceTestAccess::setIsConnected(*tab->vm(), true);
     EXPECT_NE(strip.closeButton(tab->id()), nullptr);
-    tab->vm()->setIsConnected(false);
+    WorkspaceTestAccess::setIsConnected(*tab->vm(), false);
     EXPECT_EQ(strip.closeButton(tab->id()), nullptr);
 }
 
@@ -184,8 +185,8 @@ TEST_F(TitlebarWindowTabsTest, HoverFollowsTheLastEnteredTab)
 TEST_F(TitlebarWindowTabsTest, TitlesFromDataStayPlainText)
 {
     WorkspaceTab *tab = addTab(QStringLiteral("New File"));
-    tab->vm()->setIsConnected(true);
-    tab->vm()->setSelectedDatabase(QStringLiteral("Sales & <b>Returns</b>"));
+    WorkspaceTestAccess::setIsConnected(*tab->vm(), true);
+    WorkspaceTestAccess::setSelectedDatabase(*tab->vm(), QStringLiteral("Sales & <b>Returns</b>"));
     show();
     strip.setSelectedTabID(tab->id());
 
@@ -206,7 +207,7 @@ TEST_F(TitlebarWindowTabsTest, TitlesFromDataStayPlainText)
     EXPECT_EQ(described(close), "Close Sales & <b>Returns</b>");
 
     // Renaming follows the tab's title signal.
-    tab->vm()->setSelectedDatabase(QStringLiteral("archive"));
+    WorkspaceTestAccess::setSelectedDatabase(*tab->vm(), QStringLiteral("archive"));
     EXPECT_EQ(item->accessibleName(), "archive");
     EXPECT_EQ(described(item), "archive");
     EXPECT_EQ(described(close), "Close archive");

@@ -1,4 +1,5 @@
 #include "models/SettingsService.h"
+#include "support/WorkspaceTestAccess.h"
 #include "app/MenuCommandRules.h"
 #include "app/WisdomRotation.h"
 #include "models/UserDataStore.h"
@@ -147,7 +148,7 @@ TEST_F(WorkspaceSceneViewTest, WithoutASchemaTheModesAreDisabledAndOrrickAsksFor
     ASSERT_NE(openFile, nullptr);
     EXPECT_FALSE(openFile->isVisible());
 
-    vm.setSelectedDatabase(std::nullopt);
+    WorkspaceTestAccess::setSelectedDatabase(vm, std::nullopt);
     QCoreApplication::processEvents();
     EXPECT_TRUE(openFile->isVisible());
     EXPECT_FALSE(view.contentPane()->isVisible());
@@ -159,7 +160,7 @@ TEST_F(WorkspaceSceneViewTest, WithoutASchemaTheModesAreDisabledAndOrrickAsksFor
         EXPECT_EQ(vm.activeTab(), ContentTab::content);
     }
 
-    vm.setSelectedDatabase(QStringLiteral("main"));
+    WorkspaceTestAccess::setSelectedDatabase(vm, QStringLiteral("main"));
     QCoreApplication::processEvents();
     EXPECT_FALSE(openFile->isVisible());
     EXPECT_TRUE(view.modeButton(ContentTab::query)->isEnabled());
@@ -214,7 +215,7 @@ TEST_F(WorkspaceSceneViewTest, ItemPanesShowTheChooseTablePlaceholderUntilAnItem
     EXPECT_TRUE(placeholder(ContentTab::structure)->isVisibleTo(view.structurePane()));
 
     vm.setActiveTab(ContentTab::content);
-    vm.setSelectedItem(items());
+    WorkspaceTestAccess::setSelectedItem(vm, items());
     QCoreApplication::processEvents();
     EXPECT_TRUE(contentView->isVisible());
     EXPECT_FALSE(placeholder(ContentTab::content)->isVisible());
@@ -350,7 +351,7 @@ TEST_F(WorkspaceSceneViewTest, RefreshInContentOrStructureModeNeedsASelectedItem
     for (ContentTab mode : {ContentTab::content, ContentTab::structure}) {
         SCOPED_TRACE(title(mode).toStdString());
         vm.setActiveTab(mode);
-        vm.setSelectedItem(std::nullopt);
+        WorkspaceTestAccess::setSelectedItem(vm, std::nullopt);
         // Whatever the previous round started settles first, so only this command is judged.
         ASSERT_TRUE(waitUntil([&] { return !vm.isLoading(); }));
         vm.setStatusMessage(QStringLiteral("untouched"));
@@ -359,7 +360,7 @@ TEST_F(WorkspaceSceneViewTest, RefreshInContentOrStructureModeNeedsASelectedItem
         EXPECT_FALSE(vm.isLoading());
         EXPECT_EQ(vm.statusMessage(), QStringLiteral("untouched"));
 
-        vm.setSelectedItem(items());
+        WorkspaceTestAccess::setSelectedItem(vm, items());
         view.handleCommand(MenuCommand::refreshCurrentView);
         ASSERT_TRUE(waitUntil([&] { return vm.statusMessage() != QStringLiteral("untouched") && !vm.isLoading(); }));
         EXPECT_EQ(vm.selectedItem(), items());
