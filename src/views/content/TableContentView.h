@@ -11,6 +11,7 @@
 #include "viewmodel/Task.h"
 #include "views/grid/CellCoordinate.h"
 
+#include <QColor>
 #include <QDialog>
 #include <QPointer>
 #include <QUuid>
@@ -74,6 +75,9 @@ public:
     static constexpr int footerHeight = 44;
     static constexpr int emptyGridHeaderHeight = 28;
     static constexpr qint64 largeExportWarningRowThreshold = 50000;
+    // The load-failure screen's badge: a square of this side tinted with the failure colour.
+    static constexpr int failureBadgeSize = 72;
+    static QColor failureColor() { return QColor(255, 59, 48); }
     // A cell longer than this, or holding a line break, is edited in the single-value editor.
     static constexpr qsizetype inlineEditMaximumLength = 10000;
 
