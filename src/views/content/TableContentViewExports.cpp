@@ -47,6 +47,16 @@ QList<int> sortedInside(QList<int> rows, qsizetype count)
     return rows;
 }
 
+// What the "Export Failed" alert says about an export that did not get done: a failure says
+// why; an export the file's close stopped is no failure of the user's and says nothing.
+template <typename T>
+std::optional<QString> failureToShow(const Outcome<T> &outcome)
+{
+    if (outcome.kind != OutcomeKind::failed)
+        return std::nullopt;
+    return outcome.error;
+}
+
 } // namespace
 
 // ---- Exports ----
@@ -114,7 +124,7 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
         const Outcome<qint64> counted = co_await vm->transfer().countTableRowsForExport();
         const qint64 count = counted.value;
         if (!counted.ok()) {
-            failure = counted.error;
+            failure = failureToShow(counted);
             proceed = false;
         } else if (count >= largeExportWarningRowThreshold) {
             Prompter::Question question;
@@ -174,17 +184,15 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
                     if (counted.ok())
                         knownRowCount = counted.value;
                     else
-                        exported = Outcome<>::failed(counted.error);
+                        exported = counted.relayedAs<std::monostate>();
                 }
                 if (knownRowCount)
                     exported = co_await vm->transfer().exportTableContent(*path, format, knownRowCount);
-                if (!exported.ok())
-                    failure = exported.error;
+                failure = failureToShow(exported);
             } else {
                 const Outcome<> exported = co_await vm->transfer().exportQueryRows(
                     page.columns, rows, format, target, *path, page.cellKindsOf(wanted), page.inexactCellsOf(wanted));
-                if (!exported.ok())
-                    failure = exported.error;
+                failure = failureToShow(exported);
             }
         }
     }
