@@ -156,8 +156,16 @@ public:
 public slots:
     void handleCommand(MenuCommand command);
 
+    // The export progress sheet while an export of all rows runs.
+    TableExportProgressSheet *exportProgressSheet() const;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The progress sheet shows with this view: it goes when another tab is chosen or the
+    // window closes, and comes back with the view.
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildStateArea();

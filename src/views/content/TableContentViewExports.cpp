@@ -202,6 +202,11 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
         showAlert(QStringLiteral("Export Failed"), *failure);
 }
 
+TableExportProgressSheet *TableContentView::exportProgressSheet() const
+{
+    return m_progressSheet;
+}
+
 void TableContentView::updateExportProgress()
 {
     const std::optional<TableExportProgress> progress = m_vm ? m_vm->transfer().tableExportProgress() : std::nullopt;
@@ -211,9 +216,40 @@ void TableContentView::updateExportProgress()
         } else {
             m_progressSheet = new TableExportProgressSheet(*progress, this);
             connect(m_progressSheet, &QDialog::finished, m_progressSheet, &QObject::deleteLater);
-            Prompter::current().presentSheet(m_progressSheet);
+            // Modal to this workspace alone, whose scene takes no input while the export runs,
+            // not to the window: a window-modal sheet would swallow closing the window, closing
+            // the tab and Quit, which stop the export like any other work of the file. The
+            // window's commands work from the sheet too; those of the workspace are disabled.
+            m_progressSheet->setWindowModality(Qt::NonModal);
+            m_progressSheet->setAttribute(Qt::WA_ShowWithoutActivating);
+            m_progressSheet->addActions(window()->actions());
+            m_progressSheet->setEnabled(true);
+            m_progressSheet->setVisible(isVisible());
         }
     } else if (m_progressSheet) {
         m_progressSheet->finish();
+        m_progressSheet = nullptr; // it deletes itself
     }
+}
+
+void TableContentView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_progressSheet && !m_progressSheet->isVisible())
+        m_progressSheet->show();
+}
+
+void TableContentView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_progressSheet)
+        m_progressSheet->hide();
+}
+
+void TableContentView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The sheet is a window of its own: the inert scene around this view does not grey it.
+    if (event->type() == QEvent::EnabledChange && m_progressSheet && !m_progressSheet->isEnabled())
+        m_progressSheet->setEnabled(true);
 }
