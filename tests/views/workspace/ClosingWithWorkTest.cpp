@@ -91,7 +91,7 @@ void clickTabCloseWithTheMouse(MainWindow &window)
     QTest::mouseClick(close, Qt::LeftButton);
 }
 
-void quit(MainWindow &window)
+void quitFromTheMenu(MainWindow &window)
 {
     window.quitAction()->trigger();
 }
@@ -200,7 +200,7 @@ TEST_F(ClosingWithWorkTest, AnExportInProgressStopsWhenItsFileOrTheWindowCloses)
         {"a click on the tab's close button", clickTabCloseWithTheMouse},
         {"Close Current File", closeCurrentFile},
         {"closing the window", closeWindow},
-        {"Quit", quit},
+        {"Quit", quitFromTheMenu},
     };
     const QString target = path(QStringLiteral("endless.csv"));
     for (const Case &c : cases) {
