@@ -142,6 +142,8 @@ public:
                                                 std::shared_ptr<bool> rolledBack);
     // Writes the table's rows, filtered and sorted as the request says, to its file; answers how
     // many were written. Reports at every full batch, and once more when the last row is read.
+    // A close (stopForClose) stops it at any point, up to the moment the file would be put in
+    // place, and leaves no file.
     QFuture<qint64> exportTable(const TableExportRequest &request, TableExportReport report);
 
     // ---- Executor only: the bodies of the operations above, for jobs that chain steps ----
@@ -171,7 +173,9 @@ public:
     CSVRowImport::Counts importCSVRowsNow(const CSVRowImport &import,
                                           const std::function<void(qsizetype, qsizetype)> &progress,
                                           bool &rolledBack);
-    qint64 exportTableNow(const TableExportRequest &request, const TableExportReport &report);
+    // With `stop`, the file is not put in place once the token has been interrupted.
+    qint64 exportTableNow(const TableExportRequest &request, const TableExportReport &report,
+                          const InterruptToken *stop = nullptr);
 
     // ---- Executor only: statement helpers ----
     void collectRows(const QString &sql, RowCollector &into);

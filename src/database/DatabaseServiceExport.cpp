@@ -118,7 +118,17 @@ QByteArrayView cellTextUtf8(sqlite3_value *value, QByteArray &scratch)
     }
 }
 
-qint64 exportLocalRows(sqlite3 *db, const TableExportRequest &request, const ProgressReport &report)
+// The file is put in place only by a job that has not been stopped meanwhile: a close that
+// arrives after the last row was read finds no statement left to interrupt.
+void commitUnlessStopped(AtomicFileWriter &file, const InterruptToken *stop)
+{
+    if (stop && stop->isInterrupted())
+        throw DBError::interrupted(QStringLiteral("interrupted"));
+    file.commit();
+}
+
+qint64 exportLocalRows(sqlite3 *db, const TableExportRequest &request, const ProgressReport &report,
+                       const InterruptToken *stop)
 {
     if (!db)
         throw DBError::notConnected();
@@ -165,7 +175,7 @@ qint64 exportLocalRows(sqlite3 *db, const TableExportRequest &request, const Pro
         failWithEngineMessage(db);
     writer.finish(out);
     counter.finish();
-    file.commit();
+    commitUnlessStopped(file, stop);
     return counter.rows();
 }
 
@@ -180,8 +190,9 @@ class RemoteTableExport {
 public:
     static constexpr int batchRows = 1000;
 
-    RemoteTableExport(DatabaseService &service, const TableExportRequest &request, const ProgressReport &report)
-        : m_service(service), m_request(request), m_counter(request.batchSize, report)
+    RemoteTableExport(DatabaseService &service, const TableExportRequest &request, const ProgressReport &report,
+                      const InterruptToken *stop)
+        : m_service(service), m_request(request), m_counter(request.batchSize, report), m_stop(stop)
     {
     }
 
@@ -205,7 +216,7 @@ public:
             throw ExportWriter::noColumnsError();
         m_writer->finish(m_file->buffer());
         m_counter.finish();
-        m_file->commit();
+        commitUnlessStopped(*m_file, m_stop);
         return m_counter.rows();
     }
 
@@ -301,6 +312,7 @@ private:
     DatabaseService &m_service;
     const TableExportRequest &m_request;
     RowCounter m_counter;
+    const InterruptToken *m_stop;
     QStringList m_names;
     QString m_valueList;
     QString m_rowid;
@@ -313,13 +325,17 @@ private:
 
 QFuture<qint64> DatabaseService::exportTable(const TableExportRequest &request, TableExportReport report)
 {
-    return submit([this, request, report = std::move(report)] { return exportTableNow(request, report); });
+    // Its own token, which stopForClose marks as well as stopping the statement.
+    auto stop = std::make_shared<InterruptToken>();
+    return submit([this, request, report = std::move(report), stop] { return exportTableNow(request, report, stop.get()); },
+                  stop);
 }
 
-qint64 DatabaseService::exportTableNow(const TableExportRequest &request, const TableExportReport &report)
+qint64 DatabaseService::exportTableNow(const TableExportRequest &request, const TableExportReport &report,
+                                       const InterruptToken *stop)
 {
     assertOnExecutor();
     if (isRemote())
-        return RemoteTableExport(*this, request, report).run();
-    return exportLocalRows(m_connection, request, report);
+        return RemoteTableExport(*this, request, report, stop).run();
+    return exportLocalRows(m_connection, request, report, stop);
 }

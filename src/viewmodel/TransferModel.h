@@ -99,14 +99,16 @@ public:
 
     // ---- Exports (TransferModelExports.cpp) ----
     // Rows of the selected table or view under the current filter. Failed with TindleError 3's
-    // text without a selection, else with the query's error.
+    // text without a selection, else with the query's error; sessionClosed when the file closed
+    // while it counted.
     Task<Outcome<qint64>> countTableRowsForExport();
     // Writes every row of the selected table or view, under the filter and sort of the moment it
     // starts, to the file: one statement stepped on the worker straight into an atomic file, so
     // nothing is held in memory and a failure leaves any earlier file as it was. INSERT
     // statements carry the stored values (BLOBs as X'…'). Publishes tableExportProgress while it
     // runs and clears it at every end. Fails with the text of TindleError 3 or 4, the query's
-    // error or the file's error ("Could not write <file>: <reason>").
+    // error or the file's error ("Could not write <file>: <reason>"). A close of the file stops
+    // it and leaves no file: that answers sessionClosed, with nothing said in the status line.
     Task<Outcome<>> exportTableContent(QString destinationPath, QueryExportFormat format,
                                        std::optional<qint64> totalRows = std::nullopt);
     // Rows between two progress reports of a table export: the table page size as the settings

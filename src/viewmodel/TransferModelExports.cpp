@@ -42,6 +42,8 @@ QStringList exportFilterColumns(const QList<ColumnInfo> &structure, const QStrin
     return columns;
 }
 
+QString fileClosedDuringExport() { return QStringLiteral("The file closed while the export ran."); }
+
 } // namespace
 
 Task<Outcome<qint64>> TransferModel::countTableRowsForExport()
@@ -58,6 +60,7 @@ Task<Outcome<qint64>> TransferModel::countTableRowsForExport()
     request.rules = m_workspace.content().tableFilters();
     request.joinMode = m_workspace.content().tableFilterJoinMode();
     const QString sql = request.countStatement();
+    const quint64 epoch = m_context.connectionEpoch();
 
     QFuture<RowCollector> job = m_context.db().submitJob([sql](DatabaseJob &job) {
         RowCollector collector;
@@ -65,6 +68,8 @@ Task<Outcome<qint64>> TransferModel::countTableRowsForExport()
         return collector;
     });
     const Settled<RowCollector> settledCount = co_await settled(job);
+    if (m_context.connectionEpoch() != epoch)
+        co_return Outcome<qint64>::sessionClosed(fileClosedDuringExport());
     if (settledCount.failure)
         co_return Outcome<qint64>::failed(describe(settledCount.failure));
     const RowCollector &counted = settledCount.value;
@@ -100,6 +105,7 @@ Task<Outcome<>> TransferModel::exportTableContent(QString destinationPath, Query
     request.batchSize = tableExportBatchSize();
 
     const quint64 run = ++m_tableExportRun;
+    const quint64 epoch = m_context.connectionEpoch();
     const QString tableName = request.item.name;
     const QString fileName = QFileInfo(destinationPath).fileName();
     m_workspace.setStatusMessage(QStringLiteral("Preparing export from ") + tableName + ellipsis);
@@ -131,6 +137,13 @@ Task<Outcome<>> TransferModel::exportTableContent(QString destinationPath, Query
     // are not reliably destroyed once by every compiler.
     QFuture<qint64> job = m_context.db().exportTable(request, std::move(report));
     const Settled<qint64> exported = co_await settled(job);
+    if (exported.failure && m_context.connectionEpoch() != epoch) {
+        // The close stopped the export before its file was put in place: no failure of the
+        // user's, and the status line belongs to the close.
+        if (run == m_tableExportRun)
+            setTableExportProgress(std::nullopt);
+        co_return Outcome<>::sessionClosed(fileClosedDuringExport());
+    }
     if (exported.failure) {
         // The status line must not go on saying the export is being prepared.
         if (run == m_tableExportRun) {

@@ -985,3 +985,32 @@ TEST_F(TransferRemoteTest, RemoteDumpKeepsTheBytesOfEveryText)
         EXPECT_EQ(SqliteFile::rows(path("target.db"), sql), SqliteFile::rows(path("source.db"), sql));
     }
 }
+
+namespace {
+
+// A close that comes once the export has read its last row, as it is about to put its file in
+// place, finds no statement left to interrupt; the export still writes no file.
+TEST_F(TransferTest, AnExportStoppedForACloseAfterItsLastRowLeavesNoFile)
+{
+    SqliteFile::run(path(QStringLiteral("rows.sqlite")),
+                    QStringLiteral("CREATE TABLE t(x); INSERT INTO t VALUES (1), (2), (3);"));
+    openLocal(QStringLiteral("rows.sqlite"));
+    TableExportRequest request;
+    request.item = SidebarItem{QStringLiteral("main"), QStringLiteral("t"), SidebarItem::Kind::table};
+    request.destinationPath = path(QStringLiteral("rows.csv"));
+    // The report runs on the worker, between the last row and the file's commit.
+    QFuture<qint64> exporting = service.exportTable(request, [this](qint64, bool allRead) {
+        if (allRead)
+            service.stopForClose();
+    });
+    try {
+        await(exporting);
+        ADD_FAILURE() << "the export was not stopped";
+    } catch (const DBError &error) {
+        EXPECT_EQ(error.kind(), DBError::Kind::interrupted);
+    }
+    EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("*rows.csv*")}, QDir::Files | QDir::Hidden), QStringList());
+    await(service.close());
+}
+
+} // namespace

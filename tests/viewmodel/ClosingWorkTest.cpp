@@ -3,6 +3,7 @@
 #include "support/SlowStatements.h"
 #include "support/WorkspaceTestAccess.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <sqlite3.h>
@@ -118,6 +119,53 @@ TEST_P(ClosingWorkTest, AWorkspaceThatGoesStopsItsWorkFirst)
     model.reset();
     expectFileAsBefore();
     model = std::make_unique<AppViewModel>(&store);
+}
+
+// An export of all rows only reads the file, so a close stops it without a question. Whether
+// the file closes or the workspace goes, the export leaves no file (none at the target, no
+// temporary one beside it) and no failure to show, and the status line is the close's.
+TEST_P(ClosingWorkTest, ClosingStopsARunningExportAndLeavesNoFile)
+{
+    SqliteFile::run(file, QStringLiteral("CREATE VIEW endless AS WITH RECURSIVE c(n) AS "
+                                         "(SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT n FROM c;"));
+    struct Case {
+        const char *name;
+        bool workspaceGoes;
+    };
+    const Case cases[] = {{"the file closes", false}, {"the workspace goes", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        connectFully();
+        model->setSelectedItem(SidebarItem{QStringLiteral("main"), QStringLiteral("endless"), SidebarItem::Kind::view});
+        const QString target = path(QStringLiteral("endless.csv"));
+        Task<Outcome<>> exporting = model->transfer().exportTableContent(target, QueryExportFormat::csv);
+        ASSERT_TRUE(model->transfer().tableExportProgress().has_value());
+        // A local export reports its rows as it goes; a remote one reads a view whole first.
+        if (!remote())
+            ASSERT_TRUE(eventually([this] {
+                const std::optional<TableExportProgress> progress = model->transfer().tableExportProgress();
+                return progress && progress->phase == TableExportProgress::Phase::loadingRows;
+            }));
+        EXPECT_FALSE(model->isChangeRunning());
+        EXPECT_FALSE(model->hasOpenUserTransaction());
+
+        if (c.workspaceGoes)
+            model.reset();
+        else
+            await(model->disconnect().future());
+        const Outcome<> exported = await(exporting.future());
+        EXPECT_EQ(exported.kind, OutcomeKind::sessionClosed) << exported.error.toStdString();
+        if (model) {
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(model->transfer().tableExportProgress().has_value());
+            EXPECT_EQ(model->statusMessage(), QStringLiteral("Not connected"));
+            EXPECT_EQ(model->errorMessage(), std::nullopt);
+        }
+        expectFileAsBefore();
+        EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("*endless*")}, QDir::Files | QDir::Hidden), QStringList());
+        if (!model)
+            model = std::make_unique<AppViewModel>(&store);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Connections, ClosingWorkTest, ::testing::Values(false, true),

@@ -125,6 +125,26 @@ QPixmap symbolPixmap(const QString &designName, QSize size, const QColor &color,
     return glyph;
 }
 
+QPixmap badgePixmap(const QString &designName, int size, qreal cornerRadius, int glyphSize, const QColor &color,
+                    qreal devicePixelRatio)
+{
+    const qreal ratio = effectiveRatio(devicePixelRatio);
+    QPixmap badge(QSize(int(std::ceil(size * ratio)), int(std::ceil(size * ratio))));
+    badge.setDevicePixelRatio(ratio);
+    badge.fill(Qt::transparent);
+    QPainter painter(&badge);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QColor fill = color;
+    fill.setAlphaF(0.1f);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(0, 0, size, size), cornerRadius, cornerRadius);
+    const QPixmap glyph = symbolPixmap(designName, QSize(glyphSize, glyphSize), color, ratio);
+    const QSizeF glyphSide = glyph.deviceIndependentSize();
+    painter.drawPixmap(QPointF((size - glyphSide.width()) / 2, (size - glyphSide.height()) / 2), glyph);
+    return badge;
+}
+
 QPixmap namedImage(const QString &name, QSize bounds, qreal devicePixelRatio)
 {
     const QString path = imagePath(name);

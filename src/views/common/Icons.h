@@ -27,6 +27,12 @@ QStringList themeIconNames();
 // device-independent pixels and rendered at `devicePixelRatio`.
 QPixmap symbolPixmap(const QString &designName, QSize size, const QColor &color, qreal devicePixelRatio);
 
+// The symbol on a badge of its own colour: a `size` square with corners of `cornerRadius`,
+// filled with `color` at 10 % opacity, and the glyph `glyphSize` across in `color` at its
+// centre (sizes in device-independent pixels).
+QPixmap badgePixmap(const QString &designName, int size, qreal cornerRadius, int glyphSize, const QColor &color,
+                    qreal devicePixelRatio);
+
 // The named picture drawn from its SVG, aspect-fit inside `bounds` (device-independent
 // pixels) at the device pixel ratio given, or the application's when 0. A null pixmap for
 // an unknown name.

@@ -464,8 +464,11 @@ void TableContentView::updateContent()
         }
         m_stateTitle->setVisible(!m_stateTitle->text().isEmpty());
         fitWrappedLabel(m_stateMessage, 420);
-        m_stateIcon->setPixmap(symbolPixmap(icon, QSize(40, 40), palette().color(QPalette::PlaceholderText),
-                                            devicePixelRatioF()));
+        if (shown == State::loadFailure)
+            m_stateIcon->setPixmap(badgePixmap(icon, failureBadgeSize, 18, 28, failureColor(), devicePixelRatioF()));
+        else
+            m_stateIcon->setPixmap(symbolPixmap(icon, QSize(40, 40), palette().color(QPalette::PlaceholderText),
+                                                devicePixelRatioF()));
     }
     updateGrid();
     m_emptyOverlay->setVisible(shown == State::emptyGrid);

@@ -11,6 +11,7 @@
 #include "viewmodel/Task.h"
 #include "views/grid/CellCoordinate.h"
 
+#include <QColor>
 #include <QDialog>
 #include <QPointer>
 #include <QUuid>
@@ -74,6 +75,9 @@ public:
     static constexpr int footerHeight = 44;
     static constexpr int emptyGridHeaderHeight = 28;
     static constexpr qint64 largeExportWarningRowThreshold = 50000;
+    // The load-failure screen's badge: a square of this side tinted with the failure colour.
+    static constexpr int failureBadgeSize = 72;
+    static QColor failureColor() { return QColor(255, 59, 48); }
     // A cell longer than this, or holding a line break, is edited in the single-value editor.
     static constexpr qsizetype inlineEditMaximumLength = 10000;
 
@@ -152,8 +156,16 @@ public:
 public slots:
     void handleCommand(MenuCommand command);
 
+    // The export progress sheet while an export of all rows runs.
+    TableExportProgressSheet *exportProgressSheet() const;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The progress sheet shows with this view: it goes when another tab is chosen or the
+    // window closes, and comes back with the view.
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildStateArea();

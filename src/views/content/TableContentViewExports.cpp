@@ -47,6 +47,16 @@ QList<int> sortedInside(QList<int> rows, qsizetype count)
     return rows;
 }
 
+// What the "Export Failed" alert says about an export that did not get done: a failure says
+// why; an export the file's close stopped is no failure of the user's and says nothing.
+template <typename T>
+std::optional<QString> failureToShow(const Outcome<T> &outcome)
+{
+    if (outcome.kind != OutcomeKind::failed)
+        return std::nullopt;
+    return outcome.error;
+}
+
 } // namespace
 
 // ---- Exports ----
@@ -114,7 +124,7 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
         const Outcome<qint64> counted = co_await vm->transfer().countTableRowsForExport();
         const qint64 count = counted.value;
         if (!counted.ok()) {
-            failure = counted.error;
+            failure = failureToShow(counted);
             proceed = false;
         } else if (count >= largeExportWarningRowThreshold) {
             Prompter::Question question;
@@ -174,17 +184,15 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
                     if (counted.ok())
                         knownRowCount = counted.value;
                     else
-                        exported = Outcome<>::failed(counted.error);
+                        exported = counted.relayedAs<std::monostate>();
                 }
                 if (knownRowCount)
                     exported = co_await vm->transfer().exportTableContent(*path, format, knownRowCount);
-                if (!exported.ok())
-                    failure = exported.error;
+                failure = failureToShow(exported);
             } else {
                 const Outcome<> exported = co_await vm->transfer().exportQueryRows(
                     page.columns, rows, format, target, *path, page.cellKindsOf(wanted), page.inexactCellsOf(wanted));
-                if (!exported.ok())
-                    failure = exported.error;
+                failure = failureToShow(exported);
             }
         }
     }
@@ -192,6 +200,11 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
     updateFooter();
     if (failure && !failure->isEmpty())
         showAlert(QStringLiteral("Export Failed"), *failure);
+}
+
+TableExportProgressSheet *TableContentView::exportProgressSheet() const
+{
+    return m_progressSheet;
 }
 
 void TableContentView::updateExportProgress()
@@ -203,9 +216,40 @@ void TableContentView::updateExportProgress()
         } else {
             m_progressSheet = new TableExportProgressSheet(*progress, this);
             connect(m_progressSheet, &QDialog::finished, m_progressSheet, &QObject::deleteLater);
-            Prompter::current().presentSheet(m_progressSheet);
+            // Modal to this workspace alone, whose scene takes no input while the export runs,
+            // not to the window: a window-modal sheet would swallow closing the window, closing
+            // the tab and Quit, which stop the export like any other work of the file. The
+            // window's commands work from the sheet too; those of the workspace are disabled.
+            m_progressSheet->setWindowModality(Qt::NonModal);
+            m_progressSheet->setAttribute(Qt::WA_ShowWithoutActivating);
+            m_progressSheet->addActions(window()->actions());
+            m_progressSheet->setEnabled(true);
+            m_progressSheet->setVisible(isVisible());
         }
     } else if (m_progressSheet) {
         m_progressSheet->finish();
+        m_progressSheet = nullptr; // it deletes itself
     }
+}
+
+void TableContentView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_progressSheet && !m_progressSheet->isVisible())
+        m_progressSheet->show();
+}
+
+void TableContentView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_progressSheet)
+        m_progressSheet->hide();
+}
+
+void TableContentView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The sheet is a window of its own: the inert scene around this view does not grey it.
+    if (event->type() == QEvent::EnabledChange && m_progressSheet && !m_progressSheet->isEnabled())
+        m_progressSheet->setEnabled(true);
 }

@@ -196,9 +196,12 @@ void MainWindow::followSelectedViewModel()
                 m_viewModelConnections.append(connect(vm, signal, this, &MainWindow::updateActionStates));
             m_viewModelConnections.append(
                 connect(&vm->query(), &QueryModel::queryTabsChanged, this, &MainWindow::updateActionStates));
-            if (WorkspaceSceneView *scene = m_content->selectedScene())
+            if (WorkspaceSceneView *scene = m_content->selectedScene()) {
                 m_viewModelConnections.append(connect(scene, &WorkspaceSceneView::liveQueryTextBlankChanged, this,
                                                       &MainWindow::updateActionStates));
+                m_viewModelConnections.append(
+                    connect(scene, &WorkspaceSceneView::acceptsInputChanged, this, &MainWindow::updateActionStates));
+            }
         }
     }
     updateActionStates();
@@ -213,8 +216,28 @@ void MainWindow::updateActionStates()
     if (WorkspaceSceneView *scene = m_content->selectedScene())
         context.liveQueryText = scene->liveQueryText();
     context.canCheckForUpdates = m_updater && m_updater->canCheckForUpdates();
+    const WorkspaceSceneView *scene = m_content->selectedScene();
+    const bool sceneAcceptsInput = !scene || scene->acceptsInput();
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
-        it.value()->setEnabled(isMenuCommandEnabled(it.key(), context));
+        it.value()->setEnabled(isMenuCommandEnabled(it.key(), context)
+                               && (sceneAcceptsInput || isWindowCommand(it.key())));
+}
+
+bool MainWindow::isWindowCommand(MenuCommand command)
+{
+    switch (command) {
+    case MenuCommand::settings:
+    case MenuCommand::checkForUpdates:
+    case MenuCommand::newFileTab:
+    case MenuCommand::closeCurrentFile:
+    case MenuCommand::helpOverview:
+    case MenuCommand::helpGettingStarted:
+    case MenuCommand::helpKeyboardShortcuts:
+    case MenuCommand::helpReportProblem:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void MainWindow::showAbout()
@@ -253,5 +276,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         if (tab->vm()->isConnected())
             tab->vm()->disconnect();
     }
-    QCoreApplication::quit();
+    // Once the window has gone, with the sheets over its workspaces: quitting closes every
+    // window still shown, and an export's progress sheet refuses to close while its export runs.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }

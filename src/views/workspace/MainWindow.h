@@ -43,8 +43,11 @@ public:
     // The menus in menu-bar order.
     QList<QMenu *> menus() const { return m_menus; }
 
-    // Evaluates every rule against the current state.
+    // Evaluates every rule against the current state. While the selected workspace takes no
+    // input (an export's progress sheet stands over it) only the window's own commands stay.
     void updateActionStates();
+    // The commands that belong to the window rather than to the selected workspace's screens.
+    static bool isWindowCommand(MenuCommand command);
 
 signals:
     void settingsRequested();

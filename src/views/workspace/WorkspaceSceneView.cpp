@@ -336,9 +336,25 @@ WorkspaceSceneView::WorkspaceSceneView(AppViewModel *vm, WisdomRotation *wisdom,
         // While connected every failure reaches the user here, unless the place it happened in
         // shows it already; the connection screen has its own alert.
         new ErrorAlert(m_vm, m_connectedPage);
+        connect(&m_vm->transfer(), &TransferModel::progressChanged, this, &WorkspaceSceneView::updateInput);
     }
     updateConnection();
     updateSelection();
+    updateInput();
+}
+
+bool WorkspaceSceneView::acceptsInput() const
+{
+    return !m_vm || !m_vm->transfer().tableExportProgress();
+}
+
+void WorkspaceSceneView::updateInput()
+{
+    const bool accepts = acceptsInput();
+    if (m_splitter->isEnabled() == accepts)
+        return;
+    m_splitter->setEnabled(accepts);
+    emit acceptsInputChanged();
 }
 
 AppViewModel *WorkspaceSceneView::viewModel() const { return m_vm; }
@@ -549,6 +565,8 @@ void WorkspaceSceneView::presentRequestedSheets()
 
 void WorkspaceSceneView::handleCommand(MenuCommand command)
 {
+    if (!acceptsInput())
+        return;
     if (m_vm) {
         switch (command) {
         case MenuCommand::exportSQL:

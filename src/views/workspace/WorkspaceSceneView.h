@@ -53,6 +53,11 @@ public:
 
     void handleCommand(MenuCommand command);
 
+    // False while an export of all rows runs: its progress sheet stands over the workspace,
+    // whose sidebar and panes take no input and which ignores the commands of the menus until
+    // the export ends. The window stays usable: its tabs, Quit and closing, which stop the export.
+    bool acceptsInput() const;
+
     // Set by the dump and import commands while connected; cleared only by the sheets
     // themselves when they close.
     bool isDatabaseDumpRequested() const { return m_dumpRequested; }
@@ -92,6 +97,7 @@ signals:
     void sheetRequestsChanged();
     // The query editor became blank or stopped being blank.
     void liveQueryTextBlankChanged();
+    void acceptsInputChanged();
 
 private:
     class ModeButton;
@@ -110,6 +116,7 @@ private:
 
     void updateConnection();
     void updateSelection();
+    void updateInput();
     void applySidebarWidth();
     // Shows the dump or import sheet a request asks for; its request is cleared when it closes.
     void presentRequestedSheets();

@@ -219,16 +219,20 @@ TEST_F(ContentExportTest, LargeExportsAskFirstFromFiftyThousandRows)
 
     prompter.questionAnswers = {QStringLiteral("Export")};
     prompter.saveAnswers = {target(QStringLiteral("all.csv"))};
+    // The progress sheet comes and goes with the run.
+    bool sawProgress = false;
+    const QMetaObject::Connection watching
+        = QObject::connect(&model->transfer(), &TransferModel::progressChanged, screen.get(), [this, &sawProgress] {
+              const TableExportProgressSheet *sheet = screen->exportProgressSheet();
+              sawProgress = sawProgress || (sheet && sheet->isVisible());
+          });
     exportNow(QueryExportFormat::csv, TableContentView::TableExportScope::allRows);
+    QObject::disconnect(watching);
     EXPECT_EQ(prompter.questions.size(), 3);
     EXPECT_EQ(fileLines(target(QStringLiteral("all.csv"))).size(), 50001);
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Exported results to all.csv"));
-    // The progress sheet came and went with the run.
-    bool sawProgress = false;
-    for (const QPointer<QDialog> &sheet : std::as_const(prompter.sheets))
-        sawProgress = sawProgress || qobject_cast<TableExportProgressSheet *>(sheet.data()) || !sheet;
     EXPECT_TRUE(sawProgress);
-    EXPECT_EQ(prompter.lastSheet<TableExportProgressSheet>(), nullptr);
+    EXPECT_EQ(screen->exportProgressSheet(), nullptr);
 }
 
 TEST_F(ContentExportTest, OpenDatabasesAndTheirCompanionFilesAreRefused)
@@ -279,7 +283,7 @@ TEST_F(ContentExportTest, FailedAllRowsExportClosesTheProgressSheetAndAlerts)
     EXPECT_TRUE(prompter.questions.first().message.startsWith(QStringLiteral("Could not write out.csv")))
         << prompter.questions.first().message.toStdString();
     EXPECT_EQ(model->transfer().tableExportProgress(), std::nullopt);
-    EXPECT_EQ(prompter.lastSheet<TableExportProgressSheet>(), nullptr);
+    EXPECT_EQ(screen->exportProgressSheet(), nullptr);
 }
 
 TEST_F(ContentExportTest, FailedInsertCopyAlerts)

@@ -129,6 +129,46 @@ TEST_F(ContentWithoutIconThemeTest, StatesAndIconButtonsShowTheirSymbols)
     }
 }
 
+// A failed load shows its symbol in red on a rounded badge tinted red; the other states keep
+// their small grey symbol.
+TEST_F(ContentStatesTest, ALoadFailureShowsARedBadge)
+{
+    const auto *stateIcon = screen->findChild<QLabel *>(QStringLiteral("stateIcon"));
+    ASSERT_NE(stateIcon, nullptr);
+    const QString nameBefore = stateIcon->accessibleName();
+    const QString descriptionBefore = stateIcon->accessibleDescription();
+    model->setSelectedItem(table("items"));
+    model->setErrorMessage(QStringLiteral("no such table: gone"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(screen->state(), TableContentView::State::loadFailure);
+    const QPixmap badge = stateIcon->pixmap();
+    ASSERT_EQ(badge.deviceIndependentSize().toSize(), QSize(72, 72));
+    const QImage image = badge.toImage();
+    const qreal ratio = badge.devicePixelRatio();
+    const auto at = [&image, ratio](qreal x, qreal y) { return image.pixelColor(int(x * ratio), int(y * ratio)); };
+    // The corner is cut round; the edge between corners is the faint red tint.
+    EXPECT_EQ(at(1, 1).alpha(), 0);
+    const QColor tint = at(36, 2);
+    EXPECT_NEAR(tint.alphaF(), 0.1, 0.02);
+    EXPECT_GT(tint.red(), tint.green() + 100);
+    // The glyph, 28 across at the centre, is drawn in opaque red.
+    bool redGlyph = false;
+    for (int y = 22; y < 50 && !redGlyph; ++y) {
+        for (int x = 22; x < 50 && !redGlyph; ++x) {
+            const QColor ink = at(x, y);
+            redGlyph = ink.alpha() > 200 && ink.red() > 200 && ink.green() < 120;
+        }
+    }
+    EXPECT_TRUE(redGlyph);
+    EXPECT_EQ(stateIcon->accessibleName(), nameBefore);
+    EXPECT_EQ(stateIcon->accessibleDescription(), descriptionBefore);
+
+    model->setErrorMessage(std::nullopt);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(screen->state(), TableContentView::State::openPrompt);
+    EXPECT_EQ(stateIcon->pixmap().deviceIndependentSize().toSize(), QSize(40, 40));
+}
+
 TEST_F(ContentStatesTest, TryAgainLoadsTheFailedItemAndTheGridTakesOver)
 {
     WorkspaceTestAccess::setSelectedItem(*model, table("items"));

@@ -5,13 +5,20 @@
 #include "support/SlowStatements.h"
 #include "support/TempFolder.h"
 #include "views/ScriptedPrompter.h"
+#include "views/content/TableContentView.h"
+#include "views/content/TableExportProgressSheet.h"
 #include "views/workspace/ContentView.h"
 #include "views/workspace/MainWindow.h"
 #include "views/workspace/SQLiteTindleApp.h"
 #include "views/workspace/TitlebarWindowTabs.h"
+#include "views/workspace/WorkspaceSceneView.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDir>
+#include <QGuiApplication>
+#include <QSplitter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +82,19 @@ protected:
     std::unique_ptr<SQLiteTindleApp> app;
     ScriptedPrompter prompter;
 };
+
+void clickTabCloseWithTheMouse(MainWindow &window)
+{
+    const QUuid id = window.workspaces()->selectedTab()->id();
+    QAbstractButton *close = window.contentView()->tabStrip()->closeButton(id);
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+}
+
+void quitFromTheMenu(MainWindow &window)
+{
+    window.quitAction()->trigger();
+}
 
 void closeCurrentFile(MainWindow &window)
 {
@@ -162,6 +182,58 @@ TEST_F(ClosingWithWorkTest, ARunningReadClosesWithoutAQuestionAndARunningWriteIs
     EXPECT_EQ(prompter.questions.size(), 2);
     EXPECT_TRUE(spinUntil([vm] { return !vm->isConnected() && !vm->isRunningQuery(); }, 30000));
     EXPECT_EQ(fileRows(), (Rows{{"1", "a"}, {"2", "b"}}));
+}
+
+// While an export of all rows shows its progress sheet, the sheet stands over the workspace
+// alone: the window is not blocked, so each way of closing works and stops the export without a
+// question (it only reads), with no alert after it and no file left. The workspace itself takes
+// no input meanwhile, and its menu commands wait.
+TEST_F(ClosingWithWorkTest, AnExportInProgressStopsWhenItsFileOrTheWindowCloses)
+{
+    SqliteFile::run(file, QStringLiteral("CREATE VIEW endless AS WITH RECURSIVE c(n) AS "
+                                         "(SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT n FROM c;"));
+    struct Case {
+        const char *name;
+        void (*close)(MainWindow &);
+    };
+    const Case cases[] = {
+        {"a click on the tab's close button", clickTabCloseWithTheMouse},
+        {"Close Current File", closeCurrentFile},
+        {"closing the window", closeWindow},
+        {"Quit", quitFromTheMenu},
+    };
+    const QString target = path(QStringLiteral("endless.csv"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.questions.clear();
+        AppViewModel *vm = openWindow();
+        MainWindow &window = *app->mainWindow();
+        await(vm->selectItem(SidebarItem{QStringLiteral("main"), QStringLiteral("endless"), SidebarItem::Kind::view})
+                  .future());
+        WorkspaceSceneView *scene = window.contentView()->selectedScene();
+        auto *content = scene->findChild<TableContentView *>();
+        ASSERT_NE(content, nullptr);
+        prompter.saveAnswers = {target};
+        content->exportRows(QueryExportFormat::csv, TableContentView::TableExportScope::allRows, 10, true);
+        ASSERT_TRUE(spinUntil([content] {
+            return content->exportProgressSheet() && content->exportProgressSheet()->isVisible();
+        }, 30000));
+
+        EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+        EXPECT_FALSE(scene->acceptsInput());
+        EXPECT_FALSE(scene->splitView()->isEnabled());
+        EXPECT_FALSE(window.action(MenuCommand::refreshCurrentView)->isEnabled());
+        EXPECT_TRUE(window.action(MenuCommand::closeCurrentFile)->isEnabled());
+
+        c.close(window);
+        EXPECT_TRUE(spinUntil([vm] { return !vm->isConnected() && !vm->transfer().tableExportProgress(); }, 30000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(prompter.questions.isEmpty()) << prompter.questionTitles().join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("*endless.csv*")}, QDir::Files | QDir::Hidden),
+                  QStringList());
+        EXPECT_TRUE(scene->acceptsInput());
+        app.reset();
+    }
 }
 
 // Quitting while a write runs: the window goes at once, and the file is let go with nothing of
