@@ -129,20 +129,55 @@ void DatabaseService::stopForClose()
     abortLocked();
 }
 
-bool DatabaseService::beginJob(quint64 ticket)
+bool DatabaseService::admit(InterruptToken &token, std::function<void()> &cancel)
 {
     std::lock_guard lock(m_abortMutex);
-    if (ticket <= m_skipJobsThrough)
+    assert(!token.m_cancelWaiting && "an InterruptToken names one job");
+    if (token.m_state.load() != InterruptToken::State::waiting || token.m_interrupted.load())
         return false;
-    m_jobRunning = true;
+    token.m_cancelWaiting = std::exchange(cancel, nullptr);
     return true;
 }
 
-void DatabaseService::endJob()
+bool DatabaseService::beginJob(InterruptToken *token, quint64 ticket, std::function<void()> &cancel)
+{
+    std::lock_guard lock(m_abortMutex);
+    if (token && token->m_state.load() != InterruptToken::State::waiting)
+        return false;
+    if (ticket <= m_skipJobsThrough) {
+        if (token) {
+            token->m_state = InterruptToken::State::ended;
+            cancel = std::exchange(token->m_cancelWaiting, nullptr);
+        }
+        return false;
+    }
+    m_jobRunning = true;
+    if (!token)
+        return true;
+    token->m_state = InterruptToken::State::running;
+    token->m_cancelWaiting = nullptr;
+    m_runningToken = token;
+    if (m_connection)
+        sqlite3_progress_handler(m_connection, kInterruptCheckSteps, &stopWhenInterrupted, token);
+    if (m_remoteSession)
+        m_remoteSession->clearInterrupt();
+    return true;
+}
+
+void DatabaseService::endJob(InterruptToken *token)
 {
     noteTransactionState();
     std::lock_guard lock(m_abortMutex);
     m_jobRunning = false;
+    if (!token)
+        return;
+    token->m_state = InterruptToken::State::ended;
+    m_runningToken = nullptr;
+    if (m_connection)
+        sqlite3_progress_handler(m_connection, 0, nullptr, nullptr);
+    // An interrupt that came after the job's last request must not fail the next job's first.
+    if (m_remoteSession)
+        m_remoteSession->clearInterrupt();
 }
 
 void DatabaseService::noteTransactionState()
@@ -151,41 +186,6 @@ void DatabaseService::noteTransactionState()
         m_transactionOpen = !m_remoteSession->hasEnded() && m_remoteSession->lastKnownInTransaction();
     else
         m_transactionOpen = m_connection && !sqlite3_get_autocommit(m_connection);
-}
-
-bool DatabaseService::beginInterruptible(InterruptToken &token, quint64 ticket, std::function<void()> &cancelNow)
-{
-    std::lock_guard lock(m_abortMutex);
-    if (token.m_state.load() != InterruptToken::State::waiting)
-        return false;
-    if (ticket <= m_skipJobsThrough) {
-        token.m_state = InterruptToken::State::ended;
-        cancelNow = std::exchange(token.m_cancelWaiting, nullptr);
-        return false;
-    }
-    token.m_state = InterruptToken::State::running;
-    token.m_cancelWaiting = nullptr;
-    m_jobRunning = true;
-    m_runningToken = &token;
-    if (m_connection)
-        sqlite3_progress_handler(m_connection, kInterruptCheckSteps, &stopWhenInterrupted, &token);
-    if (m_remoteSession)
-        m_remoteSession->clearInterrupt();
-    return true;
-}
-
-void DatabaseService::endInterruptible(InterruptToken &token)
-{
-    noteTransactionState();
-    std::lock_guard lock(m_abortMutex);
-    token.m_state = InterruptToken::State::ended;
-    m_jobRunning = false;
-    m_runningToken = nullptr;
-    if (m_connection)
-        sqlite3_progress_handler(m_connection, 0, nullptr, nullptr);
-    // An interrupt that came after the job's last request must not fail the next job's first.
-    if (m_remoteSession)
-        m_remoteSession->clearInterrupt();
 }
 
 QString DatabaseService::interruptedMessage()
@@ -340,7 +340,6 @@ void DatabaseService::closeNow()
     m_databasePath.clear();
     m_currentDatabase = QStringLiteral("main");
     m_isReadOnly = false;
-    m_isExecutingQuery = false;
     m_lastAffectedRows = 0;
 }
 
@@ -506,7 +505,6 @@ QueryResult DatabaseService::executeQueryNow(const QString &sql, const std::opti
         throw DBError::notConnected();
     if (database)
         m_currentDatabase = *database;
-    m_isExecutingQuery = true;
     QElapsedTimer timer;
     timer.start();
 
@@ -535,7 +533,6 @@ QueryResult DatabaseService::executeQueryNow(const QString &sql, const std::opti
         result.error = error.description();
     }
     result.executionTime = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    m_isExecutingQuery = false;
     return result;
 }
 
@@ -581,11 +578,6 @@ QFuture<bool> DatabaseService::refusesWrites()
     });
 }
 
-QFuture<QString> DatabaseService::backup(const QString &destinationPath)
-{
-    return submit([this, destinationPath] { return backupNow(destinationPath); });
-}
-
 QFuture<QList<DatabaseObjectInfo>> DatabaseService::listTriggers(const QString &database)
 {
     return submit([this, database] { return listTriggersNow(database); });
@@ -615,11 +607,6 @@ QFuture<TableDetails> DatabaseService::tableDetails(const QString &name, const Q
 QFuture<QString> DatabaseService::triggerDefinition(const DatabaseObjectInfo &trigger, const QString &database)
 {
     return submit([this, trigger, database] { return triggerDefinitionNow(trigger, database); });
-}
-
-QFuture<void> DatabaseService::dropTrigger(const DatabaseObjectInfo &trigger, const QString &database)
-{
-    return submit([this, trigger, database] { dropTriggerNow(trigger, database); });
 }
 
 QFuture<QueryResult> DatabaseService::executeQuery(const QString &sql, const std::optional<QString> &database)

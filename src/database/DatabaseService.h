@@ -21,11 +21,9 @@
 #include "sql/TableExportRequest.h"
 
 #include <QFuture>
-#include <QPromise>
 #include <QSet>
 
 #include <atomic>
-#include <cassert>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -116,15 +114,12 @@ public:
     // back to reading it (an immutable file, permissions that deny writing, a read-only mount),
     // or its folder takes no journal. False for a file opened read-only and for a remote one.
     QFuture<bool> refusesWrites();
-    // Returns the path the copy was written to (remotely: inside .sqlite-tindle-backups).
-    QFuture<QString> backup(const QString &destinationPath);
     QFuture<QList<DatabaseObjectInfo>> listTriggers(const QString &database);
     QFuture<QList<ColumnInfo>> columns(const QString &table, const QString &database);
     QFuture<QList<IndexInfo>> indexes(const QString &table, const QString &database);
     QFuture<QList<ForeignKeyInfo>> foreignKeys(const QString &table, const QString &database);
     QFuture<TableDetails> tableDetails(const QString &name, const QString &database, SidebarItem::Kind kind);
     QFuture<QString> triggerDefinition(const DatabaseObjectInfo &trigger, const QString &database);
-    QFuture<void> dropTrigger(const DatabaseObjectInfo &trigger, const QString &database);
     // Throws only DBError::notConnected; every other failure travels in the result's error.
     QFuture<QueryResult> executeQuery(const QString &sql, const std::optional<QString> &database = std::nullopt);
     QFuture<void> dumpDatabase(const QString &database, const QList<DatabaseDumpObject> &objects,
@@ -153,6 +148,7 @@ public:
     void useDatabaseNow(const QString &name);
     void closeNow();
     bool hasActiveWALNow();
+    // Returns the path the copy was written to (remotely: inside .sqlite-tindle-backups).
     QString backupNow(const QString &destinationPath);
     // Whether a transaction is open on the connection (one the user began and has not ended):
     // locally the engine's autocommit flag, remotely the helper's answer.
@@ -200,8 +196,6 @@ public:
     QString databasePath() const { return m_databasePath; }
     QString currentDatabase() const { return m_currentDatabase; }
     bool isReadOnly() const { return m_isReadOnly; }
-    bool isExecutingQuery() const { return m_isExecutingQuery; }
-    qint64 lastAffectedRows() const { return m_lastAffectedRows; }
 
     static const QString readOnlyWriteMessage;  // "This file is open read-only. Reopen it … change data or structure."
     static const QString readOnlyImportMessage; // "… before importing SQL."
@@ -219,13 +213,16 @@ private:
     void stepOneStatement(const QString &sql, QStringList &columnNames,
                           const std::function<void(sqlite3_stmt *, int)> &onRow);
     void setConnection(sqlite3 *handle);
-    // The worker's side of a job: false when stopForClose skipped it before it started.
-    bool beginJob(quint64 ticket);
-    void endJob();
-    // The same for an interruptible job, false also when it was stopped before it started; a job
-    // that stopForClose skipped hands back the call that ends its future.
-    bool beginInterruptible(InterruptToken &token, quint64 ticket, std::function<void()> &cancelNow);
-    void endInterruptible(InterruptToken &token);
+    // The one body of both submits; `token` is null for a job that nothing but a close stops.
+    template <typename F>
+    auto post(F &&job, std::shared_ptr<InterruptToken> token) -> QFuture<std::invoke_result_t<std::decay_t<F> &>>;
+    // Whether `token` may still run a job; if so it keeps `cancel` (moved from) until the job starts.
+    bool admit(InterruptToken &token, std::function<void()> &cancel);
+    // The worker's side of a job, `token` null or not: false when stopForClose skipped it or an
+    // interrupt stopped it before it started. `cancel` is left holding the call that ends the
+    // skipped job's future, empty when that future has already ended.
+    bool beginJob(InterruptToken *token, quint64 ticket, std::function<void()> &cancel);
+    void endJob(InterruptToken *token);
     // On the worker, as a job ends: what hasOpenTransaction() answers until the next one ends.
     void noteTransactionState();
     // With m_abortMutex held: stops the running statement, remote exchange or launch.
@@ -259,110 +256,9 @@ private:
     QString m_databasePath;
     QString m_currentDatabase = QStringLiteral("main");
     bool m_isReadOnly = false;
-    bool m_isExecutingQuery = false;
+    // What the remote helper last said a statement changed, which a remote query reports.
     qint64 m_lastAffectedRows = 0;
 };
 
-template <typename F>
-auto DatabaseService::submit(F &&job) -> QFuture<std::invoke_result_t<std::decay_t<F> &>>
-{
-    using R = std::invoke_result_t<std::decay_t<F> &>;
-    auto promise = std::make_shared<QPromise<R>>();
-    QFuture<R> future = promise->future();
-    promise->start();
-    const quint64 ticket = ++m_jobsSubmitted;
-    m_executor.post([this, promise, ticket, job = std::forward<F>(job)]() mutable {
-        if (!beginJob(ticket)) {
-            promise->setException(std::make_exception_ptr(DBError::interrupted(cancelledMessage())));
-            promise->finish();
-            return;
-        }
-        try {
-            if constexpr (std::is_void_v<R>)
-                job();
-            else
-                promise->addResult(job());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        endJob();
-        promise->finish();
-    });
-    return future;
-}
-
-template <typename F>
-auto DatabaseService::submit(F &&job, std::shared_ptr<InterruptToken> token)
-    -> QFuture<std::invoke_result_t<std::decay_t<F> &>>
-{
-    using R = std::invoke_result_t<std::decay_t<F> &>;
-    if (!token)
-        token = std::make_shared<InterruptToken>();
-    auto promise = std::make_shared<QPromise<R>>();
-    QFuture<R> future = promise->future();
-    promise->start();
-    const auto cancel = [promise] {
-        promise->setException(std::make_exception_ptr(DBError::interrupted(cancelledMessage())));
-        promise->finish();
-    };
-    bool runs;
-    {
-        std::lock_guard lock(m_abortMutex);
-        assert(!token->m_cancelWaiting && "an InterruptToken names one job");
-        // A token interrupted before its job was submitted, or one already used, runs nothing.
-        runs = token->m_state.load() == InterruptToken::State::waiting && !token->m_interrupted.load();
-        if (runs)
-            token->m_cancelWaiting = cancel;
-    }
-    if (!runs) {
-        cancel();
-        return future;
-    }
-    const quint64 ticket = ++m_jobsSubmitted;
-    m_executor.post([this, promise, token, ticket, job = std::forward<F>(job)]() mutable {
-        std::function<void()> cancelNow;
-        if (!beginInterruptible(*token, ticket, cancelNow)) {
-            // Stopped while it waited: by interrupt(), which ended its future, or by a close.
-            if (cancelNow)
-                cancelNow();
-            return;
-        }
-        try {
-            if constexpr (std::is_void_v<R>)
-                job();
-            else
-                promise->addResult(job());
-        } catch (...) {
-            // Whatever the stopped statement reported ("interrupted", locally or remotely), the
-            // caller gets the one typed error.
-            promise->setException(token->isInterrupted()
-                                      ? std::make_exception_ptr(DBError::interrupted(interruptedMessage()))
-                                      : std::current_exception());
-        }
-        endInterruptible(*token);
-        promise->finish();
-    });
-    return future;
-}
-
-template <typename F>
-auto DatabaseService::asJob(F &&job)
-{
-    return [this, job = std::forward<F>(job)]() mutable {
-        DatabaseJob narrow(*this);
-        return job(narrow);
-    };
-}
-
-template <typename F>
-auto DatabaseService::submitJob(F &&job) -> QFuture<std::invoke_result_t<std::decay_t<F> &, DatabaseJob &>>
-{
-    return submit(asJob(std::forward<F>(job)));
-}
-
-template <typename F>
-auto DatabaseService::submitJob(F &&job, std::shared_ptr<InterruptToken> token)
-    -> QFuture<std::invoke_result_t<std::decay_t<F> &, DatabaseJob &>>
-{
-    return submit(asJob(std::forward<F>(job)), std::move(token));
-}
+// The bodies of the templates above.
+#include "database/DatabaseServiceSubmit.h"

@@ -38,7 +38,6 @@ public:
     static constexpr int defaultQuerySafetyLimit = querySafetyLimitSetting.defaultValue;
     static constexpr double defaultQueryEditorHeight = queryEditorHeightSetting.defaultValue;
     static constexpr bool defaultShowTindleWisdom = true;
-    static constexpr double defaultSidebarWidth = sidebarWidthSetting.defaultValue;
 
     // Numbers within their setting's bounds.
     int tablePageSize() const;

@@ -210,13 +210,28 @@ bool isModifyingStatement(const QString &sql)
     return writeWords.contains(first);
 }
 
+namespace {
+
+// The statement's first token when it is a word, upper-cased; empty otherwise.
+QString leadingWord(const QString &statement)
+{
+    const QList<SqlToken> tokens = tokenize(statement);
+    return !tokens.isEmpty() && tokens.first().kind == SqlToken::Kind::word ? tokens.first().text : QString();
+}
+
+} // namespace
+
 bool canBeginOrEndTransaction(const QString &statement)
 {
     static const QSet<QString> verbs = {QStringLiteral("BEGIN"),    QStringLiteral("COMMIT"),
                                         QStringLiteral("END"),      QStringLiteral("ROLLBACK"),
                                         QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE")};
-    const QList<SqlToken> tokens = tokenize(statement);
-    return !tokens.isEmpty() && tokens.first().kind == SqlToken::Kind::word && verbs.contains(tokens.first().text);
+    return verbs.contains(leadingWord(statement));
+}
+
+bool rollsBack(const QString &statement)
+{
+    return leadingWord(statement) == QLatin1String("ROLLBACK");
 }
 
 // ---- Tokens ----

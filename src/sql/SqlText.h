@@ -57,6 +57,9 @@ bool looksLikeWrite(const QString &sql);
 // ROLLBACK, SAVEPOINT or RELEASE first, past comments and in any case. Any other statement
 // leaves the transaction as it found it.
 bool canBeginOrEndTransaction(const QString &statement);
+// Whether `statement` is a ROLLBACK, of the transaction or to a savepoint, past comments and in
+// any case: what it undoes may change what the other screens show.
+bool rollsBack(const QString &statement);
 
 // A stored statement (the CREATE text the engine keeps) made ready to stand in a script: with
 // ";" appended, or on a line of its own when the text ends inside a comment that would

@@ -80,6 +80,30 @@ TablePageFetch pageRequest(const AppViewModel &workspace, const ContentModel &mo
     return request;
 }
 
+// A fetched page as the grid shows it: `pageSize` rows of page `page`, which starts at row
+// `offset`, under the model's filter and sort, with a next page hinted when the query saw a row
+// beyond it.
+TableData fetchedPageData(const ContentModel &model, const TablePageFetch::Result &result, int page, int pageSize,
+                          qint64 offset)
+{
+    TableData data;
+    data.columns = result.columns;
+    data.rows = result.rows;
+    data.inexactCells = result.inexactCells;
+    data.cellKinds = result.cellKinds;
+    data.rowids = result.rowids;
+    data.rowidName = result.rowidName;
+    data.totalRows = offset + result.rows.size();
+    data.totalRowsExact = result.returnedRows <= pageSize;
+    data.page = page;
+    data.pageSize = pageSize;
+    data.filterText = model.tableFilterText();
+    data.sortColumn = model.tableSortColumn();
+    data.sortAscending = model.tableSortAscending();
+    data.hasMoreRowsHint = result.returnedRows > pageSize;
+    return data;
+}
+
 } // namespace
 
 Task<> ContentModel::loadTableContent(SidebarItem item, int page, bool preview)
@@ -155,22 +179,10 @@ Task<> ContentModel::loadTableContent(SidebarItem item, int page, bool preview)
 
     const TablePageFetch::Result &result = fetched.value;
     const qsizetype published = result.rows.size();
-    TableData data;
-    data.columns = result.columns;
-    data.rows = result.rows;
-    data.inexactCells = result.inexactCells;
-    data.cellKinds = result.cellKinds;
-    data.rowids = result.rowids;
-    data.rowidName = result.rowidName;
-    data.totalRows = offset + published;
-    data.totalRowsExact = result.returnedRows <= rowCount;
-    data.page = page;
-    data.pageSize = rowCount;
-    data.filterText = m_tableFilterText;
-    data.sortColumn = m_tableSortColumn;
-    data.sortAscending = m_tableSortAscending;
+    TableData data = fetchedPageData(*this, result, page, rowCount, offset);
     // A preview cut short proves nothing about the next page: the full first page follows.
-    data.hasMoreRowsHint = result.returnedRows > rowCount && !shortenedPreview;
+    if (shortenedPreview)
+        data.hasMoreRowsHint = false;
     publishTablePage(item, data);
 
     if (shortenedPreview)
@@ -213,21 +225,7 @@ Task<> ContentModel::loadFullFirstPage(SidebarItem item, QUuid requestID, int pa
         || !m_workspace.selectedItem() || m_workspace.selectedItem()->id() != item.id())
         co_return;
 
-    TableData data;
-    data.columns = result.columns;
-    data.rows = result.rows;
-    data.inexactCells = result.inexactCells;
-    data.cellKinds = result.cellKinds;
-    data.rowids = result.rowids;
-    data.rowidName = result.rowidName;
-    data.totalRows = result.rows.size();
-    data.totalRowsExact = result.returnedRows <= pageSize;
-    data.page = 0;
-    data.pageSize = pageSize;
-    data.filterText = m_tableFilterText;
-    data.sortColumn = m_tableSortColumn;
-    data.sortAscending = m_tableSortAscending;
-    data.hasMoreRowsHint = result.returnedRows > pageSize;
+    const TableData data = fetchedPageData(*this, result, 0, pageSize, 0);
     publishTablePage(item, data);
 
     if (result.returnedRows > pageSize)

@@ -6,7 +6,6 @@
 
 #include "database/DatabaseService.h"
 #include "sql/SqlText.h"
-#include "sql/SqlToken.h"
 #include "models/SettingsService.h"
 #include "models/UserDataStore.h"
 
@@ -45,12 +44,6 @@ struct StatementRun {
     QueryResult result;
     std::optional<bool> transactionOpen;
 };
-
-QString firstWord(const QString &statement)
-{
-    const QList<SqlToken> tokens = SqlText::tokenize(statement);
-    return !tokens.isEmpty() && tokens.first().kind == SqlToken::Kind::word ? tokens.first().text : QString();
-}
 
 // "statement 2 of 3", "statements 1, 2 and 4 of 5", "statements 1–3 of 4": runs of three or
 // more numbers in a row are written as a range, so a long script still fits the status line.
@@ -103,7 +96,7 @@ public:
         if (openAfter)
             m_open = openAfter;
         const bool dataWrite = writes && !SqlText::canBeginOrEndTransaction(statement);
-        const bool rollback = firstWord(statement) == QLatin1String("ROLLBACK");
+        const bool rollback = SqlText::rollsBack(statement);
         if (dataWrite || rollback)
             m_changed = true;
         if (dataWrite) {

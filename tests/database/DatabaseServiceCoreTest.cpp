@@ -52,8 +52,6 @@ struct State {
     QString databasePath;
     QString currentDatabase;
     bool readOnly;
-    bool executing;
-    qint64 lastAffectedRows;
 };
 
 } // namespace
@@ -63,8 +61,8 @@ protected:
     State state()
     {
         return await(service.submit([this] {
-            return State{service.isConnected(), service.databasePath(),   service.currentDatabase(),
-                         service.isReadOnly(),  service.isExecutingQuery(), service.lastAffectedRows()};
+            return State{service.isConnected(), service.databasePath(), service.currentDatabase(),
+                         service.isReadOnly()};
         }));
     }
 
@@ -75,8 +73,6 @@ protected:
         EXPECT_EQ(s(st.databasePath), "");
         EXPECT_EQ(s(st.currentDatabase), "main");
         EXPECT_FALSE(st.readOnly);
-        EXPECT_FALSE(st.executing);
-        EXPECT_EQ(st.lastAffectedRows, 0);
     }
 
     RowCollector collect(const QString &sql)
@@ -330,8 +326,6 @@ TEST_F(DatabaseServiceStatementTest, AffectedRowsCountOnlyTheStatement)
         EXPECT_EQ(result.error, std::nullopt);
         EXPECT_EQ(result.affectedRows, step.affected);
     }
-    // Local runs leave the remote count alone.
-    EXPECT_EQ(state().lastAffectedRows, 0);
 }
 
 TEST_F(DatabaseServiceStatementTest, ExecuteRunsScriptsUpToTheFirstFailure)
@@ -345,24 +339,8 @@ TEST_F(DatabaseServiceStatementTest, ExecuteRunsScriptsUpToTheFirstFailure)
     EXPECT_EQ(SqliteFile::rows(file, "SELECT max(a) FROM t"), QList<QStringList>{{"4"}});
 }
 
-TEST_F(DatabaseServiceStatementTest, QueryStateFlags)
+TEST_F(DatabaseServiceStatementTest, QuerySchemaBecomesCurrent)
 {
-    // A function evaluated inside the statement reports the flag as it is while the query runs.
-    await(service.submit([this] {
-        sqlite3_create_function(
-            service.connection(), "executing_now", 0, SQLITE_UTF8, &service,
-            [](sqlite3_context *context, int, sqlite3_value **) {
-                const auto *svc = static_cast<DatabaseService *>(sqlite3_user_data(context));
-                sqlite3_result_int(context, svc->isExecutingQuery() ? 1 : 0);
-            },
-            nullptr, nullptr);
-    }));
-    EXPECT_FALSE(state().executing);
-    EXPECT_EQ(await(service.executeQuery("SELECT executing_now()")).rows, QList<QStringList>{{"1"}});
-    EXPECT_FALSE(state().executing);
-    EXPECT_FALSE(await(service.executeQuery("SELECT nonsense(")).error->isEmpty());
-    EXPECT_FALSE(state().executing);
-
     // A schema name given to the query becomes current, also when the statement fails;
     // an empty one is stored as given.
     await(service.executeQuery("SELECT * FROM missing", QStringLiteral("temp")));
@@ -397,7 +375,6 @@ TEST_F(DatabaseServiceStatementTest, AbortInterruptsARunningQuery)
 
     const QueryResult result = await(future);
     EXPECT_EQ(result.error, QStringLiteral("interrupted"));
-    EXPECT_FALSE(state().executing);
     // The connection stays usable.
     EXPECT_EQ(await(service.executeQuery("SELECT count(*) FROM t")).rows, QList<QStringList>{{"3"}});
 }

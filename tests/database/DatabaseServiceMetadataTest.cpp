@@ -65,6 +65,12 @@ QByteArray fileBytes(const QString &path)
 
 class MetadataServiceTest : public TempFolderTest {
 protected:
+    // The trigger drop as the view model's job runs it, on the worker.
+    QFuture<void> dropTrigger(const DatabaseObjectInfo &trigger, const QString &database)
+    {
+        return service.submit([this, trigger, database] { service.dropTriggerNow(trigger, database); });
+    }
+
     void openWith(const QString &sql, bool readOnly = false)
     {
         SqliteFile::run(file(), sql);
@@ -420,7 +426,7 @@ TEST_F(MetadataServiceTest, EveryReadFailsOnAClosedService)
         {"view details", [&] { await(service.tableDetails(table, main, SidebarItem::Kind::view)); }},
         {"listTriggers", [&] { await(service.listTriggers(main)); }},
         {"triggerDefinition", [&] { await(service.triggerDefinition(trigger("x"), main)); }},
-        {"dropTrigger", [&] { await(service.dropTrigger(trigger("x"), main)); }},
+        {"dropTrigger", [&] { await(dropTrigger(trigger("x"), main)); }},
         {"primaryKeyColumnNames", [&] { primaryKeyNames(table); }},
         {"uniqueColumnNames", [&] { uniqueNames(table); }},
         {"createStatement",
@@ -580,7 +586,7 @@ TEST_F(MetadataServiceTest, DroppedTriggerHasNoDefinition)
 
     EXPECT_EQ(await(service.triggerDefinition(trigger("gone"), main)),
               QStringLiteral("CREATE TRIGGER gone AFTER DELETE ON t BEGIN SELECT 2; END"));
-    await(service.dropTrigger(trigger("gone"), main));
+    await(dropTrigger(trigger("gone"), main));
 
     EXPECT_EQ(await(service.triggerDefinition(trigger("gone"), main)), QString());
     EXPECT_EQ(triggerNames(await(service.listTriggers(main))), QStringList{"keep"});
@@ -588,7 +594,7 @@ TEST_F(MetadataServiceTest, DroppedTriggerHasNoDefinition)
               QList<QStringList>{{"keep"}});
 
     try {
-        await(service.dropTrigger(trigger("gone"), main));
+        await(dropTrigger(trigger("gone"), main));
         ADD_FAILURE() << "dropping a missing trigger should fail";
     } catch (const DBError &error) {
         EXPECT_EQ(error.kind(), DBError::Kind::queryFailed);
@@ -602,7 +608,7 @@ TEST_F(MetadataServiceTest, DropTriggerOnReadOnlyFileChangesNothing)
              /*readOnly=*/true);
     const QByteArray before = fileBytes(file());
 
-    EXPECT_THROW_DESCRIPTION(await(service.dropTrigger(trigger("tr"), QStringLiteral("main"))), DBError,
+    EXPECT_THROW_DESCRIPTION(await(dropTrigger(trigger("tr"), QStringLiteral("main"))), DBError,
                              "This file is open read-only. Reopen it with write access to change data or structure.");
 
     EXPECT_EQ(fileBytes(file()), before);
@@ -640,7 +646,7 @@ TEST_F(MetadataServiceTest, NamesWithQuotesAndBackticksAreFound)
     ASSERT_EQ(triggerNames(triggers), QStringList{"trg'`x"});
     EXPECT_EQ(triggers[0].detail, table);
     EXPECT_TRUE(await(service.triggerDefinition(trigger("trg'`x"), main)).startsWith(QLatin1String("CREATE TRIGGER")));
-    await(service.dropTrigger(trigger("trg'`x"), main));
+    await(dropTrigger(trigger("trg'`x"), main));
     EXPECT_TRUE(await(service.listTriggers(main)).isEmpty());
 }
 
@@ -665,7 +671,7 @@ TEST_F(MetadataServiceTest, EmptySchemaNameMeansMain)
 
     EXPECT_EQ(triggerNames(await(service.listTriggers(empty))), QStringList{"tr"});
     EXPECT_FALSE(await(service.triggerDefinition(trigger("tr"), empty)).isEmpty());
-    await(service.dropTrigger(trigger("tr"), empty));
+    await(dropTrigger(trigger("tr"), empty));
     EXPECT_TRUE(await(service.listTriggers(QStringLiteral("main"))).isEmpty());
 }
 

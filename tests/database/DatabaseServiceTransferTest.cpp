@@ -62,6 +62,12 @@ QString dumpText(const DatabaseDumpProgress &p)
 
 class TransferTest : public TempFolderTest {
 protected:
+    // The copy as the change runner takes it, on the worker.
+    QFuture<QString> backup(const QString &destination)
+    {
+        return service.submit([this, destination] { return service.backupNow(destination); });
+    }
+
     void openLocal(const QString &file, bool readOnly = false) { await(service.open(path(file), readOnly)); }
 
     QList<QStringList> query(const QString &sql)
@@ -470,7 +476,7 @@ TEST_F(TransferTest, BackupKeepsTheSourcePermissions)
         ASSERT_EQ(::chmod(QFile::encodeName(path(source)).constData(), mode), 0);
         openLocal(source);
         const QString copy = path(QStringLiteral("copy-%1.db").arg(mode, 0, 8));
-        await(service.backup(copy));
+        await(backup(copy));
         EXPECT_EQ(permissionsOf(copy), mode);
         EXPECT_EQ(SqliteFile::rows(copy, "SELECT count(*) FROM t"), QList<QStringList>({{"2"}}));
     }
@@ -480,7 +486,7 @@ TEST_F(TransferTest, BackupWorksOnReadOnlyConnection)
 {
     SqliteFile::run(path("ro.db"), "CREATE TABLE t(a); INSERT INTO t VALUES ('x');");
     openLocal("ro.db", true);
-    await(service.backup(path("copy.db")));
+    await(backup(path("copy.db")));
     EXPECT_EQ(SqliteFile::rows(path("copy.db"), "SELECT a FROM t"), QList<QStringList>({{"x"}}));
 }
 
@@ -491,7 +497,7 @@ TEST_F(TransferTest, BackupNeverOverwritesAnExistingFile)
     openLocal("a.db");
     const QByteArray before = readAll(path("taken.db"));
     try {
-        await(service.backup(path("taken.db")));
+        await(backup(path("taken.db")));
         ADD_FAILURE() << "expected the engine's refusal";
     } catch (const DBError &error) {
         EXPECT_EQ(error.kind(), DBError::Kind::queryFailed);
@@ -523,7 +529,7 @@ TEST_F(TransferTest, BackupNeverWritesThroughALinkAtItsName)
         ASSERT_TRUE(QFile::link(c.target, link));
         const bool existed = QFileInfo::exists(c.target);
         try {
-            await(service.backup(link));
+            await(backup(link));
             ADD_FAILURE() << "the copy was written";
         } catch (const DBError &error) {
             EXPECT_EQ(error.description().toStdString(), "output file already exists");
@@ -544,13 +550,13 @@ TEST_F(TransferTest, BackupQuotesSchemaAndPathWithBacktickAndApostrophe)
     EXPECT_FALSE(await(service.executeQuery("ATTACH DATABASE '" + path("other.db") + "' AS `we``ird`")).error);
     await(service.useDatabase("we`ird"));
     const QString copy = path("it's a `copy`.db");
-    await(service.backup(copy));
+    await(backup(copy));
     EXPECT_EQ(SqliteFile::rows(copy, "SELECT name FROM sqlite_master"), QList<QStringList>({{"only_other"}}));
 }
 
 TEST_F(TransferTest, BackupOnClosedServiceFailsNotConnected)
 {
-    EXPECT_THROW_DESCRIPTION(await(service.backup(path("copy.db"))), DBError, "Not connected to a SQLite database.");
+    EXPECT_THROW_DESCRIPTION(await(backup(path("copy.db"))), DBError, "Not connected to a SQLite database.");
     EXPECT_FALSE(QFileInfo::exists(path("copy.db")));
 }
 
@@ -937,7 +943,7 @@ TEST_F(TransferRemoteTest, RemoteImportBackupAndWal)
     EXPECT_FALSE(done.reports.last().busy);
 
     // The copy goes beside the remote file under the destination's last component.
-    await(service.backup(path("elsewhere/copy.db")));
+    await(backup(path("elsewhere/copy.db")));
     EXPECT_EQ(SqliteFile::rows(path(".sqlite-tindle-backups/copy.db"), "SELECT a FROM t"),
               QList<QStringList>({{QStringLiteral("\u00e9t\u00e9")}}));
 

@@ -32,7 +32,6 @@ public:
     QPushButton *addIndexButton() const { return m_addIndex; }
     QPushButton *doneButton() const { return m_done; }
     QLabel *emptyLabel() const { return m_empty; }
-    AddIndexSheet *addIndexSheet() const { return m_addSheet; }
 
     // "Delete <title> on <columns>?"
     static QString dropMessage(const IndexInfo &index);

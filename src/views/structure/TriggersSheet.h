@@ -44,7 +44,6 @@ public:
     std::optional<DatabaseObjectInfo> selectedObject() const { return m_selected; }
     // The definition of the selected trigger once it has arrived; empty until then.
     QString definitionText() const { return m_definition; }
-    bool isLoadingDefinition() const { return m_loadingDefinition; }
 
     Task<> reloadObjects();
     void selectObject(const std::optional<DatabaseObjectInfo> &object);

@@ -85,7 +85,6 @@ public:
     QSpinBox *batchSizeStepper() const { return m_batchSize; }
     QLabel *footerTarget() const { return m_footerTarget; }
     QLabel *fileNameLabel() const { return m_fileName; }
-    QLabel *filePathLabel() const { return m_filePath; }
     // The status card's lines, top to bottom, as shown.
     QStringList statusTexts() const;
     QList<QLabel *> warningLabels() const { return m_warningLabels; }
