@@ -136,7 +136,7 @@ TEST_P(ClosingWorkTest, ClosingStopsARunningExportAndLeavesNoFile)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         connectFully();
-        model->setSelectedItem(SidebarItem{QStringLiteral("main"), QStringLiteral("endless"), SidebarItem::Kind::view});
+        WorkspaceTestAccess::setSelectedItem(*model, SidebarItem{QStringLiteral("main"), QStringLiteral("endless"), SidebarItem::Kind::view});
         const QString target = path(QStringLiteral("endless.csv"));
         Task<Outcome<>> exporting = model->transfer().exportTableContent(target, QueryExportFormat::csv);
         ASSERT_TRUE(model->transfer().tableExportProgress().has_value());

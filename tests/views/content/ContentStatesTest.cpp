@@ -137,7 +137,7 @@ TEST_F(ContentStatesTest, ALoadFailureShowsARedBadge)
     ASSERT_NE(stateIcon, nullptr);
     const QString nameBefore = stateIcon->accessibleName();
     const QString descriptionBefore = stateIcon->accessibleDescription();
-    model->setSelectedItem(table("items"));
+    WorkspaceTestAccess::setSelectedItem(*model, table("items"));
     model->setErrorMessage(QStringLiteral("no such table: gone"));
     QCoreApplication::processEvents();
     ASSERT_EQ(screen->state(), TableContentView::State::loadFailure);
