@@ -49,7 +49,7 @@ Task<Outcome<>> ContentModel::deleteTableRow(RowEditOrigin origin)
 
     // What the row's deletion reaches in other rows is read first, for the status line.
     Task<Outcome<DeleteReach>> reading
-        = m_workspace.structure().deleteReach(item, DeleteReach::Rows::some, QStringLiteral("Delete failed"));
+        = m_workspace.structure().deleteReachBeforeChange(item, DeleteReach::Rows::some, QStringLiteral("Delete failed"));
     const Outcome<DeleteReach> reach = co_await reading;
     if (!reach.ok())
         co_return reach.relayedAs<std::monostate>();

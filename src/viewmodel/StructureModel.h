@@ -175,9 +175,11 @@ public:
     Task<ChangeOutcome> clearTable(SidebarItem item);
     // The rows of other tables that deleting rows of the table reaches through the foreign keys'
     // ON DELETE actions, read from the schema now, for the question before a drop, a clear or a
-    // row deletion; the change reads it again for its status line. A failed read is shown in
-    // errorMessage and, when `failedStatus` is given, on the status line.
-    Task<Outcome<DeleteReach>> deleteReach(SidebarItem table, DeleteReach::Rows rows, QString failedStatus = {});
+    // row deletion; isLoading is set while it reads. A failed read is shown in errorMessage.
+    Task<Outcome<DeleteReach>> deleteReach(SidebarItem table, DeleteReach::Rows rows);
+    // The same read as the first step of the change itself, for its status line: it sets
+    // isLoading for the change that follows, and a failed read ends it and shows `failedStatus`.
+    Task<Outcome<DeleteReach>> deleteReachBeforeChange(SidebarItem table, DeleteReach::Rows rows, QString failedStatus);
     // A new table from the source's stored definition, with or without its rows (CREATE and
     // INSERT commit together or not at all); the new table is selected. Refuses virtual tables.
     Task<ChangeOutcome> duplicateTable(SidebarItem item, QString newName, bool includeData);

@@ -31,13 +31,26 @@ void StructureModel::forgetItemCaches(const QString &itemID)
     }
 }
 
-Task<Outcome<DeleteReach>> StructureModel::deleteReach(SidebarItem table, DeleteReach::Rows rows, QString failedStatus)
+Task<Outcome<DeleteReach>> StructureModel::deleteReach(SidebarItem table, DeleteReach::Rows rows)
+{
+    Task<Outcome<DeleteReach>> reading = deleteReachBeforeChange(std::move(table), rows, QString());
+    const Outcome<DeleteReach> reach = co_await reading;
+    if (reach.ok())
+        m_workspace.setIsLoading(false);
+    co_return reach;
+}
+
+Task<Outcome<DeleteReach>> StructureModel::deleteReachBeforeChange(SidebarItem table, DeleteReach::Rows rows,
+                                                                   QString failedStatus)
 {
     const quint64 epoch = m_context.connectionEpoch();
+    m_workspace.setIsLoading(true);
     QFuture<QList<ForeignKeyReference>> reading = m_context.db().foreignKeyReferences(table.database);
     const Settled<QList<ForeignKeyReference>> read = co_await settled(std::move(reading));
-    if (m_context.connectionEpoch() != epoch)
+    if (m_context.connectionEpoch() != epoch) {
+        m_workspace.setIsLoading(false);
         co_return Outcome<DeleteReach>::sessionClosed();
+    }
     if (!read.failure)
         co_return Outcome<DeleteReach>::done(DeleteReach(read.value, table.name, rows));
 
@@ -45,9 +58,10 @@ Task<Outcome<DeleteReach>> StructureModel::deleteReach(SidebarItem table, Delete
     m_workspace.setErrorMessage(error);
     if (!failedStatus.isEmpty())
         m_workspace.setStatusMessage(failedStatus);
+    m_workspace.setIsLoading(false);
     if (!RemoteSQLiteSessionError::isSessionEnded(read.failure))
         co_return Outcome<DeleteReach>::failed(error);
-    co_await m_workspace.closeEndedSession(failedStatus.isEmpty() ? m_workspace.statusMessage() : failedStatus);
+    co_await m_workspace.closeEndedSession(m_workspace.statusMessage());
     co_return Outcome<DeleteReach>::sessionClosed(error);
 }
 
@@ -58,7 +72,7 @@ Task<ChangeOutcome> StructureModel::dropTable(SidebarItem item)
 
     m_workspace.setErrorMessage(std::nullopt);
     // What the drop's implicit delete reaches is read first, for the status line.
-    Task<Outcome<DeleteReach>> reading = deleteReach(item, DeleteReach::Rows::all, QStringLiteral("Drop failed"));
+    Task<Outcome<DeleteReach>> reading = deleteReachBeforeChange(item, DeleteReach::Rows::all, QStringLiteral("Drop failed"));
     const Outcome<DeleteReach> reach = co_await reading;
     if (!reach.ok())
         co_return reach.relayedAs<QString>();
@@ -90,7 +104,7 @@ Task<ChangeOutcome> StructureModel::clearTable(SidebarItem item)
 
     m_workspace.setErrorMessage(std::nullopt);
     Task<Outcome<DeleteReach>> reading
-        = deleteReach(item, DeleteReach::Rows::all, QStringLiteral("Clear table failed"));
+        = deleteReachBeforeChange(item, DeleteReach::Rows::all, QStringLiteral("Clear table failed"));
     const Outcome<DeleteReach> reach = co_await reading;
     if (!reach.ok())
         co_return reach.relayedAs<QString>();
