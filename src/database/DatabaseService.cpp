@@ -598,6 +598,11 @@ QFuture<QList<ForeignKeyInfo>> DatabaseService::foreignKeys(const QString &table
     return submit([this, table, database] { return foreignKeysNow(table, database); });
 }
 
+QFuture<QList<ForeignKeyReference>> DatabaseService::foreignKeyReferences(const QString &database)
+{
+    return submit([this, database] { return foreignKeyReferencesNow(database); });
+}
+
 QFuture<TableDetails> DatabaseService::tableDetails(const QString &name, const QString &database,
                                                     SidebarItem::Kind kind)
 {

@@ -14,6 +14,7 @@
 #include "models/DatabaseImportProgress.h"
 #include "models/DatabaseObjectInfo.h"
 #include "models/ForeignKeyInfo.h"
+#include "models/ForeignKeyReference.h"
 #include "models/IndexInfo.h"
 #include "models/QueryResult.h"
 #include "models/SidebarItem.h"
@@ -118,6 +119,9 @@ public:
     QFuture<QList<ColumnInfo>> columns(const QString &table, const QString &database);
     QFuture<QList<IndexInfo>> indexes(const QString &table, const QString &database);
     QFuture<QList<ForeignKeyInfo>> foreignKeys(const QString &table, const QString &database);
+    // Every foreign key of the schema's tables, each with its columns in order; none while the
+    // connection does not enforce foreign keys.
+    QFuture<QList<ForeignKeyReference>> foreignKeyReferences(const QString &database);
     QFuture<TableDetails> tableDetails(const QString &name, const QString &database, SidebarItem::Kind kind);
     QFuture<QString> triggerDefinition(const DatabaseObjectInfo &trigger, const QString &database);
     // Throws only DBError::notConnected; every other failure travels in the result's error.
@@ -157,6 +161,7 @@ public:
     QList<ColumnInfo> columnsNow(const QString &table, const QString &database);
     QList<IndexInfo> indexesNow(const QString &table, const QString &database);
     QList<ForeignKeyInfo> foreignKeysNow(const QString &table, const QString &database);
+    QList<ForeignKeyReference> foreignKeyReferencesNow(const QString &database);
     TableDetails tableDetailsNow(const QString &name, const QString &database, SidebarItem::Kind kind);
     QString triggerDefinitionNow(const DatabaseObjectInfo &trigger, const QString &database);
     void dropTriggerNow(const DatabaseObjectInfo &trigger, const QString &database);

@@ -5,6 +5,7 @@
 #include "database/DatabaseService.h"
 
 #include "database/PragmaCells.h"
+#include "sql/ForeignKeyListing.h"
 #include "sql/MetadataStatements.h"
 #include "sql/PragmaStatements.h"
 #include "sql/SchemaListing.h"
@@ -230,6 +231,26 @@ QList<ForeignKeyInfo> DatabaseService::foreignKeysNow(const QString &table, cons
                      group.updateRule, group.deleteRule});
     }
     return keys;
+}
+
+QList<ForeignKeyReference> DatabaseService::foreignKeyReferencesNow(const QString &database)
+{
+    using namespace PragmaCells;
+    RowCollector keyList;
+    collectRows(ForeignKeyListing::schemaReferences(database), keyList);
+
+    // The rows come ordered by table, key and column, so a key's columns are neighbours.
+    QList<ForeignKeyReference> references;
+    std::pair<QString, QString> current;
+    for (const QStringList &row : std::as_const(keyList.rows)) {
+        const std::pair<QString, QString> key{text(row, 1), text(row, 2)};
+        if (references.isEmpty() || key != current) {
+            current = key;
+            references.append({key.first, {}, text(row, 4), text(row, 6)});
+        }
+        references.last().columns.append(text(row, 5));
+    }
+    return references;
 }
 
 // ---- Table details and CREATE statements ----

@@ -47,6 +47,13 @@ Task<Outcome<>> ContentModel::deleteTableRow(RowEditOrigin origin)
         co_return Outcome<>::failed(error);
     }
 
+    // What the row's deletion reaches in other rows is read first, for the status line.
+    Task<Outcome<DeleteReach>> reading
+        = m_workspace.structure().deleteReachBeforeChange(item, DeleteReach::Rows::some, QStringLiteral("Delete failed"));
+    const Outcome<DeleteReach> reach = co_await reading;
+    if (!reach.ok())
+        co_return reach.relayedAs<std::monostate>();
+
     RowLocator::SingleRowWrite write;
     write.item = item;
     write.statement = RowStatements::deleteFrom(item);
@@ -99,5 +106,6 @@ Task<Outcome<>> ContentModel::deleteTableRow(RowEditOrigin origin)
     if (page > 0 && m_workspace.isSelectedItem(item) && m_tableData && m_tableData->page == page
         && m_tableData->rows.isEmpty())
         co_await reloadIfStillSelected(item, page - 1);
-    co_return m_context.finishChange(run, QStringLiteral("Row deleted")).relayedAs<std::monostate>();
+    co_return m_context.finishChange(run, QStringLiteral("Row deleted") + reach.value.statusNote())
+        .relayedAs<std::monostate>();
 }

@@ -6,6 +6,7 @@
 #include "models/IndexInfo.h"
 #include "models/SidebarItem.h"
 #include "models/TableDetails.h"
+#include "viewmodel/DeleteReach.h"
 #include "viewmodel/Outcome.h"
 #include "viewmodel/Task.h"
 #include "viewmodel/WorkspaceContext.h"
@@ -172,6 +173,13 @@ public:
     // Deletes all rows; a selected table shows an empty page at once and is reloaded in the
     // Content and Structure modes.
     Task<ChangeOutcome> clearTable(SidebarItem item);
+    // The rows of other tables that deleting rows of the table reaches through the foreign keys'
+    // ON DELETE actions, read from the schema now, for the question before a drop, a clear or a
+    // row deletion; isLoading is set while it reads. A failed read is shown in errorMessage.
+    Task<Outcome<DeleteReach>> deleteReach(SidebarItem table, DeleteReach::Rows rows);
+    // The same read as the first step of the change itself, for its status line: it sets
+    // isLoading for the change that follows, and a failed read ends it and shows `failedStatus`.
+    Task<Outcome<DeleteReach>> deleteReachBeforeChange(SidebarItem table, DeleteReach::Rows rows, QString failedStatus);
     // A new table from the source's stored definition, with or without its rows (CREATE and
     // INSERT commit together or not at all); the new table is selected. Refuses virtual tables.
     Task<ChangeOutcome> duplicateTable(SidebarItem item, QString newName, bool includeData);

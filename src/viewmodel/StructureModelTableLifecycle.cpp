@@ -2,6 +2,8 @@
 
 #include "viewmodel/AppViewModel.h"
 
+#include "database/DatabaseService.h"
+#include "database/RemoteSQLiteSessionError.h"
 #include "sql/TableStatements.h"
 
 void StructureModel::forgetItemCaches(const QString &itemID)
@@ -29,12 +31,51 @@ void StructureModel::forgetItemCaches(const QString &itemID)
     }
 }
 
+Task<Outcome<DeleteReach>> StructureModel::deleteReach(SidebarItem table, DeleteReach::Rows rows)
+{
+    Task<Outcome<DeleteReach>> reading = deleteReachBeforeChange(std::move(table), rows, QString());
+    const Outcome<DeleteReach> reach = co_await reading;
+    if (reach.ok())
+        m_workspace.setIsLoading(false);
+    co_return reach;
+}
+
+Task<Outcome<DeleteReach>> StructureModel::deleteReachBeforeChange(SidebarItem table, DeleteReach::Rows rows,
+                                                                   QString failedStatus)
+{
+    const quint64 epoch = m_context.connectionEpoch();
+    m_workspace.setIsLoading(true);
+    QFuture<QList<ForeignKeyReference>> reading = m_context.db().foreignKeyReferences(table.database);
+    const Settled<QList<ForeignKeyReference>> read = co_await settled(std::move(reading));
+    if (m_context.connectionEpoch() != epoch) {
+        m_workspace.setIsLoading(false);
+        co_return Outcome<DeleteReach>::sessionClosed();
+    }
+    if (!read.failure)
+        co_return Outcome<DeleteReach>::done(DeleteReach(read.value, table.name, rows));
+
+    const QString error = describe(read.failure);
+    m_workspace.setErrorMessage(error);
+    if (!failedStatus.isEmpty())
+        m_workspace.setStatusMessage(failedStatus);
+    m_workspace.setIsLoading(false);
+    if (!RemoteSQLiteSessionError::isSessionEnded(read.failure))
+        co_return Outcome<DeleteReach>::failed(error);
+    co_await m_workspace.closeEndedSession(m_workspace.statusMessage());
+    co_return Outcome<DeleteReach>::sessionClosed(error);
+}
+
 Task<ChangeOutcome> StructureModel::dropTable(SidebarItem item)
 {
     if (item.kind == SidebarItem::Kind::view)
         co_return ChangeOutcome::notRun();
 
     m_workspace.setErrorMessage(std::nullopt);
+    // What the drop's implicit delete reaches is read first, for the status line.
+    Task<Outcome<DeleteReach>> reading = deleteReachBeforeChange(item, DeleteReach::Rows::all, QStringLiteral("Drop failed"));
+    const Outcome<DeleteReach> reach = co_await reading;
+    if (!reach.ok())
+        co_return reach.relayedAs<QString>();
     Task<ChangeRun> changing = m_context.runChange(
         {QStringLiteral("drop-table"), QStringLiteral("dropping table"), QStringLiteral("Drop skipped"),
          QStringLiteral("Drop failed")},
@@ -52,7 +93,8 @@ Task<ChangeOutcome> StructureModel::dropTable(SidebarItem item)
     forgetItemCaches(item.id());
     co_await m_workspace.loadObjects(item.database);
 
-    co_return m_context.finishChange(run, QStringLiteral("Dropped ") + item.database + QLatin1Char('.') + item.name);
+    co_return m_context.finishChange(run, QStringLiteral("Dropped ") + item.database + QLatin1Char('.') + item.name
+                                              + reach.value.statusNote());
 }
 
 Task<ChangeOutcome> StructureModel::clearTable(SidebarItem item)
@@ -61,6 +103,11 @@ Task<ChangeOutcome> StructureModel::clearTable(SidebarItem item)
         co_return ChangeOutcome::notRun();
 
     m_workspace.setErrorMessage(std::nullopt);
+    Task<Outcome<DeleteReach>> reading
+        = deleteReachBeforeChange(item, DeleteReach::Rows::all, QStringLiteral("Clear table failed"));
+    const Outcome<DeleteReach> reach = co_await reading;
+    if (!reach.ok())
+        co_return reach.relayedAs<QString>();
     Task<ChangeRun> changing = m_context.runChange(
         {QStringLiteral("clear-table"), QStringLiteral("clearing table rows"), QStringLiteral("Clear table skipped"),
          QStringLiteral("Clear table failed")},
@@ -93,5 +140,6 @@ Task<ChangeOutcome> StructureModel::clearTable(SidebarItem item)
             co_await loadTableStructure(item);
     }
 
-    co_return m_context.finishChange(run, QStringLiteral("Cleared ") + item.database + QLatin1Char('.') + item.name);
+    co_return m_context.finishChange(run, QStringLiteral("Cleared ") + item.database + QLatin1Char('.') + item.name
+                                              + reach.value.statusNote());
 }

@@ -1,5 +1,6 @@
 #include "database/DatabaseService.h"
 #include "database/PragmaCells.h"
+#include "sql/SqlText.h"
 
 #include "support/Await.h"
 #include "support/SqliteFile.h"
@@ -378,6 +379,30 @@ TEST_F(MetadataServiceTest, ForeignKeysAreOrderedByIdAsText)
                                   "fk_many_5", "fk_many_6", "fk_many_7", "fk_many_8", "fk_many_9"}));
 }
 
+TEST_F(MetadataServiceTest, SchemaReferencesGroupEachKeysColumnsPerSchema)
+{
+    openWith(QStringLiteral(
+        "CREATE TABLE parent(x, y, z, PRIMARY KEY (x, y));"
+        "CREATE TABLE child(c REFERENCES parent ON DELETE CASCADE, a, b,"
+        "  FOREIGN KEY (a, b) REFERENCES PARENT(x, y) ON DELETE SET NULL);"
+        "CREATE TABLE `t\u00e4 ble`(p REFERENCES `t\u00e4 ble`);"));
+    SqliteFile::run(path(QStringLiteral("side.sqlite")),
+                    QStringLiteral("CREATE TABLE parent(id INTEGER PRIMARY KEY);"
+                                   "CREATE TABLE kid(pid REFERENCES parent ON DELETE SET DEFAULT);"));
+    await(service.executeQuery(QStringLiteral("ATTACH ") + SqlText::quoteText(path(QStringLiteral("side.sqlite")))
+                               + QStringLiteral(" AS `o'd s`")));
+
+    const QList<ForeignKeyReference> main{
+        {"child", {"a", "b"}, "PARENT", "SET NULL"},
+        {"child", {"c"}, "parent", "CASCADE"},
+        {"t\u00e4 ble", {"p"}, "t\u00e4 ble", "NO ACTION"},
+    };
+    EXPECT_EQ(await(service.foreignKeyReferences(QStringLiteral("main"))), main);
+    EXPECT_EQ(await(service.foreignKeyReferences(QString())), main);
+    EXPECT_EQ(await(service.foreignKeyReferences(QStringLiteral("o'd s"))),
+              (QList<ForeignKeyReference>{{"kid", {"pid"}, "parent", "SET DEFAULT"}}));
+}
+
 // ---- Views, repeated reads, closed service ----
 
 TEST_F(MetadataServiceTest, ViewsHaveColumnsButNoKeys)
@@ -422,6 +447,7 @@ TEST_F(MetadataServiceTest, EveryReadFailsOnAClosedService)
         {"columns", [&] { await(service.columns(table, main)); }},
         {"indexes", [&] { await(service.indexes(table, main)); }},
         {"foreignKeys", [&] { await(service.foreignKeys(table, main)); }},
+        {"foreignKeyReferences", [&] { await(service.foreignKeyReferences(main)); }},
         {"tableDetails", [&] { await(service.tableDetails(table, main, SidebarItem::Kind::table)); }},
         {"view details", [&] { await(service.tableDetails(table, main, SidebarItem::Kind::view)); }},
         {"listTriggers", [&] { await(service.listTriggers(main)); }},

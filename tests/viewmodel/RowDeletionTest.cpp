@@ -194,14 +194,29 @@ TEST_F(RowDeletionTest, ReadOnlyFilesGetNoBackupAndKeepTheRow)
 
 TEST_F(RowDeletionTest, AFailedBackupSkipsTheDelete)
 {
-    connect();
+    // The backup's name would be too long for the file system.
+    connect(false, QDir(folder()).filePath(QString(250, QLatin1Char('x')) + QStringLiteral(".sqlite")));
     select(table(QStringLiteral("items")));
-    // The saved connection still asks for a backup, but the service can no longer write one.
-    await(serviceOf(*model).close());
     deleteRow(0);
-    EXPECT_EQ(error(), QStringLiteral("Could not create backup before deleting row: Not connected to a SQLite database."));
+    const QString prefix = QStringLiteral("Could not create backup before deleting row: ");
+    EXPECT_TRUE(error().startsWith(prefix) && error().size() > prefix.size()) << error().toStdString();
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Delete skipped"));
     EXPECT_FALSE(model->isLoading());
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM items")), Rows{{"3"}});
+}
+
+// What the deletion would reach through foreign keys is read before anything else: when that
+// read fails, nothing is backed up or deleted, and the failure is shown.
+TEST_F(RowDeletionTest, AnUnreadSchemaDeletesNothing)
+{
+    connect();
+    select(table(QStringLiteral("items")));
+    await(serviceOf(*model).close());
+    deleteRow(0);
+    EXPECT_EQ(error(), QStringLiteral("Not connected to a SQLite database."));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Delete failed"));
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_TRUE(backups().isEmpty());
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM items")), Rows{{"3"}});
 }
 

@@ -186,7 +186,9 @@ private:
     bool structureLoaded() const;
     std::optional<ColumnInfo> structureColumn(const QString &name) const;
     void showAlert(const QString &title, const QString &message);
-    void confirmDelete(std::optional<ContentModel::RowEditOrigin> origin);
+    // Asks before deleting the row, saying what its deletion reaches in other rows; a failed
+    // read of that asks nothing (the workspace shows the failure).
+    Task<> confirmDelete(std::optional<ContentModel::RowEditOrigin> origin);
     Task<> openCellEditor(EditCellSession session, bool readWhole);
     void presentRowEditor(const EditRowSession &session);
     Task<> runPageStep(int targetPage);

@@ -315,14 +315,22 @@ void TableContentView::deleteRowRequest(int row)
     confirmDelete(m_vm->content().rowEditOrigin(row));
 }
 
-void TableContentView::confirmDelete(std::optional<ContentModel::RowEditOrigin> origin)
+Task<> TableContentView::confirmDelete(std::optional<ContentModel::RowEditOrigin> origin)
 {
     // The row is fixed when the question opens; the answer deletes that record.
-    if (!origin)
-        return;
+    const QPointer<AppViewModel> vm = m_vm;
+    if (!origin || !vm)
+        co_return;
+    Task<Outcome<DeleteReach>> reading = vm->structure().deleteReach(origin->item, DeleteReach::Rows::some);
+    const Outcome<DeleteReach> reach = co_await reading;
+    if (!reach.ok() || !vm || vm != m_vm)
+        co_return;
     Prompter::Question question;
     question.title = QStringLiteral("Delete this row?");
     question.message = SharedPrompts::cannotBeUndoneMessage();
+    const QString sentence = reach.value.sentence();
+    if (!sentence.isEmpty())
+        question.message += QLatin1Char(' ') + sentence;
     question.buttons = {{QStringLiteral("Delete"), Prompter::Button::Role::destructive},
                         {QStringLiteral("Cancel"), Prompter::Button::Role::cancel}};
     const std::optional<QString> answer = Prompter::current().ask(this, question);

@@ -101,8 +101,9 @@ public:
     void showCreateTableSheet();
     void showRenameSheet(const SidebarItem &item);
     void showTableUtilitySheet(const TableUtilitySheet &sheet);
-    void confirmDropTable(const SidebarItem &item);
-    void confirmClearTableRows(const SidebarItem &item);
+    // Each reads first what the change reaches in other tables, so the question can say it.
+    Task<> confirmDropTable(const SidebarItem &item);
+    Task<> confirmClearTableRows(const SidebarItem &item);
     // Ask for a file (never the open database or its companion files), then dump.
     void dumpTable(const SidebarItem &item);
     void dumpSelectedTables(const QList<SidebarItem> &items);
@@ -151,10 +152,11 @@ private:
                                     bool isAutoIncrement);
 
     // Asks `title`/`message` about the table, which waits in `pending` while the question is
-    // open, and runs `change` on it when the answer is `confirm`.
-    void confirmTableChange(const SidebarItem &item, std::optional<SidebarItem> &pending, const QString &title,
-                            const QString &message, const QString &confirm,
-                            const std::function<void(StructureModel &, SidebarItem)> &change);
+    // open, and runs `change` on it when the answer is `confirm`. The message ends with what
+    // deleting the table's rows reaches in other tables; a failed read of that asks nothing
+    // (the workspace shows the failure).
+    Task<> confirmTableChange(SidebarItem item, std::optional<SidebarItem> SidebarView::*pending, QString title,
+                              QString message, QString confirm, std::function<void(StructureModel &, SidebarItem)> change);
 
     using DumpProgressReport = std::function<void(const DatabaseDumpProgress &)>;
     using DumpStart = std::function<Task<Outcome<>>(AppViewModel &, const DumpProgressReport &)>;

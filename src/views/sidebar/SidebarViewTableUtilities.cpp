@@ -9,6 +9,7 @@
 #include "models/Ellipsis.h"
 
 #include <QMenu>
+#include <QPointer>
 
 #include <algorithm>
 #include <functional>
@@ -223,37 +224,49 @@ void SidebarView::showTableUtilitySheet(const TableUtilitySheet &request)
 
 // ---- Confirmations ----
 
-void SidebarView::confirmDropTable(const SidebarItem &item)
+Task<> SidebarView::confirmDropTable(const SidebarItem &item)
 {
-    confirmTableChange(item, m_pendingDropTable, QStringLiteral("Drop this table?"),
-                       QStringLiteral("Drop table ") + item.name
-                           + QStringLiteral("? This will permanently remove its structure and data."),
-                       QStringLiteral("Drop Table"),
-                       [](StructureModel &structure, SidebarItem table) { structure.dropTable(std::move(table)); });
+    return confirmTableChange(item, &SidebarView::m_pendingDropTable, QStringLiteral("Drop this table?"),
+                              QStringLiteral("Drop table ") + item.name
+                                  + QStringLiteral("? This will permanently remove its structure and data."),
+                              QStringLiteral("Drop Table"),
+                              [](StructureModel &structure, SidebarItem table) { structure.dropTable(std::move(table)); });
 }
 
-void SidebarView::confirmClearTableRows(const SidebarItem &item)
+Task<> SidebarView::confirmClearTableRows(const SidebarItem &item)
 {
-    confirmTableChange(item, m_pendingClearTableRows, QStringLiteral("Clear this table?"),
-                       QStringLiteral("Clear all rows from ") + item.name
-                           + QStringLiteral("? This will permanently remove the data but keep the table structure."),
-                       QStringLiteral("Clear Rows"),
-                       [](StructureModel &structure, SidebarItem table) { structure.clearTable(std::move(table)); });
+    return confirmTableChange(
+        item, &SidebarView::m_pendingClearTableRows, QStringLiteral("Clear this table?"),
+        QStringLiteral("Clear all rows from ") + item.name
+            + QStringLiteral("? This will permanently remove the data but keep the table structure."),
+        QStringLiteral("Clear Rows"),
+        [](StructureModel &structure, SidebarItem table) { structure.clearTable(std::move(table)); });
 }
 
-void SidebarView::confirmTableChange(const SidebarItem &item, std::optional<SidebarItem> &pending, const QString &title,
-                                     const QString &message, const QString &confirm,
-                                     const std::function<void(StructureModel &, SidebarItem)> &change)
+Task<> SidebarView::confirmTableChange(SidebarItem item, std::optional<SidebarItem> SidebarView::*pending, QString title,
+                                       QString message, QString confirm,
+                                       std::function<void(StructureModel &, SidebarItem)> change)
 {
-    if (!item.isTable())
-        return;
-    pending = item;
+    const QPointer<AppViewModel> vm = m_vm;
+    if (!item.isTable() || !vm)
+        co_return;
+    // Both changes delete every row of the table first, which other tables' foreign keys may
+    // carry on to their rows.
+    Task<Outcome<DeleteReach>> reading = vm->structure().deleteReach(item, DeleteReach::Rows::all);
+    const Outcome<DeleteReach> reach = co_await reading;
+    if (!reach.ok() || !vm || vm != m_vm)
+        co_return;
+    const QString sentence = reach.value.sentence();
+    if (!sentence.isEmpty())
+        message += QLatin1Char(' ') + sentence;
+
+    this->*pending = item;
     const Prompter::Question question{title,
                                       message,
                                       {{confirm, Prompter::Button::Role::destructive},
                                        {QStringLiteral("Cancel"), Prompter::Button::Role::cancel}}};
     const std::optional<QString> answer = Prompter::current().ask(this, question);
-    const std::optional<SidebarItem> asked = std::exchange(pending, std::nullopt);
+    const std::optional<SidebarItem> asked = std::exchange(this->*pending, std::nullopt);
     if (answer == confirm && asked && m_vm)
         change(m_vm->structure(), *asked);
 }

@@ -334,6 +334,32 @@ TEST_F(ContentEditingTest, DeleteRemovesTheRowTheConfirmationNamed)
               (QStringList{QStringLiteral("3"), QStringLiteral("4")}));
 }
 
+// The question names the rows the table's keys delete or change with the row, the table's own
+// rows that refer to it among them, and the status line repeats it once they went.
+TEST_F(ContentEditingTest, DeletingARowSaysWhatItsKeysReach)
+{
+    open(QStringLiteral("CREATE TABLE tree(id INTEGER PRIMARY KEY, up REFERENCES tree ON DELETE CASCADE);"
+                        "INSERT INTO tree VALUES (1, NULL), (2, 1), (3, 2), (4, NULL);"
+                        "CREATE TABLE tags(tid REFERENCES tree ON DELETE SET NULL);"
+                        "INSERT INTO tags VALUES (1), (4);"));
+    select(table("tree"));
+    prompter.questionAnswers = {QStringLiteral("Delete")};
+    screen->deleteRowRequest(0); // id 1
+    ASSERT_TRUE(eventually([this] { return !prompter.questions.isEmpty(); }));
+    waitIdle();
+    ASSERT_EQ(prompter.questionTitles(), QStringList{QStringLiteral("Delete this row?")});
+    EXPECT_EQ(prompter.questions.first().message,
+              QStringLiteral("This cannot be undone. Rows of tree that refer to it are deleted; tags.tid is set to "
+                             "NULL."));
+    ASSERT_TRUE(eventually([this] { return column(QStringLiteral("SELECT count(*) FROM tree")).value(0) == "1"; }));
+    waitIdle();
+    EXPECT_EQ(column(QStringLiteral("SELECT id FROM tree")), QStringList{QStringLiteral("4")});
+    EXPECT_EQ(column(QStringLiteral("SELECT quote(tid) FROM tags ORDER BY rowid")),
+              (QStringList{QStringLiteral("NULL"), QStringLiteral("4")}));
+    EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0),
+              QStringLiteral("Row deleted (referring rows of tree deleted, tags.tid set to NULL)"));
+}
+
 TEST_F(ContentEditingTest, CancelledDeleteRemovesNothing)
 {
     openNotes();

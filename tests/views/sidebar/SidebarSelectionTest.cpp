@@ -248,7 +248,8 @@ TEST_F(SidebarSelectionTest, MenuEntriesOpenTheirSheetsAndQuestions)
             prompter.sheets.last()->reject();
             prompter.questionAnswers.clear();
         } else {
-            ASSERT_EQ(prompter.questions.size(), questionsBefore + 1);
+            // The question waits for the read of what the change would reach.
+            ASSERT_TRUE(eventually([&] { return prompter.questions.size() == questionsBefore + 1; }));
             EXPECT_EQ(prompter.questions.last().title, QString::fromUtf8(c.question));
         }
     }
@@ -329,7 +330,7 @@ TEST_F(SidebarSelectionTest, ClearCommandAsksOnlyForAnOpenTable)
     WorkspaceTestAccess::setSelectedItem(*vm, table("orders"));
     prompter.questionAnswers.push_back(QStringLiteral("Cancel"));
     sidebar->handleCommand(MenuCommand::clearTableRows);
-    ASSERT_EQ(prompter.questions.size(), 1);
+    ASSERT_TRUE(eventually([this] { return prompter.questions.size() == 1; }));
     EXPECT_EQ(prompter.questions.first().title, QStringLiteral("Clear this table?"));
 
     // The other commands of the window are not the sidebar's.
@@ -339,6 +340,7 @@ TEST_F(SidebarSelectionTest, ClearCommandAsksOnlyForAnOpenTable)
             continue;
         sidebar->handleCommand(command);
     }
+    settle();
     EXPECT_EQ(prompter.questions.size(), 1);
     EXPECT_TRUE(prompter.sheets.isEmpty());
     EXPECT_TRUE(prompter.savePanels.isEmpty());

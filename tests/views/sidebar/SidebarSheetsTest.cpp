@@ -526,9 +526,9 @@ TEST_F(SidebarSheetsTest, DropAndClearAskFirst)
         prompter.questions.clear();
         prompter.questionAnswers.push_back(c.answer);
         if (c.drop)
-            sidebar->confirmDropTable(table("orders"));
+            await(sidebar->confirmDropTable(table("orders")).future());
         else
-            sidebar->confirmClearTableRows(table("orders"));
+            await(sidebar->confirmClearTableRows(table("orders")).future());
         ASSERT_EQ(prompter.questions.size(), 1);
         const Prompter::Question &question = prompter.questions.first();
         if (c.drop) {
@@ -560,9 +560,75 @@ TEST_F(SidebarSheetsTest, DropAndClearAskFirst)
 
     // Views are not offered for either.
     prompter.questions.clear();
-    sidebar->confirmDropTable(view("big_orders"));
-    sidebar->confirmClearTableRows(view("big_orders"));
+    await(sidebar->confirmDropTable(view("big_orders")).future());
+    await(sidebar->confirmClearTableRows(view("big_orders")).future());
     EXPECT_TRUE(prompter.questions.isEmpty());
+}
+
+// Other tables whose keys delete or change their rows with the table's are named in the
+// question, and in the status line once it is done.
+TEST_F(SidebarSheetsTest, DropAndClearSayWhatTheyReachInOtherTables)
+{
+    SqliteFile::run(file, QStringLiteral("CREATE TABLE lines(oid REFERENCES orders ON DELETE CASCADE);"
+                                         "INSERT INTO lines VALUES (1), (2), (NULL);"
+                                         "CREATE TABLE notes(oid REFERENCES orders ON DELETE SET NULL);"
+                                         "INSERT INTO notes VALUES (1);"
+                                         "CREATE TABLE refs(cid REFERENCES customers);"));
+    const QString reach = QStringLiteral(" Rows of lines that refer to it are deleted; notes.oid is set to NULL.");
+    struct Case {
+        const char *label;
+        std::function<Task<>()> ask;
+        QString message;
+        QString answer;
+        QString status;
+    };
+    const Case cases[] = {
+        {"clear", [this] { return sidebar->confirmClearTableRows(table("orders")); },
+         QStringLiteral("Clear all rows from orders? This will permanently remove the data but keep the table "
+                        "structure.") + reach,
+         QStringLiteral("Clear Rows"),
+         QStringLiteral("Cleared main.orders (referring rows of lines deleted, notes.oid set to NULL)")},
+        {"drop", [this] { return sidebar->confirmDropTable(table("orders")); },
+         QStringLiteral("Drop table orders? This will permanently remove its structure and data.") + reach,
+         QStringLiteral("Drop Table"),
+         QStringLiteral("Dropped main.orders (referring rows of lines deleted, notes.oid set to NULL)")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        SqliteFile::run(file, QStringLiteral("INSERT OR IGNORE INTO orders(id) VALUES (1), (2);"
+                                             "DELETE FROM lines; INSERT INTO lines VALUES (1), (2), (NULL);"
+                                             "UPDATE notes SET oid = 1;"));
+        prompter.questions.clear();
+        prompter.questionAnswers = {c.answer};
+        await(c.ask().future());
+        ASSERT_EQ(prompter.questions.size(), 1);
+        EXPECT_EQ(prompter.questions.first().message, c.message);
+        settle();
+        EXPECT_EQ(vm->errorMessage(), std::nullopt);
+        EXPECT_EQ(vm->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), c.status);
+        EXPECT_EQ(rows(QStringLiteral("SELECT quote(oid) FROM lines")), QList<QStringList>{{"NULL"}});
+        EXPECT_EQ(rows(QStringLiteral("SELECT quote(oid) FROM notes")), QList<QStringList>{{"NULL"}});
+    }
+
+    // A table that only keys without an action refer to keeps its question as it was.
+    prompter.questions.clear();
+    prompter.questionAnswers = {QStringLiteral("Cancel")};
+    await(sidebar->confirmDropTable(table("customers")).future());
+    ASSERT_EQ(prompter.questions.size(), 1);
+    EXPECT_EQ(prompter.questions.first().message,
+              QStringLiteral("Drop table customers? This will permanently remove its structure and data."));
+}
+
+// What a change reaches cannot be told when the schema cannot be read: nothing is asked, and
+// the workspace shows why.
+TEST_F(SidebarSheetsTest, AnUnreadSchemaAsksNothing)
+{
+    await(serviceOf(*vm).close());
+    prompter.questions.clear();
+    await(sidebar->confirmDropTable(table("orders")).future());
+    await(sidebar->confirmClearTableRows(table("orders")).future());
+    EXPECT_TRUE(prompter.questions.isEmpty());
+    EXPECT_EQ(vm->errorMessage(), QStringLiteral("Not connected to a SQLite database."));
 }
 
 } // namespace

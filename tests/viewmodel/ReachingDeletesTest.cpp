@@ -1,0 +1,161 @@
+#include "ConnectedViewModelFixture.h"
+#include "LocalOrRemoteWorkspaceTest.h"
+#include "support/WorkspaceTestAccess.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace ViewModelTesting;
+
+// Drops, clears and row deletions of a table that other tables refer to, on a local file and
+// on one opened through the helper program behind a real sshd: the foreign keys' actions
+// change the other tables' rows, and the status line says so.
+class ReachingDeletesTest : public LocalOrRemoteWorkspaceTest {
+protected:
+    void SetUp() override
+    {
+        RemoteServerTest::SetUp();
+        file = path(QStringLiteral("reach.sqlite"));
+    }
+
+    // A new file with `schema`, opened in a new workspace.
+    void openWith(const QString &schema)
+    {
+        if (model)
+            dropWorkspace(model);
+        QFile::remove(file);
+        SqliteFile::run(file, schema);
+        model = std::make_unique<AppViewModel>(&store);
+        connectFully();
+    }
+
+    Rows fileRows(const QString &sql) const { return SqliteFile::rows(file, sql); }
+
+    // Deletes the first row of the table's first page, as the Content mode does.
+    Outcome<> deleteFirstRow(const QString &name)
+    {
+        await(model->selectItem(table(name)).future(), 60000);
+        await(model->structure().ensureEditableMetadata(table(name)).future(), 60000);
+        return await(model->content().deleteTableRow(0).future(), 60000);
+    }
+};
+
+Outcome<> reachDrop(AppViewModel &model, const QString &name)
+{
+    return await(model.structure().dropTable(table(name)).future(), 60000).relayedAs<std::monostate>();
+}
+
+Outcome<> reachClear(AppViewModel &model, const QString &name)
+{
+    return await(model.structure().clearTable(table(name)).future(), 60000).relayedAs<std::monostate>();
+}
+
+const QString reachSchema = QStringLiteral(
+    "CREATE TABLE parent(id INTEGER PRIMARY KEY);"
+    "INSERT INTO parent VALUES (1), (2);"
+    "CREATE TABLE kid(pid REFERENCES parent ON DELETE CASCADE);"
+    "INSERT INTO kid VALUES (1), (2), (NULL);"
+    "CREATE TABLE ward(pid REFERENCES parent ON DELETE SET NULL);"
+    "INSERT INTO ward VALUES (1), (2);");
+
+TEST_P(ReachingDeletesTest, TheStatusNamesWhatTheKeysActionsChanged)
+{
+    struct Case {
+        const char *label;
+        std::function<Outcome<>()> change;
+        QString status;
+        Rows parentRows;
+        Rows kidRows;
+        Rows wardRows;
+    };
+    const QString reached = QStringLiteral(" (referring rows of kid deleted, ward.pid set to NULL)");
+    const Case cases[] = {
+        {"drop", [this] { return reachDrop(*model, QStringLiteral("parent")); },
+         QStringLiteral("Dropped main.parent") + reached, {}, {{"NULL"}}, {{"NULL"}, {"NULL"}}},
+        {"clear", [this] { return reachClear(*model, QStringLiteral("parent")); },
+         QStringLiteral("Cleared main.parent") + reached, {{"0"}}, {{"NULL"}}, {{"NULL"}, {"NULL"}}},
+        {"row", [this] { return deleteFirstRow(QStringLiteral("parent")); },
+         QStringLiteral("Row deleted") + reached, {{"1"}}, {{"2"}, {"NULL"}}, {{"NULL"}, {"2"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        openWith(reachSchema);
+        const Outcome<> outcome = c.change();
+        EXPECT_TRUE(outcome.ok()) << outcome.error.toStdString();
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        const QString status = model->statusMessage();
+        EXPECT_EQ(status.section(QStringLiteral(" \u2014 "), 0, 0), c.status);
+        EXPECT_TRUE(status.contains(QStringLiteral(" \u2014 backup: "))) << status.toStdString();
+        const Rows tables = fileRows(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'parent'"));
+        EXPECT_EQ(tables, Rows{{c.parentRows.isEmpty() ? "0" : "1"}});
+        if (!c.parentRows.isEmpty())
+            EXPECT_EQ(fileRows(QStringLiteral("SELECT count(*) FROM parent")), c.parentRows);
+        EXPECT_EQ(fileRows(QStringLiteral("SELECT quote(pid) FROM kid ORDER BY rowid")), c.kidRows);
+        EXPECT_EQ(fileRows(QStringLiteral("SELECT quote(pid) FROM ward ORDER BY rowid")), c.wardRows);
+    }
+}
+
+// A key without an action refuses the delete while rows refer: the drop's implicit delete, the
+// clear and the row deletion fail with the engine's words and change nothing, whether the key
+// is checked at once or when the statement commits.
+TEST_P(ReachingDeletesTest, AKeyWithoutAnActionRefusesAndNothingChanges)
+{
+    struct Refusal {
+        const char *label;
+        std::function<Outcome<>()> change;
+        QString status;
+    };
+    const Refusal refusals[] = {
+        {"drop", [this] { return reachDrop(*model, QStringLiteral("held")); },
+         QStringLiteral("Drop failed")},
+        {"clear", [this] { return reachClear(*model, QStringLiteral("held")); },
+         QStringLiteral("Clear table failed")},
+        {"row", [this] { return deleteFirstRow(QStringLiteral("held")); },
+         QStringLiteral("Delete failed")},
+    };
+    const char *keys[] = {"REFERENCES held", "REFERENCES held DEFERRABLE INITIALLY DEFERRED",
+                          "REFERENCES held ON DELETE RESTRICT"};
+    for (const char *key : keys) {
+        for (const Refusal &r : refusals) {
+            SCOPED_TRACE(std::string(key) + ", " + r.label);
+            // The cascade into kid would run first; the refusal undoes it too.
+            openWith(QStringLiteral("CREATE TABLE held(id INTEGER PRIMARY KEY);"
+                                    "INSERT INTO held VALUES (1), (2);"
+                                    "CREATE TABLE kid(hid REFERENCES held ON DELETE CASCADE);"
+                                    "INSERT INTO kid VALUES (1), (2);"
+                                    "CREATE TABLE stay(hid ")
+                     + QString::fromUtf8(key) + QStringLiteral(");INSERT INTO stay VALUES (1), (2);"));
+            const Outcome<> outcome = r.change();
+            EXPECT_EQ(outcome.kind, OutcomeKind::failed);
+            EXPECT_EQ(model->errorMessage(), QStringLiteral("FOREIGN KEY constraint failed"));
+            EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), r.status);
+            EXPECT_EQ(fileRows(QStringLiteral("SELECT id FROM held ORDER BY id")), (Rows{{"1"}, {"2"}}));
+            EXPECT_EQ(fileRows(QStringLiteral("SELECT hid FROM kid ORDER BY hid")), (Rows{{"1"}, {"2"}}));
+            EXPECT_EQ(fileRows(QStringLiteral("SELECT hid FROM stay ORDER BY hid")), (Rows{{"1"}, {"2"}}));
+            EXPECT_FALSE(model->hasOpenUserTransaction());
+        }
+    }
+}
+
+// A table no key refers to with an action keeps the bare status.
+TEST_P(ReachingDeletesTest, AChangeThatReachesNothingSaysNothingMore)
+{
+    openWith(reachSchema + QStringLiteral("CREATE TABLE alone(id INTEGER PRIMARY KEY); INSERT INTO alone VALUES (1);"));
+    ASSERT_TRUE(reachClear(*model, QStringLiteral("kid")).ok());
+    EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Cleared main.kid"));
+    ASSERT_TRUE(deleteFirstRow(QStringLiteral("alone")).ok());
+    EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Row deleted"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Connections, ReachingDeletesTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? std::string("Remote") : std::string("Local");
+                         });
+
+} // namespace
