@@ -67,9 +67,13 @@ public:
     Task<Outcome<CSVImportResult>> importCSV(CSVImportDocument document, QMap<int, QString> mappings,
                                              CSVImportOptions options);
     // The same into `table`, whatever is selected meanwhile: the import sheet names its table
-    // and imports there. Its columns are those known for it (cachedStructure).
+    // and imports there. Its columns are its target columns below; a mapping onto any other
+    // name is skipped.
     Task<Outcome<CSVImportResult>> importCSV(SidebarItem table, CSVImportDocument document,
                                              QMap<int, QString> mappings, CSVImportOptions options);
+    // The columns of `table` a CSV column may be imported into, in table order: those known for
+    // it (cachedStructure) but its generated and hidden ones, which take no value.
+    QList<ColumnInfo> csvImportTargetColumns(const SidebarItem &table) const;
     // Sets isImportingCSV to false and csvImportProgress to none.
     void finishCSVImport();
 
