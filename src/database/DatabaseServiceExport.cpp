@@ -201,7 +201,7 @@ public:
         ExportWriter::checkInsertTarget(m_request.format, m_request.item);
         RowCollector probe;
         m_service.collectRows(m_request.probeStatement(), probe);
-        const QStringList names = m_request.structure.isEmpty() ? probe.columnNames : m_request.structureNames();
+        const QStringList names = m_request.structure.isEmpty() ? probe.columnNames : m_request.exportedNames();
         m_names = names;
         m_valueList = m_request.remoteValueList(names);
         m_rowid = TableExportRequest::rowidAlias(probe.columnNames);
@@ -335,7 +335,12 @@ qint64 DatabaseService::exportTableNow(const TableExportRequest &request, const 
                                        const InterruptToken *stop)
 {
     assertOnExecutor();
+    // INSERT statements name only the columns an INSERT may give a value, so they are taken
+    // from the table as it is now rather than from what the caller last knew of it.
+    TableExportRequest current = request;
+    if (request.writesLiterals() && request.item.isTable())
+        current.structure = columnsNow(request.item.name, request.item.database);
     if (isRemote())
-        return RemoteTableExport(*this, request, report, stop).run();
-    return exportLocalRows(m_connection, request, report, stop);
+        return RemoteTableExport(*this, current, report, stop).run();
+    return exportLocalRows(m_connection, current, report, stop);
 }

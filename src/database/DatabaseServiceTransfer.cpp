@@ -10,6 +10,7 @@
 #include "sql/SqlScriptReader.h"
 #include "sql/SqlText.h"
 #include "models/AtomicFileWriter.h"
+#include "models/ColumnInfo.h"
 #include "models/CSVTextDecoding.h"
 #include "models/Utf16Order.h"
 
@@ -279,9 +280,7 @@ DumpColumns dumpColumns(DatabaseService &service, const QString &schema, const Q
     for (const auto &row : std::as_const(info.rows)) {
         const QString name = cell(row, nameAt);
         columns.all.append(name);
-        // 1: hidden column of a virtual table; 2 and 3: generated (virtual, stored).
-        const QString hidden = cell(row, hiddenAt);
-        if (hiddenAt < 0 || hidden.isEmpty() || hidden == QLatin1String("0"))
+        if (hiddenAt < 0 || ColumnInfo::isInsertableCode(cell(row, hiddenAt).toInt()))
             columns.written.append(name);
     }
     return columns;

@@ -20,6 +20,11 @@ struct ColumnInfo {
     // table with a rowid), so a new row may leave it to the engine to number.
     bool isRowidAlias = false;
 
+    // Whether an INSERT may give the column a value: the engine computes a generated column's
+    // value itself and refuses one, and a hidden column of a virtual table is its module's.
+    bool isInsertable() const { return isInsertableCode(hiddenCode); }
+    static bool isInsertableCode(int hiddenCode) { return hiddenCode == 0; }
+
     // `extra` and the hidden/generated note, joined with ", ".
     QString displayExtra() const;
     // Whether the declared type names a binary type ("blob", "binary" or "bytea" anywhere).

@@ -124,7 +124,8 @@ ExportWriter::~ExportWriter() = default;
 ExportWriter::ExportWriter(ExportWriter &&) noexcept = default;
 ExportWriter &ExportWriter::operator=(ExportWriter &&) noexcept = default;
 
-ExportWriter::ExportWriter(QueryExportFormat format, QStringList columns, std::optional<SidebarItem> insertTarget)
+ExportWriter::ExportWriter(QueryExportFormat format, QStringList columns, std::optional<SidebarItem> insertTarget,
+                           const QList<ColumnInfo> &targetColumns)
     : m_format(format), m_columns(std::move(columns)), m_insertTarget(std::move(insertTarget))
 {
     switch (m_format) {
@@ -135,11 +136,21 @@ ExportWriter::ExportWriter(QueryExportFormat format, QStringList columns, std::o
         break;
     case QueryExportFormat::insertStatements: {
         checkInsertTarget(m_format, m_insertTarget);
-        if (m_columns.isEmpty())
+        // The engine computes a generated column's value and refuses one given to it; a hidden
+        // column of a virtual table is its module's to fill.
+        QStringList written;
+        for (qsizetype i = 0; i < m_columns.size(); ++i) {
+            const std::optional<ColumnInfo> target = columnNamed(targetColumns, m_columns.at(i));
+            if (target && !target->isInsertable())
+                continue;
+            m_written.push_back(i);
+            written.append(m_columns.at(i));
+        }
+        if (written.isEmpty())
             throw noColumnsError();
         m_insertPrefix = (QStringLiteral("INSERT INTO ") + SqlText::quoteIdentifier(m_insertTarget->database)
                           + QLatin1Char('.') + SqlText::quoteIdentifier(m_insertTarget->name) + QStringLiteral(" (")
-                          + SqlText::identifierList(m_columns) + QStringLiteral(") VALUES ("))
+                          + SqlText::identifierList(written) + QStringLiteral(") VALUES ("))
                              .toUtf8();
         break;
     }
@@ -226,16 +237,13 @@ void ExportWriter::appendRow(QByteArray &out, std::span<const QByteArrayView> ce
         appendJSONObject(out, m_jsonKeys, 1, cells);
         break;
     case QueryExportFormat::insertStatements:
-        for (qsizetype i = 0; i < m_columns.size(); ++i) {
-            if (isBlobPlaceholder(cellAt(cells, i))) {
-                const QString column = m_columns.at(i).isEmpty() ? QStringLiteral("column_%1").arg(i + 1)
-                                                                 : m_columns.at(i);
-                throw blobPlaceholderError(column, m_rowCount + 1, QString::fromUtf8(cellAt(cells, i)));
-            }
+        for (const qsizetype i : m_written) {
+            if (isBlobPlaceholder(cellAt(cells, i)))
+                throw blobPlaceholderError(blobColumnName(i), m_rowCount + 1, QString::fromUtf8(cellAt(cells, i)));
         }
         beginLiteralRow(out);
-        for (qsizetype i = 0; i < m_columns.size(); ++i) {
-            if (i > 0)
+        for (const qsizetype i : m_written) {
+            if (i != m_written.front())
                 out.append(literalSeparator());
             appendValueLiteral(out, cellAt(cells, i));
         }
@@ -274,18 +282,16 @@ void ExportWriter::appendRow(QByteArray &out, const QStringList &cells, QByteArr
         return found != inexact->cend() && !found->isCut && !found->literal.isEmpty() ? &found->literal : nullptr;
     };
     // Every cell is checked before the statement starts, so a refused row leaves nothing behind.
-    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+    for (const qsizetype i : m_written) {
         const std::optional<CellKind> kind = CellKinds::at(kinds, i);
         const QString cell = cells.value(i);
         const bool blob = kind ? *kind == CellKind::blob : isBlobPlaceholder(cell.toUtf8());
-        if (blob && !keptLiteral(i)) {
-            const QString column = m_columns.at(i).isEmpty() ? QStringLiteral("column_%1").arg(i + 1) : m_columns.at(i);
-            throw blobPlaceholderError(column, m_rowCount + 1, cell);
-        }
+        if (blob && !keptLiteral(i))
+            throw blobPlaceholderError(blobColumnName(i), m_rowCount + 1, cell);
     }
     beginLiteralRow(out);
-    for (qsizetype i = 0; i < m_columns.size(); ++i) {
-        if (i > 0)
+    for (const qsizetype i : m_written) {
+        if (i != m_written.front())
             out.append(literalSeparator());
         if (const QString *literal = keptLiteral(i))
             out.append(literal->toUtf8());
@@ -293,6 +299,11 @@ void ExportWriter::appendRow(QByteArray &out, const QStringList &cells, QByteArr
             appendTypedLiteral(out, cells.value(i), CellKinds::at(kinds, i));
     }
     endLiteralRow(out);
+}
+
+QString ExportWriter::blobColumnName(qsizetype column) const
+{
+    return m_columns.at(column).isEmpty() ? QStringLiteral("column_%1").arg(column + 1) : m_columns.at(column);
 }
 
 void ExportWriter::appendTypedLiteral(QByteArray &out, const QString &cell, std::optional<CellKind> kind)
@@ -368,9 +379,9 @@ QByteArray ExportWriter::jsonObject(const QStringList &columns, const QStringLis
 
 QString renderExport(const QStringList &columns, const QList<QStringList> &rows, QueryExportFormat format,
                      const std::optional<SidebarItem> &insertTarget, const QList<QByteArray> &kinds,
-                     const QList<QHash<int, InexactCell>> &inexact)
+                     const QList<QHash<int, InexactCell>> &inexact, const QList<ColumnInfo> &targetColumns)
 {
-    ExportWriter writer(format, columns, insertTarget);
+    ExportWriter writer(format, columns, insertTarget, targetColumns);
     QByteArray out;
     writer.begin(out);
     for (qsizetype r = 0; r < rows.size(); ++r) {

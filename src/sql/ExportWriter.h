@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/CellKind.h"
+#include "models/ColumnInfo.h"
 #include "models/InexactCell.h"
 #include "models/QueryExportFormat.h"
 #include "models/SidebarItem.h"
@@ -49,7 +50,14 @@ public:
     // Throws insertTargetError for INSERT statements without a table target (checked first, so
     // a view fails with it even without columns), then noColumnsError without columns. The
     // other formats accept anything.
-    ExportWriter(QueryExportFormat format, QStringList columns, std::optional<SidebarItem> insertTarget);
+    //
+    // `targetColumns` are the INSERT target's columns as the engine lists them: INSERT statements
+    // leave out, name and value, every column that is one of the target's generated or hidden
+    // columns (matched as the engine matches names), since the engine refuses a value for
+    // those; a result column the target does not have stays in. With nothing left to write,
+    // noColumnsError.
+    ExportWriter(QueryExportFormat format, QStringList columns, std::optional<SidebarItem> insertTarget,
+                 const QList<ColumnInfo> &targetColumns = {});
     ~ExportWriter();
     ExportWriter(ExportWriter &&) noexcept;
     ExportWriter &operator=(ExportWriter &&) noexcept;
@@ -61,9 +69,10 @@ public:
 
     // The text before the first row: the CSV header line or the opening of the JSON array.
     void begin(QByteArray &out);
-    // One row of cell texts, valid UTF-8. CSV writes the row's own cells, however many; JSON
-    // and INSERT take one value per column, the empty text for a missing cell. INSERT writes
-    // the exact text NULL as the keyword and throws blobPlaceholderError for a BLOB's size text.
+    // One row of cell texts, valid UTF-8, in the order of the columns given. CSV writes the row's
+    // own cells, however many; JSON and INSERT take one value per column (INSERT: per column it
+    // names), the empty text for a missing cell. INSERT writes the exact text NULL as the
+    // keyword and throws blobPlaceholderError for a BLOB's size text.
     void appendRow(QByteArray &out, std::span<const QByteArrayView> cells);
     void appendRow(QByteArray &out, const QStringList &cells);
     // As above, with the cells' kinds (one CellKind byte per column; a row without them, or a
@@ -75,7 +84,7 @@ public:
     void appendRow(QByteArray &out, const QStringList &cells, QByteArrayView kinds,
                    const QHash<int, InexactCell> *inexact = nullptr);
     // INSERT only: one statement whose values the caller appends between these two calls as
-    // ready SQL literals, separated by literalSeparator().
+    // ready SQL literals, separated by literalSeparator(), one for each column it names.
     void beginLiteralRow(QByteArray &out);
     void endLiteralRow(QByteArray &out);
     static QByteArrayView literalSeparator() { return ", "; }
@@ -96,6 +105,8 @@ private:
 
     static std::vector<JSONKey> jsonKeys(const QStringList &columns, int indentLevel);
     void appendTypedLiteral(QByteArray &out, const QString &cell, std::optional<CellKind> kind);
+    // The column a refused BLOB cell is named by: its name, or column_<n> for an unnamed one.
+    QString blobColumnName(qsizetype column) const;
     static void appendJSONObject(QByteArray &out, const std::vector<JSONKey> &keys, int indentLevel,
                                  std::span<const QByteArrayView> cells);
 
@@ -104,6 +115,7 @@ private:
     std::optional<SidebarItem> m_insertTarget;
     qint64 m_rowCount = 0;
     QByteArray m_insertPrefix;       // "INSERT INTO `db`.`t` (`a`, `b`) VALUES ("
+    std::vector<qsizetype> m_written; // INSERT: the positions of the columns the statements name
     std::vector<JSONKey> m_jsonKeys; // sorted by key
     std::vector<QByteArray> m_scratch;
     std::vector<QByteArrayView> m_views;
@@ -112,7 +124,9 @@ private:
 
 // The whole export text of rows held in memory. Throws the writer's errors; for JSON also
 // jsonEncodingError when the text does not read back as UTF-8. `kinds` and `inexact` run
-// parallel to the rows (or are shorter) and serve INSERT statements as appendRow describes.
+// parallel to the rows (or are shorter) and serve INSERT statements as appendRow describes;
+// `targetColumns` leaves the target's generated and hidden columns out, as the writer does.
 QString renderExport(const QStringList &columns, const QList<QStringList> &rows, QueryExportFormat format,
                      const std::optional<SidebarItem> &insertTarget, const QList<QByteArray> &kinds = {},
-                     const QList<QHash<int, InexactCell>> &inexact = {});
+                     const QList<QHash<int, InexactCell>> &inexact = {},
+                     const QList<ColumnInfo> &targetColumns = {});

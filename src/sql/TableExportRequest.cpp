@@ -10,7 +10,7 @@ QString TableExportRequest::countStatement() const
 QString TableExportRequest::selectStatement() const
 {
     const QString selectList = writesLiterals()
-        ? (structure.isEmpty() ? QStringLiteral("*") : SqlText::identifierList(structureNames()))
+        ? (structure.isEmpty() ? QStringLiteral("*") : SqlText::identifierList(exportedNames()))
         : SqlText::displaySelectList(structure);
     return QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + table() + where() + orderBy();
 }

@@ -29,13 +29,15 @@ struct TableExportRequest {
     bool sortAscending = true;
     int batchSize = 1000;
 
-    // The names of the known structure's columns, in order.
-    QStringList structureNames() const
+    // The columns the export writes, of the known structure: for INSERT statements only those
+    // an INSERT may name (no generated or hidden ones), else all of them.
+    QStringList exportedNames() const
     {
         QStringList names;
-        names.reserve(structure.size());
-        for (const ColumnInfo &column : structure)
-            names.append(column.field);
+        for (const ColumnInfo &column : structure) {
+            if (!writesLiterals() || column.isInsertable())
+                names.append(column.field);
+        }
         return names;
     }
     bool writesLiterals() const { return format == QueryExportFormat::insertStatements; }
@@ -48,8 +50,8 @@ struct TableExportRequest {
 
     // How many rows the export will write.
     QString countStatement() const;
-    // The whole export in one statement, as a local file reads it: the stored values for INSERT
-    // statements; otherwise the display select list, which shows binary-declared columns' BLOBs as
+    // The whole export in one statement, as a local file reads it: the stored values of the
+    // exported columns for INSERT statements; otherwise the display select list, which shows binary-declared columns' BLOBs as
     // their size and so never reads their bytes.
     QString selectStatement() const;
 

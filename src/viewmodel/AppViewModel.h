@@ -148,10 +148,11 @@ public:
     void copyRowsAsCSV(const QStringList &columns, const QList<QStringList> &rows);
     void copyRowsAsJSON(const QStringList &columns, const QList<QStringList> &rows);
     // Refused with the writer's error text, leaving clipboard and status alone. `kinds` and
-    // `inexact` tell what the rows' cells hold (renderExport).
-    Outcome<> copyRowsAsInsert(const QStringList &columns, const QList<QStringList> &rows,
-                               const std::optional<SidebarItem> &target, const QList<QByteArray> &kinds = {},
-                               const QList<QHash<int, InexactCell>> &inexact = {});
+    // `inexact` tell what the rows' cells hold (renderExport). The target table's columns are
+    // read first (TransferModel::insertTargetColumns), so its generated and hidden columns are
+    // left out; a failed read refuses the copy with its reason.
+    Task<Outcome<>> copyRowsAsInsert(QStringList columns, QList<QStringList> rows, std::optional<SidebarItem> target,
+                                     QList<QByteArray> kinds = {}, QList<QHash<int, InexactCell>> inexact = {});
 
 private:
     // ==== The workspace's own steps ====

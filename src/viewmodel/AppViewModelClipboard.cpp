@@ -1,5 +1,6 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
+#include "viewmodel/TransferModel.h"
 
 #include "models/CSVTextDecoding.h"
 #include "sql/ExportWriter.h"
@@ -93,17 +94,22 @@ void AppViewModel::copyRowsAsJSON(const QStringList &columns, const QList<QStrin
                    copiedStatus(rows.size(), QStringLiteral("Copied row as JSON"), QStringLiteral("rows as JSON")));
 }
 
-Outcome<> AppViewModel::copyRowsAsInsert(const QStringList &columns, const QList<QStringList> &rows,
-                                         const std::optional<SidebarItem> &target, const QList<QByteArray> &kinds,
-                                         const QList<QHash<int, InexactCell>> &inexact)
+Task<Outcome<>> AppViewModel::copyRowsAsInsert(QStringList columns, QList<QStringList> rows,
+                                               std::optional<SidebarItem> target, QList<QByteArray> kinds,
+                                               QList<QHash<int, InexactCell>> inexact)
 {
+    Task<Outcome<QList<ColumnInfo>>> reading = m_transfer->insertTargetColumns(target);
+    const Outcome<QList<ColumnInfo>> targetColumns = co_await reading;
+    if (!targetColumns.ok())
+        co_return targetColumns.relayedAs<std::monostate>();
     QString text;
     try {
-        text = renderExport(columns, rows, QueryExportFormat::insertStatements, target, kinds, inexact);
+        text = renderExport(columns, rows, QueryExportFormat::insertStatements, target, kinds, inexact,
+                            targetColumns.value);
     } catch (...) {
-        return Outcome<>::failed(describe(std::current_exception()));
+        co_return Outcome<>::failed(describe(std::current_exception()));
     }
     putOnClipboard(text, copiedStatus(rows.size(), QStringLiteral("Copied INSERT statement"),
                                       QStringLiteral("INSERT statements")));
-    return Outcome<>::done();
+    co_return Outcome<>::done();
 }

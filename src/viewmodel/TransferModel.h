@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/CSVImportDocument.h"
+#include "models/ColumnInfo.h"
 #include "models/CSVImportOptions.h"
 #include "models/CSVImportProgress.h"
 #include "models/CSVImportResult.h"
@@ -66,9 +67,13 @@ public:
     Task<Outcome<CSVImportResult>> importCSV(CSVImportDocument document, QMap<int, QString> mappings,
                                              CSVImportOptions options);
     // The same into `table`, whatever is selected meanwhile: the import sheet names its table
-    // and imports there. Its columns are those known for it (cachedStructure).
+    // and imports there. Its columns are its target columns below; a mapping onto any other
+    // name is skipped.
     Task<Outcome<CSVImportResult>> importCSV(SidebarItem table, CSVImportDocument document,
                                              QMap<int, QString> mappings, CSVImportOptions options);
+    // The columns of `table` a CSV column may be imported into, in table order: those known for
+    // it (cachedStructure) but its generated and hidden ones, which take no value.
+    QList<ColumnInfo> csvImportTargetColumns(const SidebarItem &table) const;
     // Sets isImportingCSV to false and csvImportProgress to none.
     void finishCSVImport();
 
@@ -120,11 +125,16 @@ public:
     // the database's queue waits for it. Refuses the open database file and its -wal, -shm and
     // -journal files (TindleError 8's text) before anything is written. Status "Exported results
     // to <file name>"; a failure leaves the status and any earlier file alone. `kinds` and
-    // `inexact` tell INSERT statements what the rows' cells hold (renderExport).
+    // `inexact` tell INSERT statements what the rows' cells hold (renderExport); the target's
+    // columns are read first (insertTargetColumns), and a failed read refuses the export.
     Task<Outcome<>> exportQueryRows(QStringList columns, QList<QStringList> rows, QueryExportFormat format,
                                     std::optional<SidebarItem> insertTarget, QString destinationPath,
                                     QList<QByteArray> kinds = {}, QList<QHash<int, InexactCell>> inexact = {});
     static constexpr int exportTargetIsDatabaseCode = 8;
+    // The columns of an INSERT export's target table as the file has them now, so the
+    // statements leave its generated and hidden columns out (renderExport). No target, or one
+    // that is no table, reads nothing: the writer refuses it. A failed read answers its reason.
+    Task<Outcome<QList<ColumnInfo>>> insertTargetColumns(std::optional<SidebarItem> target);
 
 signals:
     void progressChanged(); // SQL-file and CSV import flags and progress, CSV result, table export progress

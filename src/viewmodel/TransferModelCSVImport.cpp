@@ -20,6 +20,15 @@ const QString noTableText = QStringLiteral("Select a table before importing CSV 
 
 } // namespace
 
+QList<ColumnInfo> TransferModel::csvImportTargetColumns(const SidebarItem &table) const
+{
+    // The selected table's live columns, else those cached for it (the Content mode may not
+    // have loaded the structure).
+    QList<ColumnInfo> columns = m_workspace.structure().cachedStructure(table);
+    columns.removeIf([](const ColumnInfo &column) { return !column.isInsertable(); });
+    return columns;
+}
+
 void TransferModel::finishCSVImport()
 {
     setIsImportingCSV(false);
@@ -71,9 +80,7 @@ Task<Outcome<CSVImportResult>> TransferModel::importCSV(SidebarItem table, CSVIm
     if (plan.rows.isEmpty())
         co_return Answer::failed(QStringLiteral("There are no CSV rows to import."));
 
-    // The selected table's live columns, else those cached for it (the Content mode may not
-    // have loaded the structure).
-    const QList<ColumnInfo> structure = m_workspace.structure().cachedStructure(target);
+    const QList<ColumnInfo> structure = csvImportTargetColumns(target);
     for (const auto &[index, name] : std::as_const(mapped)) {
         const auto column = std::find_if(structure.cbegin(), structure.cend(),
                                          [&name](const ColumnInfo &info) { return info.field == name; });

@@ -160,6 +160,18 @@ Task<Outcome<>> TransferModel::exportTableContent(QString destinationPath, Query
 
 // ---- Query rows ----
 
+Task<Outcome<QList<ColumnInfo>>> TransferModel::insertTargetColumns(std::optional<SidebarItem> target)
+{
+    using Answer = Outcome<QList<ColumnInfo>>;
+    if (!target || !target->isTable())
+        co_return Answer::done();
+    QFuture<QList<ColumnInfo>> reading = m_context.db().columns(target->name, target->database);
+    const Settled<QList<ColumnInfo>> read = co_await settled(reading);
+    if (read.failure)
+        co_return Answer::failed(describe(read.failure));
+    co_return Answer::done(read.value);
+}
+
 namespace {
 
 void writeAtomically(const QString &path, const QByteArray &bytes)
@@ -186,13 +198,23 @@ Task<Outcome<>> TransferModel::exportQueryRows(QStringList columns, QList<QStrin
                 .description());
     }
 
+    QList<ColumnInfo> targetColumns;
+    if (format == QueryExportFormat::insertStatements) {
+        Task<Outcome<QList<ColumnInfo>>> reading = insertTargetColumns(insertTarget);
+        const Outcome<QList<ColumnInfo>> read = co_await reading;
+        if (!read.ok())
+            co_return read.relayedAs<std::monostate>();
+        targetColumns = read.value;
+    }
+
     // Not on the database's worker: a long write must not hold up the workspace's queries.
     // The failure comes back as it was thrown: the thread pool would wrap it in its own type.
     QFuture<std::exception_ptr> writing = QtConcurrent::run([columns, rows, format, insertTarget, destinationPath,
-                                                             kinds, inexact] {
+                                                             kinds, inexact, targetColumns] {
         try {
             writeAtomically(destinationPath,
-                            renderExport(columns, rows, format, insertTarget, kinds, inexact).toUtf8());
+                            renderExport(columns, rows, format, insertTarget, kinds, inexact, targetColumns)
+                                .toUtf8());
         } catch (...) {
             return std::current_exception();
         }

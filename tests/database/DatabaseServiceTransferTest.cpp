@@ -85,6 +85,55 @@ protected:
         return QString::fromUtf8(readAll(path("dump.sql")));
     }
 
+    // Every row of g and docs exported as INSERT statements, whatever the caller knew of g
+    // (nothing, or columns without their generated ones), loads into a fresh file of the same
+    // schema and gives back the same rows: the export reads which columns take a value itself.
+    void tableExportInsertsLoadBack(const std::function<void(const QString &)> &open)
+    {
+        const QString schema = QStringLiteral(
+            "CREATE TABLE g(id INTEGER PRIMARY KEY, a INTEGER, dbl INTEGER GENERATED ALWAYS AS (a*2) VIRTUAL,"
+            " name TEXT, up TEXT GENERATED ALWAYS AS (upper(name)) STORED);"
+            "CREATE VIRTUAL TABLE docs USING fts5(body);");
+        SqliteFile::run(path("generated.db"), schema + "INSERT INTO g(id, a, name) VALUES (1, 2, 'ann'), (2, NULL, 'O''Brien');"
+                                                       "INSERT INTO docs VALUES ('hello world'), ('second doc');");
+        open("generated.db");
+        QList<ColumnInfo> stale;
+        for (const char *name : {"id", "a", "dbl", "name", "up"}) {
+            stale.append(ColumnInfo());
+            stale.last().field = QLatin1String(name);
+        }
+        const struct {
+            const char *name;
+            QString table;
+            QList<ColumnInfo> known;
+            QString rows;
+        } cases[] = {
+            {"nothing known of the table", "g", {}, "SELECT quote(id), quote(a), quote(dbl), quote(name), quote(up) FROM g"},
+            {"its generated columns taken for ordinary ones", "g", stale,
+             "SELECT quote(id), quote(a), quote(dbl), quote(name), quote(up) FROM g"},
+            {"a virtual table's hidden columns", "docs", {}, "SELECT rowid, body FROM docs WHERE docs MATCH 'hello OR doc'"},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            TableExportRequest request;
+            request.item = SidebarItem{QStringLiteral("main"), c.table, SidebarItem::Kind::table};
+            request.format = QueryExportFormat::insertStatements;
+            request.destinationPath = path("export.sql");
+            request.structure = c.known;
+            EXPECT_EQ(await(service.exportTable(request, [](qint64, bool) {})), 2);
+            const QString statements = QString::fromUtf8(readAll(path("export.sql")));
+            QFile::remove(path("loaded.db"));
+            try {
+                SqliteFile::run(path("loaded.db"), schema + statements);
+            } catch (const std::exception &failure) {
+                ADD_FAILURE() << failure.what() << "\n" << statements.toStdString();
+            }
+            const QList<QStringList> expected = SqliteFile::rows(path("generated.db"), c.rows);
+            EXPECT_EQ(expected.size(), 2);
+            EXPECT_EQ(SqliteFile::rows(path("loaded.db"), c.rows), expected);
+        }
+    }
+
     DatabaseService service;
 };
 
@@ -710,6 +759,11 @@ TEST_F(TransferTest, DumpLeavesOutGeneratedColumnsAndShadowTables)
     EXPECT_EQ(query("SELECT body FROM docs WHERE docs MATCH 'hello'"), QList<QStringList>({{"hello world"}}));
 }
 
+TEST_F(TransferTest, TableExportInsertsLeaveOutGeneratedAndHiddenColumns)
+{
+    tableExportInsertsLoadBack([this](const QString &file) { openLocal(file); });
+}
+
 TEST_F(TransferTest, FailedDumpLeavesTheDestinationUntouched)
 {
     SqliteFile::run(path("a.db"), "CREATE TABLE t(a); INSERT INTO t VALUES (1);");
@@ -860,6 +914,11 @@ protected:
 };
 
 } // namespace
+
+TEST_F(TransferRemoteTest, TableExportInsertsLeaveOutGeneratedAndHiddenColumns)
+{
+    tableExportInsertsLoadBack([this](const QString &file) { openRemote(file); });
+}
 
 // Typed values cannot cross the protocol; the remote engine's quote() carries them instead,
 // in batches, by rowid where there is one and by position where there is none.

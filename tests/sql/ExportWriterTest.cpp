@@ -247,3 +247,77 @@ TEST(ExportWriterTest, InsertStatementsWriteEachValueAsItsKind)
                   renderExport({"a", "b"}, {{"3", "NULL"}}, format, std::nullopt));
     }
 }
+
+// The engine computes a generated column and refuses a value for it, and a virtual table's hidden
+// columns are its module's: INSERT statements into a target with such columns leave them out,
+// name and value, and load into the same table as the rows they came from.
+TEST(ExportWriterTest, InsertStatementsLeaveOutTheTargetsGeneratedAndHiddenColumns)
+{
+    const SidebarItem g{QStringLiteral("main"), QStringLiteral("g"), SidebarItem::Kind::table};
+    QList<ColumnInfo> target;
+    for (const auto &[name, code] : {std::pair{"id", 0}, {"a", 0}, {"dbl", 2}, {"name", 0}, {"up", 3}, {"rank", 1}}) {
+        target.append(ColumnInfo());
+        target.last().field = QLatin1String(name);
+        target.last().hiddenCode = code;
+    }
+    const QString schema = QStringLiteral("CREATE TABLE g(id INTEGER PRIMARY KEY, a INTEGER, dbl INTEGER GENERATED ALWAYS "
+                                          "AS (a*2) VIRTUAL, name TEXT, up TEXT GENERATED ALWAYS AS (upper(name)) STORED)");
+    const QString stored = QStringLiteral("SELECT quote(id) || ' ' || quote(a) || ' ' || quote(dbl) || ' ' || quote(name) "
+                                          "|| ' ' || quote(up) FROM g ORDER BY id");
+    const QString prefix = QStringLiteral("INSERT INTO `main`.`g` (`id`, `a`, `name`) VALUES (");
+    const struct {
+        const char *name;
+        QStringList columns;
+        QList<QStringList> rows;
+        QList<QByteArray> kinds;
+        QString statements;
+        QStringList loaded; // the rows of g once the statements ran
+    } cases[] = {
+        {"a page of the table, by the cells' texts",
+         {"id", "a", "dbl", "name", "up"},
+         {{"1", "2", "4", "ann", "ANN"}, {"2", "NULL", "NULL", "O'Brien", "O'BRIEN"}},
+         {},
+         prefix + "'1', '2', 'ann');\n" + prefix + "'2', NULL, 'O''Brien');",
+         {"1 2 4 'ann' 'ANN'", "2 NULL NULL 'O''Brien' 'O''BRIEN'"}},
+        {"by the cells' kinds, a BLOB's size in a left-out column refusing nothing",
+         {"id", "a", "dbl", "name", "up"},
+         {{"1", "2", "<BLOB 3 bytes>", "NULL", "NULL"}},
+         {QByteArray("iibnn")},
+         prefix + "1, 2, NULL);",
+         {"1 2 4 NULL NULL"}},
+        {"names matched as the engine matches them, in the result's order",
+         {"NAME", "Dbl", "ID", "A", "UP"},
+         {{"bo", "0", "3", "0", "BO"}},
+         {},
+         "INSERT INTO `main`.`g` (`NAME`, `ID`, `A`) VALUES ('bo', '3', '0');",
+         {"3 0 0 'bo' 'BO'"}},
+        {"a short row gives its missing named columns the empty text",
+         {"id", "dbl", "a"},
+         {{"4", "8"}},
+         {},
+         "INSERT INTO `main`.`g` (`id`, `a`) VALUES ('4', '');",
+         {"4 '' 0 NULL NULL"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString statements
+            = renderExport(c.columns, c.rows, QueryExportFormat::insertStatements, g, c.kinds, {}, target);
+        EXPECT_EQ(statements.toStdString(), c.statements.toStdString());
+        StatementEngine engine;
+        ASSERT_EQ(engine.run(schema), QString());
+        ASSERT_EQ(engine.run(statements), QString());
+        EXPECT_EQ(engine.column(stored), c.loaded);
+    }
+
+    // A column the target lacks stays: the user named it. The text formats keep every column.
+    EXPECT_EQ(renderExport({"id", "note", "up"}, {{"1", "x", "X"}}, QueryExportFormat::insertStatements, g, {}, {}, target),
+              QStringLiteral("INSERT INTO `main`.`g` (`id`, `note`) VALUES ('1', 'x');"));
+    EXPECT_EQ(renderExport({"id", "dbl"}, {{"1", "2"}}, QueryExportFormat::csv, g, {}, {}, target),
+              QStringLiteral("\"id\",\"dbl\"\n\"1\",\"2\""));
+    // Nothing left to write is no columns at all.
+    const auto refused = errorOf([&] {
+        renderExport({"dbl", "rank"}, {{"2", "1"}}, QueryExportFormat::insertStatements, g, {}, {}, target);
+    });
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->code(), ExportWriter::noColumnsCode);
+}

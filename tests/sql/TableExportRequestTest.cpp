@@ -64,6 +64,19 @@ TEST(TableExportStatements, CountAndSelectQuoteNamesAndKeepFilterAndOrder)
                             exportColumn(QStringLiteral("d"), QStringLiteral("BLOB"))};
          },
          QStringLiteral("SELECT COUNT(*) FROM `main`.`t`"), QStringLiteral("SELECT `i``d`, `d` FROM `main`.`t`")},
+        {"INSERT statements leave generated and hidden columns to the engine, text formats show them",
+         [](TableExportRequest &r) {
+             r.format = QueryExportFormat::insertStatements;
+             for (const auto &[name, code] : {std::pair{"id", 0}, {"dbl", 2}, {"up", 3}, {"rank", 1}, {"name", 0}}) {
+                 r.structure.append(exportColumn(QLatin1String(name), QStringLiteral("TEXT")));
+                 r.structure.last().hiddenCode = code;
+             }
+             EXPECT_EQ(r.exportedNames(), QStringList({"id", "name"}));
+             r.format = QueryExportFormat::csv;
+             EXPECT_EQ(r.exportedNames(), QStringList({"id", "dbl", "up", "rank", "name"}));
+             r.format = QueryExportFormat::insertStatements;
+         },
+         QStringLiteral("SELECT COUNT(*) FROM `main`.`t`"), QStringLiteral("SELECT `id`, `name` FROM `main`.`t`")},
         {"INSERT statements without a known structure",
          [](TableExportRequest &r) { r.format = QueryExportFormat::insertStatements; },
          QStringLiteral("SELECT COUNT(*) FROM `main`.`t`"), QStringLiteral("SELECT * FROM `main`.`t`")},

@@ -14,7 +14,10 @@ protected:
         start(QStringLiteral("shop.sqlite"),
               QStringLiteral("CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
                              "CREATE TABLE orders (id INTEGER PRIMARY KEY, name TEXT);"
-                             "CREATE VIEW people_view AS SELECT * FROM people;"));
+                             "CREATE VIEW people_view AS SELECT * FROM people;"
+                             "CREATE TABLE g(id INTEGER PRIMARY KEY, a INTEGER, dbl INTEGER GENERATED ALWAYS AS (a*2)"
+                             " VIRTUAL, name TEXT, up TEXT GENERATED ALWAYS AS (upper(name)) STORED);"
+                             "CREATE VIRTUAL TABLE docs USING fts5(body);"));
         connect();
     }
 
@@ -52,6 +55,27 @@ TEST_F(CSVImportTargetTest, AViewIsRefusedAsTheTarget)
     EXPECT_EQ(refused.kind, OutcomeKind::failed);
     EXPECT_EQ(refused.error, QStringLiteral("Select a table before importing CSV data."));
     EXPECT_FALSE(model->transfer().isImportingCSV());
+}
+
+// The engine computes generated columns and a virtual table's module fills its hidden ones:
+// neither is offered as a target, and a mapping onto one is skipped like a name the table lacks,
+// so a file holding their values imports the rest.
+TEST_F(CSVImportTargetTest, GeneratedAndHiddenColumnsAreNoTargets)
+{
+    for (const QString &name : {QStringLiteral("g"), QStringLiteral("docs")})
+        await(model->structure().ensureEditableMetadata(table(name)).future());
+    EXPECT_EQ(fields(model->transfer().csvImportTargetColumns(table(QStringLiteral("g")))), QStringList({"id", "a", "name"}));
+    EXPECT_EQ(fields(model->transfer().csvImportTargetColumns(table(QStringLiteral("docs")))), QStringList{"body"});
+
+    const CSVImportDocument generated{{{"id", "a", "dbl", "name", "up"}, {"1", "2", "9", "ann", "X"}}, QLatin1Char(',')};
+    const Outcome<CSVImportResult> imported =
+        await(model->transfer()
+                  .importCSV(table(QStringLiteral("g")), generated,
+                             {{0, "id"}, {1, "a"}, {2, "dbl"}, {3, "name"}, {4, "up"}}, CSVImportOptions())
+                  .future());
+    ASSERT_TRUE(imported.ok()) << imported.error.toStdString();
+    EXPECT_EQ(imported.value.insertedRows, 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT id, a, dbl, name, up FROM g")), (Rows{{"1", "2", "4", "ann", "ANN"}}));
 }
 
 } // namespace

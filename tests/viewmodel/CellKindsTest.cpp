@@ -86,7 +86,7 @@ protected:
         // A BLOB of a result is known by its size only: its INSERT is refused as before.
         const QueryResult blobs = runQuery(QStringLiteral("SELECT * FROM e WHERE id = 6"));
         EXPECT_EQ(blobs.cellKinds, kinds.mid(3));
-        EXPECT_FALSE(model->copyRowsAsInsert(blobs.columns, blobs.rows, e, blobs.cellKinds).ok());
+        EXPECT_FALSE(await(model->copyRowsAsInsert(blobs.columns, blobs.rows, e, blobs.cellKinds).future()).ok());
     }
 
     // A number edited to a number stays a number in a column without type affinity: by the

@@ -1,35 +1,34 @@
+#include "ConnectedViewModelFixture.h"
 #include "RecordingClipboard.h"
 #include "models/TindleError.h"
-#include "models/UserDataStore.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/Clipboard.h"
-
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 
 namespace {
 
 const SidebarItem peopleTable{QStringLiteral("main"), QStringLiteral("people"), SidebarItem::Kind::table};
 const SidebarItem peopleView{QStringLiteral("main"), QStringLiteral("adults"), SidebarItem::Kind::view};
 
-class ClipboardCopiesTest : public ::testing::Test {
+// The copies of rows as INSERT statements read the target table's columns first, so the view
+// model is connected to a file holding it.
+class ClipboardCopiesTest : public ViewModelTesting::ConnectedViewModelTest<> {
 protected:
     void SetUp() override
     {
-        QSettings().clear();
-        store = std::make_unique<UserDataStore>();
-        vm = std::make_unique<AppViewModel>(store.get());
+        start(QStringLiteral("people.sqlite"), QStringLiteral("CREATE TABLE people(id INTEGER PRIMARY KEY, name TEXT);"
+                                                              "CREATE VIEW adults AS SELECT * FROM people;"));
+        connect();
+        vm = model.get();
         vm->setClipboard(&clipboard);
         vm->setStatusMessage(QStringLiteral("before"));
     }
 
     RecordingClipboard clipboard;
-    std::unique_ptr<UserDataStore> store;
-    std::unique_ptr<AppViewModel> vm;
+    AppViewModel *vm = nullptr;
 };
 
 struct CopyCase {
@@ -72,9 +71,10 @@ TEST_F(ClipboardCopiesTest, PutsOneTextOnTheClipboardAndReports)
          "Copied 2 rows as JSON"},
         {"no rows as an empty JSON array", [](AppViewModel &m) { m.copyRowsAsJSON(columns, {}); }, "[\n\n]",
          "Copied 0 rows as JSON"},
-        {"one INSERT statement", [](AppViewModel &m) { m.copyRowsAsInsert(columns, oneRow, peopleTable); },
+        {"one INSERT statement", [](AppViewModel &m) { await(m.copyRowsAsInsert(columns, oneRow, peopleTable).future()); },
          "INSERT INTO `main`.`people` (`id`, `name`) VALUES ('1', 'Ann \"A\", Jr');", "Copied INSERT statement"},
-        {"INSERT statements with NULL", [](AppViewModel &m) { m.copyRowsAsInsert(columns, twoRows, peopleTable); },
+        {"INSERT statements with NULL",
+         [](AppViewModel &m) { await(m.copyRowsAsInsert(columns, twoRows, peopleTable).future()); },
          "INSERT INTO `main`.`people` (`id`, `name`) VALUES ('1', 'Ann');\n"
          "INSERT INTO `main`.`people` (`id`, `name`) VALUES ('2', NULL);",
          "Copied 2 INSERT statements"},
@@ -117,7 +117,7 @@ TEST_F(ClipboardCopiesTest, AFailedInsertCopyIsRefusedAndLeavesClipboardAndStatu
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome<> copied = vm->copyRowsAsInsert(c.columns, c.rows, c.target);
+        const Outcome<> copied = await(vm->copyRowsAsInsert(c.columns, c.rows, c.target).future());
         EXPECT_EQ(copied.kind, OutcomeKind::failed);
         EXPECT_EQ(copied.error, c.error);
     }

@@ -300,8 +300,9 @@ Task<> TableContentView::copyPageRowsAsInsert(QList<int> rows)
     const Outcome<QList<QStringList>> whole = co_await vm->content().wholePageRows(rows);
     if (!vm || !whole.ok() || whole.value.isEmpty())
         co_return;
-    const Outcome<> copied = vm->copyRowsAsInsert(columns, whole.value, vm->selectedItem(), kinds, inexact);
-    if (!copied.ok())
+    Task<Outcome<>> copying = vm->copyRowsAsInsert(columns, whole.value, vm->selectedItem(), kinds, inexact);
+    const Outcome<> copied = co_await copying;
+    if (copied.kind == OutcomeKind::failed)
         showAlert(QStringLiteral("Export Failed"), copied.error);
 }
 

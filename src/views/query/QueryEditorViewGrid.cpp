@@ -276,8 +276,9 @@ Task<> QueryEditorView::copyResultRowsAsInsert(QList<int> rows)
     if (!co_await settling)
         co_return;
     // The target is the result's own single source table, never a guess from the sidebar.
-    const Outcome<> copied = m_vm->copyRowsAsInsert(result->columns, taken, insertTargetItem(), kinds);
-    if (!copied.ok())
+    Task<Outcome<>> copying = m_vm->copyRowsAsInsert(result->columns, taken, insertTargetItem(), kinds);
+    const Outcome<> copied = co_await copying;
+    if (copied.kind == OutcomeKind::failed)
         showExportError(copied.error);
 }
 

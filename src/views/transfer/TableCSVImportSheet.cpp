@@ -367,7 +367,7 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     connect(&vm.structure(), &StructureModel::editableMetadataChanged, this, &TableCSVImportSheet::readColumns);
     connect(&vm.structure(), &StructureModel::structureChanged, this, &TableCSVImportSheet::readColumns);
 
-    m_columns = vm.structure().cachedStructure(m_table);
+    m_columns = vm.transfer().csvImportTargetColumns(m_table);
     refresh();
     loadColumns();
 }
@@ -398,7 +398,7 @@ void TableCSVImportSheet::readColumns()
 {
     if (!m_vm)
         return;
-    const QList<ColumnInfo> columns = m_vm->structure().cachedStructure(m_table);
+    const QList<ColumnInfo> columns = m_vm->transfer().csvImportTargetColumns(m_table);
     if (fieldNames(columns) == fieldNames(m_columns) && columns.size() == m_columns.size())
         return;
     const bool firstColumns = m_columns.isEmpty();

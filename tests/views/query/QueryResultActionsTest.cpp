@@ -138,13 +138,13 @@ TEST_F(QueryResultActionsTest, CopiesTakeStoredCells)
     EXPECT_EQ(vm.statusMessage(), QStringLiteral("Copied 2 cells"));
     view->copyResultCell(2, 2);
     EXPECT_EQ(clipboard.texts.last(), QStringLiteral("a  b"));
-    view->copyResultRowsAsInsert({0});
+    await(view->copyResultRowsAsInsert({0}).future());
     EXPECT_TRUE(clipboard.texts.last().startsWith(QStringLiteral("INSERT INTO")));
     EXPECT_FALSE(view->exportErrorMessage().has_value());
 
     show(QStringLiteral("SELECT 1 AS a, 2 AS b"));
     clipboard.texts.clear();
-    view->copyResultRowsAsInsert({0});
+    await(view->copyResultRowsAsInsert({0}).future());
     EXPECT_TRUE(clipboard.texts.isEmpty());
     EXPECT_EQ(view->exportErrorMessage(), QStringLiteral("Select a table target before exporting INSERT statements."));
     ASSERT_FALSE(prompter.questions.isEmpty());

@@ -93,6 +93,21 @@ TEST_F(TableCSVImportSheetTest, AutoMapFindsColumnsByNameOrPosition)
     }
 }
 
+// Generated columns take no value: the sheet neither offers nor auto-maps them, and a file that
+// holds them imports the other columns.
+TEST_F(TableCSVImportSheetTest, GeneratedColumnsAreNoTargets)
+{
+    open(QStringLiteral("CREATE TABLE g(id INTEGER PRIMARY KEY, a INTEGER, dbl INTEGER GENERATED ALWAYS AS (a*2) VIRTUAL,"
+                        " name TEXT, up TEXT GENERATED ALWAYS AS (upper(name)) STORED);"));
+    auto sheet = openSheet(QStringLiteral("g"));
+    EXPECT_EQ(fieldNames(sheet->tableColumns()), QStringList({"id", "a", "name"}));
+    load(*sheet, "id,a,dbl,name,up\n1,2,9,ann,X\n");
+    EXPECT_EQ(sheet->mappings(), (QMap<int, QString>{{0, "id"}, {1, "a"}, {3, "name"}}));
+    importAndWait(*sheet);
+    ASSERT_TRUE(sheet->latestImportResult().has_value()) << sheet->errorMessage().value_or(QString()).toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT id, a, dbl, name, up FROM g")), (QList<QStringList>{{"1", "2", "4", "ann", "ANN"}}));
+}
+
 TEST_F(TableCSVImportSheetTest, WarningsNameWhatIsWorthChecking)
 {
     const QString keys = QStringLiteral(
