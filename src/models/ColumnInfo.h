@@ -29,6 +29,8 @@ struct ColumnInfo {
     QString displayExtra() const;
     // Whether the declared type names a binary type ("blob", "binary" or "bytea" anywhere).
     bool isBinaryType() const;
+    // Whether the engine computes the column's value (generated, virtual or stored).
+    bool isGenerated() const { return hiddenCode == 2 || hiddenCode == 3; }
 };
 
 // The entry of `structure` for a column of a page or result: the exact name first, then the name

@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointF>
+#include <QSet>
 #include <QStringList>
 #include <QUuid>
 
@@ -111,10 +112,17 @@ public:
         QHash<int, QString> wholeCells;
         // The row's CellKind bytes, when the page knew them: an edit keeps a number a number.
         QByteArray kinds;
+        // The cells whose stored text holds a NUL or bytes that are not UTF-8, found when a cut
+        // cell was read whole: no text field can show them, so no editor writes them.
+        QSet<int> notTextCells;
         friend bool operator==(const RowEditOrigin &, const RowEditOrigin &) = default;
 
         // Whether the page showed only the start of the cell's text.
         bool isCut(int column) const;
+        // Whether the cell's stored text holds a NUL or bytes that are not UTF-8.
+        bool isNotText(int column) const;
+        // Whether the cell holds SQL NULL, which an editor shows as an empty field.
+        bool isNull(int column) const;
         // The cell's text as an editor starts from it: the whole text once read, else the page's.
         QString editorCell(int column) const;
         QStringList editorRow() const;
@@ -149,9 +157,16 @@ public:
     Task<Outcome<StoredValue>> readWholeCell(RowEditOrigin origin, int column);
     // The origin with the cut cells among `columns` (every cell of the row when empty) read
     // whole into wholeCells, as every editor of a row or cell starts from it. Failed, with
-    // errorMessage set to the same error, when one cannot be read whole or is no longer text a
-    // field can hold; an editor then opens on nothing.
-    Task<Outcome<RowEditOrigin>> wholeRowEditOrigin(RowEditOrigin origin, QList<int> columns = {});
+    // errorMessage set to the same error, when one cannot be read whole or, with
+    // `refuseNotText`, is no longer text a field can hold; an editor then opens on nothing.
+    // Without it such a cell joins notTextCells (a row editor shows it read-only).
+    Task<Outcome<RowEditOrigin>> wholeRowEditOrigin(RowEditOrigin origin, QList<int> columns = {},
+                                                    bool refuseNotText = true);
+    // "Cannot edit: the value of <column> is not valid UTF-8 text …": why no editor writes a
+    // text holding a NUL or bytes that are not UTF-8.
+    static QString notTextMessage(const QString &column);
+    // "Cannot edit: <column> is a generated column; …": why no editor writes such a column.
+    static QString generatedColumnMessage(const QString &column);
     // The texts of the shown page's cells at the (row, column) positions, in order (positions
     // outside the page are skipped), with every cut cell read whole; the first failed read's
     // outcome when one could not be.

@@ -5,6 +5,7 @@
 #include "viewmodel/GuardedRowWrite.h"
 
 #include "database/DatabaseService.h"
+#include "models/CellEditorText.h"
 #include "models/DescribedError.h"
 #include "sql/RowLocator.h"
 #include "sql/RowStatements.h"
@@ -52,6 +53,11 @@ Outcome<> refused(AppViewModel &model, const QString &error)
 
 // ---- Shared steps ----
 
+QString ContentModel::generatedColumnMessage(const QString &column)
+{
+    return QStringLiteral("Cannot edit: ") + column + QStringLiteral(" is a generated column; the engine computes its value");
+}
+
 std::optional<ContentModel::RowEditOrigin> ContentModel::rowEditOrigin(std::optional<int> rowIndex) const
 {
     if (!m_workspace.selectedItem() || !m_tableData)
@@ -67,7 +73,7 @@ std::optional<ContentModel::RowEditOrigin> ContentModel::rowEditOrigin(std::opti
         exact.rowidName = m_tableData->rowidName;
     }
     return RowEditOrigin{*m_workspace.selectedItem(), m_tableData->page, *index, m_tableData->columns,
-                         m_tableData->rows.at(*index), exact, {}, m_tableData->cellKinds.value(*index)};
+                         m_tableData->rows.at(*index), exact, {}, m_tableData->cellKinds.value(*index), {}};
 }
 
 QFuture<RowLocator::SingleRowOutcome> ContentModel::runSingleRowWrite(RowLocator::SingleRowWrite write)
@@ -127,10 +133,15 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
         || column >= origin.columns.size() || column >= origin.row.size()) {
         co_return refused(m_workspace, tableDataChangedMessage);
     }
-    if (value == origin.editorCell(column))
+    // The cell as it is, or as its editor started from it (SQL NULL an empty field): unchanged.
+    if (value == origin.editorCell(column)
+        || value == CellEditorText::of(origin.editorCell(column), CellKinds::at(origin.kinds, column)))
         co_return Outcome<>::done();
     if (origin.isCut(column) && !origin.wholeCells.contains(column)) {
         co_return refused(m_workspace, notReadWholeMessage(origin.columns.at(column)));
+    }
+    if (origin.isNotText(column)) {
+        co_return refused(m_workspace, notTextMessage(origin.columns.at(column)));
     }
 
     const QString name = origin.columns.at(column);
@@ -138,6 +149,9 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
     const std::optional<ColumnInfo> info = columnNamed(structure, name);
     if (!info) {
         co_return refused(m_workspace, QStringLiteral("Cannot edit: column metadata is unavailable for ") + name);
+    }
+    if (info->isGenerated()) {
+        co_return refused(m_workspace, generatedColumnMessage(name));
     }
 
     // A refusal from here on reloads the page, so the grid drops the text it was given; the
@@ -224,7 +238,7 @@ Task<Outcome<>> ContentModel::insertTableRow(QMap<QString, QString> values)
     QStringList names;
     QStringList literals;
     for (const ColumnInfo &column : structure) {
-        if (RowLocator::isAutoincrement(column) || !values.contains(column.field))
+        if (RowLocator::isAutoincrement(column) || column.isGenerated() || !values.contains(column.field))
             continue;
         // Left out, the rowid alias takes the engine's next number; a typed one is kept.
         if (column.isRowidAlias && values.value(column.field).trimmed().isEmpty())
@@ -272,19 +286,22 @@ Task<Outcome<>> ContentModel::updateTableRow(RowEditOrigin original, QMap<QStrin
     QStringList assignments;
     QMap<QString, QString> messages;
     for (const ColumnInfo &column : structure) {
-        if (RowLocator::isAutoincrement(column))
+        if (RowLocator::isAutoincrement(column) || column.isGenerated())
             continue;
         const qsizetype position = original.columns.indexOf(column.field);
         if (position < 0 || position >= original.row.size())
             continue;
-        // The editor shows a NULL cell as an empty field.
-        const QString shown = original.editorCell(int(position));
-        const QString oldText = shown == QLatin1String("NULL") ? QString() : shown;
+        // The text the editor started from: SQL NULL an empty field, the text 'NULL' itself.
+        const QString oldText
+            = CellEditorText::of(original.editorCell(int(position)), CellKinds::at(original.kinds, position));
         const QString newText = values.value(column.field, oldText);
         if (newText == oldText)
             continue;
         if (original.isCut(int(position)) && !original.wholeCells.contains(int(position))) {
             co_return refused(m_workspace, notReadWholeMessage(column.field));
+        }
+        if (original.isNotText(int(position))) {
+            co_return refused(m_workspace, notTextMessage(column.field));
         }
         assignments.append(RowStatements::assignment(
             column.field, RowLocator::updateLiteral(newText, column, CellKinds::at(original.kinds, position))));

@@ -5,6 +5,7 @@
 
 #include "database/DatabaseService.h"
 #include "models/CSVTextDecoding.h"
+#include "models/CellEditorText.h"
 #include "sql/CellText.h"
 #include "sql/RowLocator.h"
 #include "sql/RowStatements.h"
@@ -74,6 +75,31 @@ bool ContentModel::RowEditOrigin::isCut(int column) const
     return exact && exact->inexact.contains(column) && exact->inexact.value(column).isCut;
 }
 
+bool ContentModel::RowEditOrigin::isNotText(int column) const
+{
+    if (notTextCells.contains(column))
+        return true;
+    // The page keeps such a short text as its bytes in hex, the only literal of a text that
+    // is cast.
+    if (!exact || !exact->inexact.contains(column))
+        return false;
+    const InexactCell cell = exact->inexact.value(column);
+    return !cell.isBlob && !cell.isCut && cell.literal.startsWith(QLatin1String("CAST("));
+}
+
+bool ContentModel::RowEditOrigin::isNull(int column) const
+{
+    return CellEditorText::isNull(row.value(column), CellKinds::at(kinds, column));
+}
+
+QString ContentModel::notTextMessage(const QString &column)
+{
+    return QStringLiteral("Cannot edit: the value of ") + column
+        + QStringLiteral(" is not valid UTF-8 text (it holds a NUL byte or bytes a text field cannot show), so no "
+                         "editor can change it without changing those bytes. Change it from a query tab with its "
+                         "bytes in hex, as CAST(X'…' AS TEXT), or as a BLOB with X'…'.");
+}
+
 QString ContentModel::RowEditOrigin::editorCell(int column) const
 {
     return wholeCells.value(column, row.value(column));
@@ -89,7 +115,8 @@ QStringList ContentModel::RowEditOrigin::editorRow() const
     return texts;
 }
 
-Task<Outcome<ContentModel::RowEditOrigin>> ContentModel::wholeRowEditOrigin(RowEditOrigin origin, QList<int> columns)
+Task<Outcome<ContentModel::RowEditOrigin>> ContentModel::wholeRowEditOrigin(RowEditOrigin origin, QList<int> columns,
+                                                                            bool refuseNotText)
 {
     if (columns.isEmpty()) {
         for (int column = 0; column < origin.row.size(); ++column)
@@ -110,9 +137,10 @@ Task<Outcome<ContentModel::RowEditOrigin>> ContentModel::wholeRowEditOrigin(RowE
         }
         if (value.type == StoredValue::Type::text
             && (value.bytes.contains('\0') || !isValidUtf8(value.bytes.constData(), value.bytes.size()))) {
-            co_return unread(m_workspace, QStringLiteral("Cannot edit: the value of ") + origin.columns.value(column)
-                                              + QStringLiteral(" holds bytes a text field cannot show"))
-                .relayedAs<RowEditOrigin>();
+            if (refuseNotText)
+                co_return unread(m_workspace, notTextMessage(origin.columns.value(column))).relayedAs<RowEditOrigin>();
+            origin.notTextCells.insert(column);
+            continue;
         }
         origin.wholeCells.insert(column, CellText::fromStored(value));
     }

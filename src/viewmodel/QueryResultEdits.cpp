@@ -8,6 +8,8 @@
 
 #include "database/DBError.h"
 #include "sql/SqlText.h"
+#include "sql/ShownTextCheck.h"
+#include "models/CellEditorText.h"
 #include "models/DescribedError.h"
 #include "sql/ResultSource.h"
 #include "sql/RowLocator.h"
@@ -44,10 +46,13 @@ QString ambiguousRowMessage(qint64 rows)
         + QStringLiteral(" rows match the shown values; nothing was changed");
 }
 
-// The editor shows a NULL cell as an empty field.
-QString editorText(const QString &cell)
+// The stored text of a cell the edit writes over is not the text the result shows.
+QString notShownTextMessage(const QStringList &columns)
 {
-    return cell == QLatin1String("NULL") ? QString() : cell;
+    return QStringLiteral("Cannot edit: the stored value of ") + columns.join(QStringLiteral(", "))
+        + QStringLiteral(" is not the text shown (it holds a NUL byte or bytes that are not UTF-8, or it changed since "
+                         "the query ran); nothing was changed. Run the query again, or change it from a query with its "
+                         "bytes in hex, as CAST(X'…' AS TEXT).");
 }
 
 // What the worker learnt about the statements a result may have come from.
@@ -235,7 +240,7 @@ QList<ColumnInfo> QueryResultEdits::editableResultColumns(const QStringList &col
     const QStringList proven = source.provenNames(columns);
     QList<ColumnInfo> editable;
     for (const ColumnInfo &column : m_workspace.structure().cachedStructure(source.item)) {
-        if (proven.contains(column.field) && !RowLocator::isAutoincrement(column))
+        if (proven.contains(column.field) && !RowLocator::isAutoincrement(column) && !column.isGenerated())
             editable.append(column);
     }
     return editable;
@@ -263,7 +268,8 @@ bool QueryResultEdits::canEditQueryResult(const QStringList &row, const QStringL
 // ---- Writing a row ----
 
 QFuture<QueryResultEdits::ResultRowWrite> QueryResultEdits::runResultRowWrite(RowLocator::SingleRowWrite write,
-                                                                              ResultSource source, QStringList columns)
+                                                                              ResultSource source, QStringList columns,
+                                                                              QList<std::pair<QString, QString>> shownTexts)
 {
     // A plain future rather than a coroutine: GCC 12 destroys a by-value coroutine parameter
     // of the write's type twice.
@@ -271,7 +277,7 @@ QFuture<QueryResultEdits::ResultRowWrite> QueryResultEdits::runResultRowWrite(Ro
     if (m_context.updateDeleteLimitSupport() && m_context.updateDeleteLimitSupport()->first == epoch)
         write.limitSupported = m_context.updateDeleteLimitSupport()->second;
     return m_context.db()
-        .submitJob([write, source, columns](DatabaseJob &job) {
+        .submitJob([write, source, columns, shownTexts](DatabaseJob &job) {
             if (!job.isConnected())
                 throw DBError::notConnected();
             ResultRowWrite done;
@@ -282,6 +288,27 @@ QFuture<QueryResultEdits::ResultRowWrite> QueryResultEdits::runResultRowWrite(Ro
                     || ResultSource::provenByMetadata(*facts, source.statement, source.item, columns)
                         != source.provenColumns) {
                     done.sourceChanged = true;
+                    return done;
+                }
+            }
+            // Checked in the job that writes, so nothing of this tab runs between the two.
+            if (!shownTexts.isEmpty()) {
+                const QStringList same = job.firstColumnValues(
+                    ShownTextCheck::statement(write.item, shownTexts, write.location.conditions));
+                if (same.value(0) == QLatin1String("0")) {
+                    // Several rows reading alike make the write ambiguous before any text is
+                    // compared: the row that differs may be another than the one shown.
+                    const QStringList &wider = write.location.looseConditions.isEmpty()
+                        ? write.location.conditions
+                        : write.location.looseConditions;
+                    const qint64 matching
+                        = job.firstColumnValues(RowLocator::countStatement(write.item, wider)).value(0).toLongLong();
+                    if (matching > 1) {
+                        done.outcome.status = RowLocator::SingleRowOutcome::Status::ambiguous;
+                        done.outcome.matchingRows = matching;
+                    } else {
+                        done.notShownText = true;
+                    }
                     return done;
                 }
             }
@@ -336,19 +363,26 @@ Task<Outcome<>> QueryResultEdits::updateQueryResultRow(QueryResult result, QStri
 
     const QByteArray kinds = result.cellKinds.value(result.rows.indexOf(original));
     QStringList assignments;
+    QList<std::pair<QString, QString>> shownTexts;
+    QStringList shownTextColumns;
     for (const ColumnInfo &column : editable) {
         const qsizetype position = names.indexOf(column.field);
         if (position < 0 || position >= cells.size())
             continue;
-        const QString oldText = editorText(cells.at(position));
-        const QString newText = values.value(column.field, oldText);
-        if (newText == oldText)
-            continue;
         const QList<qsizetype> shownAt = source.positions(columns, column.field);
         const std::optional<CellKind> oldKind
             = shownAt.isEmpty() ? std::nullopt : CellKinds::at(kinds, shownAt.first());
+        // The text the editor started from: SQL NULL an empty field, the text 'NULL' itself.
+        const QString oldText = CellEditorText::of(cells.at(position), oldKind);
+        const QString newText = values.value(column.field, oldText);
+        if (newText == oldText)
+            continue;
         assignments.append(
             RowStatements::assignment(column.field, RowLocator::updateLiteral(newText, column, oldKind)));
+        if (!CellEditorText::isNull(cells.at(position), oldKind) && (!oldKind || *oldKind == CellKind::text)) {
+            shownTexts.append({column.field, cells.at(position)});
+            shownTextColumns.append(column.field);
+        }
     }
     if (assignments.isEmpty()) {
         m_workspace.setStatusMessage(QStringLiteral("No row changes"));
@@ -368,7 +402,7 @@ Task<Outcome<>> QueryResultEdits::updateQueryResultRow(QueryResult result, QStri
     write.location = RowLocator::Location{*conditions, *lookalikes, false};
     write.tableColumns = fieldNames(m_workspace.structure().cachedStructure(source.item));
 
-    const Settled<ResultRowWrite> written = co_await settled(runResultRowWrite(write, source, columns));
+    const Settled<ResultRowWrite> written = co_await settled(runResultRowWrite(write, source, columns, shownTexts));
     // A failure that came with the close (the close stops the write) is the closed file's, not
     // an alert over whatever the tab shows now.
     if (m_context.connectionEpoch() != epoch && (written.failure || written.value.outcome.result.error))
@@ -379,6 +413,9 @@ Task<Outcome<>> QueryResultEdits::updateQueryResultRow(QueryResult result, QStri
     const ResultRowWrite &done = written.value;
     if (done.sourceChanged) {
         co_return refused(m_workspace, resultChangedMessage);
+    }
+    if (done.notShownText) {
+        co_return refused(m_workspace, notShownTextMessage(shownTextColumns));
     }
     if (done.outcome.result.error) {
         co_return refused(m_workspace, *done.outcome.result.error);
@@ -424,7 +461,7 @@ bool QueryResultEdits::applyEditToQueryResult(const QUuid &tabID, const QUuid &r
         const QList<qsizetype> positions = source.positions(columns, column.field);
         if (positions.isEmpty() || positions.first() >= row.size())
             continue;
-        const QString oldText = editorText(row.at(positions.first()));
+        const QString oldText = CellEditorText::of(row.at(positions.first()), result.cellKind(int(index), int(positions.first())));
         const QString newText = values.value(column.field, oldText);
         if (newText == oldText)
             continue;

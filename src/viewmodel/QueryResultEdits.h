@@ -76,12 +76,14 @@ protected:
     };
     struct ResultRowWrite {
         bool sourceChanged = false;
+        bool notShownText = false; // a written cell's stored text is not the text shown
         RowLocator::SingleRowOutcome outcome;
     };
     Task<ResultSourceAttempt> proveResultSource(QueryResult result);
-    // Proves the source again and writes, in one worker job.
+    // Proves the source again, checks that the stored texts of `shownTexts` (column, shown
+    // text) are those texts exactly, and writes, in one worker job.
     QFuture<ResultRowWrite> runResultRowWrite(RowLocator::SingleRowWrite write, ResultSource source,
-                                              QStringList columns);
+                                              QStringList columns, QList<std::pair<QString, QString>> shownTexts);
     std::optional<QUuid> queryTabShowing(const QUuid &refreshID) const;
     bool hasUsableKey(const ResultSource &source, const QStringList &columns) const;
     QHash<QUuid, QString> m_resultStatements;

@@ -1,5 +1,6 @@
 #include "FileWorkspaceTest.h"
 #include "RemoteViewModelFixture.h"
+#include "models/CellEditorText.h"
 #include "RecordingClipboard.h"
 #include "models/UserDataStore.h"
 #include "sql/ExportWriter.h"
@@ -163,7 +164,7 @@ protected:
         EXPECT_TRUE(await(model->content().updateTableCell(0, 2, QStringLiteral("cell")).future()).ok()) << error().toStdString();
         select(QStringLiteral("long"));
         const ContentModel::RowEditOrigin origin = *model->content().rowEditOrigin(0);
-        QMap<QString, QString> values = ValueValidator::initialRowValues(origin.columns, origin.row, model->structure().tableStructure());
+        QMap<QString, QString> values = CellEditorText::rowValues(origin.columns, origin.row, origin.kinds, model->structure().tableStructure());
         values.insert(QStringLiteral("note"), QStringLiteral("row"));
         EXPECT_TRUE(await(model->content().updateTableRow(origin, values).future()).ok()) << error().toStdString();
         EXPECT_EQ(rows(body), stored);
@@ -194,7 +195,7 @@ protected:
         };
         // The row editor's starting values, with a letter typed before the text and the note as given.
         const auto saveRow = [this](const ContentModel::RowEditOrigin &from, const QStringList &row, const QString &note) {
-            QMap<QString, QString> values = ValueValidator::initialRowValues(from.columns, row, model->structure().tableStructure());
+            QMap<QString, QString> values = CellEditorText::rowValues(from.columns, row, from.kinds, model->structure().tableStructure());
             if (note.isEmpty())
                 values.insert(QStringLiteral("t"), QStringLiteral("a") + values.value(QStringLiteral("t")));
             else
@@ -247,7 +248,7 @@ protected:
         const Outcome<ContentModel::RowEditOrigin> refused
             = await(model->content().wholeRowEditOrigin(*model->content().rowEditOrigin(1)).future());
         EXPECT_FALSE(refused.ok());
-        EXPECT_EQ(error(), QStringLiteral("Cannot edit: the value of t holds bytes a text field cannot show"));
+        EXPECT_EQ(error(), ContentModel::notTextMessage(QStringLiteral("t")));
         EXPECT_EQ(rows(check), seeded);
     }
 
@@ -344,7 +345,7 @@ protected:
         const QString content = QStringLiteral("SELECT id, typeof(v), quote(v), w FROM blanks ORDER BY id");
         const Rows seeded = rows(content);
         const ContentModel::RowEditOrigin origin = *model->content().rowEditOrigin(0);
-        QMap<QString, QString> values = ValueValidator::initialRowValues(origin.columns, origin.row, model->structure().tableStructure());
+        QMap<QString, QString> values = CellEditorText::rowValues(origin.columns, origin.row, origin.kinds, model->structure().tableStructure());
         EXPECT_EQ(values.value(QStringLiteral("v")), QString());
         values.insert(QStringLiteral("w"), QStringLiteral("saved"));
         EXPECT_TRUE(await(model->content().updateTableRow(origin, values).future()).ok()) << error().toStdString();

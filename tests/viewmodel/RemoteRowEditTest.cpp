@@ -1,3 +1,4 @@
+#include "models/CellEditorText.h"
 #include "models/UserDataStore.h"
 #include "support/Await.h"
 #include "support/SqliteFile.h"
@@ -121,7 +122,7 @@ protected:
         const QStringList row = result.rows.at(index);
         Values values;
         for (qsizetype i = 0; i < result.columns.size(); ++i)
-            values.insert(result.columns.at(i), row.at(i) == QLatin1String("NULL") ? QString() : row.at(i));
+            values.insert(result.columns.at(i), CellEditorText::of(row.at(i), result.cellKind(index, int(i))));
         for (auto it = changes.cbegin(); it != changes.cend(); ++it)
             values.insert(it.key(), it.value());
         return await(model->query().resultEdits().updateQueryResultRow(result, result.columns, row, values).future()).ok();
@@ -140,7 +141,7 @@ protected:
             ADD_FAILURE() << "no row " << row << " on the page";
             return false;
         }
-        Values values = ValueValidator::initialRowValues(origin->columns, origin->row, model->structure().tableStructure());
+        Values values = CellEditorText::rowValues(origin->columns, origin->row, origin->kinds, model->structure().tableStructure());
         for (auto it = changes.cbegin(); it != changes.cend(); ++it)
             values.insert(it.key(), it.value());
         return await(model->content().updateTableRow(*origin, values).future()).ok();

@@ -1,4 +1,5 @@
 #include "ConnectedViewModelFixture.h"
+#include "models/CellEditorText.h"
 #include "sql/ResultSource.h"
 #include "support/WorkspaceTestAccess.h"
 
@@ -84,7 +85,7 @@ protected:
         const QStringList row = result.rows.at(index);
         Values values;
         for (qsizetype i = 0; i < result.columns.size(); ++i)
-            values.insert(result.columns.at(i), row.at(i) == QLatin1String("NULL") ? QString() : row.at(i));
+            values.insert(result.columns.at(i), CellEditorText::of(row.at(i), result.cellKind(index, int(i))));
         for (auto it = changes.cbegin(); it != changes.cend(); ++it)
             values.insert(it.key(), it.value());
         return await(model->query().resultEdits().updateQueryResultRow(result, result.columns, row, values).future()).ok();

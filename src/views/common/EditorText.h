@@ -9,8 +9,9 @@ class QPlainTextEdit;
 // rewrites of toPlainText, and the key that submits a sheet.
 namespace EditorText {
 
-// The editor's text with line separators and no-break spaces kept, and the breaks between its
-// lines written as the loaded text wrote them throughout (CRLF, CR), else as line feeds.
+// The loaded text with the span the user changed in the editor replaced: line separators and
+// no-break spaces kept, every untouched break as loaded (CRLF, LF or CR, mixed or not), and a
+// typed break in the style of the breaks around it.
 QString textOf(const QPlainTextEdit *editor, const QString &loaded);
 
 // Ctrl+Return (or Ctrl+Enter), which submits an editing sheet, also from a multi-line editor.

@@ -1,5 +1,6 @@
 #include "views/common/FocusedCellEditorSheet.h"
 
+#include "models/CellEditorText.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/common/EditorSheetFrame.h"
 #include "views/common/EditorText.h"
@@ -84,9 +85,14 @@ FocusedCellEditorSheet::FocusedCellEditorSheet(AppViewModel *vm, const QString &
     m_editor->setFocus();
 }
 
-QString FocusedCellEditorSheet::initialValueOf(const QString &cellText)
+QString FocusedCellEditorSheet::initialValueOf(const QString &cellText, std::optional<CellKind> kind)
 {
-    return cellText == QLatin1String("NULL") ? QString() : cellText;
+    return CellEditorText::of(cellText, kind);
+}
+
+void FocusedCellEditorSheet::setShowsNull(bool isNull)
+{
+    m_editor->setPlaceholderText(isNull ? QStringLiteral("NULL") : QString());
 }
 
 QString FocusedCellEditorSheet::value() const

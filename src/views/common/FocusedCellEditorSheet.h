@@ -1,10 +1,12 @@
 #pragma once
 
+#include "models/CellKind.h"
 #include "models/ColumnInfo.h"
 #include "viewmodel/Outcome.h"
 #include "views/common/EditingSheet.h"
 
 #include <functional>
+#include <optional>
 
 class AppViewModel;
 class QLabel;
@@ -29,13 +31,16 @@ public:
     FocusedCellEditorSheet(AppViewModel *vm, const QString &title, const QString &subtitle, ColumnInfo column,
                            QString initialValue, SubmitCallback onSubmit, QWidget *parent = nullptr);
 
-    // The text the editor starts from for a grid cell: the grid writes a NULL as "NULL", which
-    // the editor shows as an empty text.
-    static QString initialValueOf(const QString &cellText);
+    // The text the editor starts from for a grid cell of the given kind: SQL NULL, which the grid
+    // writes as "NULL", is an empty text; the text 'NULL' is itself. Without a kind the text
+    // "NULL" is taken for SQL NULL.
+    static QString initialValueOf(const QString &cellText, std::optional<CellKind> kind = std::nullopt);
+    // Marks the initial value as SQL NULL: the empty editor shows the "NULL" placeholder.
+    void setShowsNull(bool isNull);
 
     // The text as a save would hand it over: the initial value exactly while the user changed
     // nothing, else the editor's text with line separators and no-break spaces kept and its
-    // line breaks written as the initial value wrote them (CRLF, CR), else as line feeds.
+    // line breaks as the initial value wrote them, only the span the user changed replaced.
     QString value() const;
     // Whether the text differs from the loaded value by an edit that was not undone.
     bool isTouched() const;

@@ -56,11 +56,14 @@ struct RowEditorSheet::Field {
     TableColumnKind::Kind kind = TableColumnKind::Kind::none;
     QString loaded;  // the text the field was seeded with
     QString current; // what the field holds now
+    bool seeded = false;     // the caller gave the field's value
+    bool loadedNull = false; // that value is SQL NULL
     bool touched = false;
     bool readOnly = false;
     QWidget *card = nullptr;
     QWidget *input = nullptr;
     QLabel *error = nullptr;
+    QLabel *note = nullptr;
     QLineEdit *line = nullptr;
     QPlainTextEdit *multi = nullptr;
     QDateTimeEdit *picker = nullptr;
@@ -93,10 +96,15 @@ RowEditorSheet::RowEditorSheet(AppViewModel *vm, const QString &title, const QSt
     cards->setSpacing(12);
 
     for (const ColumnInfo &column : editableFields(columns)) {
+        // The engine computes a generated column: a new row has no value of it to show.
+        if (column.isGenerated() && !initialValues.contains(column.field))
+            continue;
         auto *field = new Field;
         field->column = column;
         field->kind = TableColumnKind::kind(column.type);
-        field->readOnly = m_options.readOnlyFields.contains(column.field);
+        field->readOnly = m_options.readOnlyFields.contains(column.field) || column.isGenerated();
+        field->seeded = initialValues.contains(column.field);
+        field->loadedNull = field->seeded && m_options.nullFields.contains(column.field);
         field->loaded = initialValues.contains(column.field) ? initialValues.value(column.field)
                                                              : column.defaultValue.value_or(QString());
         field->current = field->loaded;
@@ -137,6 +145,12 @@ RowEditorSheet::RowEditorSheet(AppViewModel *vm, const QString &title, const QSt
         else if (field->picker)
             name->setBuddy(field->picker);
 
+        if (const QString note = m_options.fieldNotes.value(column.field); field->readOnly && !note.isEmpty()) {
+            field->note = SheetParts::caption(note, field->card);
+            field->note->setWordWrap(true);
+            card->addWidget(field->note);
+        }
+
         field->error = new QLabel(field->card);
         field->error->setTextFormat(Qt::PlainText);
         field->error->setWordWrap(true);
@@ -169,10 +183,15 @@ QWidget *RowEditorSheet::buildInput(Field *field)
 {
     const ColumnInfo &column = field->column;
     if (field->readOnly) {
-        // A cell the page shows only by a label (a BLOB's size): the label is no value to edit.
-        field->line = new QLineEdit(field->loaded, field->card);
+        // A cell the page shows only by a label (a BLOB's size), a text no field can show
+        // without changing its bytes, or a value the engine computes: nothing to edit.
+        field->line = new QLineEdit(field->card);
+        field->line->setMaxLength(std::numeric_limits<int>::max());
+        field->line->setText(field->loaded);
         field->line->setReadOnly(true);
         field->line->setAccessibleName(column.field);
+        if (field->loadedNull)
+            field->line->setPlaceholderText(QStringLiteral("NULL"));
         field->line->setCursorPosition(0);
         return field->line;
     }
@@ -190,6 +209,7 @@ QWidget *RowEditorSheet::buildInput(Field *field)
         font.setPixelSize(13);
         field->multi->setFont(font);
         field->multi->setPlainText(field->loaded);
+        field->multi->setPlaceholderText(placeholderOf(field));
         field->multi->document()->setModified(false);
         submitsFrom(field->multi);
         connect(field->multi->document(), &QTextDocument::contentsChanged, this, [this, field] {
@@ -208,10 +228,7 @@ QWidget *RowEditorSheet::buildInput(Field *field)
     field->line->setMaxLength(std::numeric_limits<int>::max());
     field->line->setText(field->loaded);
     field->line->setCursorPosition(0);
-    if (RowLocator::isNullable(column))
-        field->line->setPlaceholderText(QStringLiteral("NULL"));
-    else if (column.defaultValue)
-        field->line->setPlaceholderText(*column.defaultValue);
+    field->line->setPlaceholderText(placeholderOf(field));
     submitsFrom(field->line);
     // Any change after the loaded text counts, typed or set from outside (a screen reader, voice
     // control), which changes the text without a keystroke.
@@ -257,8 +274,8 @@ QWidget *RowEditorSheet::buildDateInput(Field *field)
     field->line = new QLineEdit(row);
     field->line->setAccessibleName(column.field);
     field->line->setMaxLength(std::numeric_limits<int>::max());
-    if (RowLocator::isNullable(column))
-        field->line->setPlaceholderText(QStringLiteral("NULL"));
+    if (RowLocator::isNullable(column) || field->loadedNull)
+        field->line->setPlaceholderText(placeholderOf(field));
     submitsFrom(field->line);
     layout->addWidget(field->line, 1);
     connect(field->line, &QLineEdit::textChanged, this, [this, field](const QString &text) {
@@ -311,6 +328,28 @@ void RowEditorSheet::showDateText(Field *field)
         field->line->setText(field->current);
         field->line->setCursorPosition(0);
     }
+}
+
+// What an empty field means: the "NULL" placeholder where a save leaves or makes the value
+// NULL. A seeded NULL stays NULL while untouched, and emptying a seeded value of a nullable
+// column writes NULL; a seeded '' stays ''. An unseeded one-line field (a new row) shows NULL
+// for a nullable column, else the column's default.
+QString RowEditorSheet::placeholderOf(const Field *field)
+{
+    const ColumnInfo &column = field->column;
+    const bool multiLine = field->multi != nullptr;
+    if (field->seeded) {
+        if (field->loadedNull)
+            return QStringLiteral("NULL");
+        if (field->loaded.isEmpty())
+            return QString();
+        if (RowLocator::isNullable(column))
+            return QStringLiteral("NULL");
+        return multiLine ? QString() : column.defaultValue.value_or(QString());
+    }
+    if (multiLine)
+        return QString();
+    return RowLocator::isNullable(column) ? QStringLiteral("NULL") : column.defaultValue.value_or(QString());
 }
 
 void RowEditorSheet::setFieldText(Field *field, const QString &text)
@@ -475,6 +514,12 @@ QLabel *RowEditorSheet::fieldError(const QString &name) const
 {
     const Field *found = field(name);
     return found ? found->error : nullptr;
+}
+
+QLabel *RowEditorSheet::fieldNote(const QString &name) const
+{
+    const Field *found = field(name);
+    return found ? found->note : nullptr;
 }
 
 QWidget *RowEditorSheet::fieldCard(const QString &name) const

@@ -28,6 +28,11 @@ struct RowEditorOptions {
     RowEditorUntouchedFields untouched = RowEditorUntouchedFields::handedBack;
     // Column names shown read-only and left out of the values.
     QSet<QString> readOnlyFields;
+    // Column names whose loaded value is SQL NULL: seeded empty (as the caller's values give
+    // them) and shown under the "NULL" placeholder, so they differ from the text NULL and ''.
+    QSet<QString> nullFields;
+    // Why a read-only field cannot be edited, shown under it, by column name.
+    QMap<QString, QString> fieldNotes;
 };
 
 // The form of one table row: one card per editable column (every column but auto-increment
@@ -41,7 +46,10 @@ struct RowEditorOptions {
 // must be read whole before they seed a field. Read-only fields (cells the page shows only as a BLOB
 // placeholder) are shown but never handed back. Date and time columns get a picker while their
 // text reads as such; any other text stays in an editable field, never replaced by a made-up
-// moment.
+// moment. A field seeded with a value shows the "NULL" placeholder only where empty means NULL:
+// a NULL left alone, or a value a save would turn into NULL by emptying it; '' shows empty. A
+// generated column is never written: shown read-only when the row gives its value, else left
+// out.
 class RowEditorSheet : public EditingSheet {
     Q_OBJECT
 
@@ -84,6 +92,8 @@ public:
     // the text) and its buttons; null for a name without a card.
     QWidget *fieldInput(const QString &field) const;
     QLabel *fieldError(const QString &field) const;
+    // The note under a read-only field; null without one.
+    QLabel *fieldNote(const QString &field) const;
     QWidget *fieldCard(const QString &field) const;
     // The column scrolled into view when the sheet was shown.
     std::optional<QString> scrollTarget() const { return m_scrollTarget; }
@@ -104,6 +114,7 @@ private:
     QWidget *buildDateInput(Field *field);
     void setFieldText(Field *field, const QString &text);
     void showDateText(Field *field);
+    static QString placeholderOf(const Field *field);
     void changed(Field *field);
     void scrollToTarget();
 

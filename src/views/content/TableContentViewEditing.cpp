@@ -11,6 +11,7 @@
 #include "views/common/Icons.h"
 #include "views/common/Prompter.h"
 #include "views/common/SharedPrompts.h"
+#include "models/CellEditorText.h"
 #include "sql/ValueValidator.h"
 #include "views/common/FocusedCellEditorSheet.h"
 #include "views/common/RowEditorSheet.h"
@@ -48,6 +49,14 @@ bool hasLineBreak(const QString &text)
             return true;
     }
     return false;
+}
+
+// Under the read-only field of a text no field can show.
+QString notTextFieldNote()
+{
+    return QStringLiteral("Not valid UTF-8 text (it holds a NUL byte or bytes a text field cannot show): shown "
+                          "read-only so its bytes stay as stored. Change it from a query tab with its bytes in hex, as "
+                          "CAST(X'…' AS TEXT), or as a BLOB with X'…'.");
 }
 
 // The answer of a submission that had no view model left to write through.
@@ -113,8 +122,15 @@ bool TableContentView::usesExternalCellEditor(int row, int column) const
     // known yet is decided when its edit commits.
     if (!canEditRows() && (!tableSelected() || structureLoaded()))
         return true;
-    // A BLOB label is not the value: it must never open the inline editor.
+    // A BLOB label is not the value: it must never open the inline editor. Nor may a text no
+    // field can show, or a generated column: the request answers why.
     if (m_page->isBlob(row, column))
+        return true;
+    if (const std::optional<ContentModel::RowEditOrigin> origin = m_vm->content().rowEditOrigin(row);
+        origin && origin->isNotText(column))
+        return true;
+    if (const std::optional<ColumnInfo> info = structureColumn(m_page->columns.value(column));
+        info && info->isGenerated())
         return true;
     bool shownWhole = true;
     if (holdsCell(*m_page, row, column)) {
@@ -149,11 +165,19 @@ void TableContentView::requestCellEdit(int row, int column)
     }
     setSelectedRowIndexes({row});
     m_vm->setSelectedRowIndex(row);
+    // Said before any editing: no field can change these without changing what is stored.
+    if (origin->isNotText(column) || info->isGenerated()) {
+        m_editCellSession.reset();
+        m_vm->setErrorMessage(info->isGenerated() ? ContentModel::generatedColumnMessage(info->field)
+                                                  : ContentModel::notTextMessage(m_page->columns.value(column)));
+        return;
+    }
     EditCellSession session;
     session.origin = *origin;
     session.columnIndex = column;
     session.column = *info;
-    session.initialValue = FocusedCellEditorSheet::initialValueOf(m_page->rows.at(row).at(column));
+    session.initialValue = FocusedCellEditorSheet::initialValueOf(m_page->rows.at(row).at(column),
+                                                                  CellKinds::at(origin->kinds, column));
     openCellEditor(session, m_page->isCut(row, column));
 }
 
@@ -217,8 +241,10 @@ Task<> TableContentView::openRowEditor(std::optional<int> rowIndex, std::optiona
         co_return;
     }
     // The page holds only the start of a long text: the form starts from the whole of it, or
-    // does not open (the workspace shows why).
-    const Outcome<ContentModel::RowEditOrigin> whole = co_await vm->content().wholeRowEditOrigin(*origin);
+    // does not open (the workspace shows why). A text no field can show does not stop the
+    // form: its field is shown read-only.
+    const Outcome<ContentModel::RowEditOrigin> whole
+        = co_await vm->content().wholeRowEditOrigin(*origin, {}, false);
     if (!vm)
         co_return;
     if (!whole.ok()) {
@@ -228,7 +254,8 @@ Task<> TableContentView::openRowEditor(std::optional<int> rowIndex, std::optiona
     EditRowSession session;
     session.origin = whole.value;
     session.structure = editable;
-    session.initialValues = ValueValidator::initialRowValues(origin->columns, whole.value.editorRow(), editable);
+    session.initialValues
+        = CellEditorText::rowValues(origin->columns, whole.value.editorRow(), whole.value.kinds, editable);
     session.initialScrollField = m_preferredEditField;
     for (const ColumnInfo &column : editable) {
         const int position = int(origin->columns.indexOf(column.field));
@@ -365,7 +392,8 @@ Task<> TableContentView::openCellEditor(EditCellSession session, bool readWhole)
         if (!whole.ok() || !vm)
             co_return;
         session.origin = whole.value;
-        session.initialValue = FocusedCellEditorSheet::initialValueOf(whole.value.editorCell(session.columnIndex));
+        session.initialValue = FocusedCellEditorSheet::initialValueOf(whole.value.editorCell(session.columnIndex),
+                                                                      CellKinds::at(whole.value.kinds, session.columnIndex));
     }
     m_editCellSession = session;
     const ContentModel::RowEditOrigin origin = session.origin;
@@ -377,6 +405,7 @@ Task<> TableContentView::openCellEditor(EditCellSession session, bool readWhole)
             return vm ? vm->content().updateTableCell(origin, column, std::move(value)) : notWritten();
         },
         this);
+    sheet->setShowsNull(session.origin.isNull(session.columnIndex));
     const QUuid id = session.id;
     connect(sheet, &QDialog::finished, this, [this, sheet, id] {
         if (m_editCellSession && m_editCellSession->id == id)
@@ -416,6 +445,17 @@ void TableContentView::presentRowEditor(const EditRowSession &session)
     RowEditorSheet::Options options;
     options.readOnlyFields = QSet<QString>(session.readOnlyFields.begin(), session.readOnlyFields.end());
     const ContentModel::RowEditOrigin origin = session.origin;
+    for (const ColumnInfo &column : session.structure) {
+        const int position = int(origin.columns.indexOf(column.field));
+        if (position < 0)
+            continue;
+        if (origin.isNull(position))
+            options.nullFields.insert(column.field);
+        if (origin.isNotText(position)) {
+            options.readOnlyFields.insert(column.field);
+            options.fieldNotes.insert(column.field, notTextFieldNote());
+        }
+    }
     const QMap<QString, QString> loaded = session.initialValues;
     auto *sheet = new RowEditorSheet(
         vm, QStringLiteral("Edit Row"), QStringLiteral("Update the selected record in the current table."),

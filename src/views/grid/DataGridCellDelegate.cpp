@@ -49,6 +49,19 @@ bool isPrintableAscii(const QString &text)
     return std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() >= 0x20 && ch.unicode() < 0x7f; });
 }
 
+// Marks an inline editor opened on SQL NULL.
+constexpr const char *startedOnNull = "startedOnNull";
+
+// The text an inline edit hands over: an editor opened on SQL NULL shows it empty under the
+// "NULL" placeholder, and left empty it hands back the cell's own text, so nothing changed.
+QString committedText(const QLineEdit *editor)
+{
+    const QString text = editor->text();
+    if (text.isEmpty() && editor->property(startedOnNull).toBool())
+        return QStringLiteral("NULL");
+    return text;
+}
+
 bool isCommitKey(const QKeyEvent *event)
 {
     switch (event->key()) {
@@ -170,10 +183,14 @@ void DataGridCellDelegate::setEditorData(QWidget *editor, const QModelIndex &ind
     auto *lineEdit = qobject_cast<QLineEdit *>(editor);
     if (!lineEdit)
         return;
-    // The editor starts with the text as shown, "NULL" included, all of it selected.
+    // The editor starts with the text as shown, all of it selected; SQL NULL starts empty under
+    // the "NULL" placeholder, so it differs from the text NULL.
     const auto *model = static_cast<const DataGridTableModel *>(index.model());
     const QString *text = model->cellText(index.row(), index.column() - 1);
-    lineEdit->setText(text ? *text : QString());
+    const bool isNull = model->isNullCell(index.row(), index.column() - 1);
+    lineEdit->setProperty(startedOnNull, isNull);
+    lineEdit->setPlaceholderText(isNull ? QStringLiteral("NULL") : QString());
+    lineEdit->setText(text && !isNull ? *text : QString());
     lineEdit->selectAll();
 }
 
@@ -183,7 +200,7 @@ void DataGridCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *, c
     // moves); the grid never writes into its rows, it hands the text to its owner.
     auto *lineEdit = qobject_cast<QLineEdit *>(editor);
     if (lineEdit && hasActiveEdit && hasActiveEdit() && commitEdit)
-        commitEdit(lineEdit->text());
+        commitEdit(committedText(lineEdit));
 }
 
 void DataGridCellDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
@@ -200,7 +217,7 @@ void DataGridCellDelegate::finishCurrentEditor(bool commit)
 
 void DataGridCellDelegate::finishEditing(QLineEdit *editor, bool commit)
 {
-    const QString text = editor->text();
+    const QString text = committedText(editor);
     if (editor == m_currentEditor)
         m_currentEditor = nullptr;
     // The view removes this filter before it moves the focus back to the table, so closing

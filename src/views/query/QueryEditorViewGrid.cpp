@@ -3,6 +3,7 @@
 
 #include "views/query/QueryEditorView.h"
 
+#include "models/CellEditorText.h"
 #include "sql/ValueValidator.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/common/CellEditorChoice.h"
@@ -93,9 +94,11 @@ Task<> QueryEditorView::saveInlineCellEdit(int row, int column, QString text)
     const QList<ColumnInfo> editable = m_vm->query().resultEdits().editableResultColumns(result.columns, *m_source);
     if (std::none_of(editable.cbegin(), editable.cend(), [&](const ColumnInfo &c) { return c.field == name; }))
         co_return;
-    if (cells.value(*position) == text)
+    const QByteArray kinds = m_caches.pagedKinds.value(row);
+    // Unchanged as shown, or as the editor started from it (SQL NULL an empty field).
+    if (cells.value(*position) == text || CellEditorText::of(cells.value(*position), CellKinds::at(kinds, *position)) == text)
         co_return;
-    QMap<QString, QString> values = ValueValidator::initialRowValues(result.columns, cells, editable);
+    QMap<QString, QString> values = CellEditorText::rowValues(result.columns, cells, kinds, editable);
     values.insert(name, text);
     Task<Outcome<>> writing = writeResultRow(result, cells, values);
     co_await writing;
@@ -157,14 +160,17 @@ Task<> QueryEditorView::openResultCellEditor(int row, int column)
     }
     const ColumnInfo info = *found;
     const QString cell = cells.at(*position);
+    const QByteArray kinds = m_caches.pagedKinds.value(row);
+    const std::optional<CellKind> kind = CellKinds::at(kinds, *position);
     auto *sheet = new FocusedCellEditorSheet(
-        m_vm, QStringLiteral("Edit ") + info.field, info.type, info, FocusedCellEditorSheet::initialValueOf(cell),
-        [this, result = result, cells = cells, editable, field = info.field](QString value) {
-            QMap<QString, QString> values = ValueValidator::initialRowValues(result.columns, cells, editable);
+        m_vm, QStringLiteral("Edit ") + info.field, info.type, info, FocusedCellEditorSheet::initialValueOf(cell, kind),
+        [this, result = result, cells = cells, kinds, editable, field = info.field](QString value) {
+            QMap<QString, QString> values = CellEditorText::rowValues(result.columns, cells, kinds, editable);
             values.insert(field, value);
             return writeResultRow(result, cells, values);
         },
         this);
+    sheet->setShowsNull(CellEditorText::isNull(cell, kind));
     Prompter::current().presentSheet(sheet);
 }
 
@@ -184,14 +190,17 @@ Task<> QueryEditorView::openResultRowEditor(int row, std::optional<int> column)
     if (const std::optional<int> position = column ? resultColumn(*column) : std::nullopt;
         position && *position < result.columns.size())
         scrollField = result.columns.at(*position);
+    const QByteArray kinds = m_caches.pagedKinds.value(row);
+    RowEditorSheet::Options options;
+    options.nullFields = CellEditorText::nullFields(result.columns, cells, kinds, editable);
     auto *sheet = new RowEditorSheet(
         m_vm, QStringLiteral("Edit Row"), QStringLiteral("Update the selected query result row in the current table."),
-        QStringLiteral("Save Changes"), editable, ValueValidator::initialRowValues(result.columns, cells, editable),
+        QStringLiteral("Save Changes"), editable, CellEditorText::rowValues(result.columns, cells, kinds, editable),
         scrollField, [editable](const QMap<QString, QString> &values) { return ValueValidator::validateRowValues(values, editable); },
         [this, result = result, cells = cells](QMap<QString, QString> values) {
             return writeResultRow(result, cells, values);
         },
-        {}, this);
+        options, this);
     Prompter::current().presentSheet(sheet);
 }
 

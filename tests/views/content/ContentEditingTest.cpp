@@ -2,6 +2,7 @@
 
 #include "app/MenuCommand.h"
 
+#include "views/AccessibleEntry.h"
 #include "views/ClippedTexts.h"
 #include "views/common/FocusedCellEditorSheet.h"
 #include "views/common/RowEditorSheet.h"
@@ -310,6 +311,215 @@ TEST_F(ContentEditingTest, EditorsOfALongTextStartFromAllOfIt)
                   (Rows{{"5004", "ax", "END", "n"}}));
         closeSheets();
     }
+}
+
+// A text of CRLF, LF and a lone CR, edited by one letter at its start, keeps every break it
+// did not touch, in the row editor and the value editor, typed or set through the accessible
+// interface (which hands over line feeds).
+TEST_F(ContentEditingTest, EditorsKeepMixedLineBreaksTheyDidNotTouch)
+{
+    openNotes();
+    const QString mixed = QStringLiteral("'a' || char(13, 10) || 'b' || char(10) || 'c' || char(13) || 'd'");
+    const QString seed = QStringLiteral("UPDATE notes SET title = %1, body = %1 WHERE id = 4").arg(mixed);
+    const QString edited = QStringLiteral("5A610D0A620A630D64");
+    struct Case {
+        const char *name;
+        bool rowEditor;
+        std::optional<AccessibleEntry> entry;
+    };
+    const Case cases[] = {
+        {"the row editor, typed", true, std::nullopt},
+        {"the row editor, through the accessible interface", true, AccessibleEntry::replaceText},
+        {"the value editor, typed", false, std::nullopt},
+        {"the value editor, through the accessible interface", false, AccessibleEntry::replaceText},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SqliteFile::run(file, seed);
+        reloadPage();
+        QWidget *field = nullptr;
+        std::function<Task<>()> save;
+        if (c.rowEditor) {
+            await(screen->openRowEditor(3).future());
+            ASSERT_TRUE(eventually([this] { return rowSheet() != nullptr; }));
+            RowEditorSheet *sheet = rowSheet();
+            field = sheet->fieldInput(QStringLiteral("title"));
+            save = [sheet] { return sheet->submit(); };
+        } else {
+            screen->requestCellEdit(3, columnIndex(QStringLiteral("body")));
+            ASSERT_TRUE(eventually([this] { return cellSheet() != nullptr; }));
+            FocusedCellEditorSheet *sheet = cellSheet();
+            field = sheet->editor();
+            save = [sheet] { return sheet->submit(); };
+        }
+        ASSERT_NE(qobject_cast<QPlainTextEdit *>(field), nullptr);
+        if (c.entry)
+            enterAccessibly(field, QStringLiteral("Za\nb\nc\nd"), *c.entry);
+        else
+            typeAtStart(field, QStringLiteral("Z"));
+        await(save().future());
+        waitIdle();
+        EXPECT_EQ(model->errorMessage(), std::nullopt) << error().toStdString();
+        EXPECT_EQ(column(QStringLiteral("SELECT hex(%1) FROM notes WHERE id = 4").arg(c.rowEditor ? "title" : "body")),
+                  QStringList{edited});
+        closeSheets();
+    }
+}
+
+// SQL NULL shows empty under the "NULL" placeholder, the text 'NULL' as the text NULL, and ''
+// empty with none, in one-line and multi-line fields; what is left alone stays as stored.
+TEST_F(ContentEditingTest, RowEditorTellsNullTheTextNullAndEmptyTextApart)
+{
+    openNotes();
+    SqliteFile::run(file, QStringLiteral("UPDATE notes SET title = 'NULL', email = NULL, body = '', code = '', n = NULL,"
+                                         " meta = 'NULL' WHERE id = 4"));
+    reloadPage();
+    const QString check = QStringLiteral("SELECT quote(title), quote(email), quote(body), quote(code), quote(n), quote(meta)"
+                                         " FROM notes WHERE id = 4");
+    const Rows before = rows(check);
+    await(screen->openRowEditor(3).future());
+    RowEditorSheet *sheet = nullptr;
+    ASSERT_TRUE(eventually([&] { return (sheet = rowSheet()) != nullptr; }));
+    struct Case {
+        const char *field;
+        bool multiLine;
+        QString text, placeholder;
+    };
+    const Case cases[] = {
+        {"title", true, QStringLiteral("NULL"), QStringLiteral("NULL")}, // emptied, it would write NULL
+        {"email", true, QString(), QStringLiteral("NULL")},
+        {"body", true, QString(), QString()},
+        {"code", false, QString(), QString()},
+        {"n", false, QString(), QStringLiteral("NULL")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        QWidget *input = sheet->fieldInput(QString::fromLatin1(c.field));
+        if (c.multiLine) {
+            auto *editor = qobject_cast<QPlainTextEdit *>(input);
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->toPlainText(), c.text);
+            EXPECT_EQ(editor->placeholderText(), c.placeholder);
+        } else {
+            auto *line = qobject_cast<QLineEdit *>(input);
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(line->text(), c.text);
+            EXPECT_EQ(line->placeholderText(), c.placeholder);
+        }
+    }
+    await(sheet->submit().future());
+    waitIdle();
+    EXPECT_EQ(rows(check), before);
+
+    await(screen->openRowEditor(3).future());
+    ASSERT_TRUE(eventually([&] { return (sheet = rowSheet()) != nullptr && sheet->isVisible(); }));
+    typeAtStart(sheet->fieldInput(QStringLiteral("title")), QStringLiteral("x"));
+    typeAtStart(sheet->fieldInput(QStringLiteral("email")), QStringLiteral("e"));
+    await(sheet->submit().future());
+    waitIdle();
+    EXPECT_EQ(model->errorMessage(), std::nullopt) << error().toStdString();
+    EXPECT_EQ(rows(check), (Rows{{"'xNULL'", "'e'", "''", "''", "NULL", "'NULL'"}}));
+}
+
+// The value editor starts SQL NULL empty under the placeholder, the text 'NULL' as itself.
+TEST_F(ContentEditingTest, ValueEditorTellsNullFromTheTextNull)
+{
+    openNotes();
+    SqliteFile::run(file, QStringLiteral("UPDATE notes SET title = 'NULL', body = NULL WHERE id = 4"));
+    reloadPage();
+    screen->requestCellEdit(3, columnIndex(QStringLiteral("title")));
+    ASSERT_TRUE(eventually([this] { return cellSheet() != nullptr; }));
+    EXPECT_EQ(cellSheet()->editor()->toPlainText(), QStringLiteral("NULL"));
+    EXPECT_EQ(cellSheet()->editor()->placeholderText(), QString());
+    typeAtStart(cellSheet()->editor(), QStringLiteral("x"));
+    await(cellSheet()->submit().future());
+    waitIdle();
+    screen->requestCellEdit(3, columnIndex(QStringLiteral("body")));
+    ASSERT_TRUE(eventually([this] { return cellSheet() != nullptr; }));
+    EXPECT_EQ(cellSheet()->editor()->toPlainText(), QString());
+    EXPECT_EQ(cellSheet()->editor()->placeholderText(), QStringLiteral("NULL"));
+    closeSheets();
+    EXPECT_EQ(rows(QStringLiteral("SELECT quote(title), quote(body) FROM notes WHERE id = 4")), (Rows{{"'xNULL'", "NULL"}}));
+}
+
+// A text holding bytes that are not UTF-8 or a NUL opens no editor that could change it: the
+// value editor and the inline editor say why before any typing, and the row editor shows the
+// field read-only with a note while the other fields save.
+TEST_F(ContentEditingTest, TextThatIsNotUtf8OpensNoEditorThatCouldChangeIt)
+{
+    openNotes();
+    SqliteFile::run(file, QStringLiteral("UPDATE notes SET title = CAST(X'FF41' AS TEXT), body = 'a' || char(0) || 'b',"
+                                         " code = CAST(X'41FE' AS TEXT) WHERE id = 4"));
+    reloadPage();
+    const QString check = QStringLiteral("SELECT hex(title), hex(body), hex(code), email FROM notes WHERE id = 4");
+    for (const char *name : {"title", "body", "code"}) {
+        SCOPED_TRACE(name);
+        const int position = columnIndex(QString::fromLatin1(name));
+        EXPECT_TRUE(screen->usesExternalCellEditor(3, position)) << "no inline editor";
+        model->setErrorMessage(std::nullopt);
+        const qsizetype sheets = prompter.sheets.size();
+        screen->requestCellEdit(3, position);
+        waitIdle();
+        EXPECT_EQ(prompter.sheets.size(), sheets);
+        EXPECT_EQ(error(), ContentModel::notTextMessage(QString::fromLatin1(name)));
+    }
+
+    await(screen->openRowEditor(3).future());
+    RowEditorSheet *sheet = nullptr;
+    ASSERT_TRUE(eventually([&] { return (sheet = rowSheet()) != nullptr; }));
+    for (const char *name : {"title", "body", "code"}) {
+        SCOPED_TRACE(name);
+        auto *field = qobject_cast<QLineEdit *>(sheet->fieldInput(QString::fromLatin1(name)));
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->isReadOnly());
+        ASSERT_NE(sheet->fieldNote(QString::fromLatin1(name)), nullptr);
+        EXPECT_TRUE(sheet->fieldNote(QString::fromLatin1(name))->text().startsWith(QStringLiteral("Not valid UTF-8 text")));
+        EXPECT_FALSE(sheet->values().contains(QString::fromLatin1(name)));
+    }
+    typeInto(sheet->fieldInput(QStringLiteral("email")), QStringLiteral("new@x"));
+    await(sheet->submit().future());
+    waitIdle();
+    EXPECT_EQ(model->errorMessage(), std::nullopt) << error().toStdString();
+    EXPECT_EQ(rows(check), (Rows{{"FF41", "610062", "41FE", "new@x"}}));
+}
+
+// A generated column is shown read-only in Edit Row, left out of Add Row, and never written.
+TEST_F(ContentEditingTest, GeneratedColumnsAreNeverWritten)
+{
+    open(QStringLiteral("CREATE TABLE g(id INTEGER PRIMARY KEY, w TEXT, up TEXT GENERATED ALWAYS AS (upper(w)) STORED,"
+                        " len INTEGER GENERATED ALWAYS AS (length(w)) VIRTUAL);"
+                        "INSERT INTO g(id, w) VALUES (1, 'a');"));
+    select(table("g"));
+    await(screen->openRowEditor(0).future());
+    RowEditorSheet *sheet = nullptr;
+    ASSERT_TRUE(eventually([&] { return (sheet = rowSheet()) != nullptr; }));
+    for (const char *name : {"up", "len"}) {
+        SCOPED_TRACE(name);
+        auto *field = qobject_cast<QLineEdit *>(sheet->fieldInput(QString::fromLatin1(name)));
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->isReadOnly());
+    }
+    EXPECT_EQ(sheet->values().keys(), (QStringList{"id", "w"}));
+    typeInto(sheet->fieldInput(QStringLiteral("w")), QStringLiteral("bc"));
+    await(sheet->submit().future());
+    waitIdle();
+    EXPECT_EQ(model->errorMessage(), std::nullopt) << error().toStdString();
+
+    screen->requestCellEdit(0, columnIndex(QStringLiteral("up")));
+    waitIdle();
+    EXPECT_EQ(error(), ContentModel::generatedColumnMessage(QStringLiteral("up")));
+    model->setErrorMessage(std::nullopt);
+
+    screen->showAddRowSheet();
+    sheet = rowSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->fieldInput(QStringLiteral("up")), nullptr);
+    EXPECT_EQ(sheet->fieldInput(QStringLiteral("len")), nullptr);
+    typeInto(sheet->fieldInput(QStringLiteral("w")), QStringLiteral("d"));
+    await(sheet->submit().future());
+    waitIdle();
+    EXPECT_EQ(model->errorMessage(), std::nullopt) << error().toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT id, w, up, len FROM g ORDER BY id")), (Rows{{"1", "bc", "BC", "2"}, {"2", "d", "D", "1"}}));
 }
 
 TEST_F(ContentEditingTest, InlineEditWritesTheRowShownWhenItCommits)

@@ -134,14 +134,52 @@ TEST_F(GridInlineEditTest, CommitKeysSendAChangedTextOnceAndCloseTheEditor)
     }
 }
 
+// The inline editor starts from SQL NULL, the text 'NULL' and '' apart, as the grid draws them;
+// left as it started, it calls nothing.
 TEST_F(GridInlineEditTest, UnchangedTextCallsNothing)
 {
+    struct Case {
+        const char *name;
+        QString cell;
+        char kind; // the cell's CellKind byte; '?' for none known
+        QString text, placeholder;
+    };
+    const Case cases[] = {
+        {"SQL NULL", QStringLiteral("NULL"), 'n', QString(), QStringLiteral("NULL")},
+        {"a NULL read without kinds", QStringLiteral("NULL"), '?', QString(), QStringLiteral("NULL")},
+        {"the text NULL", QStringLiteral("NULL"), 't', QStringLiteral("NULL"), QString()},
+        {"the empty text", QString(), 't', QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        calls = {};
+        inputs.rows[3][2] = c.cell;
+        inputs.cellKinds = QList<QByteArray>(inputs.rows.size(), QByteArray("itt"));
+        inputs.cellKinds[3][2] = c.kind;
+        build();
+        QLineEdit *field = beginEdit(3, 2);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), c.text);
+        EXPECT_EQ(field->placeholderText(), c.placeholder);
+        // Typed and taken back again is no change either.
+        QTest::keyClicks(field, QStringLiteral("x"));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        if (!c.text.isEmpty())
+            QTest::keyClicks(field, c.text);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(calls.cellEdits.isEmpty());
+        EXPECT_EQ(editor(), nullptr);
+    }
+    // A value typed over SQL NULL is handed over as typed.
+    calls = {};
+    inputs.rows[3][2] = QStringLiteral("NULL");
+    inputs.cellKinds[3][2] = 'n';
+    build();
     QLineEdit *field = beginEdit(3, 2);
     ASSERT_NE(field, nullptr);
-    EXPECT_EQ(field->text(), QStringLiteral("NULL")) << "the editor starts with the text as shown";
+    QTest::keyClicks(field, QStringLiteral("5"));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_TRUE(calls.cellEdits.isEmpty());
-    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(calls.cellEdits, (QList<std::tuple<int, int, QString>>{{3, 2, QStringLiteral("5")}}));
 }
 
 TEST_F(GridInlineEditTest, LongTextComesBackWholeUntouched)

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QToolButton>
@@ -184,6 +185,61 @@ TEST_F(QueryResultActionsTest, EditorsSaveOneRowOrFallBackToTheInspector)
     EXPECT_STREQ(prompter.sheets.at(2)->metaObject()->className(), "QueryRowInspectorSheet");
     EXPECT_STREQ(prompter.sheets.at(3)->metaObject()->className(), "QueryRowInspectorSheet");
     EXPECT_EQ(view->inspectedResultRow(), (QStringList{QStringLiteral("Ann"), QStringLiteral("30")}));
+}
+
+// The result editors start from SQL NULL (empty, under the "NULL" placeholder), the text 'NULL'
+// (itself) and '' (empty) apart; left alone they write nothing, and a mixed-break text edited
+// at its start keeps every break.
+TEST_F(QueryResultActionsTest, ResultEditorsStartFromEachValueAsStored)
+{
+    SqliteFile::run(file, QStringLiteral("CREATE TABLE notes(id INTEGER PRIMARY KEY, a TEXT, b TEXT, c TEXT);"
+                                         "INSERT INTO notes VALUES (1, 'NULL', NULL, ''),"
+                                         " (2, 'a' || char(13, 10) || 'b' || char(10) || 'c' || char(13) || 'd', 'x', 'y');"));
+    await(vm.loadObjects(QStringLiteral("main")).future());
+    const QString check = QStringLiteral("SELECT quote(a), quote(b), quote(c) FROM notes WHERE id = 1");
+    const QList<QStringList> before = SqliteFile::rows(file, check);
+    show(QStringLiteral("SELECT id, a, b, c FROM notes ORDER BY id"));
+    ASSERT_TRUE(view->provenSource().has_value());
+
+    await(view->openResultRowEditor(0, std::nullopt).future());
+    auto *rowSheet = qobject_cast<RowEditorSheet *>(prompter.sheets.last().data());
+    ASSERT_NE(rowSheet, nullptr);
+    const struct {
+        const char *field;
+        QString text, placeholder;
+    } fields[] = {{"a", QStringLiteral("NULL"), QStringLiteral("NULL")},
+                  {"b", QString(), QStringLiteral("NULL")},
+                  {"c", QString(), QString()}};
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.field);
+        auto *editor = qobject_cast<QPlainTextEdit *>(rowSheet->fieldInput(QString::fromLatin1(f.field)));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->toPlainText(), f.text);
+        EXPECT_EQ(editor->placeholderText(), f.placeholder);
+    }
+    await(rowSheet->submit().future());
+    EXPECT_EQ(SqliteFile::rows(file, check), before);
+
+    for (const int column : {1, 2}) {
+        SCOPED_TRACE(column);
+        await(view->openResultCellEditor(0, column).future());
+        auto *cellSheet = qobject_cast<FocusedCellEditorSheet *>(prompter.sheets.last().data());
+        ASSERT_NE(cellSheet, nullptr);
+        EXPECT_EQ(cellSheet->editor()->toPlainText(), column == 1 ? QStringLiteral("NULL") : QString());
+        EXPECT_EQ(cellSheet->editor()->placeholderText(), column == 1 ? QString() : QStringLiteral("NULL"));
+        cellSheet->reject();
+    }
+    await(view->saveInlineCellEdit(0, 2, QString()).future());
+    EXPECT_EQ(SqliteFile::rows(file, check), before);
+
+    await(view->openResultCellEditor(1, 1).future());
+    auto *cellSheet = qobject_cast<FocusedCellEditorSheet *>(prompter.sheets.last().data());
+    ASSERT_NE(cellSheet, nullptr);
+    cellSheet->editor()->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(cellSheet->editor(), QStringLiteral("Z"));
+    await(cellSheet->submit().future());
+    EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT hex(a) FROM notes WHERE id = 2")),
+              (QList<QStringList>{{QStringLiteral("5A610D0A620A630D64")}}));
 }
 
 // The toolbar's sheets open over the view; an entry opened from the history lands in the tab
