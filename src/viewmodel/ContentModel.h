@@ -197,6 +197,16 @@ protected:
     QFuture<RowLocator::SingleRowOutcome> runSingleRowWrite(RowLocator::SingleRowWrite write);
     // Reloads the page when the item is still the selected one; tells whether it did.
     Task<bool> reloadIfStillSelected(SidebarItem item, int page);
+    // Where the origin's row is in its item: by the item's key, else by what the page read
+    // exactly (the rowid, when `allowRowid`, and the shown values), else by all shown columns
+    // checked against `fallback`. `lackedExactValue` tells that a value the page could not keep
+    // exactly stood in the way, so the user is told to reload rather than that no key exists.
+    struct OriginLocation {
+        std::optional<RowLocator::Location> location;
+        bool lackedExactValue = false;
+    };
+    OriginLocation locateOrigin(const RowEditOrigin &origin, const std::optional<QList<ColumnInfo>> &fallback,
+                                bool allowRowid) const;
 
     QUuid m_latestTableContentRequestID = QUuid::createUuid();
     // The worker job of the newest page load (or of its full-page follow-up). Whatever

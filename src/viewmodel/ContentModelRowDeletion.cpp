@@ -27,14 +27,10 @@ Task<Outcome<>> ContentModel::deleteTableRow(RowEditOrigin origin)
     co_await m_workspace.structure().ensureEditableMetadata(item);
 
     const QList<ColumnInfo> structure = m_workspace.structure().cachedStructure(item);
-    bool lackedExactValue = false;
-    const QList<IndexInfo> indexes = m_workspace.structure().cachedIndexes(item).value_or(QList<IndexInfo>());
-    const std::optional<RowLocator::Location> location = origin.exact
-        ? RowLocator::locateRow(origin.columns, origin.row, indexes, structure, *origin.exact, true,
-                                &lackedExactValue)
-        : RowLocator::locateRow(origin.columns, origin.row, indexes, structure);
+    const OriginLocation found = locateOrigin(origin, structure, true);
+    const std::optional<RowLocator::Location> &location = found.location;
     if (!location) {
-        const QString error = lackedExactValue
+        const QString error = found.lackedExactValue
             ? QStringLiteral("Cannot delete: this row cannot be located exactly; reload the table and try again.")
             : QStringLiteral("Cannot delete: table has no primary key, unique index, or usable visible columns");
         m_workspace.setErrorMessage(error);

@@ -58,6 +58,19 @@ QString ContentModel::generatedColumnMessage(const QString &column)
     return QStringLiteral("Cannot edit: ") + column + QStringLiteral(" is a generated column; the engine computes its value");
 }
 
+ContentModel::OriginLocation ContentModel::locateOrigin(const RowEditOrigin &origin,
+                                                      const std::optional<QList<ColumnInfo>> &fallback,
+                                                      bool allowRowid) const
+{
+    OriginLocation found;
+    const QList<IndexInfo> indexes = m_workspace.structure().cachedIndexes(origin.item).value_or(QList<IndexInfo>());
+    found.location = origin.exact
+        ? RowLocator::locateRow(origin.columns, origin.row, indexes, fallback, *origin.exact, allowRowid,
+                                &found.lackedExactValue)
+        : RowLocator::locateRow(origin.columns, origin.row, indexes, fallback);
+    return found;
+}
+
 std::optional<ContentModel::RowEditOrigin> ContentModel::rowEditOrigin(std::optional<int> rowIndex) const
 {
     if (!m_workspace.selectedItem() || !m_tableData)
@@ -163,15 +176,11 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
     if (const std::optional<QString> message = ValueValidator::validationError(*info, value)) {
         refusal = message;
     } else {
-        bool lackedExactValue = false;
-        const QList<IndexInfo> indexes = m_workspace.structure().cachedIndexes(item).value_or(QList<IndexInfo>());
-        const std::optional<RowLocator::Location> location = origin.exact
-            ? RowLocator::locateRow(origin.columns, origin.row, indexes, structure, *origin.exact, true,
-                                    &lackedExactValue)
-            : RowLocator::locateRow(origin.columns, origin.row, indexes, structure);
-        if (!location) {
-            co_return refused(m_workspace, lackedExactValue ? inexactRowMessage : noKeyMessage);
+        const OriginLocation found = locateOrigin(origin, structure, true);
+        if (!found.location) {
+            co_return refused(m_workspace, found.lackedExactValue ? inexactRowMessage : noKeyMessage);
         }
+        const std::optional<RowLocator::Location> &location = found.location;
 
         RowLocator::SingleRowWrite write;
         write.item = item;
@@ -312,15 +321,11 @@ Task<Outcome<>> ContentModel::updateTableRow(RowEditOrigin original, QMap<QStrin
         co_return refused(m_workspace, *message);
     }
 
-    bool lackedExactValue = false;
-    const QList<IndexInfo> indexes = m_workspace.structure().cachedIndexes(item).value_or(QList<IndexInfo>());
-    const std::optional<RowLocator::Location> location = original.exact
-        ? RowLocator::locateRow(original.columns, original.row, indexes, std::nullopt, *original.exact, false,
-                                &lackedExactValue)
-        : RowLocator::locateRow(original.columns, original.row, indexes, std::nullopt);
-    if (!location) {
-        co_return refused(m_workspace, lackedExactValue ? inexactRowMessage : noKeyMessage);
+    const OriginLocation found = locateOrigin(original, std::nullopt, false);
+    if (!found.location) {
+        co_return refused(m_workspace, found.lackedExactValue ? inexactRowMessage : noKeyMessage);
     }
+    const std::optional<RowLocator::Location> &location = found.location;
 
     if (assignments.isEmpty()) {
         m_workspace.setStatusMessage(QStringLiteral("No row changes"));

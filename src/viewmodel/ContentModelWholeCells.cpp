@@ -40,10 +40,7 @@ Task<Outcome<StoredValue>> ContentModel::readWholeCell(RowEditOrigin origin, int
     }
 
     const QList<ColumnInfo> structure = m_workspace.structure().cachedStructure(item);
-    const QList<IndexInfo> indexes = m_workspace.structure().cachedIndexes(item).value_or(QList<IndexInfo>());
-    const std::optional<RowLocator::Location> location = origin.exact
-        ? RowLocator::locateRow(origin.columns, origin.row, indexes, structure, *origin.exact, true)
-        : RowLocator::locateRow(origin.columns, origin.row, indexes, structure);
+    const std::optional<RowLocator::Location> location = locateOrigin(origin, structure, true).location;
     if (!location) {
         co_return unread(m_workspace, QStringLiteral(
                                     "Cannot read the cell: this row cannot be located exactly; reload the table and try again."));
