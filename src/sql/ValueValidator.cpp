@@ -262,16 +262,3 @@ std::optional<QString> ValueValidator::firstMessage(const QMap<QString, QString>
     return messages.value(names.first());
 }
 
-QMap<QString, QString> ValueValidator::initialRowValues(const QStringList &columns, const QStringList &row,
-                                                        const QList<ColumnInfo> &structure)
-{
-    QMap<QString, QString> values;
-    for (const ColumnInfo &column : structure) {
-        const qsizetype position = columns.indexOf(column.field);
-        if (position < 0 || position >= row.size())
-            continue;
-        const QString &text = row.at(position);
-        values.insert(column.field, text == QLatin1String("NULL") ? QString() : text);
-    }
-    return values;
-}

@@ -33,8 +33,4 @@ struct ValueValidator {
                                                        const QList<ColumnInfo> &structure);
     // The message of the first failing column by name (localized, case ignored), or none.
     static std::optional<QString> firstMessage(const QMap<QString, QString> &messages);
-    // The editor's starting text per structure column that is shown and has a cell; a NULL
-    // cell starts empty.
-    static QMap<QString, QString> initialRowValues(const QStringList &columns, const QStringList &row,
-                                                   const QList<ColumnInfo> &structure);
 };

@@ -165,17 +165,5 @@ TEST(ValueValidator, WholeRowSkipsAutoincrementAndChecksMissingValuesAsEmpty)
     EXPECT_EQ(missing.value(QStringLiteral("Zeta")), QStringLiteral("Zeta requires an integer value."));
 }
 
-TEST(ValueValidator, InitialEditorValuesTakeShownCellsWithNullAsEmpty)
-{
-    const QList<ColumnInfo> structure{validatedColumn(QStringLiteral("id"), QStringLiteral("integer")),
-                                      validatedColumn(QStringLiteral("name"), QStringLiteral("text")),
-                                      validatedColumn(QStringLiteral("note"), QStringLiteral("text")),
-                                      validatedColumn(QStringLiteral("hidden"), QStringLiteral("text"))};
-    const QStringList columns{"id", "name", "note", "Hidden"};
-    EXPECT_EQ(ValueValidator::initialRowValues(columns, {"1", "NULL", "null", "h"}, structure),
-              (QMap<QString, QString>{{"id", "1"}, {"name", ""}, {"note", "null"}}));
-    // A short row gives no entry for the columns beyond it.
-    EXPECT_EQ(ValueValidator::initialRowValues(columns, {"1"}, structure), (QMap<QString, QString>{{"id", "1"}}));
-}
 
 } // namespace

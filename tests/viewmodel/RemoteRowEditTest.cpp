@@ -1,6 +1,7 @@
 #include "models/CellEditorText.h"
 #include "models/UserDataStore.h"
 #include "support/Await.h"
+#include "support/ResultRowSave.h"
 #include "support/SqliteFile.h"
 #include "sql/ValueValidator.h"
 #include "viewmodel/AppViewModel.h"
@@ -119,13 +120,7 @@ protected:
     // given ones put in.
     bool editResult(const QueryResult &result, int index, const Values &changes)
     {
-        const QStringList row = result.rows.at(index);
-        Values values;
-        for (qsizetype i = 0; i < result.columns.size(); ++i)
-            values.insert(result.columns.at(i), CellEditorText::of(row.at(i), result.cellKind(index, int(i))));
-        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
-            values.insert(it.key(), it.value());
-        return await(model->query().resultEdits().updateQueryResultRow(result, result.columns, row, values).future()).ok();
+        return saveResultRowAsEditor(*model, result, index, changes);
     }
 
     bool editCell(int row, int column, const QString &value)

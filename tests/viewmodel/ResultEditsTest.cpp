@@ -2,6 +2,7 @@
 #include "models/CellEditorText.h"
 #include "sql/ResultSource.h"
 #include "support/WorkspaceTestAccess.h"
+#include "support/ResultRowSave.h"
 
 #include <gtest/gtest.h>
 
@@ -82,13 +83,7 @@ protected:
     // the given ones put in.
     bool edit(const QueryResult &result, int index, const Values &changes)
     {
-        const QStringList row = result.rows.at(index);
-        Values values;
-        for (qsizetype i = 0; i < result.columns.size(); ++i)
-            values.insert(result.columns.at(i), CellEditorText::of(row.at(i), result.cellKind(index, int(i))));
-        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
-            values.insert(it.key(), it.value());
-        return await(model->query().resultEdits().updateQueryResultRow(result, result.columns, row, values).future()).ok();
+        return saveResultRowAsEditor(*model, result, index, changes);
     }
 
 };

@@ -1,3 +1,4 @@
+#include "models/CellEditorText.h"
 #include "EditorSheetFixture.h"
 #include "views/AccessibleEntry.h"
 
@@ -67,7 +68,7 @@ protected:
         const QList<ColumnInfo> columns = structure;
         auto sheet = std::make_unique<RowEditorSheet>(
             model.get(), QStringLiteral("Edit Row"), QStringLiteral("Update the selected record in the current table."),
-            QStringLiteral("Save Changes"), columns, ValueValidator::initialRowValues(data.columns, origin.editorRow(), columns),
+            QStringLiteral("Save Changes"), columns, CellEditorText::rowValues(data.columns, origin.editorRow(), origin.kinds, columns),
             std::nullopt, [columns](const Values &values) { return ValueValidator::validateRowValues(values, columns); },
             [this, origin](Values values) {
                 submitted.append(values);
