@@ -151,3 +151,12 @@ QString DeleteReach::statusNote() const
     }
     return parts.isEmpty() ? QString() : QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
+
+bool DeleteReach::reaches(const QString &table) const
+{
+    const QString key = SqlText::asciiLower(table);
+    for (const Effect &effect : m_effects)
+        if (SqlText::asciiLower(effect.table) == key)
+            return true;
+    return false;
+}

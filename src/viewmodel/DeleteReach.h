@@ -37,6 +37,8 @@ public:
 
     const QList<Effect> &effects() const { return m_effects; }
     bool isEmpty() const { return m_effects.isEmpty(); }
+    // Whether rows of `table` are deleted or changed, its name matched as the engine matches it.
+    bool reaches(const QString &table) const;
 
     // The sentence a question adds, "it" being what the question deletes: "Rows of kid that
     // refer to it are deleted; ward.pid is set to NULL." Empty when nothing else is reached.

@@ -180,6 +180,9 @@ public:
     // The same read as the first step of the change itself, for its status line: it sets
     // isLoading for the change that follows, and a failed read ends it and shows `failedStatus`.
     Task<Outcome<DeleteReach>> deleteReachBeforeChange(SidebarItem table, DeleteReach::Rows rows, QString failedStatus);
+    // After a drop or clear of `changed`: a page on screen of another table whose rows it
+    // deleted or changed is read again, so it shows what the file now holds.
+    Task<> reloadReachedPage(SidebarItem changed, DeleteReach reach);
     // A new table from the source's stored definition, with or without its rows (CREATE and
     // INSERT commit together or not at all); the new table is selected. Refuses virtual tables.
     Task<ChangeOutcome> duplicateTable(SidebarItem item, QString newName, bool includeData);

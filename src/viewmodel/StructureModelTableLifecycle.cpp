@@ -65,6 +65,15 @@ Task<Outcome<DeleteReach>> StructureModel::deleteReachBeforeChange(SidebarItem t
     co_return Outcome<DeleteReach>::sessionClosed(error);
 }
 
+Task<> StructureModel::reloadReachedPage(SidebarItem changed, DeleteReach reach)
+{
+    const std::optional<SidebarItem> shown = m_workspace.selectedItem();
+    if (!shown || shown->id() == changed.id() || shown->database != changed.database || !reach.reaches(shown->name))
+        co_return;
+    if (m_workspace.activeTab() == ContentTab::content && m_workspace.content().tableData())
+        co_await m_workspace.content().loadTableContent(*shown, m_workspace.content().tableData()->page, false);
+}
+
 Task<ChangeOutcome> StructureModel::dropTable(SidebarItem item)
 {
     if (item.kind == SidebarItem::Kind::view)
@@ -92,6 +101,7 @@ Task<ChangeOutcome> StructureModel::dropTable(SidebarItem item)
     }
     forgetItemCaches(item.id());
     co_await m_workspace.loadObjects(item.database);
+    co_await reloadReachedPage(item, reach.value);
 
     co_return m_context.finishChange(run, QStringLiteral("Dropped ") + item.database + QLatin1Char('.') + item.name
                                               + reach.value.statusNote());
@@ -139,6 +149,7 @@ Task<ChangeOutcome> StructureModel::clearTable(SidebarItem item)
         else if (m_workspace.activeTab() == ContentTab::structure)
             co_await loadTableStructure(item);
     }
+    co_await reloadReachedPage(item, reach.value);
 
     co_return m_context.finishChange(run, QStringLiteral("Cleared ") + item.database + QLatin1Char('.') + item.name
                                               + reach.value.statusNote());

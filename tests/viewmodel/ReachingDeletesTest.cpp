@@ -144,6 +144,34 @@ TEST_P(ReachingDeletesTest, AKeyWithoutAnActionRefusesAndNothingChanges)
 }
 
 // A table no key refers to with an action keeps the bare status.
+// A page on screen of a table whose rows the drop or clear deleted or changed shows what the
+// file holds afterwards, not the rows it read before.
+TEST_P(ReachingDeletesTest, APageOfAReachedTableShowsItsRowsAsTheyAreNow)
+{
+    struct Case {
+        const char *label;
+        const char *shown;
+        std::function<Outcome<>()> change;
+        QList<QStringList> rows;
+    };
+    const Case cases[] = {
+        {"drop, rows deleted", "kid", [this] { return reachDrop(*model, QStringLiteral("parent")); }, {{"NULL"}}},
+        {"clear, columns set to NULL", "ward", [this] { return reachClear(*model, QStringLiteral("parent")); },
+         {{"NULL"}, {"NULL"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        openWith(reachSchema);
+        await(model->selectItem(table(QString::fromLatin1(c.shown))).future(), 60000);
+        ASSERT_TRUE(model->content().tableData());
+        ASSERT_EQ(model->content().tableData()->rows.size(), qsizetype(c.shown == QLatin1String("kid") ? 3 : 2));
+        const Outcome<> outcome = c.change();
+        EXPECT_TRUE(outcome.ok()) << outcome.error.toStdString();
+        ASSERT_TRUE(model->content().tableData());
+        EXPECT_EQ(model->content().tableData()->rows, c.rows);
+    }
+}
+
 TEST_P(ReachingDeletesTest, AChangeThatReachesNothingSaysNothingMore)
 {
     openWith(reachSchema + QStringLiteral("CREATE TABLE alone(id INTEGER PRIMARY KEY); INSERT INTO alone VALUES (1);"));
