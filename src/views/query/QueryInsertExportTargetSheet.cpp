@@ -1,6 +1,7 @@
 #include "views/query/QueryInsertExportTargetSheet.h"
 
 #include "viewmodel/AppViewModel.h"
+#include "views/common/AccessibleValue.h"
 #include "views/common/SheetParts.h"
 
 #include <QComboBox>
@@ -26,10 +27,10 @@ QueryInsertExportTargetSheet::QueryInsertExportTargetSheet(AppViewModel &vm, con
     auto *caption = SheetParts::caption(QStringLiteral("Target Table"), this, true);
     body->addWidget(caption);
     m_picker = new QComboBox(this);
-    m_picker->setAccessibleName(QStringLiteral("Target Table"));
     m_picker->addItem(QStringLiteral("Choose a table"), QString());
     for (const QString &table : tables)
         m_picker->addItem(table, table);
+    AccessibleValue::titleComboBox(m_picker, QStringLiteral("Target Table"));
     caption->setBuddy(m_picker);
     body->addWidget(m_picker);
     auto *note = new QLabel(QStringLiteral("The exported INSERT statements will use this table name, even if the "

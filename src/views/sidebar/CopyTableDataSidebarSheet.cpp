@@ -1,5 +1,6 @@
 #include "views/sidebar/CopyTableDataSidebarSheet.h"
 
+#include "views/common/AccessibleValue.h"
 #include "views/common/SheetParts.h"
 
 #include <QComboBox>
@@ -24,11 +25,11 @@ CopyTableDataSidebarSheet::CopyTableDataSidebarSheet(const QString &sourceTable,
     body->setContentsMargins(20, 20, 20, 20);
     body->setSpacing(12);
     m_picker = new QComboBox(this);
-    m_picker->setAccessibleName(QStringLiteral("Target Table"));
     // The entry's data is the target's name; the first entry stands for none.
     m_picker->addItem(QStringLiteral("Select a target table\u2026"), QString());
     for (const QString &name : candidateTables)
         m_picker->addItem(name, name);
+    AccessibleValue::titleComboBox(m_picker, QStringLiteral("Target Table"));
     m_picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_picker->setMinimumContentsLength(12);
     body->addWidget(m_picker);

@@ -3,6 +3,7 @@
 #include "views/query/QueryInsertExportTargetSheet.h"
 #include "views/query/QueryRowInspectorSheet.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -61,6 +62,22 @@ TEST_F(TargetSheetTest, exportReportsTheChosenTable)
     QueryInsertExportTargetSheet none(*model, QStringLiteral("main"), {});
     EXPECT_FALSE(none.exportButton()->isEnabled());
     EXPECT_EQ(none.selectedTable(), QString());
+}
+
+// On the accessibility bus the picker is "Target Table" with the chosen table as its value, and
+// setting the value to a table's name chooses it.
+TEST_F(TargetSheetTest, thePickerIsNamedAndChosenOnTheAccessibilityBus)
+{
+    startWithItems();
+    WorkspaceTestAccess::setSelectedItem(*model, std::nullopt);
+    QueryInsertExportTargetSheet sheet(*model, QStringLiteral("main"), {QStringLiteral("items"), QStringLiteral("users")});
+    QAccessibleInterface *picker = QAccessible::queryAccessibleInterface(sheet.tablePicker());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->text(QAccessible::Name), QStringLiteral("Target Table"));
+    EXPECT_EQ(picker->text(QAccessible::Value), QStringLiteral("items"));
+    picker->setText(QAccessible::Value, QStringLiteral("users"));
+    EXPECT_EQ(sheet.selectedTable(), QStringLiteral("users"));
+    EXPECT_EQ(picker->text(QAccessible::Name), QStringLiteral("Target Table"));
 }
 
 // Every column is labelled (an unnamed one "Column <n>") over its full value; missing values

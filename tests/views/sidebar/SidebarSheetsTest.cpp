@@ -12,6 +12,7 @@
 #include "views/sidebar/SidebarSQLiteTypePreset.h"
 
 #include <QCheckBox>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -473,6 +474,14 @@ TEST_F(SidebarSheetsTest, CopyDataOffersOtherTablesOnly)
     EXPECT_FALSE(sheet->submitButton()->isEnabled());
     EXPECT_EQ(sheet->size(), QSize(460, 170));
     expectNoDefaultButton(sheet);
+    // On the accessibility bus the picker is "Target Table" with the chosen entry as its value.
+    QAccessibleInterface *picker = QAccessible::queryAccessibleInterface(sheet->targetPicker());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->text(QAccessible::Name), QStringLiteral("Target Table"));
+    picker->setText(QAccessible::Value, QStringLiteral("odd name"));
+    EXPECT_EQ(picker->text(QAccessible::Value), QStringLiteral("odd name"));
+    EXPECT_EQ(picker->text(QAccessible::Name), QStringLiteral("Target Table"));
+    EXPECT_TRUE(sheet->submitButton()->isEnabled());
     sheet->reject();
 
     // A schema holding only the source offers nothing to choose.
