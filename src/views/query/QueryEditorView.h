@@ -248,5 +248,6 @@ private:
     std::optional<ResultSource> m_source;
     QFuture<void> m_sourceProof;
     std::optional<QStringList> m_inspectedRow;
+    QByteArray m_inspectedKinds; // its cells' CellKind bytes, when the result knew them
     std::optional<QString> m_exportError;
 };

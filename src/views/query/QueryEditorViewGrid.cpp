@@ -225,6 +225,7 @@ void QueryEditorView::inspectResultRow(int row)
     if (!cells)
         return;
     m_inspectedRow = *cells;
+    m_inspectedKinds = pagedKinds({row}).value(0);
     emit rowInspectionRequested();
 }
 

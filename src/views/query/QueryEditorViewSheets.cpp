@@ -45,7 +45,7 @@ void QueryEditorView::connectSheets()
     connect(this, &QueryEditorView::rowInspectionRequested, this, [this] {
         const std::optional<QueryResult> result = selectedResult();
         if (m_inspectedRow)
-            present(new QueryRowInspectorSheet(result ? result->columns : QStringList(), *m_inspectedRow, this));
+            present(new QueryRowInspectorSheet(result ? result->columns : QStringList(), *m_inspectedRow, m_inspectedKinds, this));
     });
     connect(this, &QueryEditorView::insertTargetRequested, this, [this](ExportScope scope) {
         const std::optional<QString> database = exportDatabase();

@@ -1,5 +1,7 @@
 #include "views/query/QueryRowInspectorSheet.h"
 
+#include "models/CellEditorText.h"
+
 #include "views/common/SheetParts.h"
 
 #include <QHBoxLayout>
@@ -10,7 +12,7 @@
 #include <QVBoxLayout>
 
 QueryRowInspectorSheet::QueryRowInspectorSheet(const QStringList &columns, const QStringList &values,
-                                               QWidget *parent)
+                                               const QByteArray &kinds, QWidget *parent)
     : QuerySheet(parent)
 {
     setWindowTitle(QStringLiteral("Query Result Row"));
@@ -43,8 +45,14 @@ QueryRowInspectorSheet::QueryRowInspectorSheet(const QStringList &columns, const
         const QString name =
             columns[i].isEmpty() ? QStringLiteral("Column %1").arg(i + 1) : columns[i];
         auto *label = SheetParts::caption(name, fields, true);
-        auto *value = textBox(i < values.size() ? values[i] : QString(), fields);
+        const QString text = i < values.size() ? values[i] : QString();
+        const bool isNull = i < values.size() && CellEditorText::isNull(text, CellKinds::at(kinds, i));
+        auto *value = textBox(isNull ? QString() : text, fields);
         value->setAccessibleName(name);
+        if (isNull) {
+            value->setPlaceholderText(QStringLiteral("NULL"));
+            value->setAccessibleDescription(QStringLiteral("SQL NULL"));
+        }
         value->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         // Short values take a line or two; long ones scroll inside their own box.
         const int lines = int(qMin<qsizetype>(value->document()->lineCount(), 8));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/query/QuerySheet.h"
+#include <QByteArray>
 #include <QStringList>
 
 class QLabel;
@@ -15,8 +16,11 @@ class QueryRowInspectorSheet : public QuerySheet {
     Q_OBJECT
 
 public:
-    // `values` hold full cell texts, NULL as "NULL".
-    QueryRowInspectorSheet(const QStringList &columns, const QStringList &values, QWidget *parent = nullptr);
+    // `values` hold full cell texts, NULL as "NULL"; `kinds`, when known, the cells' CellKind
+    // bytes, so SQL NULL shows as an empty box under a faint NULL (described "SQL NULL") and the
+    // text NULL as itself. Without them the text "NULL" is taken for SQL NULL, as the grid draws it.
+    QueryRowInspectorSheet(const QStringList &columns, const QStringList &values, const QByteArray &kinds = {},
+                           QWidget *parent = nullptr);
 
     QList<QLabel *> fieldLabels() const { return m_labels; }
     QList<QPlainTextEdit *> valueViews() const { return m_values; }

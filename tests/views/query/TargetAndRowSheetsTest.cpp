@@ -99,10 +99,43 @@ TEST(QueryRowInspectorSheetTest, labelsEveryColumnOverItsFullValue)
         values.append(value->toPlainText());
         EXPECT_TRUE(value->isReadOnly());
     }
-    EXPECT_EQ(values, (QStringList{QStringLiteral("1"), longText, QStringLiteral("NULL"), QString()}));
+    // SQL NULL shows as an empty box under a faint NULL.
+    EXPECT_EQ(values, (QStringList{QStringLiteral("1"), longText, QString(), QString()}));
 
     QueryRowInspectorSheet surplus({QStringLiteral("a")}, {QStringLiteral("x"), QStringLiteral("y")});
     EXPECT_EQ(surplus.valueViews().size(), 1);
+}
+
+// SQL NULL, the text NULL and the empty text read apart, on the screen and on the bus; without
+// the cells' kinds the text "NULL" is taken for SQL NULL, as the grid draws it.
+TEST(QueryRowInspectorSheetTest, tellsSqlNullTheTextNullAndEmptyTextApart)
+{
+    const QStringList columns{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    const QStringList cells{QStringLiteral("NULL"), QStringLiteral("NULL"), QString()};
+    struct Shown {
+        QString text;
+        QString placeholder;
+        QString description;
+    };
+    const struct {
+        const char *label;
+        QByteArray kinds;
+        QList<Shown> shown;
+    } cases[] = {
+        {"kinds known", "ntt", {{"", "NULL", "SQL NULL"}, {"NULL", "", ""}, {"", "", ""}}},
+        {"no kinds", {}, {{"", "NULL", "SQL NULL"}, {"", "NULL", "SQL NULL"}, {"", "", ""}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QueryRowInspectorSheet sheet(columns, cells, c.kinds);
+        ASSERT_EQ(sheet.valueViews().size(), c.shown.size());
+        for (qsizetype i = 0; i < c.shown.size(); ++i) {
+            const QPlainTextEdit *value = sheet.valueViews().at(i);
+            EXPECT_EQ(value->toPlainText(), c.shown.at(i).text) << i;
+            EXPECT_EQ(value->placeholderText(), c.shown.at(i).placeholder) << i;
+            EXPECT_EQ(value->accessibleDescription(), c.shown.at(i).description) << i;
+        }
+    }
 }
 
 } // namespace
