@@ -11,7 +11,7 @@
 //
 // bench/run.sh times both beside `sqlite3 <db> "UPDATE t SET name = … WHERE id = 1"`.
 #include "BenchSupport.h"
-#include "support/WorkspaceTestAccess.h"
+#include "../tests/support/WorkspaceTestAccess.h"
 
 #include "models/UserDataStore.h"
 #include "viewmodel/AppViewModel.h"

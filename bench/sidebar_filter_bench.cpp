@@ -12,7 +12,7 @@
 // machine inflate far less than wall time; the wall-clock median per keystroke is printed
 // beside them.
 #include "BenchSupport.h"
-#include "support/WorkspaceTestAccess.h"
+#include "../tests/support/WorkspaceTestAccess.h"
 #include "models/UserDataStore.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/sidebar/SidebarView.h"

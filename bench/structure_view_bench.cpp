@@ -12,7 +12,7 @@
 // GUI thread's CPU time, which other processes on a busy machine inflate far less than wall
 // time; each one-off measure is the median of five runs.
 #include "BenchSupport.h"
-#include "support/WorkspaceTestAccess.h"
+#include "../tests/support/WorkspaceTestAccess.h"
 
 #include "models/UserDataStore.h"
 #include "viewmodel/AppViewModel.h"
