@@ -1,6 +1,5 @@
 #include "views/common/FocusedCellEditorSheet.h"
 
-#include "models/CellEditorText.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/common/EditorSheetFrame.h"
 #include "views/common/EditorText.h"
@@ -83,11 +82,6 @@ FocusedCellEditorSheet::FocusedCellEditorSheet(AppViewModel *vm, const QString &
 
     updateControls();
     m_editor->setFocus();
-}
-
-QString FocusedCellEditorSheet::initialValueOf(const QString &cellText, std::optional<CellKind> kind)
-{
-    return CellEditorText::of(cellText, kind);
 }
 
 void FocusedCellEditorSheet::setShowsNull(bool isNull)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "models/CellKind.h"
 #include "models/ColumnInfo.h"
 #include "viewmodel/Outcome.h"
 #include "views/common/EditingSheet.h"
@@ -31,10 +30,6 @@ public:
     FocusedCellEditorSheet(AppViewModel *vm, const QString &title, const QString &subtitle, ColumnInfo column,
                            QString initialValue, SubmitCallback onSubmit, QWidget *parent = nullptr);
 
-    // The text the editor starts from for a grid cell of the given kind: SQL NULL, which the grid
-    // writes as "NULL", is an empty text; the text 'NULL' is itself. Without a kind the text
-    // "NULL" is taken for SQL NULL.
-    static QString initialValueOf(const QString &cellText, std::optional<CellKind> kind = std::nullopt);
     // Marks the initial value as SQL NULL: the empty editor shows the "NULL" placeholder.
     void setShowsNull(bool isNull);
 

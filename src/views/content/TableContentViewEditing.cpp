@@ -176,7 +176,7 @@ void TableContentView::requestCellEdit(int row, int column)
     session.origin = *origin;
     session.columnIndex = column;
     session.column = *info;
-    session.initialValue = FocusedCellEditorSheet::initialValueOf(m_page->rows.at(row).at(column),
+    session.initialValue = CellEditorText::of(m_page->rows.at(row).at(column),
                                                                   CellKinds::at(origin->kinds, column));
     openCellEditor(session, m_page->isCut(row, column));
 }
@@ -392,7 +392,7 @@ Task<> TableContentView::openCellEditor(EditCellSession session, bool readWhole)
         if (!whole.ok() || !vm)
             co_return;
         session.origin = whole.value;
-        session.initialValue = FocusedCellEditorSheet::initialValueOf(whole.value.editorCell(session.columnIndex),
+        session.initialValue = CellEditorText::of(whole.value.editorCell(session.columnIndex),
                                                                       CellKinds::at(whole.value.kinds, session.columnIndex));
     }
     m_editCellSession = session;

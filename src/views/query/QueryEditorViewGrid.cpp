@@ -163,7 +163,7 @@ Task<> QueryEditorView::openResultCellEditor(int row, int column)
     const QByteArray kinds = m_caches.pagedKinds.value(row);
     const std::optional<CellKind> kind = CellKinds::at(kinds, *position);
     auto *sheet = new FocusedCellEditorSheet(
-        m_vm, QStringLiteral("Edit ") + info.field, info.type, info, FocusedCellEditorSheet::initialValueOf(cell, kind),
+        m_vm, QStringLiteral("Edit ") + info.field, info.type, info, CellEditorText::of(cell, kind),
         [this, result = result, cells = cells, kinds, editable, field = info.field](QString value) {
             QMap<QString, QString> values = CellEditorText::rowValues(result.columns, cells, kinds, editable);
             values.insert(field, value);

@@ -1,5 +1,6 @@
 #include "EditorSheetFixture.h"
 
+#include "models/CellEditorText.h"
 #include "views/common/FocusedCellEditorSheet.h"
 
 #include <QAction>
@@ -69,7 +70,7 @@ TEST_F(FocusedCellEditorSheetTest, AnUntouchedSaveWritesNothing)
         const QString before = storedHex(row + 1);
         const QString shown = pageRows().at(row).at(1);
         // The caller seeds the NULL text as empty, as it does for SQL NULL.
-        auto sheet = openOn(row, FocusedCellEditorSheet::initialValueOf(shown));
+        auto sheet = openOn(row, CellEditorText::of(shown, std::nullopt));
         pressCtrlReturn(sheet->editor());
         settle();
         EXPECT_EQ(submissions, 0);
@@ -92,7 +93,7 @@ TEST(FocusedCellEditorStartTest, ANullCellStartsEmpty)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.cell.toStdString());
-        EXPECT_EQ(FocusedCellEditorSheet::initialValueOf(c.cell), c.initial);
+        EXPECT_EQ(CellEditorText::of(c.cell, std::nullopt), c.initial);
     }
 }
 
