@@ -1,4 +1,5 @@
 #include "database/DatabaseService.h"
+#include "models/Utf8Text.h"
 #include "database/SavepointScope.h"
 
 #include "models/AtomicFileWriter.h"
@@ -112,7 +113,7 @@ QByteArrayView cellTextUtf8(sqlite3_value *value, QByteArray &scratch)
         const qsizetype length = nul ? static_cast<const char *>(nul) - text : bytes;
         if (isValidUtf8(text, length))
             return QByteArrayView(text, length);
-        scratch = QString::fromUtf8(text, length).toUtf8(); // invalid bytes become U+FFFD
+        scratch = textFromUtf8(QByteArrayView(text, length)).toUtf8(); // invalid bytes become U+FFFD
         return scratch;
     }
     }

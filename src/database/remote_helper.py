@@ -14,7 +14,10 @@ ended = threading.Event()
 
 def send(reply):
     try:
-        out.write(json.dumps(reply, ensure_ascii=False, separators=(',', ':')).encode('utf-8', 'replace') + b'\n')
+        # U+FEFF goes as an escape: a reader that takes it for a byte-order mark at the start of
+        # a string would drop it from the value.
+        text = json.dumps(reply, ensure_ascii=False, separators=(',', ':')).replace('\ufeff', '\\ufeff')
+        out.write(text.encode('utf-8', 'replace') + b'\n')
         out.flush()
     except OSError:
         ended.set()

@@ -1,4 +1,5 @@
 #include "sql/CellText.h"
+#include "models/Utf8Text.h"
 
 #include <sqlite3.h>
 
@@ -82,7 +83,7 @@ QString fromColumn(sqlite3_stmt *statement, int index)
         const int bytes = sqlite3_column_bytes(statement, index);
         const void *nul = std::memchr(text, 0, static_cast<size_t>(bytes));
         const qsizetype length = nul ? static_cast<const char *>(nul) - text : bytes;
-        return QString::fromUtf8(text, length);
+        return textFromUtf8(QByteArrayView(text, length));
     }
     }
 }
@@ -113,7 +114,7 @@ QString fromStored(const StoredValue &value)
         break;
     }
     const qsizetype nul = value.bytes.indexOf('\0');
-    return QString::fromUtf8(value.bytes.constData(), nul < 0 ? value.bytes.size() : nul);
+    return textFromUtf8(QByteArrayView(value.bytes.constData(), nul < 0 ? value.bytes.size() : nul));
 }
 
 StoredValue storedValue(sqlite3_stmt *statement, int index)

@@ -1,4 +1,5 @@
 #include "sql/ExportWriter.h"
+#include "models/Utf8Text.h"
 
 #include "sql/SqlLiteral.h"
 #include "sql/SqlText.h"
@@ -391,5 +392,5 @@ QString renderExport(const QStringList &columns, const QList<QStringList> &rows,
     writer.finish(out);
     if (format == QueryExportFormat::json && !isValidUtf8(out.constData(), out.size()))
         throw ExportWriter::jsonEncodingError();
-    return QString::fromUtf8(out);
+    return textFromUtf8(out);
 }

@@ -1,4 +1,5 @@
 #include "sql/TablePageFetch.h"
+#include "models/Utf8Text.h"
 
 #include "sql/CellText.h"
 #include "sql/SqlLiteral.h"
@@ -44,7 +45,7 @@ PageText pageText(const QByteArray &read)
         }
     }
     const qsizetype nul = bytes.indexOf('\0');
-    cell.text = QString::fromUtf8(bytes.constData(), nul < 0 ? bytes.size() : nul);
+    cell.text = textFromUtf8(QByteArrayView(bytes.constData(), nul < 0 ? bytes.size() : nul));
     // At most cellCharacterLimit characters, a surrogate pair counting once.
     qsizetype position = 0;
     for (int characters = 0; position < cell.text.size(); ++characters) {
