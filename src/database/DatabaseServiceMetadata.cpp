@@ -5,6 +5,7 @@
 #include "database/DatabaseService.h"
 
 #include "database/PragmaCells.h"
+#include "sql/CreateTableDefinition.h"
 #include "sql/ForeignKeyListing.h"
 #include "sql/MetadataStatements.h"
 #include "sql/PragmaStatements.h"
@@ -278,10 +279,10 @@ DatabaseService::TableOptions DatabaseService::tableOptions(const QString &table
         // An engine without table_list: the stored CREATE statement still tells.
     }
 
-    const QString upper = createSQL.toUpper();
+    const CreateTableOptions written = CreateTableOptions::read(createSQL);
     TableOptions options;
-    options.isStrict = upper.contains(QLatin1String(" STRICT")) || upper.contains(QLatin1String(")STRICT"));
-    options.isWithoutRowID = upper.contains(QLatin1String("WITHOUT ROWID"));
+    options.isStrict = written.isStrict;
+    options.isWithoutRowID = written.isWithoutRowID;
     return options;
 }
 

@@ -1,5 +1,7 @@
 #include "sql/CreateTableDefinition.h"
 
+#include "sql/SqlText.h"
+
 namespace {
 
 // Reads the head of a CREATE statement the way the engine's tokenizer does: white space and
@@ -129,4 +131,33 @@ std::optional<CreateTableDefinition> CreateTableDefinition::read(const QString &
         return std::nullopt;
     definition.body = createSQL.mid(open);
     return definition;
+}
+
+CreateTableOptions CreateTableOptions::read(const QString &createSQL)
+{
+    CreateTableOptions options;
+    const std::optional<CreateTableDefinition> definition = CreateTableDefinition::read(createSQL);
+    if (!definition || definition->isVirtual)
+        return options;
+    const QList<SqlToken> tokens = SqlText::tokenize(definition->body);
+    qsizetype at = 0;
+    for (int depth = 0; at < tokens.size(); ++at) {
+        depth += tokens.at(at).kind == SqlToken::Kind::open ? 1 : tokens.at(at).kind == SqlToken::Kind::close ? -1 : 0;
+        if (depth == 0)
+            break;
+    }
+    // What follows the column list: options separated by commas, up to the statement's end.
+    for (++at; at < tokens.size(); ++at) {
+        const SqlToken &token = tokens.at(at);
+        if (token.isWord(QLatin1String("STRICT"))) {
+            options.isStrict = true;
+        } else if (token.isWord(QLatin1String("WITHOUT")) && at + 1 < tokens.size()
+                   && tokens.at(at + 1).isWord(QLatin1String("ROWID"))) {
+            options.isWithoutRowID = true;
+            ++at;
+        } else if (!token.isPunctuation(QLatin1Char(','))) {
+            break;
+        }
+    }
+    return options;
 }

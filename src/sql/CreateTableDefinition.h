@@ -15,3 +15,15 @@ struct CreateTableDefinition {
 
     friend bool operator==(const CreateTableDefinition &, const CreateTableDefinition &) = default;
 };
+
+// The table options after a CREATE TABLE statement's column list, read token by token, for an
+// engine too old to report them itself: a column, default or comment spelled like an option is
+// no option.
+struct CreateTableOptions {
+    bool isStrict = false;
+    bool isWithoutRowID = false;
+
+    static CreateTableOptions read(const QString &createSQL);
+
+    friend bool operator==(const CreateTableOptions &, const CreateTableOptions &) = default;
+};

@@ -115,6 +115,11 @@ void appendQuoted(QByteArray &out, QByteArrayView text, char quote)
     out.append(quote);
 }
 
+bool namesTextOfRawBytes(QStringView literal)
+{
+    return literal.startsWith(QLatin1String("CAST(X'"));
+}
+
 void appendText(QByteArray &out, const char *utf8, qsizetype size)
 {
     if (size <= 0) {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -33,6 +34,9 @@ void appendExactReal(QByteArray &out, double value);
 // not read back intact: replace(replace('a\rb\nc','\r',char(13)),'\n',char(10)), with other
 // escapes where the text holds \r or \n itself, as the shell's .dump writes it.
 void appendText(QByteArray &out, const char *utf8, qsizetype size);
+// Whether `literal`, written by appendText, names text that is not valid UTF-8 or holds a NUL:
+// no text field can show such a value without changing its bytes.
+bool namesTextOfRawBytes(QStringView literal);
 // `text` between two `quote` characters, each one inside doubled: the quoting of SQL texts and
 // of CSV fields alike.
 void appendQuoted(QByteArray &out, QByteArrayView text, char quote);

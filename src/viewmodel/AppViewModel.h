@@ -72,7 +72,6 @@ public:
     bool isConnected() const { return m_isConnected; }
     const QString &connectedFileName() const { return m_connectedFileName; }
     const std::optional<SavedConnection> &currentConnectionConfig() const { return m_currentConnectionConfig; }
-    const QStringList &databases() const { return m_databases; }
     const std::optional<QString> &selectedDatabase() const { return m_selectedDatabase; }
     const QHash<QString, QStringList> &tablesForDatabase() const { return m_tablesForDatabase; }
     const QHash<QString, QStringList> &viewsForDatabase() const { return m_viewsForDatabase; }
@@ -110,12 +109,6 @@ public:
     // still running (the close stops it and rolls it back). A running read loses nothing.
     bool hasOpenUserTransaction() const;
     bool isChangeRunning() const;
-
-    // ---- Object lists and schema selection (AppViewModelObjects.cpp) ----
-    // Reads the table and view names of the schema (empty means main) and stores them under
-    // the name as given; a failure keeps the old lists and shows the error. Unless `announce`
-    // is false, the status then reads "Loaded <schema>".
-    Task<> loadObjects(QString database, bool announce = true);
 
     // ---- The mode bar (AppViewModelSelection.cpp) ----
     // Sets the mode and loads for the selected item only what the mode lacks. Leaving the Query
@@ -166,6 +159,15 @@ private:
     friend class StructureModel;
     friend class TransferModel;
     friend struct WorkspaceTestAccess;
+
+    // The schemas of the open file, as the last refresh read them.
+    const QStringList &databases() const { return m_databases; }
+
+    // ---- Object lists (AppViewModelObjects.cpp) ----
+    // Reads the table and view names of the schema (empty means main) and stores them under
+    // the name as given; a failure keeps the old lists and shows the error. Unless `announce`
+    // is false, the status then reads "Loaded <schema>".
+    Task<> loadObjects(QString database, bool announce = true);
 
     // ---- Properties (write) ----
     void setIsConnected(bool value);

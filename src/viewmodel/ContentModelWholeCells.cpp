@@ -8,6 +8,7 @@
 #include "models/CellEditorText.h"
 #include "sql/CellText.h"
 #include "sql/RowLocator.h"
+#include "sql/SqlLiteral.h"
 #include "sql/RowStatements.h"
 
 #include <exception>
@@ -76,12 +77,11 @@ bool ContentModel::RowEditOrigin::isNotText(int column) const
 {
     if (notTextCells.contains(column))
         return true;
-    // The page keeps such a short text as its bytes in hex, the only literal of a text that
-    // is cast.
+    // The page keeps such a short text as its bytes in hex.
     if (!exact || !exact->inexact.contains(column))
         return false;
     const InexactCell cell = exact->inexact.value(column);
-    return !cell.isBlob && !cell.isCut && cell.literal.startsWith(QLatin1String("CAST("));
+    return !cell.isBlob && !cell.isCut && SqlLiteral::namesTextOfRawBytes(cell.literal);
 }
 
 bool ContentModel::RowEditOrigin::isNull(int column) const

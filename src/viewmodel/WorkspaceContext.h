@@ -48,7 +48,8 @@ public:
 private:
     explicit WorkspaceContext(AppViewModel &workspace) : m_workspace(&workspace) {}
     friend class AppViewModel;
-    // Tests and benchmarks set their files up through the service (tests/support).
+    // A test hook: tests and benchmarks set their files up through the service. Only
+    // tests/support defines it; a layering test refuses the name anywhere else.
     friend struct WorkspaceTestAccess;
 
     AppViewModel *m_workspace;

@@ -45,3 +45,31 @@ TEST(CreateTableDefinition, BodyMakesTheCopyUnderANewName)
 }
 
 } // namespace
+
+// Only the words after the column list are options: the older engines' fallback must not take a
+// column, a default or a comment spelled like one for the table's own.
+TEST(CreateTableOptions, OnlyTheWordsAfterTheColumnListCount)
+{
+    struct Case {
+        const char *label;
+        QString sql;
+        CreateTableOptions expected;
+    };
+    const QList<Case> cases = {
+        {"none", "CREATE TABLE t(a)", {}},
+        {"strict", "CREATE TABLE t(a INT) STRICT", {true, false}},
+        {"without rowid", "CREATE TABLE t(a PRIMARY KEY) without   rowid", {false, true}},
+        {"both, either order", "CREATE TABLE t(a INT PRIMARY KEY) WITHOUT ROWID, STRICT", {true, true}},
+        {"no blank before", "CREATE TABLE t(a INT)STRICT", {true, false}},
+        {"a column named strict", "CREATE TABLE t(a, strict INT)", {}},
+        {"a default spelled like an option", "CREATE TABLE t(a DEFAULT 'WITHOUT ROWID', \" STRICT\")", {}},
+        {"a comment after the list", "CREATE TABLE t(a) /* STRICT */", {}},
+        {"nested parentheses", "CREATE TABLE t(a CHECK (a IN (1, 2)), b) STRICT", {true, false}},
+        {"a virtual table has none", "CREATE VIRTUAL TABLE v USING fts5(strict)", {}},
+        {"no create statement", "WITHOUT ROWID STRICT", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(CreateTableOptions::read(c.sql), c.expected);
+    }
+}

@@ -18,6 +18,11 @@ struct WorkspaceTestAccess {
         w.setCurrentConnectionConfig(v);
     }
     static void setDatabases(AppViewModel &w, const QStringList &v) { w.setDatabases(v); }
+    static const QStringList &databases(const AppViewModel &w) { return w.databases(); }
+    static Task<> loadObjects(AppViewModel &w, QString database, bool announce = true)
+    {
+        return w.loadObjects(std::move(database), announce);
+    }
     static void setSelectedDatabase(AppViewModel &w, const std::optional<QString> &v) { w.setSelectedDatabase(v); }
     static void setTablesForDatabase(AppViewModel &w, const QHash<QString, QStringList> &v)
     {

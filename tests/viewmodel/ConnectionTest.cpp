@@ -157,7 +157,7 @@ TEST_F(ConnectionTest, OpensPublishesAndListsTheSelectedSchema)
         EXPECT_EQ(viewModel.connectedFileName(), "shop.sqlite");
         EXPECT_EQ(viewModel.currentConnectionConfig(), connection);
         EXPECT_EQ(viewModel.selectedDatabase(), QString::fromUtf8(c.selected));
-        EXPECT_EQ(viewModel.databases(), QStringList{"main"});
+        EXPECT_EQ(WorkspaceTestAccess::databases(viewModel), QStringList{"main"});
         EXPECT_EQ(viewModel.tablesForDatabase().value("main"), QStringList{"orders"});
         EXPECT_EQ(viewModel.viewsForDatabase().value("main"), QStringList{"open_orders"});
         // The listing keeps the richer opened line.
@@ -212,7 +212,7 @@ TEST_F(ConnectionTest, FailedOpenEndsDisconnectedWithTheServiceClosed)
     EXPECT_FALSE(viewModel.isConnected());
     EXPECT_EQ(viewModel.connectedFileName(), "");
     EXPECT_EQ(viewModel.currentConnectionConfig(), std::nullopt);
-    EXPECT_TRUE(viewModel.databases().isEmpty());
+    EXPECT_TRUE(WorkspaceTestAccess::databases(viewModel).isEmpty());
     EXPECT_FALSE(viewModel.isLoading());
     EXPECT_FALSE(serviceIsOpen(viewModel));
 }
@@ -264,7 +264,7 @@ TEST_F(ConnectionTest, SlowMetadataLeavesTheFileOpenWithoutObjects)
     EXPECT_TRUE(viewModel.isConnected());
     EXPECT_EQ(viewModel.statusMessage(), "Opened a.sqlite" + dash + "file metadata unavailable");
     EXPECT_EQ(viewModel.errorMessage(), std::nullopt);
-    EXPECT_TRUE(viewModel.databases().isEmpty());
+    EXPECT_TRUE(WorkspaceTestAccess::databases(viewModel).isEmpty());
     EXPECT_TRUE(viewModel.tablesForDatabase().isEmpty());
     EXPECT_FALSE(viewModel.isLoading());
     EXPECT_TRUE(serviceIsOpen(viewModel));
@@ -352,7 +352,7 @@ TEST_F(ConnectionTest, DisconnectResetsTheTabAndItsErrorAndKeepsWhatIsNotConnect
     EXPECT_EQ(viewModel.connectedFileName(), "");
     EXPECT_EQ(viewModel.currentConnectionConfig(), std::nullopt);
     EXPECT_EQ(viewModel.query().pendingProductionQueryWarning().has_value(), false);
-    EXPECT_TRUE(viewModel.databases().isEmpty());
+    EXPECT_TRUE(WorkspaceTestAccess::databases(viewModel).isEmpty());
     EXPECT_EQ(viewModel.selectedDatabase(), std::nullopt);
     EXPECT_TRUE(viewModel.tablesForDatabase().isEmpty());
     EXPECT_TRUE(viewModel.viewsForDatabase().isEmpty());

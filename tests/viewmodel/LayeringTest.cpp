@@ -48,3 +48,29 @@ TEST(LayeringTest, NothingAboveTheViewModelSourcesIncludesTheDatabaseLayer)
         EXPECT_EQ(s(sourcesIncludingDatabaseHeaders(c.folder, c.nameFilters)), std::string());
     }
 }
+
+// The workspace names one test hook, WorkspaceTestAccess, as a friend of its private steps; only
+// tests/support defines it. A struct of that name anywhere else would reach those steps (and make
+// a WorkspaceContext) from a view, so no source outside tests/ may declare one, except the
+// friend declarations themselves.
+TEST(LayeringTest, OnlyTheTestsDefineTheWorkspaceTestHook)
+{
+    const QRegularExpression declaration(QStringLiteral(R"(^(?!\s*friend\b).*\b(struct|class)\s+WorkspaceTestAccess\b)"),
+                                         QRegularExpression::MultilineOption);
+    QStringList found;
+    for (const QString &folder : {QStringLiteral("src"), QStringLiteral("bench")}) {
+        QDirIterator files(QStringLiteral(TINDLE_SOURCE_DIR "/") + folder,
+                           {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (!file.open(QIODevice::ReadOnly) || declaration.match(QString::fromUtf8(file.readAll())).hasMatch())
+                found.append(file.fileName());
+        }
+    }
+    EXPECT_EQ(s(found.join(QLatin1Char('\n'))), std::string());
+    // The hook itself is where this test looks for it.
+    QFile hook(QStringLiteral(TINDLE_SOURCE_DIR "/tests/support/WorkspaceTestAccess.h"));
+    ASSERT_TRUE(hook.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(declaration.match(QString::fromUtf8(hook.readAll())).hasMatch());
+}

@@ -38,7 +38,7 @@ TEST_F(ObjectListsTest, ListsUserObjectsOrderedWithoutTheEnginesOwn)
                                                     "('sqlite_stat1', 'SQLITE_X')")),
               QList<QStringList>{{"2"}});
     open();
-    await(model->loadObjects(QStringLiteral("main")).future());
+    await(WorkspaceTestAccess::loadObjects(*model, QStringLiteral("main")).future());
 
     // sqlitedata is listed: the underscore of the filter is literal, not a wildcard; the
     // match stays ASCII-case-insensitive, so SQLITE_X stays hidden with sqlite_stat1.
@@ -65,7 +65,7 @@ TEST_F(ObjectListsTest, StatusShowsTheListingUnlessAnOpenedLineIsShown)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.before);
         model->setStatusMessage(QString::fromUtf8(c.before));
-        await(model->loadObjects(QStringLiteral("main")).future());
+        await(WorkspaceTestAccess::loadObjects(*model, QStringLiteral("main")).future());
         EXPECT_EQ(model->statusMessage(), QString::fromUtf8(c.after));
         // An empty schema still gets its (empty) entries.
         EXPECT_TRUE(model->tablesForDatabase().contains("main"));
@@ -79,12 +79,12 @@ TEST_F(ObjectListsTest, SchemaNamesAreQuotedAndEmptyMeansMain)
     open();
     attach(QStringLiteral("odd.sqlite"), QStringLiteral("we`ird"), QStringLiteral("CREATE TABLE odd_one(a);"));
 
-    await(model->loadObjects(QStringLiteral("we`ird")).future());
+    await(WorkspaceTestAccess::loadObjects(*model, QStringLiteral("we`ird")).future());
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_EQ(model->tablesForDatabase().value("we`ird"), QStringList{"odd_one"});
 
     // Stored under the name as given.
-    await(model->loadObjects(QString()).future());
+    await(WorkspaceTestAccess::loadObjects(*model, QString()).future());
     EXPECT_EQ(model->tablesForDatabase().value(""), QStringList{"orders"});
 }
 
@@ -109,7 +109,7 @@ TEST_F(ObjectListsTest, FailedListingKeepsListsAndStatus)
         WorkspaceTestAccess::setViewsForDatabase(*model, {{schema, {QStringLiteral("kept view")}}});
         model->setStatusMessage(QStringLiteral("Before"));
 
-        await(model->loadObjects(schema).future());
+        await(WorkspaceTestAccess::loadObjects(*model, schema).future());
         EXPECT_EQ(model->errorMessage(), QString::fromUtf8(c.error));
         EXPECT_EQ(model->tablesForDatabase().value(schema), QStringList{"kept"});
         EXPECT_EQ(model->viewsForDatabase().value(schema), QStringList{"kept view"});
@@ -122,7 +122,7 @@ TEST_F(ObjectListsTest, ListingFromAFileClosedMeanwhileIsDropped)
 {
     open();
     WorkerGate gate(serviceOf(*model));
-    auto loading = model->loadObjects(QStringLiteral("main"));
+    auto loading = WorkspaceTestAccess::loadObjects(*model, QStringLiteral("main"));
     EXPECT_TRUE(model->isLoading());
     auto disconnecting = model->disconnect();
     gate.release();
@@ -140,7 +140,7 @@ TEST_F(ObjectListsTest, SelectingASchemaClearsTheItemStateAndSwitchesTheService)
 {
     open();
     attach(QStringLiteral("archive.sqlite"), QStringLiteral("archive"), QStringLiteral("CREATE TABLE old_orders(a);"));
-    await(model->loadObjects(QStringLiteral("main")).future());
+    await(WorkspaceTestAccess::loadObjects(*model, QStringLiteral("main")).future());
 
     for (const QString &schema : {QStringLiteral("archive"), QStringLiteral("main"), QStringLiteral("main")}) {
         SCOPED_TRACE(schema.toStdString());

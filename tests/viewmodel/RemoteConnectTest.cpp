@@ -1,6 +1,7 @@
 #include "models/UserDataStore.h"
 #include "support/Await.h"
 #include "support/SqliteFile.h"
+#include "support/WorkspaceTestAccess.h"
 #include "viewmodel/AppViewModel.h"
 
 #include "RemoteViewModelFixture.h"
@@ -66,7 +67,7 @@ TEST_F(RemoteConnectTest, MissingRemoteFileFailsTheOpen)
     EXPECT_FALSE(viewModel.isConnected());
     EXPECT_FALSE(viewModel.isLoading());
     EXPECT_EQ(viewModel.connectedFileName(), "");
-    EXPECT_TRUE(viewModel.databases().isEmpty());
+    EXPECT_TRUE(WorkspaceTestAccess::databases(viewModel).isEmpty());
     // The failed open must not leave an empty database behind on the host.
     EXPECT_FALSE(QFile::exists(missing));
 

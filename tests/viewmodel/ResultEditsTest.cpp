@@ -55,7 +55,7 @@ protected:
     void connect(bool readOnly = false)
     {
         ConnectedViewModelTest::connect(readOnly);
-        await(model->loadObjects(QStringLiteral("main")).future());
+        await(WorkspaceTestAccess::loadObjects(*model, QStringLiteral("main")).future());
     }
 
     // Runs the text in the selected query tab, as the run button does, and returns its result.

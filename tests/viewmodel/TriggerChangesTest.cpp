@@ -348,7 +348,7 @@ TEST_F(TriggerChangesTest, NothingShownIsReloaded)
 {
     connect();
     const SidebarItem items{QStringLiteral("main"), QStringLiteral("items"), SidebarItem::Kind::table};
-    await(model->loadObjects(QStringLiteral("main")).future());
+    await(WorkspaceTestAccess::loadObjects(*model, QStringLiteral("main")).future());
     await(model->selectItem(items).future());
     await(model->structure().loadTableStructure(items).future());
     SqliteFile::run(file, QStringLiteral("INSERT INTO items(name) VALUES ('unseen'); CREATE TABLE later(x);"));

@@ -195,7 +195,7 @@ TEST_F(QueryResultActionsTest, ResultEditorsStartFromEachValueAsStored)
     SqliteFile::run(file, QStringLiteral("CREATE TABLE notes(id INTEGER PRIMARY KEY, a TEXT, b TEXT, c TEXT);"
                                          "INSERT INTO notes VALUES (1, 'NULL', NULL, ''),"
                                          " (2, 'a' || char(13, 10) || 'b' || char(10) || 'c' || char(13) || 'd', 'x', 'y');"));
-    await(vm.loadObjects(QStringLiteral("main")).future());
+    await(WorkspaceTestAccess::loadObjects(vm, QStringLiteral("main")).future());
     const QString check = QStringLiteral("SELECT quote(a), quote(b), quote(c) FROM notes WHERE id = 1");
     const QList<QStringList> before = SqliteFile::rows(file, check);
     show(QStringLiteral("SELECT id, a, b, c FROM notes ORDER BY id"));
