@@ -28,6 +28,8 @@ if [[ "${1:-}" != --inside-session ]]; then
     fi
     export DISPLAY=":$display"
     unset XAUTHORITY
+    # The buses' sockets live in a folder of this run alone.
+    export XDG_RUNTIME_DIR="$work"
     status=0
     dbus-run-session -- "$0" --inside-session "$@" || status=$?
     exit "$status"

@@ -2,13 +2,17 @@
 // the way a screen reader or a voice-control tool does: nothing in-process, only what the
 // toolkit's bridge answers on the bus.
 //
-//   tindle_atspi_probe --pid PID --name NAME [--role ROLE] COMMAND...
+//   tindle_atspi_probe --pid PID (--name NAME [--role ROLE] | --path PATH) COMMAND...
 //
 // NAME (and ROLE, an AT-SPI role name such as "combo box") picks the first such node of the
-// program with process id PID, looked up afresh for each command. Commands, run in order:
+// program with process id PID, looked up afresh for each command from the program's root. A
+// pop-up (a menu, a list) is no child of the root: a screen reader meets it through the events
+// that open it, and the probe by its object PATH, which the program tells it. Commands, run in
+// order:
 //   read                      print the node: name, role, interfaces, states, actions, text,
 //                             value, and the entries (list or menu items) below it
 //   action ACTION             do the node's action named ACTION
+//   read-entry ENTRY          print the entry named ENTRY below the node as `read` does
 //   entry-action ENTRY ACTION do ACTION of the entry named ENTRY below the node
 //   wait-state STATE          wait until the node has STATE ("expanded")
 // Every wait ends at a deadline; a missing node, action or answer is an error: the probe prints
@@ -214,6 +218,8 @@ std::optional<Node> search(Bus &bus, const Node &root, const QString &name, cons
 // The node may show only once the program has drawn it: looked for until the deadline.
 Node find(Bus &bus, const Node &root, const QString &name, const QString &role)
 {
+    if (name.isEmpty())
+        return root;
     const QDeadlineTimer deadline(waitTimeoutMs);
     while (true) {
         if (const std::optional<Node> node = search(bus, root, name, role))
@@ -293,6 +299,7 @@ int run(const QStringList &arguments)
     uint pid = 0;
     QString name;
     QString role;
+    QString path;
     qsizetype at = 1;
     for (; at + 1 < arguments.size() && arguments.at(at).startsWith(QLatin1String("--")); at += 2) {
         const QString &option = arguments.at(at);
@@ -302,14 +309,19 @@ int run(const QStringList &arguments)
             name = arguments.at(at + 1);
         else if (option == QLatin1String("--role"))
             role = arguments.at(at + 1);
+        else if (option == QLatin1String("--path"))
+            path = arguments.at(at + 1);
         else
             throw Failure(QStringLiteral("unknown option ") + option);
     }
-    if (pid == 0 || name.isEmpty())
-        throw Failure(QStringLiteral("usage: --pid PID --name NAME [--role ROLE] COMMAND..."));
+    if (pid == 0 || name.isEmpty() == path.isEmpty())
+        throw Failure(QStringLiteral("usage: --pid PID (--name NAME [--role ROLE] | --path PATH) COMMAND..."));
 
     Bus bus(accessibilityBus());
-    const Node root = application(bus, pid);
+    Node root = application(bus, pid);
+    // Commands then work on the node itself.
+    if (!path.isEmpty())
+        root.path = path;
     const auto argument = [&](qsizetype index) {
         if (index >= arguments.size())
             throw Failure(arguments.at(at) + QStringLiteral(" needs more arguments"));
@@ -322,6 +334,9 @@ int run(const QStringList &arguments)
             at += 1;
         } else if (command == QLatin1String("action")) {
             bus.doAction(find(bus, root, name, role), argument(at + 1));
+            at += 2;
+        } else if (command == QLatin1String("read-entry")) {
+            read(bus, entry(bus, find(bus, root, name, role), argument(at + 1)));
             at += 2;
         } else if (command == QLatin1String("entry-action")) {
             bus.doAction(entry(bus, find(bus, root, name, role), argument(at + 1)), argument(at + 2));
