@@ -27,7 +27,8 @@ if [[ "${1:-}" != --inside-session ]]; then
         exit 1
     fi
     export DISPLAY=":$display"
-    unset XAUTHORITY
+    # Nothing of a desktop session the script may run in leads elsewhere.
+    unset XAUTHORITY AT_SPI_BUS_ADDRESS
     # The buses' sockets live in a folder of this run alone.
     export XDG_RUNTIME_DIR="$work"
     status=0
