@@ -20,9 +20,9 @@ namespace {
 
 using namespace TransferTesting;
 
-const QString peopleSchema = QStringLiteral(
-    "CREATE TABLE people(id INTEGER PRIMARY KEY, name TEXT NOT NULL, email TEXT UNIQUE, age INTEGER);"
-    "CREATE TABLE orders(id INTEGER PRIMARY KEY, customer TEXT);");
+const QString peopleSchema =
+    QStringLiteral("CREATE TABLE people(id INTEGER PRIMARY KEY, name TEXT NOT NULL, email TEXT UNIQUE, age INTEGER);"
+                   "CREATE TABLE orders(id INTEGER PRIMARY KEY, customer TEXT);");
 
 TableFilterRule ruleOf(const QString &column, TableFilterOperator op)
 {
@@ -42,8 +42,11 @@ ColumnInfo columnOf(const QString &field, const QString &type)
 
 // A choice that shows its current entry under a title of its own, on one of the sheets. A
 // pop-up list's entries are chosen by toggling their selection, a menu's by pressing them.
+enum class Sheet { csvImport, queryExport, copyData, filter };
+
 struct Choice {
     const char *label;
+    Sheet sheet;
     QString title;
     QString current;
     QString other;
@@ -54,15 +57,16 @@ const QString toggle = QStringLiteral("Toggle");
 const QString press = QStringLiteral("Press");
 
 const Choice choices[] = {
-    {"the import's duplicate rows", QStringLiteral("Duplicate Rows"), QStringLiteral("Abort on Duplicate"),
-     QStringLiteral("Skip Duplicates"), toggle},
-    {"the query export's target", QStringLiteral("Target Table"), QStringLiteral("people"), QStringLiteral("orders"),
-     toggle},
-    {"the copy's target", QStringLiteral("Target Table"), QStringLiteral("Select a target table\u2026"),
+    {"the import's duplicate rows", Sheet::csvImport, QStringLiteral("Duplicate Rows"),
+     QStringLiteral("Abort on Duplicate"), QStringLiteral("Skip Duplicates"), toggle},
+    {"the query export's target", Sheet::queryExport, QStringLiteral("Target Table"), QStringLiteral("people"),
      QStringLiteral("orders"), toggle},
-    {"a filter rule's column", QStringLiteral("Column"), QStringLiteral("name"), QStringLiteral("age"), press},
-    {"a filter rule's operator", QStringLiteral("Operator"), QStringLiteral("Contains"), QStringLiteral("Starts With"),
+    {"the copy's target", Sheet::copyData, QStringLiteral("Target Table"),
+     QStringLiteral("Select a target table\u2026"), QStringLiteral("orders"), toggle},
+    {"a filter rule's column", Sheet::filter, QStringLiteral("Column"), QStringLiteral("name"), QStringLiteral("age"),
      press},
+    {"a filter rule's operator", Sheet::filter, QStringLiteral("Operator"), QStringLiteral("Contains"),
+     QStringLiteral("Starts With"), press},
 };
 
 // The sheets' choices as a screen reader meets them: through Qt's bridge on the desktop
@@ -80,8 +84,7 @@ protected:
     // model, not from the control.
     std::function<QString()> show(const Choice &choice)
     {
-        const QString title = choice.title;
-        if (title == QLatin1String("Duplicate Rows")) {
+        if (choice.sheet == Sheet::csvImport) {
             const TableCSVImportSheet *shown = showImport("name,age\nbob,4\n");
             EXPECT_TRUE(shown->duplicatePicker()->isEnabled());
             return [shown] {
@@ -95,7 +98,7 @@ protected:
                 }
             };
         }
-        if (QLatin1String(choice.label) == QLatin1String("the query export's target")) {
+        if (choice.sheet == Sheet::queryExport) {
             auto sheet = std::make_unique<QueryInsertExportTargetSheet>(
                 *vm, QStringLiteral("main"), QStringList{QStringLiteral("people"), QStringLiteral("orders")});
             sheet->show();
@@ -103,7 +106,7 @@ protected:
             m_sheet = std::move(sheet);
             return [shown] { return shown->selectedTable(); };
         }
-        if (title == QLatin1String("Target Table")) {
+        if (choice.sheet == Sheet::copyData) {
             auto sheet = std::make_unique<CopyTableDataSidebarSheet>(
                 QStringLiteral("people"), QStringList{QStringLiteral("people_copy"), QStringLiteral("orders")});
             sheet->show();
@@ -123,7 +126,7 @@ protected:
         sheet->show();
         const TableFilterSheet *shown = sheet.get();
         m_sheet = std::move(sheet);
-        if (title == QLatin1String("Column"))
+        if (choice.title == QLatin1String("Column"))
             return [shown] { return shown->rules().value(0).column; };
         return [shown] {
             switch (shown->rules().value(0).operator_) {
@@ -241,8 +244,8 @@ TEST_F(ChoicesOnTheBusTest, TheImportTargetMenuIsNamedAndMarksTheMappedColumn)
     const std::optional<BusReading> reading = readOnBus(menu);
     ASSERT_TRUE(reading.has_value());
     EXPECT_EQ(reading->name, QStringLiteral("Target column for email")) << ::testing::PrintToString(*reading);
-    EXPECT_EQ(reading->entries, (QStringList{QStringLiteral("Skip Column"), QStringLiteral("id"), QStringLiteral("name"),
-                                             QStringLiteral("email"), QStringLiteral("age")}))
+    EXPECT_EQ(reading->entries, (QStringList{QStringLiteral("Skip Column"), QStringLiteral("id"),
+                                             QStringLiteral("name"), QStringLiteral("email"), QStringLiteral("age")}))
         << ::testing::PrintToString(*reading);
     EXPECT_EQ(reading->marked, QStringList{QStringLiteral("email")}) << ::testing::PrintToString(*reading);
 

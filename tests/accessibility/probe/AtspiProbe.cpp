@@ -50,12 +50,12 @@ constexpr int searchLimit = 20000;
 
 // AT-SPI's state numbers, of the states a check may ask about.
 const QList<std::pair<int, QString>> stateNames{
-    {1, QStringLiteral("active")},       {4, QStringLiteral("checked")},    {5, QStringLiteral("collapsed")},
-    {7, QStringLiteral("editable")},     {8, QStringLiteral("enabled")},    {9, QStringLiteral("expandable")},
-    {10, QStringLiteral("expanded")},    {11, QStringLiteral("focusable")}, {12, QStringLiteral("focused")},
-    {20, QStringLiteral("pressed")},     {22, QStringLiteral("selectable")}, {23, QStringLiteral("selected")},
-    {24, QStringLiteral("sensitive")},   {25, QStringLiteral("showing")},   {30, QStringLiteral("visible")},
-    {41, QStringLiteral("checkable")},   {42, QStringLiteral("has-popup")}, {43, QStringLiteral("read-only")},
+    {1, QStringLiteral("active")},     {4, QStringLiteral("checked")},     {5, QStringLiteral("collapsed")},
+    {7, QStringLiteral("editable")},   {8, QStringLiteral("enabled")},     {9, QStringLiteral("expandable")},
+    {10, QStringLiteral("expanded")},  {11, QStringLiteral("focusable")},  {12, QStringLiteral("focused")},
+    {20, QStringLiteral("pressed")},   {22, QStringLiteral("selectable")}, {23, QStringLiteral("selected")},
+    {24, QStringLiteral("sensitive")}, {25, QStringLiteral("showing")},    {30, QStringLiteral("visible")},
+    {41, QStringLiteral("checkable")}, {42, QStringLiteral("has-popup")},  {43, QStringLiteral("read-only")},
 };
 
 // The roles of the entries of a list or menu.
@@ -83,8 +83,8 @@ public:
         message.setArguments(args);
         const QDBusMessage reply = m_connection.call(message, QDBus::Block, callTimeoutMs);
         if (reply.type() != QDBusMessage::ReplyMessage)
-            throw Failure(interface + QLatin1Char('.') + method + QStringLiteral(" on ") + node.path + QStringLiteral(": ")
-                          + reply.errorName() + QLatin1Char(' ') + reply.errorMessage());
+            throw Failure(interface + QLatin1Char('.') + method + QStringLiteral(" on ") + node.path
+                          + QStringLiteral(": ") + reply.errorName() + QLatin1Char(' ') + reply.errorMessage());
         return reply;
     }
 
@@ -97,8 +97,8 @@ public:
 
     QVariant property(const Node &node, const QString &interface, const QString &name)
     {
-        const QVariant answer = first(call(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                                           {interface, name}));
+        const QVariant answer = first(
+            call(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {interface, name}));
         return answer.value<QDBusVariant>().variant();
     }
 
@@ -111,7 +111,8 @@ public:
 
     QList<Node> children(const Node &node)
     {
-        const auto argument = first(call(node, accessibleInterface, QStringLiteral("GetChildren"))).value<QDBusArgument>();
+        const auto argument =
+            first(call(node, accessibleInterface, QStringLiteral("GetChildren"))).value<QDBusArgument>();
         QList<Node> nodes;
         argument.beginArray();
         while (!argument.atEnd()) {
@@ -176,12 +177,14 @@ private:
 
 QDBusConnection accessibilityBus()
 {
-    QDBusMessage question = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                           QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    QDBusMessage question =
+        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
     const QDBusMessage reply = QDBusConnection::sessionBus().call(question, QDBus::Block, callTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         throw Failure(QStringLiteral("no accessibility bus on the session bus: ") + reply.errorMessage());
-    QDBusConnection bus = QDBusConnection::connectToBus(reply.arguments().constFirst().toString(), QStringLiteral("a11y"));
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(reply.arguments().constFirst().toString(), QStringLiteral("a11y"));
     if (!bus.isConnected())
         throw Failure(QStringLiteral("cannot join the accessibility bus: ") + bus.lastError().message());
     return bus;
@@ -194,7 +197,8 @@ Node application(Bus &bus, uint pid)
     while (true) {
         const QStringList names = bus.connection().interface()->registeredServiceNames().value();
         for (const QString &service : names) {
-            if (service.startsWith(QLatin1Char(':')) && bus.connection().interface()->servicePid(service).value() == pid)
+            if (service.startsWith(QLatin1Char(':'))
+                && bus.connection().interface()->servicePid(service).value() == pid)
                 return Node{service, rootPath};
         }
         if (deadline.hasExpired())
@@ -225,7 +229,8 @@ Node find(Bus &bus, const Node &root, const QString &name, const QString &role)
         if (const std::optional<Node> node = search(bus, root, name, role))
             return *node;
         if (deadline.hasExpired())
-            throw Failure(QStringLiteral("no node named ") + name + (role.isEmpty() ? QString() : QStringLiteral(" of role ") + role));
+            throw Failure(QStringLiteral("no node named ") + name
+                          + (role.isEmpty() ? QString() : QStringLiteral(" of role ") + role));
         QThread::msleep(50);
     }
 }
@@ -271,7 +276,10 @@ void read(Bus &bus, const Node &node)
             if (state == QLatin1String("selected") || state == QLatin1String("checked"))
                 marks.append(state);
         }
-        print(QStringLiteral("entry"), bus.name(entry) + (marks.isEmpty() ? QString() : QStringLiteral(" [") + marks.join(QLatin1Char(' ')) + QLatin1Char(']')));
+        print(QStringLiteral("entry"),
+              bus.name(entry)
+                  + (marks.isEmpty() ? QString()
+                                     : QStringLiteral(" [") + marks.join(QLatin1Char(' ')) + QLatin1Char(']')));
     }
 }
 
