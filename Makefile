@@ -9,7 +9,8 @@ BUILD ?= build
 PACKAGES := g++ clang cmake ninja-build ccache pkg-config \
             qt6-base-dev qt6-svg-dev libgl-dev libsqlite3-dev sqlite3 \
             libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev \
-            openssh-server openssh-client python3 xvfb xauth imagemagick x11-utils
+            openssh-server openssh-client python3 xvfb xauth imagemagick x11-utils \
+            dbus-daemon dbus-bin at-spi2-core
 
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
