@@ -74,8 +74,18 @@ FocusedCellEditorSheet::FocusedCellEditorSheet(AppViewModel *vm, const QString &
     m_editor->document()->setDocumentMargin(10);
     m_editor->setPlainText(m_initialValue);
     m_editor->document()->setModified(false);
+    m_shown = EditorText::shownText(m_editor);
     submitsFrom(m_editor);
     sheet.column->addWidget(m_editor, 1);
+    // A text the editor cannot hold in full is shown, never changed: a save would lose what
+    // the editor dropped.
+    if (!EditorText::holds(m_initialValue, m_shown)) {
+        m_editor->setReadOnly(true);
+        m_note = SheetParts::caption(EditorText::notHeldNote(), this);
+        m_note->setWordWrap(true);
+        m_note->setContentsMargins(10, 4, 10, 8);
+        sheet.column->addWidget(m_note);
+    }
 
     connect(m_saveButton, &QPushButton::clicked, this, [this] { submit(); });
     connect(m_editor->document(), &QTextDocument::contentsChanged, this, &FocusedCellEditorSheet::updateControls);
@@ -93,7 +103,7 @@ QString FocusedCellEditorSheet::value() const
 {
     if (!m_editor->document()->isModified())
         return m_initialValue;
-    return EditorText::textOf(m_editor, m_initialValue);
+    return EditorText::textOf(m_editor, m_initialValue, m_shown);
 }
 
 bool FocusedCellEditorSheet::isTouched() const

@@ -34,8 +34,9 @@ public:
     void setShowsNull(bool isNull);
 
     // The text as a save would hand it over: the initial value exactly while the user changed
-    // nothing, else the editor's text with line separators and no-break spaces kept and its
-    // line breaks as the initial value wrote them, only the span the user changed replaced.
+    // nothing, else the initial value with only the span the user changed replaced, so every
+    // character the editor's document rewrote outside it (line breaks, its frame marks U+FDD0
+    // and U+FDD1) stays as it was. A text the editor cannot hold in full is shown read-only.
     QString value() const;
     // Whether the text differs from the loaded value by an edit that was not undone.
     bool isTouched() const;
@@ -52,6 +53,8 @@ public:
     // The error banner; visible while the view model holds an error text.
     QWidget *errorBanner() const { return m_banner; }
     QLabel *errorText() const { return m_bannerText; }
+    // Why the editor is read-only, under it, for a text it cannot hold in full; null otherwise.
+    QLabel *note() const { return m_note; }
 
 protected:
     void updateControls() override;
@@ -59,6 +62,8 @@ protected:
 private:
     ColumnInfo m_column;
     QString m_initialValue;
+    // The editor's text right after the initial value was put in, which edits are compared with.
+    QString m_shown;
     SubmitCallback m_onSubmit;
 
     QPlainTextEdit *m_editor = nullptr;
@@ -68,4 +73,5 @@ private:
     QPushButton *m_cancelButton = nullptr;
     QWidget *m_banner = nullptr;
     QLabel *m_bannerText = nullptr;
+    QLabel *m_note = nullptr;
 };

@@ -3,38 +3,39 @@
 #include <QList>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 constexpr char16_t separator = 0x2029;
 
-// The original's breaks, each one separator, with where each shown character starts in the
-// original (one entry past the end for the end of the text).
-struct Shown {
-    QString text;
-    QList<qsizetype> at;
-};
+// Where each character the editor shows starts in the original (one entry past the end for
+// the end of the text).
+using Places = QList<qsizetype>;
 
-Shown shownWithPositions(const QString &original)
+bool isDocumentMark(QChar c)
 {
-    Shown shown;
-    shown.text.reserve(original.size());
-    shown.at.reserve(original.size() + 1);
-    for (qsizetype i = 0; i < original.size(); ++i) {
-        shown.at.append(i);
-        const QChar c = original.at(i);
-        if (c == u'\r') {
-            shown.text.append(QChar(separator));
-            if (i + 1 < original.size() && original.at(i + 1) == u'\n')
-                ++i;
-        } else if (c == u'\n') {
-            shown.text.append(QChar(separator));
-        } else {
-            shown.text.append(c);
-        }
+    return c == u'\n' || c == u'\r' || c == QChar(0xFDD0) || c == QChar(0xFDD1);
+}
+
+// The places of `shown`'s characters in `original`, when every one has one: a CRLF shown as one
+// separator takes two characters of the original, any other character one.
+std::optional<Places> placesOf(const QString &original, const QString &shown)
+{
+    Places at;
+    at.reserve(shown.size() + 1);
+    qsizetype i = 0;
+    for (qsizetype j = 0; j < shown.size(); ++j) {
+        if (i >= original.size())
+            return std::nullopt;
+        at.append(i);
+        const bool crlf = original.at(i) == u'\r' && i + 1 < original.size() && original.at(i + 1) == u'\n';
+        i += crlf && shown.at(j) == QChar(separator) ? 2 : 1;
     }
-    shown.at.append(original.size());
-    return shown;
+    if (i != original.size())
+        return std::nullopt;
+    at.append(original.size());
+    return at;
 }
 
 // The break at `position` of the original, when one starts there.
@@ -72,15 +73,33 @@ namespace LineBreakSplice {
 
 QString shownForm(const QString &original)
 {
-    return shownWithPositions(original).text;
+    QString shown;
+    shown.reserve(original.size());
+    for (qsizetype i = 0; i < original.size(); ++i) {
+        const QChar c = original.at(i);
+        if (!isDocumentMark(c)) {
+            shown.append(c);
+            continue;
+        }
+        shown.append(QChar(separator));
+        if (c == u'\r' && i + 1 < original.size() && original.at(i + 1) == u'\n')
+            ++i;
+    }
+    return shown;
 }
 
-QString spliced(const QString &original, const QString &edited)
+bool holds(const QString &original, const QString &shown)
 {
-    const Shown shown = shownWithPositions(original);
-    const QString &before = shown.text;
+    return placesOf(original, shown).has_value();
+}
+
+std::optional<QString> spliced(const QString &original, const QString &before, const QString &edited)
+{
     if (before == edited)
         return original;
+    const std::optional<Places> at = placesOf(original, before);
+    if (!at)
+        return std::nullopt;
     const qsizetype shorter = std::min(before.size(), edited.size());
     qsizetype prefix = 0;
     while (prefix < shorter && before.at(prefix) == edited.at(prefix))
@@ -90,8 +109,8 @@ QString spliced(const QString &original, const QString &edited)
            && before.at(before.size() - 1 - suffix) == edited.at(edited.size() - 1 - suffix))
         ++suffix;
 
-    const qsizetype from = shown.at.at(prefix);
-    const qsizetype to = shown.at.at(before.size() - suffix);
+    const qsizetype from = at->at(prefix);
+    const qsizetype to = at->at(before.size() - suffix);
     const QString typed = edited.mid(prefix, edited.size() - prefix - suffix);
     QString replacement;
     if (typed.contains(QChar(separator))) {
@@ -112,6 +131,11 @@ QString spliced(const QString &original, const QString &edited)
     result.append(replacement);
     result.append(QStringView(original).mid(to));
     return result;
+}
+
+QString spliced(const QString &original, const QString &edited)
+{
+    return *spliced(original, shownForm(original), edited);
 }
 
 } // namespace LineBreakSplice

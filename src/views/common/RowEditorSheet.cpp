@@ -56,6 +56,7 @@ struct RowEditorSheet::Field {
     TableColumnKind::Kind kind = TableColumnKind::Kind::none;
     QString loaded;  // the text the field was seeded with
     QString current; // what the field holds now
+    QString shown;   // a multi-line editor's text right after loading, which edits are compared with
     bool seeded = false;     // the caller gave the field's value
     bool loadedNull = false; // that value is SQL NULL
     bool touched = false;
@@ -145,7 +146,10 @@ RowEditorSheet::RowEditorSheet(AppViewModel *vm, const QString &title, const QSt
         else if (field->picker)
             name->setBuddy(field->picker);
 
-        if (const QString note = m_options.fieldNotes.value(column.field); field->readOnly && !note.isEmpty()) {
+        QString note = m_options.fieldNotes.value(column.field);
+        if (field->multi && field->readOnly && note.isEmpty())
+            note = EditorText::notHeldNote();
+        if (field->readOnly && !note.isEmpty()) {
             field->note = SheetParts::caption(note, field->card);
             field->note->setWordWrap(true);
             card->addWidget(field->note);
@@ -211,12 +215,19 @@ QWidget *RowEditorSheet::buildInput(Field *field)
         field->multi->setPlainText(field->loaded);
         field->multi->setPlaceholderText(placeholderOf(field));
         field->multi->document()->setModified(false);
+        field->shown = EditorText::shownText(field->multi);
+        // A text the editor cannot hold in full is shown, never handed back.
+        if (!EditorText::holds(field->loaded, field->shown)) {
+            field->readOnly = true;
+            field->multi->setReadOnly(true);
+            return field->multi;
+        }
         submitsFrom(field->multi);
         connect(field->multi->document(), &QTextDocument::contentsChanged, this, [this, field] {
             if (!field->multi->document()->isModified())
                 field->current = field->loaded; // every change undone
             else
-                field->current = EditorText::textOf(field->multi, field->loaded);
+                field->current = EditorText::textOf(field->multi, field->loaded, field->shown);
             changed(field);
         });
         return field->multi;
