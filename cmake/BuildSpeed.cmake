@@ -31,15 +31,19 @@ set(TINDLE_PCH_WIDGETS ${TINDLE_PCH_CORE}
 # a test program.
 function(tindle_build_speed target kind)
   if(kind STREQUAL "TESTS")
+    # GCC 12 takes gtest's assertion macros after an unbraced `if` for an ambiguous `else`
+    # (they guard their own), in a batch and, for an `if` with an initializer, alone as well.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-dangling-else)
+    endif()
     if(TINDLE_UNITY_TESTS)
       set_target_properties(${target} PROPERTIES
         UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TINDLE_UNITY_BATCH})
       # A gtest case derives from its fixture, which the test file keeps in an anonymous
       # namespace. GCC warns about that outside the main file, and in a batch every test file
-      # counts as included; there GCC also no longer sees that an assertion macro after an
-      # unbraced `if` guards its own `else`.
+      # counts as included.
       if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        target_compile_options(${target} PRIVATE -Wno-subobject-linkage -Wno-dangling-else)
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
       endif()
     endif()
     return()
