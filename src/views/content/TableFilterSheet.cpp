@@ -108,6 +108,9 @@ TableFilterSheet::TableFilterSheet(const SidebarItem &table, const QList<ColumnI
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab moves between the fields inside; the area that scrolls them is no stop of its own,
+    // which a screen reader would announce with no name.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *content = new QWidget(scroll);
     auto *stack = new QVBoxLayout(content);

@@ -4,6 +4,7 @@
 #include "support/TempFolder.h"
 #include "views/HiddenLabelValues.h"
 #include "views/ScriptedPrompter.h"
+#include "views/TabStops.h"
 #include "views/workspace/ContentView.h"
 #include "views/workspace/MainWindow.h"
 #include "views/workspace/SQLiteTindleApp.h"
@@ -415,6 +416,20 @@ TEST(SettingsAccessibilityTest, EveryControlOfBothSettingsTabsHasAName)
     for (auto tab : {SettingsView::SettingsTab::general, SettingsView::SettingsTab::query}) {
         settings.setSelectedTab(tab);
         EXPECT_EQ(unnamedControls(&settings).toStdString(), "");
+    }
+}
+
+// Tab goes through either tab of the Settings window stopping only where a screen reader has a
+// name to announce.
+TEST(SettingsAccessibilityTest, TabStopsOnlyAtNamedControls)
+{
+    SettingsWindow settings;
+    settings.present();
+    for (auto tab : {SettingsView::SettingsTab::general, SettingsView::SettingsTab::query}) {
+        SCOPED_TRACE(int(tab));
+        settings.settingsView()->setSelectedTab(tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(unnamedTabStops(&settings).toStdString(), "");
     }
 }
 
