@@ -483,6 +483,9 @@ TEST_F(WorkspaceReportingTest, ALongStatusKeepsTheWindowWidth)
     EXPECT_NE(scene->statusBar()->textLabel()->text(), longText);
     EXPECT_EQ(scene->statusBar()->textLabel()->accessibleName(), longText);
     EXPECT_TRUE(scene->statusBar()->textLabel()->toolTip().contains(QString(600, QLatin1Char('x'))));
+    // The tooltip's markup stays out of what a screen reader reads.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(scene->statusBar()->textLabel())->text(QAccessible::Description),
+              longText);
 }
 
 // A failure an open sheet showed, met again once the sheet is gone, is alerted: the second
