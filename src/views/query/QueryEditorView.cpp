@@ -1,6 +1,7 @@
 #include "views/query/QueryEditorView.h"
 
 #include "views/common/AccessibleValue.h"
+#include "views/common/MenuTitle.h"
 #include "views/common/WrappedLabel.h"
 #include "views/common/PlainTexts.h"
 #include "models/SettingsKeys.h"
@@ -608,6 +609,7 @@ QWidget *QueryEditorView::buildFootBar()
     m_exportButton->setPopupMode(QToolButton::InstantPopup);
     m_exportButton->setAutoRaise(true);
     auto *exportMenu = new QMenu(m_exportButton);
+    MenuTitle::set(exportMenu, m_exportButton->accessibleName());
     connect(exportMenu, &QMenu::aboutToShow, this, [this, exportMenu] { fillExportMenu(exportMenu); });
     m_exportButton->setMenu(exportMenu);
     row->addWidget(m_exportButton);
