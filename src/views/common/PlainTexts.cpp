@@ -1,6 +1,7 @@
 #include "views/common/PlainTexts.h"
 
 #include <QLabel>
+#include <QWidget>
 
 namespace PlainTexts {
 
@@ -16,6 +17,14 @@ QString toolTip(const QString &text)
     if (text.isEmpty())
         return text;
     return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+void setToolTip(QWidget *widget, const QString &text)
+{
+    widget->setToolTip(toolTip(text));
+    // Only a new text is told to a screen reader.
+    if (widget->accessibleDescription() != text)
+        widget->setAccessibleDescription(text);
 }
 
 QString buttonText(const QString &text)

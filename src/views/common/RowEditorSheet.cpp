@@ -90,6 +90,9 @@ RowEditorSheet::RowEditorSheet(AppViewModel *vm, const QString &title, const QSt
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Tab moves between the fields inside; the area that scrolls them is no stop of its own,
+    // which a screen reader would announce with no name.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *list = new QWidget(m_scroll);
     auto *cards = new QVBoxLayout(list);

@@ -211,6 +211,9 @@ QWidget *ConnectionView::buildBody()
     m_bodyScroll = new QScrollArea(m_card);
     m_bodyScroll->setObjectName(QStringLiteral("connectionFormBody"));
     m_bodyScroll->setFrameShape(QFrame::NoFrame);
+    // Tab moves between the fields inside; the area that scrolls them is no stop of its own,
+    // which a screen reader would announce with no name.
+    m_bodyScroll->setFocusPolicy(Qt::NoFocus);
     m_bodyScroll->setWidgetResizable(true);
     m_bodyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_bodyScroll->setBackgroundRole(QPalette::Window);

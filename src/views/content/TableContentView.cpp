@@ -9,6 +9,7 @@
 #include "views/common/ExportTargetCheck.h"
 #include "views/common/ErrorAlert.h"
 #include "views/common/Icons.h"
+#include "views/common/MenuTitle.h"
 #include "views/common/Prompter.h"
 #include "views/common/SharedPrompts.h"
 #include "views/common/FocusedCellEditorSheet.h"
@@ -305,6 +306,7 @@ void TableContentView::buildFooter()
     m_export = SharedPrompts::exportMenuButton(m_footer);
     // The menu is built when it opens, so its items follow the selection of that moment.
     auto *menu = new QMenu(m_export);
+    MenuTitle::set(menu, m_export->accessibleName());
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
         std::unique_ptr<QMenu> fresh = exportMenu();

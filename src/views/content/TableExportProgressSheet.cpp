@@ -99,7 +99,7 @@ void TableExportProgressSheet::setProgress(const TableExportProgress &progress)
 {
     m_progress = progress;
     m_file->setText(progress.outputFileName);
-    m_file->setToolTip(PlainTexts::toolTip(progress.outputFileName));
+    PlainTexts::setToolTip(m_file, progress.outputFileName);
     const std::optional<double> value = progressValue(progress);
     if (value) {
         m_bar->setRange(0, barRange);

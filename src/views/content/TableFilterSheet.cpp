@@ -2,10 +2,12 @@
 
 #include "views/common/AccessibleValue.h"
 #include "views/common/Icons.h"
+#include "views/common/MenuTitle.h"
 #include "views/common/PlainTexts.h"
 #include "views/common/SheetParts.h"
 #include "views/common/TableColumnKind.h"
 
+#include <QActionGroup>
 #include <QButtonGroup>
 #include <QDateTimeEdit>
 #include <QFrame>
@@ -41,8 +43,21 @@ QToolButton *menuFace(const QString &face, const QString &accessibleName, QWidge
     button->setPopupMode(QToolButton::InstantPopup);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setMenu(new QMenu(button));
+    auto *menu = new QMenu(button);
+    MenuTitle::set(menu, accessibleName);
+    // The current choice is checked, so a screen reader hears which entry the face shows.
+    auto *choices = new QActionGroup(menu);
+    choices->setExclusive(true);
+    button->setMenu(menu);
     return button;
+}
+
+// One entry of a menu face's menu, checked when it is the current choice.
+void offerChoice(QToolButton *face, QAction *action, bool current)
+{
+    action->setCheckable(true);
+    action->setChecked(current);
+    face->menu()->findChild<QActionGroup *>()->addAction(action);
 }
 
 QPushButton *trashButton(const QString &accessibleName, QWidget *parent)
@@ -54,7 +69,7 @@ QPushButton *trashButton(const QString &accessibleName, QWidget *parent)
     button->setFlat(true);
     button->setAccessibleName(accessibleName);
     // The name may be a saved filter's: shown as the text it is.
-    button->setToolTip(PlainTexts::toolTip(accessibleName));
+    PlainTexts::setToolTip(button, accessibleName);
     return button;
 }
 
@@ -108,6 +123,9 @@ TableFilterSheet::TableFilterSheet(const SidebarItem &table, const QList<ColumnI
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab moves between the fields inside; the area that scrolls them is no stop of its own,
+    // which a screen reader would announce with no name.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *content = new QWidget(scroll);
     auto *stack = new QVBoxLayout(content);
@@ -501,6 +519,7 @@ QWidget *TableFilterSheet::ruleCard(int index)
     for (const ColumnInfo &column : uniqueColumns()) {
         const QString field = column.field;
         QAction *action = columnMenu->menu()->addAction(PlainTexts::buttonText(field));
+        offerChoice(columnMenu, action, field == rule.column);
         connect(action, &QAction::triggered, this, [this, index, field] { chooseColumn(index, field); });
     }
     controls->addWidget(columnMenu, 1);
@@ -508,6 +527,7 @@ QWidget *TableFilterSheet::ruleCard(int index)
     operatorMenu->setObjectName(QStringLiteral("operatorMenu"));
     for (TableFilterOperator op : operatorsForColumnType(columnType(rule))) {
         QAction *action = operatorMenu->menu()->addAction(PlainTexts::buttonText(title(op)));
+        offerChoice(operatorMenu, action, op == rule.operator_);
         connect(action, &QAction::triggered, this, [this, index, op] { chooseOperator(index, op); });
     }
     controls->addWidget(operatorMenu, 1);

@@ -147,8 +147,10 @@ QVariant DataGridTableModel::headerData(int section, Qt::Orientation orientation
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return section == 0 ? QString() : m_titles.value(section - 1);
+    case Qt::AccessibleTextRole:
+        // The row numbers' header shows nothing, but a screen reader names the column it heads.
+        return section == 0 ? rowNumberHeaderName() : m_titles.value(section - 1);
     case ColumnIdentifierRole:
         return section == 0 ? QStringLiteral("_sqlitetindle_row_header") : QString::number(section - 1);
     default:

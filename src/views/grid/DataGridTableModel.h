@@ -57,6 +57,8 @@ public:
     // Whether a data cell holds SQL NULL, drawn as the faint "NULL" marker.
     bool isNullCell(int row, int dataColumn) const;
     QString rowNumberText(int row) const { return QString::number(qint64(m_rowNumberOffset) + row + 1); }
+    // What a screen reader calls the row-number column, whose header shows no text.
+    static QString rowNumberHeaderName() { return QStringLiteral("Row Number"); }
     bool isCellSelected(int row, int dataColumn) const;
     // The colour a cell's text is drawn in when it is not selected; none for the plain text colour.
     std::optional<QColor> textColor(const QModelIndex &index, const QPalette &palette) const;

@@ -57,6 +57,16 @@ std::unique_ptr<QMenu> NativeDataGrid::buildContextMenu(const QList<int> &rows, 
     // The table is the menu's parent so the menu opens over the right window; whoever holds the
     // pointer deletes it.
     auto menu = std::make_unique<QMenu>(m_table);
+    // A screen reader announces the menu by what it acts on: the cells, or the row by its number.
+    QString subject;
+    if (m_selectedCells.size() >= 2)
+        subject = QStringLiteral("Selected Cells");
+    else if (rows.size() == 1)
+        subject = QStringLiteral("Row ") + m_model->rowNumberText(rows.first());
+    else
+        subject = QString::number(rows.size()) + QStringLiteral(" Rows");
+    menu->setTitle(subject);
+    menu->setAccessibleName(subject);
     const auto add = [&](const QString &title, void (NativeDataGrid::*command)()) {
         QAction *action = menu->addAction(title);
         connect(action, &QAction::triggered, this, command);

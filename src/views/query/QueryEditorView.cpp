@@ -1,6 +1,7 @@
 #include "views/query/QueryEditorView.h"
 
 #include "views/common/AccessibleValue.h"
+#include "views/common/MenuTitle.h"
 #include "views/common/WrappedLabel.h"
 #include "views/common/PlainTexts.h"
 #include "models/SettingsKeys.h"
@@ -25,6 +26,7 @@
 #include <QTabBar>
 #include <QTextCursor>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -173,6 +175,9 @@ QWidget *QueryEditorView::buildTabStrip()
     m_tabBar->setExpanding(false);
     m_tabBar->setDocumentMode(true);
     m_tabBar->setUsesScrollButtons(true);
+    // The tabs' tooltips are shown from here: a tab's own tooltip is also what a screen reader
+    // reads as its description, and there the markup that keeps a title literal would be heard.
+    m_tabBar->installEventFilter(this);
     connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
         if (m_syncingTabs || index < 0)
             return;
@@ -210,7 +215,6 @@ void QueryEditorView::syncTabs()
     for (int i = 0; i < tabs.size(); ++i) {
         // Titles are data; a tab bar reads '&' as a mnemonic.
         m_tabBar->setTabText(i, PlainTexts::buttonText(tabs[i].title));
-        m_tabBar->setTabToolTip(i, PlainTexts::toolTip(tabs[i].title));
         m_tabBar->setTabData(i, tabs[i].id);
         if (selected && tabs[i].id == selected->id)
             current = i;
@@ -433,6 +437,17 @@ void QueryEditorView::storeEditorHeight()
 
 bool QueryEditorView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_tabBar && event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const int index = m_tabBar->tabAt(help->pos());
+        const QList<QueryTab> tabs = m_vm->query().queryTabs();
+        if (index >= 0 && index < tabs.size())
+            QToolTip::showText(help->globalPos(), PlainTexts::toolTip(tabs[index].title), m_tabBar,
+                               m_tabBar->tabRect(index));
+        else
+            QToolTip::hideText();
+        return true;
+    }
     if (watched == m_splitter && event->type() == QEvent::Resize && !m_draggingDivider) {
         const auto *resize = static_cast<QResizeEvent *>(event);
         if (resize->oldSize().height() != resize->size().height())
@@ -594,6 +609,7 @@ QWidget *QueryEditorView::buildFootBar()
     m_exportButton->setPopupMode(QToolButton::InstantPopup);
     m_exportButton->setAutoRaise(true);
     auto *exportMenu = new QMenu(m_exportButton);
+    MenuTitle::set(exportMenu, m_exportButton->accessibleName());
     connect(exportMenu, &QMenu::aboutToShow, this, [this, exportMenu] { fillExportMenu(exportMenu); });
     m_exportButton->setMenu(exportMenu);
     row->addWidget(m_exportButton);

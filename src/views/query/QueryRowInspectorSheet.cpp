@@ -37,6 +37,9 @@ QueryRowInspectorSheet::QueryRowInspectorSheet(const QStringList &columns, const
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab moves between the fields inside; the area that scrolls them is no stop of its own,
+    // which a screen reader would announce with no name.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *fields = new QWidget(scroll);
     auto *stack = new QVBoxLayout(fields);
     stack->setContentsMargins(16, 16, 16, 16);

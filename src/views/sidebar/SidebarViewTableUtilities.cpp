@@ -1,6 +1,7 @@
 #include "views/sidebar/SidebarView.h"
 
 #include "viewmodel/AppViewModel.h"
+#include "views/common/MenuTitle.h"
 #include "views/common/Prompter.h"
 #include "views/sidebar/CopyTableDataSidebarSheet.h"
 #include "views/sidebar/CreateTableSheet.h"
@@ -44,15 +45,18 @@ std::unique_ptr<QMenu> SidebarView::contextMenu(const SidebarItem &item)
     menu->setObjectName(QStringLiteral("sidebarContextMenu"));
     const bool allTables = std::all_of(subjects.cbegin(), subjects.cend(), std::mem_fn(&SidebarItem::isTable));
     if (subjects.size() > 1 && allTables) {
+        MenuTitle::set(menu.get(), QStringLiteral("Selected Tables"));
         menu->addAction(QStringLiteral("Dump Selected Tables") + ellipsis, this,
                         [this, subjects] { dumpSelectedTables(subjects); });
         return menu;
     }
 
+    MenuTitle::set(menu.get(), item.name);
     menu->addAction(QStringLiteral("Rename Table") + ellipsis, this, [this, item] { showRenameSheet(item); });
 
     QMenu *utilities = menu->addMenu(QStringLiteral("Table Utilities"));
     utilities->setObjectName(QStringLiteral("tableUtilitiesMenu"));
+    MenuTitle::set(utilities, QStringLiteral("Table Utilities"));
     utilities->addAction(QStringLiteral("Dump Table") + ellipsis, this, [this, item] { dumpTable(item); });
     utilities->addSeparator();
     utilities->addAction(QStringLiteral("Duplicate Table") + ellipsis, this, [this, item] {

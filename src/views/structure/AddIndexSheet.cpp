@@ -29,6 +29,9 @@ AddIndexSheet::AddIndexSheet(const QStringList &columns, CreateAction onCreate, 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab moves between the fields inside; the area that scrolls them is no stop of its own,
+    // which a screen reader would announce with no name.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *form = new QWidget(scroll);
     auto *formColumn = new QVBoxLayout(form);

@@ -63,6 +63,9 @@ QVBoxLayout *TransferSheet::buildFrame(const QString &title, const QString &subt
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Tab moves between the fields inside; the area that scrolls them is no stop of its own,
+    // which a screen reader would announce with no name.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(m_scroll);
     auto *cards = new QVBoxLayout(content);

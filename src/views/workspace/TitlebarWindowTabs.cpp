@@ -1,5 +1,6 @@
 #include "views/workspace/TitlebarWindowTabs.h"
 
+#include "views/common/AccessibleRole.h"
 #include "views/common/Fonts.h"
 #include "views/common/PlainTexts.h"
 #include "app/WorkspaceTab.h"
@@ -7,6 +8,7 @@
 #include "views/common/Icons.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -34,6 +36,19 @@ QString oneLine(QString text)
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     return text;
+}
+
+// Where the tab's file is: its path, or user@host:path over SSH; empty while it is not connected.
+QString filePlace(const WorkspaceTab *tab)
+{
+    const AppViewModel *vm = tab ? tab->vm() : nullptr;
+    if (!vm || !vm->isConnected() || !vm->currentConnectionConfig())
+        return {};
+    const SavedConnection &connection = *vm->currentConnectionConfig();
+    if (connection.location != SavedConnection::Location::remoteSSH)
+        return connection.filePath;
+    const QString user = connection.sshUser.isEmpty() ? QString() : connection.sshUser + QLatin1Char('@');
+    return user + connection.sshHost + QLatin1Char(':') + connection.filePath;
 }
 
 const qreal cornerRadius = 11;
@@ -100,6 +115,7 @@ public:
 
     QUuid id() const { return m_id; }
     WorkspaceTab *tab() const { return m_tab; }
+    bool isSelected() const { return m_strip->isSelected(m_tab); }
     CloseButton *closeButton() const { return m_close; }
 
     // Reads the title and close state again; the button's own text stays empty, so a "&" in
@@ -110,15 +126,17 @@ public:
         m_showsClose = m_tab && m_strip->showsClose(m_tab);
         if (title != m_title) {
             m_title = title;
-            // A screen reader takes a tooltip, markup and all, for the description when there
-            // is none; it gets the tooltip's text as shown instead.
             setAccessibleName(title);
-            setAccessibleDescription(title);
             setToolTip(PlainTexts::toolTip(title));
             m_close->setAccessibleName(QStringLiteral("Close ") + title);
-            m_close->setAccessibleDescription(QStringLiteral("Close ") + title);
-            m_close->setToolTip(PlainTexts::toolTip(QStringLiteral("Close ") + title));
+            PlainTexts::setToolTip(m_close, QStringLiteral("Close ") + title);
         }
+        // A screen reader takes a tooltip, markup and all, for the description when there is
+        // none; the file's path tells two tabs of files named alike apart.
+        const QString place = filePlace(m_tab);
+        const QString description = place.isEmpty() ? title : place;
+        if (accessibleDescription() != description)
+            setAccessibleDescription(description);
         m_close->setVisible(m_showsClose);
         const QSize size = sizeHint();
         if (size != this->size()) {
@@ -194,8 +212,55 @@ private:
     bool m_showsClose = false;
 };
 
+// A tab as a screen reader meets it: a page tab of the strip's list that it can press, marked
+// selected while it is the selected one.
+class TitlebarWindowTabs::TabAccessible : public QAccessibleWidget {
+public:
+    explicit TabAccessible(TabItem *item) : QAccessibleWidget(item, QAccessible::PageTab) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = static_cast<const TabItem *>(widget())->isSelected();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (widget()->isEnabled())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction() && widget()->isEnabled())
+            static_cast<TabItem *>(widget())->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+    // The tab item declares no class of its own to Qt, which asks for it by its base's name.
+    static QAccessibleInterface *factory(const QString &className, QObject *object)
+    {
+        if (className != QLatin1String("QAbstractButton"))
+            return nullptr;
+        auto *item = dynamic_cast<TabItem *>(object);
+        return item ? new TabAccessible(item) : nullptr;
+    }
+};
+
 TitlebarWindowTabs::TitlebarWindowTabs(QWidget *parent) : QWidget(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&TabAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    AccessibleRole::install(QString::fromLatin1(staticMetaObject.className()), QAccessible::PageTabList);
+    setAccessibleName(QStringLiteral("Workspace Tabs"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *layout = new QHBoxLayout(this);
     // Two points of margin above and below the tabs, plus two more that the row around the
@@ -217,6 +282,9 @@ void TitlebarWindowTabs::setTabs(const QList<WorkspaceTab *> &tabs)
             item = new TabItem(this, tab);
             connect(tab, &WorkspaceTab::titleChanged, this, &TitlebarWindowTabs::refresh);
             connect(tab, &WorkspaceTab::connectedChanged, this, &TitlebarWindowTabs::refresh);
+            // Another file opened in the tab changes the path it is described by.
+            if (tab->vm())
+                connect(tab->vm(), &AppViewModel::connectionChanged, item, &TabItem::sync);
         }
         items.append(item);
     }
@@ -257,8 +325,20 @@ void TitlebarWindowTabs::setSelectedTabID(const std::optional<QUuid> &id)
 {
     if (id == m_selectedTabID)
         return;
+    TabItem *before = m_selectedTabID ? itemFor(*m_selectedTabID) : nullptr;
     m_selectedTabID = id;
     refresh();
+    // A screen reader hears which tab lost the selection and which one took it.
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.selected = true;
+    for (TabItem *item : {before, id ? itemFor(*id) : nullptr}) {
+        if (!item)
+            continue;
+        QAccessibleStateChangeEvent event(item, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TitlebarWindowTabs::handleHover(const QUuid &id, bool isInside)

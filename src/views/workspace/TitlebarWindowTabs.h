@@ -13,7 +13,9 @@ class QAbstractButton;
 class WorkspaceTab;
 
 // The window's own strip of workspace tabs: one rounded, focusable tab button per workspace
-// tab, the selected one tinted with the accent colour, a close button on the selected tab.
+// tab, the selected one tinted with the accent colour, a close button on the selected tab. A
+// screen reader meets a list of page tabs, the selected one marked so, each described by the
+// path of its file, so two tabs of files named alike are told apart.
 // A pure view: clicks only call onSelect or onClose with the tab's id; whoever owns the strip
 // changes the workspace state and passes the new list and selection back in.
 class TitlebarWindowTabs : public QWidget {
@@ -75,6 +77,7 @@ protected:
 private:
     class TabItem;
     class CloseButton;
+    class TabAccessible;
 
     TabItem *itemFor(const QUuid &id) const;
     void refresh();

@@ -53,7 +53,7 @@ void WorkspaceStatusBar::fitText()
     const int width = m_label->contentsRect().width();
     const QString shown = width > 0 ? m_label->fontMetrics().elidedText(m_text, Qt::ElideRight, width) : m_text;
     m_label->setText(shown);
-    m_label->setToolTip(shown == m_text ? QString() : PlainTexts::toolTip(m_text));
+    PlainTexts::setToolTip(m_label, shown == m_text ? QString() : m_text);
 }
 
 bool WorkspaceStatusBar::eventFilter(QObject *watched, QEvent *event)

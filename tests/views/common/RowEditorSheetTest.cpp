@@ -1,6 +1,7 @@
 #include "models/CellEditorText.h"
 #include "EditorSheetFixture.h"
 #include "views/AccessibleEntry.h"
+#include "views/TabStops.h"
 
 #include "sql/ValueValidator.h"
 #include "views/common/RowEditorSheet.h"
@@ -14,6 +15,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextCursor>
+
+#include <functional>
 
 namespace {
 
@@ -181,6 +184,22 @@ TEST_F(RowEditorSheetTest, OneLineFieldsTakeTextSetThroughTheAccessibleInterface
 }
 
 // An edited multi-line field keeps the loaded text's CRLF breaks and its no-break space.
+// Tab goes from field to field of either sheet, stopping only where a screen reader has a name to
+// announce: never at the area that scrolls the fields.
+TEST_F(RowEditorSheetTest, TabStopsOnlyAtNamedControls)
+{
+    const std::pair<const char *, std::function<std::unique_ptr<RowEditorSheet>()>> sheets[] = {
+        {"Edit Row", [this] { return openEditRow(); }},
+        {"Add Row", [this] { return openAddRow(); }},
+    };
+    for (const auto &[name, open] : sheets) {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<RowEditorSheet> sheet = open();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(unnamedTabStops(sheet.get()).toStdString(), "");
+    }
+}
+
 TEST_F(RowEditorSheetTest, AnEditedMultiLineFieldKeepsItsLineBreaks)
 {
     auto sheet = openEditRow();

@@ -5,6 +5,7 @@
 #include "support/SqliteFile.h"
 #include "views/connection/InlineHelpButton.h"
 #include "views/connection/NewGroupSheet.h"
+#include "views/TabStops.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -476,6 +477,20 @@ TEST_F(ConnectionFormTest, EveryControlHasAnAccessibleNameAndLabelsArePlainText)
     ASSERT_TRUE(row);
     EXPECT_EQ(row->accessibleName(), "<i>x</i>");
     EXPECT_EQ(list().groupHeader("<b>Bold</b> & co")->accessibleName(), "<b>Bold</b> & co group");
+}
+
+// Tab walks the form of either location, and the saved list beside it, stopping only where a
+// screen reader has a name to announce: never at the area that scrolls the form.
+TEST_F(ConnectionFormTest, TabStopsOnlyAtNamedControls)
+{
+    const SavedConnection record = saved(QStringLiteral("Ledger"), QStringLiteral("/data/a.db"));
+    screen().selectConnection(record);
+    for (Location location : {Location::local, Location::remoteSSH}) {
+        SCOPED_TRACE(rawValue(location).toStdString());
+        setLocation(location);
+        QApplication::processEvents();
+        EXPECT_EQ(unnamedTabStops(&screen()).toStdString(), "");
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QFile>
 #include <QKeyEvent>
+#include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -343,6 +344,24 @@ TEST_F(ExportProgressSheetTest, OnlyItsOwnerClosesIt)
     EXPECT_TRUE(sheet.isVisible());
     sheet.finish();
     EXPECT_FALSE(sheet.isVisible());
+}
+
+// The file's name reads to a screen reader as it is written, markup characters and all: the
+// tooltip that keeps it literal on screen leaves no markup in the label's description.
+TEST_F(ExportProgressSheetTest, TheFileNameIsDescribedAsWritten)
+{
+    TableExportProgressSheet sheet(TableExportProgress{});
+    for (const QString &name : {QStringLiteral("out.csv"), QStringLiteral("<b>a</b> & b.csv")}) {
+        SCOPED_TRACE(name.toStdString());
+        sheet.setProgress(TableExportProgress{QStringLiteral("t"), name, TableExportProgress::Phase::preparing, 0, 1});
+        QLabel *file = nullptr;
+        for (QLabel *label : sheet.findChildren<QLabel *>()) {
+            if (label->text() == name)
+                file = label;
+        }
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(file)->text(QAccessible::Description), name);
+    }
 }
 
 } // namespace

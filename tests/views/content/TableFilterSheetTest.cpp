@@ -1,6 +1,7 @@
 #include "views/ShownToolTip.h"
 #include "ContentViewFixture.h"
 #include "views/AccessibleEntry.h"
+#include "views/TabStops.h"
 
 #include "views/content/TableFilterSheet.h"
 
@@ -398,6 +399,68 @@ TEST_F(ContentFilterTest, SavedFiltersFollowTheStoreAndApplyReloadsTheFirstPage)
     EXPECT_EQ(model->content().tableData()->rows.size(), 2);
     EXPECT_EQ(model->content().tableFilters().size(), 1);
     EXPECT_EQ(screen->filterChip()->text(), QStringLiteral("1 filter \u00B7 Match All"));
+}
+
+// Tab goes through the rules and the saved filters, stopping only where a screen reader has a
+// name to announce: never at the area that scrolls them.
+TEST_F(TableFilterSheetTest, TabStopsOnlyAtNamedControls)
+{
+    auto sheet = make({ruleOf(QStringLiteral("name"), TableFilterOperator::contains, QStringLiteral("a")),
+                       ruleOf(QStringLiteral("born"), TableFilterOperator::equals, QStringLiteral("2024-01-02"))},
+                      TableFilterJoinMode::and_,
+                      {savedOf(QStringLiteral("Adults"), {ruleOf(QStringLiteral("age"), TableFilterOperator::greaterThan,
+                                                                 QStringLiteral("17"))},
+                               TableFilterJoinMode::and_)});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(unnamedTabStops(sheet.get()).toStdString(), "");
+}
+
+// The remove button reads as its name alone: its tooltip's markup stays out of its description.
+TEST_F(TableFilterSheetTest, TheRemoveButtonIsDescribedWithoutMarkup)
+{
+    auto sheet = make();
+    QPushButton *found = nullptr;
+    for (QPushButton *button : cards(sheet.get()).first()->findChildren<QPushButton *>()) {
+        if (button->accessibleName() == QStringLiteral("Remove rule"))
+            found = button;
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(found)->text(QAccessible::Description), QStringLiteral("Remove rule"));
+    EXPECT_EQ(shownToolTip(found->toolTip()), QStringLiteral("Remove rule"));
+}
+
+// Each menu of a rule is named after its caption and checks the choice its face shows, so a
+// screen reader hears which entry is current; choosing another moves the check.
+TEST_F(TableFilterSheetTest, RuleMenusAreNamedAndCheckTheCurrentChoice)
+{
+    auto sheet = make({ruleOf(QStringLiteral("age"), TableFilterOperator::greaterThan, QStringLiteral("3"))});
+    const auto checkedEntries = [&](const char *menuName) {
+        QStringList checked;
+        QMenu *menu = cards(sheet.get()).first()->findChild<QToolButton *>(QString::fromLatin1(menuName))->menu();
+        for (int i = 0; i < menu->actions().size(); ++i) {
+            QAccessibleInterface *entry = QAccessible::queryAccessibleInterface(menu)->child(i);
+            if (entry && entry->state().checkable && entry->state().checked)
+                checked.append(entry->text(QAccessible::Name));
+        }
+        return checked;
+    };
+    struct Case {
+        const char *menu;
+        const char *name;
+    };
+    for (const Case &c : {Case{"columnMenu", "Column"}, Case{"operatorMenu", "Operator"}}) {
+        QMenu *menu = cards(sheet.get()).first()->findChild<QToolButton *>(QString::fromLatin1(c.menu))->menu();
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name), QString::fromLatin1(c.name));
+    }
+    EXPECT_EQ(checkedEntries("columnMenu"), QStringList{QStringLiteral("age")});
+    EXPECT_EQ(checkedEntries("operatorMenu"), QStringList{title(TableFilterOperator::greaterThan)});
+
+    const QList<QAction *> columns =
+        cards(sheet.get()).first()->findChild<QToolButton *>(QStringLiteral("columnMenu"))->menu()->actions();
+    columns.at(0)->trigger(); // "name"
+    QCoreApplication::processEvents();
+    EXPECT_EQ(checkedEntries("columnMenu"), QStringList{QStringLiteral("name")});
+    EXPECT_EQ(checkedEntries("operatorMenu"), QStringList{title(sheet->rules().first().operator_)});
 }
 
 } // namespace

@@ -5,12 +5,14 @@
 #include "views/grid/ContextMenuTableView.h"
 #include "views/grid/NativeDataGrid.h"
 #include "views/ScriptedPrompter.h"
+#include "views/ShownToolTip.h"
 #include "views/query/QueryEditorView.h"
 #include "views/query/QueryHistoryView.h"
 #include "views/query/SQLEditor.h"
 #include "views/query/SavedQueriesSheet.h"
 #include "views/workspace/ConnectedTab.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +96,32 @@ protected:
     AppViewModel vm{&store};
     std::unique_ptr<QueryEditorView> view;
 };
+
+// A screen reader hears each query tab by its title, with no markup in its description; the
+// pointer still gets the whole title as the tab's tooltip.
+TEST_F(QueryEditorViewTest, QueryTabsAreDescribedWithoutMarkup)
+{
+    view->addQueryTabAction();
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(view->tabBar());
+    ASSERT_NE(bar, nullptr);
+    QStringList names;
+    for (int i = 0; i < bar->childCount(); ++i) {
+        QAccessibleInterface *child = bar->child(i);
+        if (!child || child->role() != QAccessible::PageTab)
+            continue;
+        const QString name = child->text(QAccessible::Name);
+        const QString description = child->text(QAccessible::Description);
+        names.append(name);
+        EXPECT_TRUE(description.isEmpty() || description == name) << description.toStdString();
+    }
+    EXPECT_EQ(names, (QStringList{tab(0).title, tab(1).title}));
+
+    const QPoint point = view->tabBar()->tabRect(1).center();
+    QHelpEvent help(QEvent::ToolTip, point, view->tabBar()->mapToGlobal(point));
+    QCoreApplication::sendEvent(view->tabBar(), &help);
+    EXPECT_EQ(shownToolTip(QToolTip::text()), tab(1).title);
+    QToolTip::hideText();
+}
 
 // What is typed into a tab survives everything that changes which tab the editor shows, and is
 // in the tab itself afterwards.

@@ -12,6 +12,7 @@
 #include "views/structure/TriggerEditorSheet.h"
 #include "views/structure/TriggersSheet.h"
 #include "support/WorkspaceTestAccess.h"
+#include "views/TabStops.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -249,6 +250,18 @@ TEST_F(StructureChangesTest, IndexColumnsKeepTheOrderTheyWereTicked)
     settle();
     EXPECT_EQ(rows(QStringLiteral("SELECT name FROM pragma_index_info('idx_names') ORDER BY seqno")),
               (Rows{{"last_name"}, {"first_name"}}));
+}
+
+// Tab goes from the name to each column's tick box, stopping only where a screen reader has a
+// name to announce: never at the area that scrolls the columns.
+TEST_F(StructureChangesTest, AddIndexTabStopsOnlyAtNamedControls)
+{
+    open(changesSchema);
+    select(table(QStringLiteral("people")));
+    AddIndexSheet *sheet = openAddIndex();
+    ASSERT_NE(sheet, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(unnamedTabStops(sheet).toStdString(), "");
 }
 
 // A screen reader reads each position as the number shown, renumbered as ticks are taken

@@ -3,6 +3,7 @@
 #include "views/transfer/CSVMappingModel.h"
 #include "views/transfer/TableCSVImportSheet.h"
 #include "support/WorkspaceTestAccess.h"
+#include "views/TabStops.h"
 
 #include <QCheckBox>
 #include <QAccessible>
@@ -95,6 +96,17 @@ TEST_F(TableCSVImportSheetTest, AutoMapFindsColumnsByNameOrPosition)
 
 // Generated columns take no value: the sheet neither offers nor auto-maps them, and a file that
 // holds them imports the other columns.
+// With a file read, Tab goes through the options, the mapping and the preview stopping only
+// where a screen reader has a name to announce.
+TEST_F(TableCSVImportSheetTest, WithAFileTabStopsOnlyAtNamedControls)
+{
+    open(peopleSchema);
+    auto sheet = openSheet();
+    load(*sheet, "name,email\nbo,bo@example.org\n");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(unnamedTabStops(sheet.get()).toStdString(), "");
+}
+
 TEST_F(TableCSVImportSheetTest, GeneratedColumnsAreNoTargets)
 {
     open(QStringLiteral("CREATE TABLE g(id INTEGER PRIMARY KEY, a INTEGER, dbl INTEGER GENERATED ALWAYS AS (a*2) VIRTUAL,"

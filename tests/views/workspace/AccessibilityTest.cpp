@@ -4,10 +4,16 @@
 #include "support/TempFolder.h"
 #include "views/HiddenLabelValues.h"
 #include "views/ScriptedPrompter.h"
+#include "views/TabStops.h"
 #include "views/workspace/ContentView.h"
 #include "views/workspace/MainWindow.h"
 #include "views/workspace/SQLiteTindleApp.h"
 #include "views/connection/SavedConnectionList.h"
+#include "views/content/TableContentView.h"
+#include "views/grid/ContextMenuTableView.h"
+#include "views/grid/NativeDataGrid.h"
+#include "views/query/QueryEditorView.h"
+#include "views/sidebar/SidebarView.h"
 #include "views/connection/SavedConnectionRow.h"
 #include "views/workspace/SettingsView.h"
 #include "views/workspace/SettingsWindow.h"
@@ -19,6 +25,9 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTest>
 
@@ -198,6 +207,118 @@ TEST_F(AccessibilityTest, EveryModeWithAnOpenTableAnnouncesItsControls)
         QCoreApplication::processEvents();
         EXPECT_EQ(accessibilityFaults(&view).toStdString(), "") << "mode " << int(mode);
         EXPECT_EQ(unnamedControls(&view).toStdString(), "") << "mode " << int(mode);
+    }
+}
+
+// The Content mode and a query result, with a table of two rows open, as a user reaches them.
+class OpenTableAccessibilityTest : public AccessibilityTest {
+protected:
+    void SetUp() override
+    {
+        AccessibilityTest::SetUp();
+        view.resize(1200, 760);
+        view.show();
+        vm = workspaces.tabs().first()->vm();
+        connectToNewFile(vm, folder());
+        SqliteFile::run(path(QStringLiteral("shop.sqlite")), "INSERT INTO items(name) VALUES ('pen'), ('ink')");
+        await(vm->selectItem(items).future());
+        ASSERT_TRUE(spinUntil([&] { return vm->content().tableData().has_value() && !vm->isLoading(); }));
+        vm->query().setSelectedQueryText(QStringLiteral("SELECT * FROM items"));
+        await(vm->query().runQuery().future());
+    }
+
+    void show(ContentTab mode)
+    {
+        view.selectedScene()->modeButton(mode)->click();
+        ASSERT_TRUE(spinUntil([&] { return !vm->isLoading(); }));
+        QCoreApplication::processEvents();
+    }
+
+    // The grid of the pane a mode shows.
+    NativeDataGrid *grid(ContentTab mode)
+    {
+        QWidget *pane = mode == ContentTab::query ? view.selectedScene()->queryPane() : view.selectedScene()->contentPane();
+        for (NativeDataGrid *grid : pane->findChildren<NativeDataGrid *>()) {
+            if (grid->isVisible())
+                return grid;
+        }
+        return nullptr;
+    }
+
+    static QString menuName(QMenu *menu)
+    {
+        QAccessibleInterface *accessible = menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
+        return accessible ? accessible->text(QAccessible::Name) : QStringLiteral("(no menu)");
+    }
+
+    const SidebarItem items{QStringLiteral("main"), QStringLiteral("items"), SidebarItem::Kind::table};
+    AppViewModel *vm = nullptr;
+};
+
+// The row numbers' column shows no header text, but a screen reader walking either grid's
+// headers hears it named, followed by the columns' own names.
+TEST_F(OpenTableAccessibilityTest, TheRowNumberColumnIsNamedInBothGrids)
+{
+    for (ContentTab mode : {ContentTab::content, ContentTab::query}) {
+        SCOPED_TRACE(int(mode));
+        show(mode);
+        NativeDataGrid *shown = grid(mode);
+        ASSERT_NE(shown, nullptr);
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(shown->tableView());
+        ASSERT_NE(table, nullptr);
+        QStringList headers;
+        for (int i = 0; i < table->childCount(); ++i) {
+            QAccessibleInterface *child = table->child(i);
+            if (child && child->role() == QAccessible::ColumnHeader)
+                headers.append(child->text(QAccessible::Name));
+        }
+        ASSERT_GE(headers.size(), 2);
+        EXPECT_EQ(headers.at(0), QStringLiteral("Row Number"));
+        EXPECT_EQ(headers.at(1), QStringLiteral("id"));
+        // On screen the header stays blank.
+        EXPECT_EQ(shown->tableView()->model()->headerData(0, Qt::Horizontal).toString(), QString());
+    }
+}
+
+// Every pop-up menu tells a screen reader what it is the menu of: the button that opens it, or
+// the table, rows or cells it acts on.
+TEST_F(OpenTableAccessibilityTest, EveryPopupMenuIsNamed)
+{
+    show(ContentTab::content);
+    auto *sidebar = view.selectedScene()->sidebarPane()->findChild<SidebarView *>();
+    ASSERT_NE(sidebar, nullptr);
+    const std::unique_ptr<QMenu> tableMenu = sidebar->contextMenu(items);
+    ASSERT_NE(tableMenu, nullptr);
+    QMenu *utilities = tableMenu->findChild<QMenu *>(QStringLiteral("tableUtilitiesMenu"));
+    NativeDataGrid *content = grid(ContentTab::content);
+    ASSERT_NE(content, nullptr);
+    const std::unique_ptr<QMenu> rowMenu = content->buildContextMenu({1}, 1);
+    const std::unique_ptr<QMenu> rowsMenu = content->buildContextMenu({0, 1}, 1);
+    const auto exportMenu = [&](QWidget *pane, const QString &button) -> QMenu * {
+        for (QToolButton *tool : pane->findChildren<QToolButton *>()) {
+            if (tool->accessibleName() == button)
+                return tool->menu();
+        }
+        return nullptr;
+    };
+    struct Case {
+        const char *what;
+        QMenu *menu;
+        QString name;
+    };
+    const Case cases[] = {
+        {"sidebar row", tableMenu.get(), QStringLiteral("items")},
+        {"table utilities", utilities, QStringLiteral("Table Utilities")},
+        {"grid row", rowMenu.get(), QStringLiteral("Row 2")},
+        {"grid rows", rowsMenu.get(), QStringLiteral("2 Rows")},
+        {"content export", exportMenu(view.selectedScene()->contentPane(), QStringLiteral("Export results")),
+         QStringLiteral("Export results")},
+        {"query export", exportMenu(view.selectedScene()->queryPane(), QStringLiteral("Export")),
+         QStringLiteral("Export")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(menuName(c.menu), c.name);
     }
 }
 
@@ -415,6 +536,20 @@ TEST(SettingsAccessibilityTest, EveryControlOfBothSettingsTabsHasAName)
     for (auto tab : {SettingsView::SettingsTab::general, SettingsView::SettingsTab::query}) {
         settings.setSelectedTab(tab);
         EXPECT_EQ(unnamedControls(&settings).toStdString(), "");
+    }
+}
+
+// Tab goes through either tab of the Settings window stopping only where a screen reader has a
+// name to announce.
+TEST(SettingsAccessibilityTest, TabStopsOnlyAtNamedControls)
+{
+    SettingsWindow settings;
+    settings.present();
+    for (auto tab : {SettingsView::SettingsTab::general, SettingsView::SettingsTab::query}) {
+        SCOPED_TRACE(int(tab));
+        settings.settingsView()->setSelectedTab(tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(unnamedTabStops(&settings).toStdString(), "");
     }
 }
 

@@ -213,6 +213,67 @@ TEST_F(TitlebarWindowTabsTest, TitlesFromDataStayPlainText)
     EXPECT_EQ(described(close), "Close archive");
 }
 
+// A screen reader meets a list of page tabs and reads which one is selected, also after the
+// selection moves; two tabs of files named alike are told apart by their files' paths, local or
+// over SSH, and a tab that opens another file is described by the new path.
+TEST_F(TitlebarWindowTabsTest, TabsAreSelectablePageTabsDescribedByTheirFiles)
+{
+    struct Place {
+        SavedConnection::Location location;
+        const char *path;
+        const char *user;
+        const char *description;
+    };
+    const Place places[] = {
+        {SavedConnection::Location::local, "/data/north/shop.sqlite", "", "/data/north/shop.sqlite"},
+        {SavedConnection::Location::remoteSSH, "/srv/south/shop.sqlite", "ann", "ann@db.example:/srv/south/shop.sqlite"},
+        {SavedConnection::Location::remoteSSH, "/srv/shop.sqlite", "", "db.example:/srv/shop.sqlite"},
+    };
+    for (const Place &place : places) {
+        WorkspaceTab *tab = addTab(QStringLiteral("New File"));
+        SavedConnection connection;
+        connection.name = QStringLiteral("shop");
+        connection.location = place.location;
+        connection.filePath = QString::fromUtf8(place.path);
+        connection.sshHost = QStringLiteral("db.example");
+        connection.sshUser = QString::fromUtf8(place.user);
+        WorkspaceTestAccess::setCurrentConnectionConfig(*tab->vm(), connection);
+        WorkspaceTestAccess::setIsConnected(*tab->vm(), true);
+    }
+    show();
+    strip.setSelectedTabID(tabs[0]->id());
+
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&strip);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::PageTabList);
+    EXPECT_FALSE(list->text(QAccessible::Name).isEmpty());
+    const auto tabOf = [&](int i) { return QAccessible::queryAccessibleInterface(strip.tabButton(tabs[i]->id())); };
+    for (int i = 0; i < tabs.size(); ++i) {
+        SCOPED_TRACE(i);
+        QAccessibleInterface *tab = tabOf(i);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(list->indexOfChild(tab), i);
+        EXPECT_EQ(tab->role(), QAccessible::PageTab);
+        EXPECT_EQ(tab->text(QAccessible::Name), QStringLiteral("shop"));
+        EXPECT_EQ(tab->text(QAccessible::Description), QString::fromUtf8(places[i].description));
+        EXPECT_TRUE(tab->state().selectable);
+        EXPECT_EQ(bool(tab->state().selected), i == 0);
+    }
+
+    strip.setSelectedTabID(tabs[2]->id());
+    EXPECT_FALSE(tabOf(0)->state().selected);
+    EXPECT_TRUE(tabOf(2)->state().selected);
+    // Pressing a tab through the accessible interface selects it, as a click does.
+    ASSERT_TRUE(tabOf(1)->actionInterface());
+    tabOf(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(selected, QList<QUuid>{tabs[1]->id()});
+
+    SavedConnection moved = *tabs[0]->vm()->currentConnectionConfig();
+    moved.filePath = QStringLiteral("/data/east/shop.sqlite");
+    WorkspaceTestAccess::setCurrentConnectionConfig(*tabs[0]->vm(), moved);
+    EXPECT_EQ(tabOf(0)->text(QAccessible::Description), moved.filePath);
+}
+
 TEST_F(TitlebarWindowTabsTest, LongTitlesAreCutAtTheMaximumWidth)
 {
     WorkspaceTab *tab = addTab(QString(200, QLatin1Char('W')));

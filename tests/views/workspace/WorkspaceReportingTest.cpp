@@ -214,8 +214,9 @@ TEST_F(WorkspaceReportingTest, RefusedContentChangesAreAlertedOnce)
         EXPECT_TRUE(errors.first().contains(c.error)) << errors.first().toStdString();
         EXPECT_EQ(alerts(), errors);
         EXPECT_EQ(model->errorMessage(), std::nullopt) << "OK dismisses the error";
-        if (c.deletes)
+        if (c.deletes) {
             EXPECT_EQ(shownStatus(), QStringLiteral("Delete failed \u2014 backup: ") + onlyBackup("delete-row"));
+        }
     }
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM Album")), Rows{{"3"}});
     EXPECT_EQ(rows(QStringLiteral("SELECT v FROM guarded")), Rows{{"kept"}});
@@ -482,6 +483,9 @@ TEST_F(WorkspaceReportingTest, ALongStatusKeepsTheWindowWidth)
     EXPECT_NE(scene->statusBar()->textLabel()->text(), longText);
     EXPECT_EQ(scene->statusBar()->textLabel()->accessibleName(), longText);
     EXPECT_TRUE(scene->statusBar()->textLabel()->toolTip().contains(QString(600, QLatin1Char('x'))));
+    // The tooltip's markup stays out of what a screen reader reads.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(scene->statusBar()->textLabel())->text(QAccessible::Description),
+              longText);
 }
 
 // A failure an open sheet showed, met again once the sheet is gone, is alerted: the second
@@ -532,8 +536,9 @@ TEST_F(WorkspaceReportingTest, TheSameFailureAfterASheetShowedItIsAlertedAgain)
 
         EXPECT_EQ(alerts(), QStringList{c.error});
         EXPECT_EQ(model->errorMessage(), std::nullopt) << "OK dismisses the error";
-        if (!c.status.isEmpty())
+        if (!c.status.isEmpty()) {
             EXPECT_EQ(shownStatus(), c.status + QStringLiteral(" \u2014 backup: ") + onlyBackup("delete-row"));
+        }
         EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM Album")), Rows{{"3"}});
         scene.reset();
         model.reset();
