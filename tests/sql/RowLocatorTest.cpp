@@ -131,8 +131,9 @@ TEST(RowLocatorLiterals, EditsOfNumbersStayNumbers)
         ASSERT_EQ(engine.run(QStringLiteral("UPDATE e SET v = ") + literal), QString());
         const QString stored = engine.column(QStringLiteral("SELECT typeof(v) || ' ' || quote(v) FROM e")).value(0);
         EXPECT_EQ(stored.toStdString(), c.stored);
-        if (const std::optional<CellKind> kind = RowLocator::writtenKind(literal, info))
+        if (const std::optional<CellKind> kind = RowLocator::writtenKind(literal, info)) {
             EXPECT_EQ(stored.section(QLatin1Char(' '), 0, 0).at(0).toLatin1(), char(*kind));
+        }
     }
 }
 

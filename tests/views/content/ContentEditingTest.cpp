@@ -669,8 +669,9 @@ TEST_F(ContentEditingTest, TablesWithoutAKeyOpenNoEditor)
         c.act();
         waitIdle();
         EXPECT_EQ(prompter.questionTitles(), QStringList{QStringLiteral("Row Editing Unavailable")});
-        if (!prompter.questions.isEmpty())
+        if (!prompter.questions.isEmpty()) {
             EXPECT_EQ(prompter.questions.first().message, TableContentView::editabilityMessage());
+        }
         EXPECT_FALSE(screen->grid()->activeInlineEdit().has_value());
         EXPECT_EQ(cellSheet(), nullptr);
         EXPECT_EQ(rowSheet(), nullptr);

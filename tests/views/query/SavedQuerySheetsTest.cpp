@@ -167,8 +167,9 @@ TEST_F(SavedQuerySheetsTest, saveNeedsNameAndSql)
         EXPECT_TRUE(model->query().savedQueries().isEmpty());
         press(sheet.nameField(), Qt::Key_Return, Qt::ControlModifier);
         EXPECT_EQ(model->query().savedQueries().size(), c.valid ? 1 : 0) << c.name << "|" << c.sql;
-        if (QString::fromUtf8(c.sql).isEmpty())
+        if (QString::fromUtf8(c.sql).isEmpty()) {
             EXPECT_EQ(sheet.sqlPreview()->toPlainText(), QStringLiteral("No SQL to save."));
+        }
         model->query().setSavedQueries({});
         store.saveSavedQueries({});
     }
@@ -211,8 +212,9 @@ TEST_F(SavedQuerySheetsTest, scopeOfNewAndEditedQueries)
         sheet.saveButton()->click();
         ASSERT_EQ(model->query().savedQueries().size(), 1) << c.label;
         EXPECT_EQ(model->query().savedQueries().first().database, c.savedDatabase) << c.label;
-        if (c.editing)
+        if (c.editing) {
             EXPECT_EQ(model->query().savedQueries().first().id, existing.id) << c.label;
+        }
     }
 }
 
