@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
+
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -36,6 +39,9 @@ void appendText(QByteArray &out, const char *utf8, qsizetype size);
 // `text` between two `quote` characters, each one inside doubled: the quoting of SQL texts and
 // of CSV fields alike.
 void appendQuoted(QByteArray &out, QByteArrayView text, char quote);
+
+// The bytes of a text that appendText wrote as CAST(X'…' AS TEXT); none for any other literal.
+std::optional<QByteArray> textBytes(QStringView literal);
 
 // X'…' with uppercase hexadecimal digits, as quote() writes it.
 void appendBlob(QByteArray &out, const void *data, qsizetype size);
