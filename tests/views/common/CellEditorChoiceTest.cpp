@@ -41,8 +41,9 @@ TEST(CellEditorChoiceTest, LongOrReshapedValuesAndTextColumnsOpenTheEditor)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CellEditorChoice::opensEditor(c.shownWhole, c.column), c.opensEditor);
-        if (c.shownWhole && c.column)
+        if (c.shownWhole && c.column) {
             EXPECT_EQ(CellEditorChoice::isEditorColumn(*c.column), c.opensEditor);
+        }
     }
 }
 

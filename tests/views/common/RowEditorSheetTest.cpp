@@ -247,8 +247,9 @@ TEST_F(RowEditorSheetTest, SeedingTakesValuesThenDefaultsAndSkipsAutoIncrementCo
         QWidget *input = sheet.fieldInput(QString::fromLatin1(c.field));
         ASSERT_NE(input, nullptr);
         EXPECT_EQ(qobject_cast<QPlainTextEdit *>(input) != nullptr, c.multiLine);
-        if (auto *line = qobject_cast<QLineEdit *>(input))
+        if (auto *line = qobject_cast<QLineEdit *>(input)) {
             EXPECT_EQ(line->placeholderText(), QString::fromLatin1(c.placeholder));
+        }
     }
 
     const RowEditorSheet empty(model.get(), QString(), QString(), QStringLiteral("Insert"), {columns.first()}, {},
@@ -485,8 +486,9 @@ TEST_F(RowEditorSheetTest, ColumnNamesArePlainTextAndNameTheirInputs)
         if (qobject_cast<QDateTimeEdit *>(input->parentWidget()))
             continue;
         if (qobject_cast<QLineEdit *>(input) || qobject_cast<QPlainTextEdit *>(input)
-            || qobject_cast<QDateTimeEdit *>(input))
+            || qobject_cast<QDateTimeEdit *>(input)) {
             EXPECT_FALSE(input->accessibleName().isEmpty()) << input->metaObject()->className();
+        }
     }
     EXPECT_EQ(sheet.fieldInput(name)->accessibleName(), name);
 }
