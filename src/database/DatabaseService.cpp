@@ -407,7 +407,7 @@ void DatabaseService::collectRows(const QString &sql, RowCollector &into)
         row.reserve(columnCount);
         for (int i = 0; i < columnCount; ++i) {
             row.append(CellText::fromColumn(statement, i));
-            kinds[i] = char(CellText::kindOf(statement, i));
+            kinds[i] = CellText::kindByteOf(statement, i);
         }
         into.rows.append(std::move(row));
         CellKinds::appendShared(into.kinds, std::move(kinds));

@@ -1,9 +1,7 @@
 #include "database/DatabaseService.h"
-#include "models/Utf8Text.h"
 #include "database/SavepointScope.h"
 
 #include "models/AtomicFileWriter.h"
-#include "models/CSVTextDecoding.h"
 #include "sql/CellText.h"
 #include "sql/ExportWriter.h"
 #include "sql/SqlLiteral.h"
@@ -12,7 +10,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -86,8 +83,9 @@ void appendStoredLiteral(QByteArray &out, sqlite3_value *value, SqlLiteral::Real
 }
 
 // The cell text of a value (as CellText::fromColumn makes it), as UTF-8 without a detour
-// through QString for the common cases. `scratch` holds the bytes when they are not the
-// engine's own.
+// through QString for the common cases, except that a text is its stored bytes whole, a NUL or
+// bytes that are not UTF-8 included: CSV writes them as they are, JSON as the writer can.
+// `scratch` holds the bytes when they are not the engine's own.
 QByteArrayView cellTextUtf8(sqlite3_value *value, QByteArray &scratch)
 {
     switch (sqlite3_value_type(value)) {
@@ -107,14 +105,7 @@ QByteArrayView cellTextUtf8(sqlite3_value *value, QByteArray &scratch)
         const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
         if (!text)
             return QByteArrayView("", 0);
-        const int bytes = sqlite3_value_bytes(value);
-        // Up to the first NUL, as the engine's C string ends there.
-        const void *nul = std::memchr(text, 0, size_t(bytes));
-        const qsizetype length = nul ? static_cast<const char *>(nul) - text : bytes;
-        if (isValidUtf8(text, length))
-            return QByteArrayView(text, length);
-        scratch = textFromUtf8(QByteArrayView(text, length)).toUtf8(); // invalid bytes become U+FFFD
-        return scratch;
+        return QByteArrayView(text, sqlite3_value_bytes(value));
     }
     }
 }
@@ -299,11 +290,15 @@ private:
                 }
                 m_writer->endLiteralRow(out);
             } else {
-                QStringList cells;
-                cells.reserve(row.size() - hidden);
-                for (qsizetype i = hidden; i < row.size(); ++i)
-                    cells.append(CellText::fromStored(row.at(i)));
-                m_writer->appendRow(out, cells);
+                // A text goes as its stored bytes, as a local export writes it.
+                m_cells.clear();
+                for (qsizetype i = hidden; i < row.size(); ++i) {
+                    const StoredValue &value = row.at(i);
+                    m_cells.push_back(value.type == StoredValue::Type::text ? value.bytes
+                                                                           : CellText::fromStored(value).toUtf8());
+                }
+                const std::vector<QByteArrayView> views(m_cells.begin(), m_cells.end());
+                m_writer->appendRow(out, views);
             }
             m_file->flushIfFull();
             m_counter.add();
@@ -320,6 +315,7 @@ private:
     SqlLiteral::RealWriter m_reals;
     std::optional<ExportWriter> m_writer;
     std::optional<AtomicFileWriter> m_file;
+    std::vector<QByteArray> m_cells; // one row's cells, reused
 };
 
 } // namespace

@@ -63,6 +63,13 @@ def kind(v):
     if v is None:
         return 'n'
     if isinstance(v, Text):
+        # 'x': text its cell cannot show as stored (a NUL, or bytes that are not UTF-8).
+        if b'\0' in v:
+            return 'x'
+        try:
+            v.decode('utf-8')
+        except UnicodeDecodeError:
+            return 'x'
         return 't'
     if isinstance(v, bytes):
         return 'b'

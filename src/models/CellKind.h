@@ -16,6 +16,11 @@ enum class CellKind : char { null = 'n', integer = 'i', real = 'r', text = 't', 
 
 namespace CellKinds {
 
+// The byte of a text cell whose text is not the stored value: it holds a NUL (the text ends
+// there) or bytes that are not UTF-8 (shown as U+FFFD). It reads as text; whoever would write the
+// value from the cell's text must not, for that would store a changed value.
+inline constexpr char shownInexactly = 'x';
+
 inline CellKind of(StoredValue::Type type)
 {
     switch (type) {
@@ -36,8 +41,15 @@ inline std::optional<CellKind> at(QByteArrayView kinds, qsizetype column)
         return std::nullopt;
     switch (const char byte = kinds.at(column)) {
     case 'n': case 'i': case 'r': case 't': case 'b': return CellKind(byte);
+    case shownInexactly: return CellKind::text;
     default: return std::nullopt;
     }
+}
+
+// Whether the cell at `column` is text its text does not name (see shownInexactly).
+inline bool isShownInexactly(QByteArrayView kinds, qsizetype column)
+{
+    return column >= 0 && column < kinds.size() && kinds.at(column) == shownInexactly;
 }
 
 // The kind of a cell of rows whose kinds run parallel to them; none where they are not known.

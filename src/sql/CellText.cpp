@@ -1,5 +1,6 @@
 #include "sql/CellText.h"
 #include "models/Utf8Text.h"
+#include "models/CSVTextDecoding.h"
 
 #include <sqlite3.h>
 
@@ -97,6 +98,18 @@ CellKind kindOf(sqlite3_stmt *statement, int index)
     case SQLITE_BLOB: return CellKind::blob;
     default: return CellKind::text;
     }
+}
+
+char kindByteOf(sqlite3_stmt *statement, int index)
+{
+    const CellKind kind = kindOf(statement, index);
+    if (kind != CellKind::text)
+        return char(kind);
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, index));
+    const int bytes = sqlite3_column_bytes(statement, index);
+    if (text && (std::memchr(text, 0, size_t(bytes)) || !isValidUtf8(text, bytes)))
+        return CellKinds::shownInexactly;
+    return char(kind);
 }
 
 QString fromStored(const StoredValue &value)

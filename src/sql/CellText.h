@@ -23,6 +23,9 @@ QString fromColumn(sqlite3_stmt *statement, int index);
 // The storage class of column `index` of the current row of `statement`.
 CellKind kindOf(sqlite3_stmt *statement, int index);
 
+// The kind's byte, CellKinds::shownInexactly for text that fromColumn cannot show as stored.
+char kindByteOf(sqlite3_stmt *statement, int index);
+
 // The same text of a value read elsewhere (a remote file, a whole cell).
 QString fromStored(const StoredValue &value);
 

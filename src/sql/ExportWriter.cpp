@@ -102,6 +102,27 @@ TindleError ExportWriter::blobPlaceholderError(const QString &column, qint64 row
                            .arg(column, cell));
 }
 
+TindleError ExportWriter::shownInexactlyError(const QStringList &columns, const QList<qint64> &rows)
+{
+    // A handful of rows is enough to find them; the count says how many there are.
+    constexpr qsizetype named = 10;
+    QStringList numbers;
+    for (qsizetype i = 0; i < rows.size() && i < named; ++i)
+        numbers.append(QString::number(rows.at(i)));
+    QString rowText = (rows.size() == 1 ? QStringLiteral("Row ") : QStringLiteral("Rows "))
+        + numbers.join(QStringLiteral(", "));
+    if (rows.size() > named)
+        rowText += QStringLiteral(" and %1 more").arg(rows.size() - named);
+    return TindleError(shownInexactlyCode,
+                       rowText
+                           + (rows.size() == 1 ? QStringLiteral(" holds") : QStringLiteral(" hold"))
+                           + QStringLiteral(" text in %1 that holds a NUL byte or bytes that are not UTF-8, "
+                                            "which the result shows changed, so the export would not write it as "
+                                            "stored. Export the table from its Content mode to write these values "
+                                            "as stored.")
+                               .arg(columns.join(QStringLiteral(", "))));
+}
+
 bool ExportWriter::isBlobPlaceholder(QByteArrayView cell)
 {
     static constexpr QByteArrayView head("<BLOB ");
@@ -183,7 +204,7 @@ std::vector<ExportWriter::JSONKey> ExportWriter::jsonKeys(const QStringList &col
 }
 
 void ExportWriter::appendJSONObject(QByteArray &out, const std::vector<JSONKey> &keys, int indentLevel,
-                                    std::span<const QByteArrayView> cells)
+                                    std::span<const QByteArrayView> cells, qint64 &notAsStored)
 {
     appendIndent(out, indentLevel);
     out.append('{');
@@ -196,7 +217,15 @@ void ExportWriter::appendJSONObject(QByteArray &out, const std::vector<JSONKey> 
         out.append(first ? "\n" : ",\n");
         first = false;
         out.append(key.prefix);
-        appendJSONStringBody(out, cellAt(cells, key.column));
+        const QByteArrayView cell = cellAt(cells, key.column);
+        if (isValidUtf8(cell.data(), cell.size())) {
+            appendJSONStringBody(out, cell);
+        } else {
+            // JSON holds Unicode text only: the bytes that are not UTF-8 become U+FFFD, as the
+            // grid shows them, and the writer counts the value.
+            appendJSONStringBody(out, textFromUtf8(cell).toUtf8());
+            ++notAsStored;
+        }
         out.append('"');
     }
     out.append('\n');
@@ -235,7 +264,7 @@ void ExportWriter::appendRow(QByteArray &out, std::span<const QByteArrayView> ce
         break;
     case QueryExportFormat::json:
         out.append(m_rowCount == 0 ? "\n" : ",\n");
-        appendJSONObject(out, m_jsonKeys, 1, cells);
+        appendJSONObject(out, m_jsonKeys, 1, cells, m_notAsStored);
         break;
     case QueryExportFormat::insertStatements:
         for (const qsizetype i : m_written) {
@@ -270,7 +299,11 @@ void ExportWriter::appendRow(QByteArray &out, const QStringList &cells)
 void ExportWriter::appendRow(QByteArray &out, const QStringList &cells, QByteArrayView kinds,
                              const QHash<int, InexactCell> *inexact)
 {
-    if (m_format != QueryExportFormat::insertStatements || kinds.isEmpty()) {
+    if (m_format != QueryExportFormat::insertStatements) {
+        appendTextRow(out, cells, kinds, inexact);
+        return;
+    }
+    if (kinds.isEmpty()) {
         appendRow(out, cells);
         return;
     }
@@ -300,6 +333,64 @@ void ExportWriter::appendRow(QByteArray &out, const QStringList &cells, QByteArr
             appendTypedLiteral(out, cells.value(i), CellKinds::at(kinds, i));
     }
     endLiteralRow(out);
+}
+
+void ExportWriter::refuseInexactTexts(const QList<QByteArray> &kinds, const QList<QHash<int, InexactCell>> &inexact) const
+{
+    if (m_format == QueryExportFormat::json)
+        return;
+    std::vector<qsizetype> all;
+    if (m_format == QueryExportFormat::csv) {
+        for (qsizetype i = 0; i < m_columns.size(); ++i)
+            all.push_back(i);
+    }
+    const std::vector<qsizetype> &checked = m_format == QueryExportFormat::csv ? all : m_written;
+    QList<qint64> rows;
+    QStringList columns;
+    for (qsizetype r = 0; r < kinds.size(); ++r) {
+        bool refused = false;
+        for (const qsizetype i : checked) {
+            if (!CellKinds::isShownInexactly(kinds.at(r), i))
+                continue;
+            const InexactCell kept = r < inexact.size() ? inexact.at(r).value(int(i)) : InexactCell();
+            if (!kept.isCut && !kept.literal.isEmpty())
+                continue;
+            refused = true;
+            if (!columns.contains(blobColumnName(i)))
+                columns.append(blobColumnName(i));
+        }
+        if (refused)
+            rows.append(r + 1);
+    }
+    if (!rows.isEmpty())
+        throw shownInexactlyError(columns, rows);
+}
+
+void ExportWriter::appendTextRow(QByteArray &out, const QStringList &cells, QByteArrayView kinds,
+                                 const QHash<int, InexactCell> *inexact)
+{
+    const size_t count = size_t(cells.size());
+    if (m_scratch.size() < count)
+        m_scratch.resize(count);
+    m_views.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const int column = int(i);
+        const auto kept = inexact ? inexact->constFind(column) : QHash<int, InexactCell>::const_iterator();
+        std::optional<QByteArray> bytes;
+        if (inexact && kept != inexact->cend() && !kept->isBlob && !kept->isCut)
+            bytes = SqlLiteral::textBytes(kept->literal);
+        if (bytes) {
+            m_scratch[i] = std::move(*bytes);
+        } else {
+            m_scratch[i] = cells.at(column).toUtf8();
+            // Only the shown text is known: JSON writes it and counts it (CSV refused the rows
+            // before the first was written).
+            if (m_format == QueryExportFormat::json && CellKinds::isShownInexactly(kinds, column))
+                ++m_notAsStored;
+        }
+        m_views[i] = m_scratch[i];
+    }
+    appendRow(out, std::span<const QByteArrayView>(m_views));
 }
 
 QString ExportWriter::blobColumnName(qsizetype column) const
@@ -374,15 +465,18 @@ QByteArray ExportWriter::jsonObject(const QStringList &columns, const QStringLis
         utf8.push_back(cell.toUtf8());
     const std::vector<QByteArrayView> views(utf8.begin(), utf8.end());
     QByteArray out;
-    appendJSONObject(out, jsonKeys(columns, 1), 0, views);
+    qint64 notAsStored = 0;
+    appendJSONObject(out, jsonKeys(columns, 1), 0, views, notAsStored);
     return out;
 }
 
-QString renderExport(const QStringList &columns, const QList<QStringList> &rows, QueryExportFormat format,
-                     const std::optional<SidebarItem> &insertTarget, const QList<QByteArray> &kinds,
-                     const QList<QHash<int, InexactCell>> &inexact, const QList<ColumnInfo> &targetColumns)
+QByteArray renderExportBytes(const QStringList &columns, const QList<QStringList> &rows, QueryExportFormat format,
+                             const std::optional<SidebarItem> &insertTarget, const QList<QByteArray> &kinds,
+                             const QList<QHash<int, InexactCell>> &inexact, const QList<ColumnInfo> &targetColumns,
+                             qint64 *notAsStored)
 {
     ExportWriter writer(format, columns, insertTarget, targetColumns);
+    writer.refuseInexactTexts(kinds, inexact);
     QByteArray out;
     writer.begin(out);
     for (qsizetype r = 0; r < rows.size(); ++r) {
@@ -392,5 +486,23 @@ QString renderExport(const QStringList &columns, const QList<QStringList> &rows,
     writer.finish(out);
     if (format == QueryExportFormat::json && !isValidUtf8(out.constData(), out.size()))
         throw ExportWriter::jsonEncodingError();
-    return textFromUtf8(out);
+    if (notAsStored)
+        *notAsStored = writer.notAsStoredCount();
+    return out;
+}
+
+QString renderExport(const QStringList &columns, const QList<QStringList> &rows, QueryExportFormat format,
+                     const std::optional<SidebarItem> &insertTarget, const QList<QByteArray> &kinds,
+                     const QList<QHash<int, InexactCell>> &inexact, const QList<ColumnInfo> &targetColumns)
+{
+    return textFromUtf8(renderExportBytes(columns, rows, format, insertTarget, kinds, inexact, targetColumns));
+}
+
+QString ExportWriter::notAsStoredNote(qint64 count)
+{
+    if (count <= 0)
+        return QString();
+    return (count == 1 ? QStringLiteral("; 1 value is") : QStringLiteral("; %1 values are").arg(count))
+        + QStringLiteral(" not as stored (text with bytes that are not UTF-8, which JSON cannot hold, or known only "
+                         "up to a NUL byte)");
 }

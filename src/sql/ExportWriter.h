@@ -39,6 +39,7 @@ public:
     static constexpr int noColumnsCode = 5;
     static constexpr int jsonEncodingCode = 6;
     static constexpr int blobPlaceholderCode = 7;
+    static constexpr int shownInexactlyCode = 8;
 
     static TindleError noTableDataError();         // "There is no table data to export."
     static TindleError insertTargetError();        // "Select a table target before exporting INSERT statements."
@@ -46,6 +47,9 @@ public:
     static TindleError jsonEncodingError();        // "Could not encode JSON export."
     // A cell that only names a BLOB's size would be stored as that text: such an INSERT is refused.
     static TindleError blobPlaceholderError(const QString &column, qint64 row, const QString &cell);
+    // Cells that hold only the shown text of a value (CellKinds::shownInexactly) with nothing
+    // kept of the stored bytes: `rows` counted from 1, ascending, `columns` by name.
+    static TindleError shownInexactlyError(const QStringList &columns, const QList<qint64> &rows);
 
     // Throws insertTargetError for INSERT statements without a table target (checked first, so
     // a view fails with it even without columns), then noColumnsError without columns. The
@@ -66,23 +70,37 @@ public:
     QueryExportFormat format() const { return m_format; }
     const QStringList &columns() const { return m_columns; }
     qint64 rowCount() const { return m_rowCount; }
+    // JSON only: the values written so far that are not what is stored, text with bytes that are
+    // not UTF-8 (written with U+FFFD, as JSON holds Unicode text only) or a cell known only by
+    // the text a result shows of it.
+    qint64 notAsStoredCount() const { return m_notAsStored; }
+    // What an outcome adds for such values: "; 2 values are not as stored (…)"; empty for none.
+    static QString notAsStoredNote(qint64 count);
 
     // The text before the first row: the CSV header line or the opening of the JSON array.
     void begin(QByteArray &out);
-    // One row of cell texts, valid UTF-8, in the order of the columns given. CSV writes the row's
-    // own cells, however many; JSON and INSERT take one value per column (INSERT: per column it
-    // names), the empty text for a missing cell. INSERT writes the exact text NULL as the
-    // keyword and throws blobPlaceholderError for a BLOB's size text.
+    // One row of cell texts in the order of the columns given. CSV writes the row's own cells,
+    // however many, byte for byte (a text's stored bytes, a NUL or bytes that are not UTF-8
+    // included); JSON and INSERT take one value per column (INSERT: per column it names), the
+    // empty text for a missing cell. JSON writes a NUL as \u0000 and bytes that are not UTF-8 as
+    // U+FFFD, counting the value (notAsStoredCount). INSERT takes valid UTF-8, writes the exact
+    // text NULL as the keyword and throws blobPlaceholderError for a BLOB's size text.
     void appendRow(QByteArray &out, std::span<const QByteArrayView> cells);
     void appendRow(QByteArray &out, const QStringList &cells);
     // As above, with the cells' kinds (one CellKind byte per column; a row without them, or a
-    // byte naming no kind, falls back to the text rule above) and, for INSERT, what a page knew
-    // of cells whose text does not name the value (by column). INSERT then writes NULL only for
-    // SQL NULL, a number unquoted as stored, a text quoted whatever it reads, and a value the
-    // page kept a literal of by that literal; a BLOB known only by its size is refused as above.
-    // The other formats write the texts as appendRow does.
+    // byte naming no kind, falls back to the text rule above) and what a page knew of cells whose
+    // text does not name the value (by column). INSERT then writes NULL only for SQL NULL, a
+    // number unquoted as stored, a text quoted whatever it reads, and a value the page kept a
+    // literal of by that literal; a BLOB known only by its size is refused as above. CSV and
+    // JSON write a text the page kept the bytes of as those bytes (JSON as appendRow says), other
+    // cells by their texts; JSON counts a cell marked shown inexactly (notAsStoredCount).
     void appendRow(QByteArray &out, const QStringList &cells, QByteArrayView kinds,
                    const QHash<int, InexactCell> *inexact = nullptr);
+    // INSERT and CSV, which write every value as stored: throws shownInexactlyError, naming every
+    // such row, when a cell (for INSERT, of a column the statements name) is text its kind marks
+    // as shown inexactly and its row's entry keeps no literal of it. Rows, kinds and entries run
+    // parallel, as renderExport takes them. JSON counts such cells instead.
+    void refuseInexactTexts(const QList<QByteArray> &kinds, const QList<QHash<int, InexactCell>> &inexact) const;
     // INSERT only: one statement whose values the caller appends between these two calls as
     // ready SQL literals, separated by literalSeparator(), one for each column it names.
     void beginLiteralRow(QByteArray &out);
@@ -105,15 +123,19 @@ private:
 
     static std::vector<JSONKey> jsonKeys(const QStringList &columns, int indentLevel);
     void appendTypedLiteral(QByteArray &out, const QString &cell, std::optional<CellKind> kind);
+    void appendTextRow(QByteArray &out, const QStringList &cells, QByteArrayView kinds,
+                       const QHash<int, InexactCell> *inexact);
     // The column a refused BLOB cell is named by: its name, or column_<n> for an unnamed one.
     QString blobColumnName(qsizetype column) const;
+    // Bytes that are not UTF-8 are written as U+FFFD, each such value counted in `notAsStored`.
     static void appendJSONObject(QByteArray &out, const std::vector<JSONKey> &keys, int indentLevel,
-                                 std::span<const QByteArrayView> cells);
+                                 std::span<const QByteArrayView> cells, qint64 &notAsStored);
 
     QueryExportFormat m_format;
     QStringList m_columns;
     std::optional<SidebarItem> m_insertTarget;
     qint64 m_rowCount = 0;
+    qint64 m_notAsStored = 0;
     QByteArray m_insertPrefix;       // "INSERT INTO `db`.`t` (`a`, `b`) VALUES ("
     std::vector<qsizetype> m_written; // INSERT: the positions of the columns the statements name
     std::vector<JSONKey> m_jsonKeys; // sorted by key
@@ -121,6 +143,14 @@ private:
     std::vector<QByteArrayView> m_views;
     std::unique_ptr<SqlLiteral::RealWriter> m_reals; // made for the first REAL an INSERT writes
 };
+
+// The whole export of rows held in memory, as the bytes a file receives: CSV writes a text the
+// page kept the bytes of as those bytes, which need not be UTF-8. `notAsStored`, when given,
+// receives the writer's notAsStoredCount.
+QByteArray renderExportBytes(const QStringList &columns, const QList<QStringList> &rows, QueryExportFormat format,
+                             const std::optional<SidebarItem> &insertTarget, const QList<QByteArray> &kinds = {},
+                             const QList<QHash<int, InexactCell>> &inexact = {},
+                             const QList<ColumnInfo> &targetColumns = {}, qint64 *notAsStored = nullptr);
 
 // The whole export text of rows held in memory. Throws the writer's errors; for JSON also
 // jsonEncodingError when the text does not read back as UTF-8. `kinds` and `inexact` run

@@ -1,6 +1,7 @@
 #include "sql/ShownTextCheck.h"
 
 #include "sql/RowLocator.h"
+#include "sql/SqlText.h"
 
 namespace ShownTextCheck {
 
@@ -11,10 +12,11 @@ QString statement(const SidebarItem &item, const QList<std::pair<QString, QStrin
     for (const auto &[column, text] : shownTexts) {
         const QString q = RowLocator::quotedIdentifier(column);
         // Compared as bytes, so neither a collation nor the engine's reading of the text
-        // decides: X'' is the empty text's bytes.
+        // decides. Both sides are cast in the file's own text encoding: a hex literal of the
+        // shown text's UTF-8 would never match in a UTF-16 file. A shown text holds no NUL (it
+        // ends at one), so the quoted literal carries it whole.
         checks.append(QStringLiteral("(typeof(") + q + QStringLiteral(") = 'text' AND CAST(") + q
-                      + QStringLiteral(" AS BLOB) = X'") + QString::fromLatin1(text.toUtf8().toHex().toUpper())
-                      + QStringLiteral("')"));
+                      + QStringLiteral(" AS BLOB) = CAST(") + SqlText::quoteText(text) + QStringLiteral(" AS BLOB))"));
     }
     if (checks.isEmpty())
         checks.append(QStringLiteral("1"));

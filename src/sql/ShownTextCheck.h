@@ -14,8 +14,8 @@
 namespace ShownTextCheck {
 
 // "SELECT min(…) FROM <table> WHERE <conditions>": 1 when every row the conditions match holds,
-// in each named column, text whose bytes are the UTF-8 of the paired shown text; 0 when one
-// does not; NULL when no row matches.
+// in each named column, text whose bytes are those of the paired shown text in the file's own
+// encoding (UTF-8 or UTF-16); 0 when one does not; NULL when no row matches.
 QString statement(const SidebarItem &item, const QList<std::pair<QString, QString>> &shownTexts,
                   const QStringList &conditions);
 

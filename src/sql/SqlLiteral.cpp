@@ -26,6 +26,18 @@ void appendHex(QByteArray &out, const void *data, qsizetype size)
     }
 }
 
+int hexValue(QChar digit)
+{
+    const char16_t c = digit.unicode();
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}
+
 // The first of `first`, `second`, "(<first>0)", "(<first>1)", … that `text` does not hold, as
 // the shell picks them: replace() then finds only the escapes written for it.
 QByteArray unusedEscape(QByteArrayView text, const char *first, const char *second)
@@ -95,6 +107,27 @@ void appendExactReal(QByteArray &out, double value)
         remaining -= step;
     }
     out.append(')');
+}
+
+std::optional<QByteArray> textBytes(QStringView literal)
+{
+    static constexpr QLatin1StringView head("CAST(X'");
+    static constexpr QLatin1StringView tail("' AS TEXT)");
+    if (!literal.startsWith(head) || !literal.endsWith(tail) || literal.size() < head.size() + tail.size())
+        return std::nullopt;
+    const QStringView digits = literal.sliced(head.size(), literal.size() - head.size() - tail.size());
+    if (digits.size() % 2 != 0)
+        return std::nullopt;
+    QByteArray bytes;
+    bytes.reserve(digits.size() / 2);
+    for (qsizetype i = 0; i < digits.size(); i += 2) {
+        const int high = hexValue(digits.at(i));
+        const int low = hexValue(digits.at(i + 1));
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes.append(char(high * 16 + low));
+    }
+    return bytes;
 }
 
 void appendQuoted(QByteArray &out, QByteArrayView text, char quote)

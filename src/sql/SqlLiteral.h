@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -40,6 +42,9 @@ bool namesTextOfRawBytes(QStringView literal);
 // `text` between two `quote` characters, each one inside doubled: the quoting of SQL texts and
 // of CSV fields alike.
 void appendQuoted(QByteArray &out, QByteArrayView text, char quote);
+
+// The bytes of a text that appendText wrote as CAST(X'…' AS TEXT); none for any other literal.
+std::optional<QByteArray> textBytes(QStringView literal);
 
 // X'…' with uppercase hexadecimal digits, as quote() writes it.
 void appendBlob(QByteArray &out, const void *data, qsizetype size);

@@ -140,6 +140,13 @@ public:
     void copyRows(const QStringList &columns, const QList<QStringList> &rows);
     void copyRowsAsCSV(const QStringList &columns, const QList<QStringList> &rows);
     void copyRowsAsJSON(const QStringList &columns, const QList<QStringList> &rows);
+    // The CSV or JSON copy (any other format copies as CSV) of rows whose cells' kinds and
+    // InexactCell entries are known (renderExport): a text the entries keep the bytes of is
+    // copied from them, a NUL included. The clipboard holds Unicode text only: bytes that are
+    // not UTF-8 become U+FFFD, and a cell known only by the text a result shows of it is copied
+    // as shown; the status counts such values (ExportWriter::notAsStoredNote).
+    void copyRowsAsText(QueryExportFormat format, const QStringList &columns, const QList<QStringList> &rows,
+                        const QList<QByteArray> &kinds, const QList<QHash<int, InexactCell>> &inexact);
     // Refused with the writer's error text, leaving clipboard and status alone. `kinds` and
     // `inexact` tell what the rows' cells hold (renderExport). The target table's columns are
     // read first (TransferModel::insertTargetColumns), so its generated and hidden columns are

@@ -3,7 +3,10 @@
 #include "viewmodel/TransferModel.h"
 
 #include "models/CSVTextDecoding.h"
+#include "models/CellKind.h"
+#include "models/Utf8Text.h"
 #include "sql/ExportWriter.h"
+#include "sql/SqlLiteral.h"
 
 #include <algorithm>
 #include <utility>
@@ -63,26 +66,57 @@ void AppViewModel::copyRows(const QStringList &columns, const QList<QStringList>
 
 void AppViewModel::copyRowsAsCSV(const QStringList &columns, const QList<QStringList> &rows)
 {
-    QString text;
-    try {
-        text = renderExport(columns, rows, QueryExportFormat::csv, std::nullopt);
-    } catch (const DescribedError &) {
-        setStatusMessage(QStringLiteral("Unable to copy rows as CSV"));
-        return;
-    }
-    putOnClipboard(text, copiedStatus(rows.size(), QStringLiteral("Copied row as CSV"), QStringLiteral("rows as CSV")));
+    copyRowsAsText(QueryExportFormat::csv, columns, rows, {}, {});
 }
 
 void AppViewModel::copyRowsAsJSON(const QStringList &columns, const QList<QStringList> &rows)
 {
+    copyRowsAsText(QueryExportFormat::json, columns, rows, {}, {});
+}
+
+void AppViewModel::copyRowsAsText(QueryExportFormat format, const QStringList &columns, const QList<QStringList> &rows,
+                                  const QList<QByteArray> &kinds, const QList<QHash<int, InexactCell>> &inexact)
+{
+    // The texts the clipboard can hold: a kept text's bytes decoded, each value that is not as
+    // stored counted.
+    QList<QStringList> texts = rows;
+    qint64 notAsStored = 0;
+    for (qsizetype r = 0; r < texts.size(); ++r) {
+        for (qsizetype c = 0; c < texts.at(r).size(); ++c) {
+            const InexactCell kept = r < inexact.size() ? inexact.at(r).value(int(c)) : InexactCell();
+            const std::optional<QByteArray> bytes
+                = kept.isBlob || kept.isCut ? std::nullopt : SqlLiteral::textBytes(kept.literal);
+            if (bytes) {
+                texts[r][c] = textFromUtf8(*bytes);
+                notAsStored += isValidUtf8(bytes->constData(), bytes->size()) ? 0 : 1;
+            } else if (CellKinds::isShownInexactly(kinds.value(r), c)) {
+                ++notAsStored;
+            }
+        }
+    }
+    const QString note = ExportWriter::notAsStoredNote(notAsStored);
+
+    if (format != QueryExportFormat::json) {
+        QString text;
+        try {
+            text = renderExport(columns, texts, QueryExportFormat::csv, std::nullopt);
+        } catch (const DescribedError &) {
+            setStatusMessage(QStringLiteral("Unable to copy rows as CSV"));
+            return;
+        }
+        putOnClipboard(text, copiedStatus(texts.size(), QStringLiteral("Copied row as CSV"),
+                                          QStringLiteral("rows as CSV"))
+                                 + note);
+        return;
+    }
     // One row is a single object; any other count an array, as the JSON export writes it.
     QByteArray json;
-    if (rows.size() == 1) {
-        json = ExportWriter::jsonObject(columns, rows.first());
+    if (texts.size() == 1) {
+        json = ExportWriter::jsonObject(columns, texts.first());
     } else {
         ExportWriter writer(QueryExportFormat::json, columns, std::nullopt);
         writer.begin(json);
-        for (const QStringList &row : rows)
+        for (const QStringList &row : std::as_const(texts))
             writer.appendRow(json, row);
         writer.finish(json);
     }
@@ -90,8 +124,9 @@ void AppViewModel::copyRowsAsJSON(const QStringList &columns, const QList<QStrin
         setStatusMessage(QStringLiteral("Unable to copy rows as JSON"));
         return;
     }
-    putOnClipboard(QString::fromUtf8(json),
-                   copiedStatus(rows.size(), QStringLiteral("Copied row as JSON"), QStringLiteral("rows as JSON")));
+    putOnClipboard(textFromUtf8(json), copiedStatus(texts.size(), QStringLiteral("Copied row as JSON"),
+                                                    QStringLiteral("rows as JSON"))
+                                           + note);
 }
 
 Task<Outcome<>> AppViewModel::copyRowsAsInsert(QStringList columns, QList<QStringList> rows,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/QueryExportFormat.h"
 #include "models/SavedTableFilter.h"
 #include "models/SidebarItem.h"
 #include "models/StoredValue.h"
@@ -171,15 +172,31 @@ public:
     // outside the page are skipped), with every cut cell read whole; the first failed read's
     // outcome when one could not be.
     Task<Outcome<QStringList>> wholePageCellTexts(QList<std::pair<int, int>> cells);
+    // As above, each with what the page now knows of it exactly: the entry of a cut cell read
+    // whole whose text does not name it, else none.
+    struct WholeCell {
+        QString text;
+        std::optional<InexactCell> inexact;
+    };
+    Task<Outcome<QList<WholeCell>>> wholePageCells(QList<std::pair<int, int>> cells);
     // The shown page's rows at the indexes, in order (indexes outside the page are skipped), with
     // every cut cell read whole; the first failed read's outcome when one could not be.
-    Task<Outcome<QList<QStringList>>> wholePageRows(QList<int> rowIndexes);
+    struct WholeRows {
+        QList<QStringList> rows;
+        // Parallel to rows: the page's InexactCell entries, a cut cell read whole no longer cut.
+        // Its text cannot carry a NUL or bytes that are not UTF-8, so such a value keeps the
+        // literal of its stored bytes here, as a short cell's entry does.
+        QList<QHash<int, InexactCell>> inexact;
+    };
+    Task<Outcome<WholeRows>> wholePageRows(QList<int> rowIndexes);
     // The copies of the shown page's cells and rows by position, as the grid asks for them,
     // through the workspace's clipboard copies: a cut cell is copied whole. Nothing is copied
     // when a cut cell cannot be read whole.
     Task<> copyPageCells(QList<std::pair<int, int>> cells);
     Task<> copyPageRows(QList<int> rowIndexes,
                         void (AppViewModel::*copy)(const QStringList &, const QList<QStringList> &));
+    // The CSV or JSON copy of the rows (AppViewModel::copyRowsAsText), a cut cell read whole.
+    Task<> copyPageRowsAsText(QList<int> rowIndexes, QueryExportFormat format);
 
 signals:
     void tableDataChanged();         // tableData

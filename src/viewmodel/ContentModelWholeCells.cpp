@@ -10,6 +10,7 @@
 #include "sql/RowLocator.h"
 #include "sql/SqlLiteral.h"
 #include "sql/RowStatements.h"
+#include "sql/SqlLiteral.h"
 
 #include <exception>
 
@@ -144,32 +145,53 @@ Task<Outcome<ContentModel::RowEditOrigin>> ContentModel::wholeRowEditOrigin(RowE
     co_return Outcome<RowEditOrigin>::done(std::move(origin));
 }
 
-Task<Outcome<QStringList>> ContentModel::wholePageCellTexts(QList<std::pair<int, int>> cells)
+Task<Outcome<QList<ContentModel::WholeCell>>> ContentModel::wholePageCells(QList<std::pair<int, int>> cells)
 {
     // The page as it is now: the reads below may outlast it.
     const std::optional<TableData> page = m_tableData;
     QList<std::optional<RowEditOrigin>> origins;
-    QStringList texts;
+    QList<WholeCell> whole;
     QList<int> wholeColumns;
     for (const auto &[row, column] : cells) {
         if (!page || row < 0 || row >= page->rows.size() || column < 0 || column >= page->rows.at(row).size())
             continue;
-        texts.append(page->rows.at(row).at(column));
+        whole.append(WholeCell{page->rows.at(row).at(column), std::nullopt});
         origins.append(page->isCut(row, column) ? rowEditOrigin(row) : std::nullopt);
         wholeColumns.append(column);
     }
-    for (qsizetype i = 0; i < texts.size(); ++i) {
+    for (qsizetype i = 0; i < whole.size(); ++i) {
         if (!origins.at(i))
             continue;
         const Outcome<StoredValue> value = co_await readWholeCell(*origins.at(i), wholeColumns.at(i));
         if (!value.ok())
-            co_return value.relayedAs<QStringList>();
-        texts[i] = CellText::fromStored(value.value);
+            co_return value.relayedAs<QList<WholeCell>>();
+        const StoredValue &stored = value.value;
+        whole[i].text = CellText::fromStored(stored);
+        // The text ends at a NUL and shows U+FFFD for bytes that are not UTF-8: whoever writes
+        // the value takes its bytes from the literal instead.
+        if (stored.type == StoredValue::Type::text
+            && (stored.bytes.contains('\0') || !isValidUtf8(stored.bytes.constData(), stored.bytes.size()))) {
+            QByteArray literal;
+            SqlLiteral::appendText(literal, stored.bytes.constData(), stored.bytes.size());
+            whole[i].inexact = InexactCell{false, false, QString::fromLatin1(literal)};
+        }
     }
+    co_return Outcome<QList<WholeCell>>::done(whole);
+}
+
+Task<Outcome<QStringList>> ContentModel::wholePageCellTexts(QList<std::pair<int, int>> cells)
+{
+    const Outcome<QList<WholeCell>> whole = co_await wholePageCells(std::move(cells));
+    if (!whole.ok())
+        co_return whole.relayedAs<QStringList>();
+    QStringList texts;
+    texts.reserve(whole.value.size());
+    for (const WholeCell &cell : whole.value)
+        texts.append(cell.text);
     co_return Outcome<QStringList>::done(texts);
 }
 
-Task<Outcome<QList<QStringList>>> ContentModel::wholePageRows(QList<int> rowIndexes)
+Task<Outcome<ContentModel::WholeRows>> ContentModel::wholePageRows(QList<int> rowIndexes)
 {
     const std::optional<TableData> page = m_tableData;
     QList<std::pair<int, int>> cells;
@@ -181,17 +203,29 @@ Task<Outcome<QList<QStringList>>> ContentModel::wholePageRows(QList<int> rowInde
         for (int column = 0; column < page->rows.at(row).size(); ++column)
             cells.append({row, column});
     }
-    const Outcome<QStringList> texts = co_await wholePageCellTexts(cells);
-    if (!texts.ok())
-        co_return texts.relayedAs<QList<QStringList>>();
-    QList<QStringList> rows;
+    const Outcome<QList<WholeCell>> whole = co_await wholePageCells(cells);
+    if (!whole.ok())
+        co_return whole.relayedAs<WholeRows>();
+    WholeRows rows;
     qsizetype next = 0;
     for (const int row : kept) {
         const qsizetype width = page->rows.at(row).size();
-        rows.append(texts.value.mid(next, width));
+        QStringList texts;
+        texts.reserve(width);
+        QHash<int, InexactCell> inexact = page->inexactCells.value(row);
+        for (int column = 0; column < width; ++column) {
+            const WholeCell &cell = whole.value.at(next + column);
+            texts.append(cell.text);
+            if (cell.inexact)
+                inexact.insert(column, *cell.inexact);
+            else if (page->isCut(row, column))
+                inexact.remove(column);
+        }
+        rows.rows.append(std::move(texts));
+        rows.inexact.append(std::move(inexact));
         next += width;
     }
-    co_return Outcome<QList<QStringList>>::done(rows);
+    co_return Outcome<WholeRows>::done(rows);
 }
 
 Task<> ContentModel::copyPageCells(QList<std::pair<int, int>> cells)
@@ -205,7 +239,16 @@ Task<> ContentModel::copyPageRows(QList<int> rowIndexes,
                                   void (AppViewModel::*copy)(const QStringList &, const QList<QStringList> &))
 {
     const QStringList columns = m_tableData ? m_tableData->columns : QStringList();
-    const Outcome<QList<QStringList>> rows = co_await wholePageRows(std::move(rowIndexes));
-    if (rows.ok() && !rows.value.isEmpty())
-        (m_workspace.*copy)(columns, rows.value);
+    const Outcome<WholeRows> rows = co_await wholePageRows(std::move(rowIndexes));
+    if (rows.ok() && !rows.value.rows.isEmpty())
+        (m_workspace.*copy)(columns, rows.value.rows);
+}
+
+Task<> ContentModel::copyPageRowsAsText(QList<int> rowIndexes, QueryExportFormat format)
+{
+    const QStringList columns = m_tableData ? m_tableData->columns : QStringList();
+    const QList<QByteArray> kinds = m_tableData ? m_tableData->cellKindsOf(rowIndexes) : QList<QByteArray>();
+    const Outcome<WholeRows> rows = co_await wholePageRows(std::move(rowIndexes));
+    if (rows.ok() && !rows.value.rows.isEmpty())
+        m_workspace.copyRowsAsText(format, columns, rows.value.rows, kinds, rows.value.inexact);
 }

@@ -209,19 +209,25 @@ Task<Outcome<>> TransferModel::exportQueryRows(QStringList columns, QList<QStrin
 
     // Not on the database's worker: a long write must not hold up the workspace's queries.
     // The failure comes back as it was thrown: the thread pool would wrap it in its own type.
-    QFuture<std::exception_ptr> writing = QtConcurrent::run([columns, rows, format, insertTarget, destinationPath,
-                                                             kinds, inexact, targetColumns] {
+    struct Written {
+        std::exception_ptr failure;
+        qint64 notAsStored = 0;
+    };
+    QFuture<Written> writing = QtConcurrent::run([columns, rows, format, insertTarget, destinationPath, kinds,
+                                                  inexact, targetColumns] {
+        Written written;
         try {
-            writeAtomically(destinationPath,
-                            renderExport(columns, rows, format, insertTarget, kinds, inexact, targetColumns)
-                                .toUtf8());
+            writeAtomically(destinationPath, renderExportBytes(columns, rows, format, insertTarget, kinds, inexact,
+                                                               targetColumns, &written.notAsStored));
         } catch (...) {
-            return std::current_exception();
+            written.failure = std::current_exception();
         }
-        return std::exception_ptr();
+        return written;
     });
-    if (const std::exception_ptr failure = co_await writing)
-        co_return Outcome<>::failed(describe(failure));
-    m_workspace.setStatusMessage(QStringLiteral("Exported results to ") + QFileInfo(destinationPath).fileName());
+    const Written written = co_await writing;
+    if (written.failure)
+        co_return Outcome<>::failed(describe(written.failure));
+    m_workspace.setStatusMessage(QStringLiteral("Exported results to ") + QFileInfo(destinationPath).fileName()
+                                 + ExportWriter::notAsStoredNote(written.notAsStored));
     co_return Outcome<>::done();
 }

@@ -321,3 +321,78 @@ TEST(ExportWriterTest, InsertStatementsLeaveOutTheTargetsGeneratedAndHiddenColum
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->code(), ExportWriter::noColumnsCode);
 }
+
+// A text holding a NUL or bytes that are not UTF-8: CSV writes the stored bytes where the page
+// kept them; JSON, which holds Unicode text only, writes a NUL as \u0000 and counts each value it
+// cannot write as stored. A cell known only by the text a result shows of it (its kind marked)
+// is refused by CSV and INSERT, naming the rows, and counted by JSON.
+TEST(ExportWriterTest, TextThatIsNotUtf8IsWrittenAsStoredOrCountedOrRefused)
+{
+    const QString nulLiteral = QStringLiteral("CAST(X'610062' AS TEXT)");
+    const QString invalidLiteral = QStringLiteral("CAST(X'FF41' AS TEXT)");
+    const QList<QStringList> rows{{"1", "a"}, {"2", "\uFFFDA"}, {"3", "ok"}};
+    const QList<QHash<int, InexactCell>> kept{{{1, InexactCell{false, false, nulLiteral}}},
+                                              {{1, InexactCell{false, false, invalidLiteral}}},
+                                              {}};
+    const QList<QByteArray> keptKinds{"it", "it", "it"};
+    const QList<QByteArray> shownKinds{"ix", "ix", "it"};
+    const struct {
+        const char *name;
+        QueryExportFormat format;
+        QList<QByteArray> kinds;
+        QList<QHash<int, InexactCell>> inexact;
+        QByteArray bytes;  // the export, when written
+        qint64 notAsStored;
+        QList<qint64> refusedRows;
+    } cases[] = {
+        {"CSV of kept bytes", QueryExportFormat::csv, keptKinds, kept,
+         QByteArray("\"id\",\"v\"\n\"1\",\"a") + '\0' + QByteArray("b\"\n\"2\",\"\xFF" "A\"\n\"3\",\"ok\""), 0, {}},
+        {"JSON of kept bytes", QueryExportFormat::json, keptKinds, kept,
+         "[\n  {\n    \"id\" : \"1\",\n    \"v\" : \"a\\u0000b\"\n  },\n  {\n    \"id\" : \"2\",\n    \"v\" : "
+         "\"\xEF\xBF\xBD" "A\"\n  },\n  {\n    \"id\" : \"3\",\n    \"v\" : \"ok\"\n  }\n]",
+         1, {}},
+        {"JSON of shown texts", QueryExportFormat::json, shownKinds, {},
+         "[\n  {\n    \"id\" : \"1\",\n    \"v\" : \"a\"\n  },\n  {\n    \"id\" : \"2\",\n    \"v\" : "
+         "\"\xEF\xBF\xBD" "A\"\n  },\n  {\n    \"id\" : \"3\",\n    \"v\" : \"ok\"\n  }\n]",
+         2, {}},
+        {"CSV of shown texts", QueryExportFormat::csv, shownKinds, {}, {}, 0, {1, 2}},
+        {"INSERT of shown texts", QueryExportFormat::insertStatements, shownKinds, {}, {}, 0, {1, 2}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        qint64 notAsStored = -1;
+        QByteArray bytes;
+        const auto refused = errorOf([&] {
+            bytes = renderExportBytes({"id", "v"}, rows, c.format, ordersTable, c.kinds, c.inexact, {}, &notAsStored);
+        });
+        if (!c.refusedRows.isEmpty()) {
+            ASSERT_TRUE(refused.has_value());
+            EXPECT_EQ(refused->description(),
+                      ExportWriter::shownInexactlyError({QStringLiteral("v")}, c.refusedRows).description());
+            continue;
+        }
+        ASSERT_FALSE(refused.has_value()) << refused->description().toStdString();
+        EXPECT_EQ(bytes.toStdString(), c.bytes.toStdString());
+        EXPECT_EQ(notAsStored, c.notAsStored);
+    }
+
+    // INSERT statements of the kept literals store the very bytes.
+    const QString statements
+        = renderExport({"id", "v"}, rows, QueryExportFormat::insertStatements, ordersTable, keptKinds, kept);
+    StatementEngine engine;
+    ASSERT_EQ(engine.run(QStringLiteral("CREATE TABLE orders(id, v)")), QString());
+    ASSERT_EQ(engine.run(statements), QString());
+    EXPECT_EQ(engine.column(QStringLiteral("SELECT hex(v) FROM orders ORDER BY id")),
+              (QStringList{"610062", "FF41", "6F6B"}));
+}
+
+TEST(ExportWriterTest, ARefusalNamesTheFirstRowsAndCountsTheRest)
+{
+    QList<qint64> many;
+    for (qint64 row = 1; row <= 12; ++row)
+        many.append(row * 2);
+    EXPECT_TRUE(ExportWriter::shownInexactlyError({"a", "b"}, many)
+                    .description()
+                    .startsWith(QStringLiteral("Rows 2, 4, 6, 8, 10, 12, 14, 16, 18, 20 and 2 more hold text in a, b ")));
+    EXPECT_TRUE(ExportWriter::shownInexactlyError({"a"}, {7}).description().startsWith(QStringLiteral("Row 7 holds text in a ")));
+}

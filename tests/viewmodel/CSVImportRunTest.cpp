@@ -676,10 +676,11 @@ TEST_F(CSVImportRunTest, ReplaceExistingUpdatesTheImportedColumnsOfTheRowInTheWa
                       .importCSV(documentOf(c.records), c.mapping, headerlessOptions(CSVImportDuplicateHandling::replace))
                       .future());
         expectReplacedInPlace(file, c, outcome);
-        if (outcome.ok())
+        if (outcome.ok()) {
             EXPECT_TRUE(model->statusMessage().startsWith(QStringLiteral("CSV import finished: ")
                                                           + outcome.value.summary()))
                 << model->statusMessage().toStdString();
+        }
     }
 }
 

@@ -44,9 +44,10 @@ protected:
     // helper that held it has ended).
     void expectFileAsBefore()
     {
-        if (remote())
+        if (remote()) {
             EXPECT_TRUE(eventually([this] { return helperProcessesOn(file).isEmpty(); }))
                 << "the helper still runs on the host";
+        }
         QCoreApplication::processEvents();
         EXPECT_EQ(SqliteFile::rows(file, QStringLiteral("SELECT id, s FROM f ORDER BY id")),
                   Rows({{"1", "a"}, {"2", "b"}}));
@@ -141,11 +142,12 @@ TEST_P(ClosingWorkTest, ClosingStopsARunningExportAndLeavesNoFile)
         Task<Outcome<>> exporting = model->transfer().exportTableContent(target, QueryExportFormat::csv);
         ASSERT_TRUE(model->transfer().tableExportProgress().has_value());
         // A local export reports its rows as it goes; a remote one reads a view whole first.
-        if (!remote())
+        if (!remote()) {
             ASSERT_TRUE(eventually([this] {
                 const std::optional<TableExportProgress> progress = model->transfer().tableExportProgress();
                 return progress && progress->phase == TableExportProgress::Phase::loadingRows;
             }));
+        }
         EXPECT_FALSE(model->isChangeRunning());
         EXPECT_FALSE(model->hasOpenUserTransaction());
 

@@ -223,10 +223,11 @@ TEST_F(ObjectListsTest, FailedRefreshKeepsTheListsShown)
         ASSERT_EQ(model->tablesForDatabase().value("main"), QStringList{"orders"});
         sqlite3 *holder = nullptr;
         sqlite3_open(file.toUtf8().constData(), &holder);
-        if (c.locked)
+        if (c.locked) {
             ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE; CREATE TABLE later(a);", nullptr, nullptr, nullptr), SQLITE_OK);
-        else
+        } else {
             await(serviceOf(*model).close());
+        }
 
         bool listsLeft = false;
         QObject::connect(model.get(), &AppViewModel::objectListsChanged, model.get(),

@@ -80,8 +80,9 @@ TEST_P(PagingTest, CutsThePageAndLabelsIt)
                          caches.pagedRows.size()),
               c.range);
     EXPECT_EQ(caches.pagedDisplayRows.size(), caches.pagedRows.size());
-    if (!caches.pagedRows.isEmpty())
+    if (!caches.pagedRows.isEmpty()) {
         EXPECT_EQ(caches.pagedRows.first().first(), QString::number(c.storedPage * 100));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

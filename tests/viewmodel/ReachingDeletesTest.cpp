@@ -94,8 +94,9 @@ TEST_P(ReachingDeletesTest, TheStatusNamesWhatTheKeysActionsChanged)
         EXPECT_TRUE(status.contains(QStringLiteral(" \u2014 backup: "))) << status.toStdString();
         const Rows tables = fileRows(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'parent'"));
         EXPECT_EQ(tables, Rows{{c.parentRows.isEmpty() ? "0" : "1"}});
-        if (!c.parentRows.isEmpty())
+        if (!c.parentRows.isEmpty()) {
             EXPECT_EQ(fileRows(QStringLiteral("SELECT count(*) FROM parent")), c.parentRows);
+        }
         EXPECT_EQ(fileRows(QStringLiteral("SELECT quote(pid) FROM kid ORDER BY rowid")), c.kidRows);
         EXPECT_EQ(fileRows(QStringLiteral("SELECT quote(pid) FROM ward ORDER BY rowid")), c.wardRows);
     }

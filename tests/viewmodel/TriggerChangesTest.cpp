@@ -170,10 +170,11 @@ TEST_F(TriggerChangesTest, AReplacementThatFailsLeavesTheOldTrigger)
         SCOPED_TRACE(c.label);
         removeBackups();
         run(model->structure().replaceTrigger(triggerNamed(QStringLiteral("trg_ins")), c.definition, QStringLiteral("main")));
-        if (c.error.isEmpty())
+        if (c.error.isEmpty()) {
             EXPECT_FALSE(error().isEmpty());
-        else
+        } else {
             EXPECT_EQ(error(), c.error);
+        }
         EXPECT_FALSE(model->isLoading());
         expectFailedKeepingTheBackup(QStringLiteral("Update failed"));
         EXPECT_EQ(triggers(), before);

@@ -130,8 +130,9 @@ TEST_P(UserTransactionTest, ARunWhoseBackupFailsShowsItsFailureNotTheEarlierResu
         ASSERT_TRUE(QDir().rename(folder(), moved));
     }
     run(QStringLiteral("UPDATE f SET s = 'x' WHERE id = 1"));
-    if (!remote())
+    if (!remote()) {
         ASSERT_TRUE(QDir().rename(moved, folder()));
+    }
 
     ASSERT_TRUE(shownResult());
     ASSERT_TRUE(shownResult()->error);

@@ -539,11 +539,11 @@ void TableContentView::updateGrid()
         };
         inputs.onCopyRowCSV = [this](const QList<int> &rows) {
             if (m_vm)
-                m_vm->content().copyPageRows(rows, &AppViewModel::copyRowsAsCSV);
+                m_vm->content().copyPageRowsAsText(rows, QueryExportFormat::csv);
         };
         inputs.onCopyRowJSON = [this](const QList<int> &rows) {
             if (m_vm)
-                m_vm->content().copyPageRows(rows, &AppViewModel::copyRowsAsJSON);
+                m_vm->content().copyPageRowsAsText(rows, QueryExportFormat::json);
         };
         inputs.onCopyInsert = [this](const QList<int> &rows) { copyPageRowsAsInsert(rows); };
         inputs.onDeleteRow = [this](int row) { deleteRowRequest(row); };

@@ -323,11 +323,11 @@ Task<> TableContentView::copyPageRowsAsInsert(QList<int> rows)
         co_return;
     const QStringList columns = m_page->columns;
     const QList<QByteArray> kinds = m_page->cellKindsOf(rows);
-    const QList<QHash<int, InexactCell>> inexact = m_page->inexactCellsOf(rows);
-    const Outcome<QList<QStringList>> whole = co_await vm->content().wholePageRows(rows);
-    if (!vm || !whole.ok() || whole.value.isEmpty())
+    const Outcome<ContentModel::WholeRows> whole = co_await vm->content().wholePageRows(rows);
+    if (!vm || !whole.ok() || whole.value.rows.isEmpty())
         co_return;
-    Task<Outcome<>> copying = vm->copyRowsAsInsert(columns, whole.value, vm->selectedItem(), kinds, inexact);
+    Task<Outcome<>> copying =
+        vm->copyRowsAsInsert(columns, whole.value.rows, vm->selectedItem(), kinds, whole.value.inexact);
     const Outcome<> copied = co_await copying;
     if (copied.kind == OutcomeKind::failed)
         showAlert(QStringLiteral("Export Failed"), copied.error);

@@ -119,6 +119,7 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
     std::optional<QString> failure;
     QList<QStringList> rows;
     QList<int> wanted; // the page's rows that `rows` hold, in order
+    QList<QHash<int, InexactCell>> inexact; // parallel to rows
     bool proceed = true;
     if (scope == TableExportScope::allRows && !skipConfirmation) {
         const Outcome<qint64> counted = co_await vm->transfer().countTableRowsForExport();
@@ -153,17 +154,19 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
             }
             if (anyCut) {
                 // Shortened cells are read whole, from this same page, before anything is asked.
-                const Outcome<QList<QStringList>> whole = co_await vm->content().wholePageRows(wanted);
+                const Outcome<ContentModel::WholeRows> whole = co_await vm->content().wholePageRows(wanted);
                 if (!whole.ok()) {
                     // The read put its reason into the workspace's error, which the workspace
                     // alert shows; an "Export Failed" alert would say it a second time.
                     proceed = false;
                 } else {
-                    rows = whole.value;
+                    rows = whole.value.rows;
+                    inexact = whole.value.inexact;
                 }
             } else {
                 for (int row : std::as_const(wanted))
                     rows.append(page.rows.at(row));
+                inexact = page.inexactCellsOf(wanted);
             }
         }
     }
@@ -191,7 +194,7 @@ Task<> TableContentView::exportRows(QueryExportFormat format, TableExportScope s
                 failure = failureToShow(exported);
             } else {
                 const Outcome<> exported = co_await vm->transfer().exportQueryRows(
-                    page.columns, rows, format, target, *path, page.cellKindsOf(wanted), page.inexactCellsOf(wanted));
+                    page.columns, rows, format, target, *path, page.cellKindsOf(wanted), inexact);
                 failure = failureToShow(exported);
             }
         }

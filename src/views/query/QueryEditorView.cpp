@@ -744,8 +744,8 @@ void QueryEditorView::updateResultsPane()
         inputs.onCopyCells = [this](const QList<int> &rows, int column) { copyResultCells(rows, column); };
         inputs.onCopySelectedCells = [this](const QList<CellCoordinate> &cells) { copySelectedResultCells(cells); };
         inputs.onCopyRow = [this](const QList<int> &rows) { copyResultRows(rows, &AppViewModel::copyRows); };
-        inputs.onCopyRowCSV = [this](const QList<int> &rows) { copyResultRows(rows, &AppViewModel::copyRowsAsCSV); };
-        inputs.onCopyRowJSON = [this](const QList<int> &rows) { copyResultRows(rows, &AppViewModel::copyRowsAsJSON); };
+        inputs.onCopyRowCSV = [this](const QList<int> &rows) { copyResultRowsAsText(rows, QueryExportFormat::csv); };
+        inputs.onCopyRowJSON = [this](const QList<int> &rows) { copyResultRowsAsText(rows, QueryExportFormat::json); };
         inputs.onCopyInsert = [this](const QList<int> &rows) { copyResultRowsAsInsert(rows); };
         inputs.footer = m_footBar;
         inputs.footerHeight = footBarHeight;

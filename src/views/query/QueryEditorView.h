@@ -112,6 +112,8 @@ public:
     void copySelectedResultCells(const QList<CellCoordinate> &cells);
     void copyResultRows(const QList<int> &rows,
                         void (AppViewModel::*copy)(const QStringList &, const QList<QStringList> &));
+    // As CSV or JSON, with the cells' kinds, so a text the result shows changed is counted.
+    void copyResultRowsAsText(const QList<int> &rows, QueryExportFormat format);
     // Once the result's source is settled; without a single source table the copy fails.
     Task<> copyResultRowsAsInsert(QList<int> rows);
     // The row the inspector shows, its cells unchanged.

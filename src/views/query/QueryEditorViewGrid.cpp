@@ -275,6 +275,14 @@ void QueryEditorView::copyResultRows(const QList<int> &rows,
         (m_vm->*copy)(result->columns, taken);
 }
 
+void QueryEditorView::copyResultRowsAsText(const QList<int> &rows, QueryExportFormat format)
+{
+    const std::optional<QueryResult> result = selectedResult();
+    const QList<QStringList> taken = pagedRows(rows);
+    if (result && !taken.isEmpty())
+        m_vm->copyRowsAsText(format, result->columns, taken, pagedKinds(rows), {});
+}
+
 Task<> QueryEditorView::copyResultRowsAsInsert(QList<int> rows)
 {
     const std::optional<QueryResult> result = selectedResult();
