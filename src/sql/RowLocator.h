@@ -53,8 +53,9 @@ struct RowLocator {
     // new text is one (numberLiteral), so a column without type affinity does not turn it
     // into text; anything else is written as above.
     static QString updateLiteral(const QString &value, const ColumnInfo &column, std::optional<CellKind> oldKind);
-    // A text the engine reads as a number, as an unquoted literal: an optional sign, digits with
-    // an optional fraction, an optional exponent. None for anything else (" 1", "0x10", "inf").
+    // A typed text as an unquoted number literal, when the number stored reads back as exactly
+    // that text (numericLiteral, finite values only): "12", "2.5", "1e+16". None for any other
+    // text, so "007", "+7", "1e3", 2^64 or "0.10000000000000000001" stay the text typed.
     static std::optional<QString> numberLiteral(const QString &text);
     // What an UPDATE with the literal of updateLiteral leaves stored in the column, when that
     // follows from the literal and the column's declared type alone (a number literal being

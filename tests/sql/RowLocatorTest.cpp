@@ -106,10 +106,24 @@ TEST(RowLocatorLiterals, EditsOfNumbersStayNumbers)
         {"real to real", "", CellKind::real, "2.5", "2.5", "real 2.5"},
         {"integer to real", "", CellKind::integer, "2.5", "2.5", "real 2.5"},
         {"real to integer", "", CellKind::real, "7", "7", "integer 7"},
-        {"a signed exponent", "", CellKind::integer, "-1e3", "-1e3", "real -1000.0"},
-        {"a plus sign", "", CellKind::integer, "+7", "7", "integer 7"},
-        {"beyond the integers", "", CellKind::integer, "99999999999999999999", "99999999999999999999",
-         "real 1.0e+20"},
+        {"a real as the grid shows it", "", CellKind::integer, "1e+16", "1e+16", "real 1.0e+16"},
+        {"the smallest integer", "", CellKind::integer, "-9223372036854775808", "-9223372036854775808",
+         "integer -9223372036854775808"},
+        {"the largest integer", "", CellKind::real, "9223372036854775807", "9223372036854775807",
+         "integer 9223372036854775807"},
+        // A number that would read back as other digits stays the text typed.
+        {"an exponent the grid writes otherwise", "", CellKind::integer, "-1e3", "'-1e3'", "text '-1e3'"},
+        {"a plus sign", "", CellKind::integer, "+7", "'+7'", "text '+7'"},
+        {"leading zeros", "", CellKind::integer, "007", "'007'", "text '007'"},
+        {"trailing zeros", "", CellKind::real, "2.50", "'2.50'", "text '2.50'"},
+        {"beyond the integers", "", CellKind::integer, "99999999999999999999", "'99999999999999999999'",
+         "text '99999999999999999999'"},
+        {"past 64 bits", "", CellKind::integer, "12345678901234567890", "'12345678901234567890'",
+         "text '12345678901234567890'"},
+        {"past the doubles", "", CellKind::integer, "1e999", "'1e999'", "text '1e999'"},
+        {"an infinity", "", CellKind::real, "inf", "'inf'", "text 'inf'"},
+        {"more digits than a double keeps", "", CellKind::integer, "0.10000000000000000001",
+         "'0.10000000000000000001'", "text '0.10000000000000000001'"},
         {"a BLOB column", "BLOB", CellKind::integer, "2", "2", "integer 2"},
         {"a word stays text", "", CellKind::integer, "two", "'two'", "text 'two'"},
         {"spaces stay text", "", CellKind::integer, " 2", "' 2'", "text ' 2'"},
@@ -131,8 +145,9 @@ TEST(RowLocatorLiterals, EditsOfNumbersStayNumbers)
         ASSERT_EQ(engine.run(QStringLiteral("UPDATE e SET v = ") + literal), QString());
         const QString stored = engine.column(QStringLiteral("SELECT typeof(v) || ' ' || quote(v) FROM e")).value(0);
         EXPECT_EQ(stored.toStdString(), c.stored);
-        if (const std::optional<CellKind> kind = RowLocator::writtenKind(literal, info))
+        if (const std::optional<CellKind> kind = RowLocator::writtenKind(literal, info)) {
             EXPECT_EQ(stored.section(QLatin1Char(' '), 0, 0).at(0).toLatin1(), char(*kind));
+        }
     }
 }
 
