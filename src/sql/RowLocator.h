@@ -6,6 +6,7 @@
 #include "models/IndexInfo.h"
 #include "models/QueryResult.h"
 #include "models/SidebarItem.h"
+#include "sql/ForeignKeyListing.h"
 
 #include <QHash>
 #include <QList>
@@ -152,6 +153,9 @@ struct RowLocator {
         // Whether the engine accepts UPDATE/DELETE … LIMIT, when already known for the open
         // connection; asked with PRAGMA compile_options otherwise.
         std::optional<bool> limitSupported;
+        // The ways the keys' actions reach other rows from the row written, each checked just
+        // before the statement for rows to reach (ForeignKeyListing::referringRowsExist).
+        QList<QList<ForeignKeyListing::Link>> reachChains;
     };
 
     struct SingleRowOutcome {
@@ -165,6 +169,9 @@ struct RowLocator {
         qint64 matchingRows = 0; // what the count found (the wider count for `ambiguous`)
         std::optional<bool> limitSupported; // when the engine was asked, or told
         QString sql; // the statement as run (empty when none ran)
+        // For each of the write's reach chains, whether rows were there to reach when the
+        // statement ran; empty when it did not run.
+        QList<bool> reached;
     };
 
     // "SELECT COUNT(*) FROM <table> WHERE <conditions>"
