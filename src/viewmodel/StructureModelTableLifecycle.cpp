@@ -86,10 +86,6 @@ Task<Outcome<DeleteReach>> StructureModel::deleteReachBeforeChange(SidebarItem t
 Task<Outcome<DeleteReach>> StructureModel::updateReach(SidebarItem table, QStringList columns)
 {
     const quint64 epoch = m_context.connectionEpoch();
-    // The primary key tells which keys that name no columns the edit reaches.
-    co_await ensureEditableMetadata(table);
-    if (m_context.connectionEpoch() != epoch)
-        co_return Outcome<DeleteReach>::sessionClosed();
     QFuture<QList<ForeignKeyReference>> reading = m_context.db().foreignKeyReferences(table.database);
     const Settled<QList<ForeignKeyReference>> read = co_await settled(std::move(reading));
     if (m_context.connectionEpoch() != epoch)
@@ -102,6 +98,8 @@ Task<Outcome<DeleteReach>> StructureModel::updateReach(SidebarItem table, QStrin
         co_await m_workspace.closeEndedSession(m_workspace.statusMessage());
         co_return Outcome<DeleteReach>::sessionClosed(error);
     }
+    // The primary key tells which keys that name no columns the edit reaches; an editor is
+    // open on the table, so its structure is known (without it, such a key counts as reached).
     QStringList primaryKey;
     for (const ColumnInfo &column : cachedStructure(table)) {
         if (column.key == QLatin1String("PRI"))

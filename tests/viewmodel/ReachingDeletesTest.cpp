@@ -280,6 +280,8 @@ TEST_P(ReachingDeletesTest, AnEditOfAReferredKeySaysWhatItsActionsChanged)
     for (const Path &p : paths) {
         SCOPED_TRACE(p.label);
         openWith(schema);
+        // As an editor asks, with the table's structure known.
+        pageRow(uparent, 0);
         const Outcome<DeleteReach> key
             = await(model->structure().updateReach(table(uparent), {QStringLiteral("id")}).future(), 60000);
         EXPECT_EQ(key.value.sentence(),
