@@ -11,6 +11,8 @@
 // actions of the schema's foreign keys: which tables lose rows and which columns are set to
 // NULL or to their defaults. A cascade reaches on: the rows it deletes have their own referring
 // rows. The questions before a drop, a clear or a row deletion and their status lines say it.
+// The same for an edit of columns other keys refer to, through their ON UPDATE actions
+// (ofUpdate): which tables' rows are changed to match, and which columns are set.
 class DeleteReach {
 public:
     // Which rows of the table go. All of them (a drop or a clear): its rows that refer to its
@@ -23,7 +25,7 @@ public:
         enum class Action { deleted, changed, setNull, setDefault };
         Action action = Action::deleted;
         QString table;
-        // The columns set to NULL or to their defaults; empty for deleted rows.
+        // The columns set to NULL or to their defaults; empty for deleted or changed rows.
         QStringList columns;
         // The table whose deleted (or changed) rows the reached rows refer to, when an action
         // reached those; empty for the rows the change itself deletes or changes.
