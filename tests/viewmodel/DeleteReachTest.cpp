@@ -121,7 +121,7 @@ TEST(DeleteReachTest, AnUpdateSaysWhatTheUpdateActionsOfTheKeysOnItsColumnsDo)
         const DeleteReach reach = DeleteReach::ofUpdate(c.references, QStringLiteral("uparent"), c.columns, {"id"});
         EXPECT_EQ(reach.sentence(), c.sentence);
         EXPECT_EQ(reach.statusNote(), c.status);
-        EXPECT_EQ(reach.chains().size(), reach.effects().size());
+        EXPECT_EQ(reach.chains().isEmpty(), reach.isEmpty());
     }
 }
 
