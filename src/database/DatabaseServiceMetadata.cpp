@@ -247,9 +247,12 @@ QList<ForeignKeyReference> DatabaseService::foreignKeyReferencesNow(const QStrin
         const std::pair<QString, QString> key{text(row, 1), text(row, 2)};
         if (references.isEmpty() || key != current) {
             current = key;
-            references.append({key.first, {}, text(row, 4), text(row, 6)});
+            references.append({key.first, {}, text(row, 4), text(row, 6), text(row, 8), {}});
         }
         references.last().columns.append(text(row, 5));
+        // A key that names no parent columns reports each "to" as NULL.
+        if (text(row, 7) != QLatin1String("NULL"))
+            references.last().referencedColumns.append(text(row, 7));
     }
     return references;
 }

@@ -172,11 +172,13 @@ QString RowLocator::updateLiteral(const QString &value, const ColumnInfo &column
 
 std::optional<QString> RowLocator::numberLiteral(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
-    if (!number.match(text).hasMatch())
+    // Only a text the stored number reads back as, digit for digit, is written as that number:
+    // an integer beyond 64 bits, more digits than a double keeps, or a value past its range
+    // would come back as other digits or as an infinity, so they stay the text typed.
+    const std::optional<QString> literal = numericLiteral(text);
+    if (!literal || literal->endsWith(QLatin1String("9e999")))
         return std::nullopt;
-    // The digits as the engine would print them back need no unary plus.
-    return text.startsWith(QLatin1Char('+')) ? text.mid(1) : text;
+    return literal;
 }
 
 std::optional<CellKind> RowLocator::writtenKind(const QString &literal, const ColumnInfo &column)

@@ -6,6 +6,7 @@
 #include "models/IndexInfo.h"
 #include "models/QueryResult.h"
 #include "models/SidebarItem.h"
+#include "sql/ForeignKeyListing.h"
 
 #include <QHash>
 #include <QList>
@@ -53,8 +54,9 @@ struct RowLocator {
     // new text is one (numberLiteral), so a column without type affinity does not turn it
     // into text; anything else is written as above.
     static QString updateLiteral(const QString &value, const ColumnInfo &column, std::optional<CellKind> oldKind);
-    // A text the engine reads as a number, as an unquoted literal: an optional sign, digits with
-    // an optional fraction, an optional exponent. None for anything else (" 1", "0x10", "inf").
+    // A typed text as an unquoted number literal, when the number stored reads back as exactly
+    // that text (numericLiteral, finite values only): "12", "2.5", "1e+16". None for any other
+    // text, so "007", "+7", "1e3", 2^64 or "0.10000000000000000001" stay the text typed.
     static std::optional<QString> numberLiteral(const QString &text);
     // What an UPDATE with the literal of updateLiteral leaves stored in the column, when that
     // follows from the literal and the column's declared type alone (a number literal being
@@ -151,6 +153,9 @@ struct RowLocator {
         // Whether the engine accepts UPDATE/DELETE … LIMIT, when already known for the open
         // connection; asked with PRAGMA compile_options otherwise.
         std::optional<bool> limitSupported;
+        // The ways the keys' actions reach other rows from the row written, each checked just
+        // before the statement for rows to reach (ForeignKeyListing::referringRowsExist).
+        QList<QList<ForeignKeyListing::Link>> reachChains;
     };
 
     struct SingleRowOutcome {
@@ -164,6 +169,9 @@ struct RowLocator {
         qint64 matchingRows = 0; // what the count found (the wider count for `ambiguous`)
         std::optional<bool> limitSupported; // when the engine was asked, or told
         QString sql; // the statement as run (empty when none ran)
+        // For each of the write's reach chains, whether rows were there to reach when the
+        // statement ran; empty when it did not run.
+        QList<bool> reached;
     };
 
     // "SELECT COUNT(*) FROM <table> WHERE <conditions>"

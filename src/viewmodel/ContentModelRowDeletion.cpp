@@ -55,6 +55,7 @@ Task<Outcome<>> ContentModel::deleteTableRow(RowEditOrigin origin)
     write.statement = RowStatements::deleteFrom(item);
     write.location = *location;
     write.tableColumns = fieldNames(structure);
+    write.reachChains = reach.value.chains();
 
     // How the write went, when the file ran it: a statement the file refused fails the run as
     // any change's does, with "Delete failed" and the backup it left.
@@ -102,6 +103,8 @@ Task<Outcome<>> ContentModel::deleteTableRow(RowEditOrigin origin)
     if (page > 0 && m_workspace.isSelectedItem(item) && m_tableData && m_tableData->page == page
         && m_tableData->rows.isEmpty())
         co_await reloadIfStillSelected(item, page - 1);
-    co_return m_context.finishChange(run, QStringLiteral("Row deleted") + reach.value.statusNote())
+    // Only what the keys' actions found rows to act on is named.
+    co_return m_context.finishChange(run, QStringLiteral("Row deleted")
+                                              + reach.value.reachedOnly(written->reached).statusNote())
         .relayedAs<std::monostate>();
 }

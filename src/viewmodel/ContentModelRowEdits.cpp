@@ -172,6 +172,7 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
     std::optional<QString> refusal;
     bool rowNotFound = false;
     RowLocator::SingleRowOutcome outcome;
+    DeleteReach reach;
     const QString literal = RowLocator::updateLiteral(value, *info, CellKinds::at(origin.kinds, column));
     if (const std::optional<QString> message = ValueValidator::validationError(*info, value)) {
         refusal = message;
@@ -182,11 +183,21 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
         }
         const std::optional<RowLocator::Location> &location = found.location;
 
+        // What the new value reaches through the keys that refer to the column, for the status.
+        Task<Outcome<DeleteReach>> reaching = m_workspace.structure().updateReach(item, {info->field});
+        const Outcome<DeleteReach> reached = co_await reaching;
+        // A schema that could not be read leaves the status without the note; the write tells
+        // its own failure.
+        if (reached.kind == OutcomeKind::sessionClosed)
+            co_return Outcome<>::sessionClosed();
+        reach = reached.value;
+
         RowLocator::SingleRowWrite write;
         write.item = item;
         write.statement = RowStatements::update(item, {RowStatements::assignment(name, literal)});
         write.location = *location;
         write.tableColumns = fieldNames(structure);
+        write.reachChains = reach.chains();
 
         Settled<RowLocator::SingleRowOutcome> written = co_await settled(runSingleRowWrite(write));
         // A failure that came with the close (the close stops the write) is the closed file's,
@@ -224,9 +235,9 @@ Task<Outcome<>> ContentModel::updateTableCell(RowEditOrigin origin, int column, 
     } else if (m_workspace.isSelectedItem(item)) {
         co_await loadTableContent(item, m_tableData ? m_tableData->page : origin.page, false);
     }
-    const qint64 affected = outcome.result.affectedRows;
-    m_workspace.setStatusMessage(affected == 1 ? QStringLiteral("1 row updated")
-                                   : QString::number(affected) + QStringLiteral(" rows updated"));
+    // The guarded write changed the one row the user edited; rows the keys' actions changed
+    // are named, not counted.
+    m_workspace.setStatusMessage(QStringLiteral("1 row updated") + reach.reachedOnly(outcome.reached).statusNote());
     co_return Outcome<>::done();
 }
 
@@ -293,6 +304,7 @@ Task<Outcome<>> ContentModel::updateTableRow(RowEditOrigin original, QMap<QStrin
     // Only the columns the save changes are checked and written: a value handed back as it was
     // shown stays as stored, whatever its form.
     QStringList assignments;
+    QStringList changedColumns;
     QMap<QString, QString> messages;
     for (const ColumnInfo &column : structure) {
         if (RowLocator::isAutoincrement(column) || column.isGenerated())
@@ -314,6 +326,7 @@ Task<Outcome<>> ContentModel::updateTableRow(RowEditOrigin original, QMap<QStrin
         }
         assignments.append(RowStatements::assignment(
             column.field, RowLocator::updateLiteral(newText, column, CellKinds::at(original.kinds, position))));
+        changedColumns.append(column.field);
         if (const std::optional<QString> message = ValueValidator::validationError(column, newText))
             messages.insert(column.field, *message);
     }
@@ -332,11 +345,17 @@ Task<Outcome<>> ContentModel::updateTableRow(RowEditOrigin original, QMap<QStrin
         co_return Outcome<>::done();
     }
 
+    Task<Outcome<DeleteReach>> reaching = m_workspace.structure().updateReach(item, changedColumns);
+    const Outcome<DeleteReach> reach = co_await reaching;
+    if (reach.kind == OutcomeKind::sessionClosed)
+        co_return Outcome<>::sessionClosed();
+
     RowLocator::SingleRowWrite write;
     write.item = item;
     write.statement = RowStatements::update(item, assignments);
     write.location = *location;
     write.tableColumns = fieldNames(structure);
+    write.reachChains = reach.value.chains();
 
     const Settled<RowLocator::SingleRowOutcome> written = co_await settled(runSingleRowWrite(write));
     if (m_context.connectionEpoch() != epoch && (written.failure || written.value.result.error))
@@ -360,6 +379,6 @@ Task<Outcome<>> ContentModel::updateTableRow(RowEditOrigin original, QMap<QStrin
     }
 
     co_await reloadIfStillSelected(item, original.page);
-    m_workspace.setStatusMessage(QStringLiteral("Row updated"));
+    m_workspace.setStatusMessage(QStringLiteral("Row updated") + reach.value.reachedOnly(outcome.reached).statusNote());
     co_return Outcome<>::done();
 }

@@ -3,6 +3,11 @@
 #include "database/DBError.h"
 #include "database/DatabaseJob.h"
 #include "sql/CompileOptions.h"
+#include "sql/SqlText.h"
+
+#include <QHash>
+
+#include <algorithm>
 
 namespace {
 
@@ -72,6 +77,41 @@ RowLocator::LimitForm limitForm(DatabaseJob &job, const RowLocator::SingleRowWri
 
 
 } // namespace
+
+QList<bool> GuardedRowWrite::rowsReached(DatabaseJob &job, const QString &database, const QString &table,
+                                         const QStringList &conditions,
+                                         const QList<QList<ForeignKeyListing::Link>> &chains)
+{
+    QList<bool> reached;
+    // A key that names no columns refers to the primary key of the table it refers to.
+    QHash<QString, QStringList> primaryKeys;
+    for (QList<ForeignKeyListing::Link> chain : chains) {
+        try {
+            for (qsizetype step = 0; step < chain.size(); ++step) {
+                if (!chain.at(step).referred.isEmpty())
+                    continue;
+                const QString parent = step == 0 ? table : chain.at(step - 1).table;
+                const QString key = SqlText::asciiLower(parent);
+                if (!primaryKeys.contains(key)) {
+                    primaryKeys.insert(key,
+                                       job.firstColumnValues(ForeignKeyListing::primaryKeyColumns(database, parent)));
+                }
+                chain[step].referred = primaryKeys.value(key);
+            }
+            const bool known = std::all_of(chain.cbegin(), chain.cend(), [](const ForeignKeyListing::Link &link) {
+                return !link.referred.isEmpty() && link.referred.size() == link.columns.size();
+            });
+            reached.append(!known
+                           || job.firstColumnValues(ForeignKeyListing::referringRowsExist(database, table, conditions,
+                                                                                          chain))
+                                  .value(0)
+                               != QLatin1String("0"));
+        } catch (const DescribedError &) {
+            reached.append(true);
+        }
+    }
+    return reached;
+}
 
 bool GuardedRowWrite::supportsUpdateDeleteLimit(DatabaseJob &job)
 {
@@ -159,6 +199,7 @@ RowLocator::SingleRowOutcome GuardedRowWrite::runSingleRowWrite(DatabaseJob &job
         return outcome;
     }
 
+    outcome.reached = rowsReached(job, write.item.database, write.item.name, conditions, write.reachChains);
     outcome.sql = RowLocator::singleRowStatement(write.statement, write.item, conditions, form, rowid);
     outcome.result = job.executeQueryNow(outcome.sql, write.item.database);
     if (!outcome.result.error && outcome.result.affectedRows == 0)

@@ -15,6 +15,13 @@ struct GuardedRowWrite {
     // Throws what the service throws when no database is open.
     static RowLocator::SingleRowOutcome runSingleRowWrite(DatabaseJob &job,
                                                           const RowLocator::SingleRowWrite &write);
+    // Executor only. For each chain, whether a row refers along it to a row of `table` that
+    // `conditions` pick (every row when there are none): what a delete or update of those rows
+    // reaches through the keys' actions. Run just before the change, in its job; a check that
+    // cannot answer counts as reached.
+    static QList<bool> rowsReached(DatabaseJob &job, const QString &database, const QString &table,
+                                   const QStringList &conditions,
+                                   const QList<QList<ForeignKeyListing::Link>> &chains);
     // Executor only. Whether the open engine was built with ENABLE_UPDATE_DELETE_LIMIT.
     static bool supportsUpdateDeleteLimit(DatabaseJob &job);
 };

@@ -363,6 +363,7 @@ Task<Outcome<>> QueryResultEdits::updateQueryResultRow(QueryResult result, QStri
 
     const QByteArray kinds = result.cellKinds.value(result.rows.indexOf(original));
     QStringList assignments;
+    QStringList changedColumns;
     QList<std::pair<QString, QString>> shownTexts;
     QStringList shownTextColumns;
     for (const ColumnInfo &column : editable) {
@@ -379,6 +380,7 @@ Task<Outcome<>> QueryResultEdits::updateQueryResultRow(QueryResult result, QStri
             continue;
         assignments.append(
             RowStatements::assignment(column.field, RowLocator::updateLiteral(newText, column, oldKind)));
+        changedColumns.append(column.field);
         if (!CellEditorText::isNull(cells.at(position), oldKind) && (!oldKind || *oldKind == CellKind::text)) {
             shownTexts.append({column.field, cells.at(position)});
             shownTextColumns.append(column.field);
@@ -401,6 +403,13 @@ Task<Outcome<>> QueryResultEdits::updateQueryResultRow(QueryResult result, QStri
     }
     write.location = RowLocator::Location{*conditions, *lookalikes, false};
     write.tableColumns = fieldNames(m_workspace.structure().cachedStructure(source.item));
+
+    // What the new values reach through the keys that refer to the columns, for the status.
+    Task<Outcome<DeleteReach>> reaching = m_workspace.structure().updateReach(source.item, changedColumns);
+    const Outcome<DeleteReach> reach = co_await reaching;
+    if (reach.kind == OutcomeKind::sessionClosed)
+        co_return Outcome<>::sessionClosed();
+    write.reachChains = reach.value.chains();
 
     const Settled<ResultRowWrite> written = co_await settled(runResultRowWrite(write, source, columns, shownTexts));
     // A failure that came with the close (the close stops the write) is the closed file's, not
@@ -438,7 +447,8 @@ Task<Outcome<>> QueryResultEdits::updateQueryResultRow(QueryResult result, QStri
 
     if (!applyEditToQueryResult(*tabID, refreshID, values, original, columns, source))
         co_await refreshQueryTabResult(*tabID);
-    m_workspace.setStatusMessage(QStringLiteral("Row updated"));
+    m_workspace.setStatusMessage(QStringLiteral("Row updated")
+                                 + reach.value.reachedOnly(done.outcome.reached).statusNote());
     co_return Outcome<>::done();
 }
 

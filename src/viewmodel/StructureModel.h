@@ -180,6 +180,11 @@ public:
     // The same read as the first step of the change itself, for its status line: it sets
     // isLoading for the change that follows, and a failed read ends it and shows `failedStatus`.
     Task<Outcome<DeleteReach>> deleteReachBeforeChange(SidebarItem table, DeleteReach::Rows rows, QString failedStatus);
+    // What changing `columns` of rows of `table` reaches through the ON UPDATE actions of the
+    // keys that refer to them, read from the schema now, for the question before an edit and its
+    // status line; empty when no key refers to them with an action. A failed read answers its
+    // error and shows nothing, but for an ended session, which closes the file.
+    Task<Outcome<DeleteReach>> updateReach(SidebarItem table, QStringList columns);
     // After a drop or clear of `changed`: a page on screen of another table whose rows it
     // deleted or changed is read again, so it shows what the file now holds.
     Task<> reloadReachedPage(SidebarItem changed, DeleteReach reach);
@@ -224,6 +229,8 @@ protected:
     QHash<QString, BackgroundTask> m_queryAutocompleteWarmupTasks;
 
 private:
+    // What a drop or clear answers when the file closed while it reloaded: it says nothing.
+    ChangeOutcome closedDuringChange();
 
     AppViewModel &m_workspace;
     WorkspaceContext m_context;

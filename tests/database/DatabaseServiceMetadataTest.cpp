@@ -384,7 +384,7 @@ TEST_F(MetadataServiceTest, SchemaReferencesGroupEachKeysColumnsPerSchema)
     openWith(QStringLiteral(
         "CREATE TABLE parent(x, y, z, PRIMARY KEY (x, y));"
         "CREATE TABLE child(c REFERENCES parent ON DELETE CASCADE, a, b,"
-        "  FOREIGN KEY (a, b) REFERENCES PARENT(x, y) ON DELETE SET NULL);"
+        "  FOREIGN KEY (a, b) REFERENCES PARENT(x, y) ON DELETE SET NULL ON UPDATE CASCADE);"
         "CREATE TABLE `t\u00e4 ble`(p REFERENCES `t\u00e4 ble`);"));
     SqliteFile::run(path(QStringLiteral("side.sqlite")),
                     QStringLiteral("CREATE TABLE parent(id INTEGER PRIMARY KEY);"
@@ -393,14 +393,14 @@ TEST_F(MetadataServiceTest, SchemaReferencesGroupEachKeysColumnsPerSchema)
                                + QStringLiteral(" AS `o'd s`")));
 
     const QList<ForeignKeyReference> main{
-        {"child", {"a", "b"}, "PARENT", "SET NULL"},
-        {"child", {"c"}, "parent", "CASCADE"},
-        {"t\u00e4 ble", {"p"}, "t\u00e4 ble", "NO ACTION"},
+        {"child", {"a", "b"}, "PARENT", "SET NULL", "CASCADE", {"x", "y"}},
+        {"child", {"c"}, "parent", "CASCADE", "NO ACTION", {}},
+        {"t\u00e4 ble", {"p"}, "t\u00e4 ble", "NO ACTION", "NO ACTION", {}},
     };
     EXPECT_EQ(await(service.foreignKeyReferences(QStringLiteral("main"))), main);
     EXPECT_EQ(await(service.foreignKeyReferences(QString())), main);
     EXPECT_EQ(await(service.foreignKeyReferences(QStringLiteral("o'd s"))),
-              (QList<ForeignKeyReference>{{"kid", {"pid"}, "parent", "SET DEFAULT"}}));
+              (QList<ForeignKeyReference>{{"kid", {"pid"}, "parent", "SET DEFAULT", "NO ACTION", {}}}));
 }
 
 // ---- Views, repeated reads, closed service ----

@@ -72,4 +72,69 @@ TEST(DeleteReachTest, SaysWhatTheActionsOfTheReferringKeysDo)
     }
 }
 
+ForeignKeyReference updateKey(const char *table, QStringList columns, const char *referenced, const char *rule,
+                              QStringList referred = {})
+{
+    ForeignKeyReference key = reachKey(table, std::move(columns), referenced, "NO ACTION");
+    key.updateRule = QString::fromUtf8(rule);
+    key.referencedColumns = std::move(referred);
+    return key;
+}
+
+// An edit reaches the keys that refer to a column it changes with an ON UPDATE action, and
+// from the columns those change, on.
+TEST(DeleteReachTest, AnUpdateSaysWhatTheUpdateActionsOfTheKeysOnItsColumnsDo)
+{
+    struct Case {
+        const char *label;
+        QList<ForeignKeyReference> references;
+        QStringList columns;
+        QString sentence;
+        QString status;
+    };
+    const QList<ForeignKeyReference> family{updateKey("ukid", {"pid"}, "uparent", "CASCADE"),
+                                            updateKey("uward", {"pid"}, "uparent", "SET NULL"),
+                                            updateKey("ustay", {"pid"}, "uparent", "NO ACTION"),
+                                            updateKey("uname", {"n"}, "uparent", "CASCADE", {"name"})};
+    const Case cases[] = {
+        {"the key column", family, {"id"},
+         "Rows of ukid that refer to it are changed to match; uward.pid is set to NULL.",
+         " (referring rows of ukid changed, uward.pid set to NULL)"},
+        {"a column a key names", family, {"NAME"}, "Rows of uname that refer to it are changed to match.",
+         " (referring rows of uname changed)"},
+        {"a column nothing refers to", family, {"note"}, "", ""},
+        {"a delete action is no update action", {reachKey("kid", {"pid"}, "uparent", "CASCADE")}, {"id"}, "", ""},
+        {"set default", {updateKey("ward", {"a", "b"}, "uparent", "SET DEFAULT", {"id", "x"})}, {"x"},
+         "ward.a and ward.b are set to their defaults.", " (ward.a and ward.b set to their defaults)"},
+        {"changed columns reach on",
+         {updateKey("ukid", {"pid"}, "uparent", "CASCADE"), updateKey("grandkid", {"kid"}, "ukid", "CASCADE", {"pid"}),
+          updateKey("gward", {"kid"}, "ukid", "SET NULL", {"other"})},
+         {"id"},
+         "Rows of ukid that refer to it are changed to match; rows of grandkid that refer to changed rows of ukid "
+         "are changed to match.",
+         " (referring rows of ukid and grandkid changed)"},
+        {"a cycle ends", {updateKey("uparent", {"up"}, "uparent", "CASCADE")}, {"id"},
+         "Rows of uparent that refer to it are changed to match.", " (referring rows of uparent changed)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const DeleteReach reach = DeleteReach::ofUpdate(c.references, QStringLiteral("uparent"), c.columns, {"id"});
+        EXPECT_EQ(reach.sentence(), c.sentence);
+        EXPECT_EQ(reach.statusNote(), c.status);
+        EXPECT_EQ(reach.chains().isEmpty(), reach.isEmpty());
+    }
+}
+
+// The status names only the effects whose check found rows; the question may name them all.
+TEST(DeleteReachTest, OnlyWhatFoundRowsIsKept)
+{
+    const DeleteReach reach(
+        {reachKey("kid", {"pid"}, "parent", "CASCADE"), reachKey("ward", {"pid"}, "parent", "SET NULL")},
+        QStringLiteral("parent"), DeleteReach::Rows::some);
+    ASSERT_EQ(reach.chains(), (QList<DeleteReach::Chain>{{{"kid", {"pid"}, {}}}, {{"ward", {"pid"}, {}}}}));
+    EXPECT_EQ(reach.reachedOnly({false, true}).statusNote(), QStringLiteral(" (ward.pid set to NULL)"));
+    EXPECT_EQ(reach.reachedOnly({false, false}).statusNote(), QString());
+    EXPECT_EQ(reach.reachedOnly({true, true}).statusNote(), reach.statusNote());
+}
+
 } // namespace

@@ -1,6 +1,9 @@
 #include "ConnectedViewModelFixture.h"
 #include "LocalOrRemoteWorkspaceTest.h"
+#include "support/ResultRowSave.h"
 #include "support/WorkspaceTestAccess.h"
+
+#include "models/CellEditorText.h"
 
 #include <QFile>
 
@@ -37,12 +40,20 @@ protected:
 
     Rows fileRows(const QString &sql) const { return SqliteFile::rows(file, sql); }
 
-    // Deletes the first row of the table's first page, as the Content mode does.
-    Outcome<> deleteFirstRow(const QString &name)
+    // Deletes a row of the table's first page, the first unless told, as the Content mode does.
+    Outcome<> deleteFirstRow(const QString &name, int row = 0)
     {
         await(model->selectItem(table(name)).future(), 60000);
         await(model->structure().ensureEditableMetadata(table(name)).future(), 60000);
-        return await(model->content().deleteTableRow(0).future(), 60000);
+        return await(model->content().deleteTableRow(row).future(), 60000);
+    }
+
+    // The row of the table's first page, as an editor opened on it holds it.
+    ContentModel::RowEditOrigin pageRow(const QString &name, int row)
+    {
+        await(model->selectItem(table(name)).future(), 60000);
+        await(model->structure().ensureEditableMetadata(table(name)).future(), 60000);
+        return *model->content().rowEditOrigin(row);
     }
 };
 
@@ -180,6 +191,118 @@ TEST_P(ReachingDeletesTest, AChangeThatReachesNothingSaysNothingMore)
     EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Cleared main.kid"));
     ASSERT_TRUE(deleteFirstRow(QStringLiteral("alone")).ok());
     EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), QStringLiteral("Row deleted"));
+}
+
+// The status names only the tables whose rows the change reached: a parent row no child
+// refers to, or a table whose referring rows hold only NULL, reaches nothing.
+TEST_P(ReachingDeletesTest, TheStatusNamesOnlyWhatTheChangeReached)
+{
+    struct Case {
+        const char *label;
+        QString more;
+        std::function<Outcome<>()> change;
+        QString status;
+    };
+    const QString empty = QStringLiteral("DELETE FROM kid WHERE pid IS NOT NULL; DELETE FROM ward;");
+    const Case cases[] = {
+        {"a row nothing refers to", QStringLiteral("INSERT INTO parent VALUES (3);"),
+         [this] { return deleteFirstRow(QStringLiteral("parent"), 2); }, QStringLiteral("Row deleted")},
+        {"a row only kid refers to", QStringLiteral("INSERT INTO parent VALUES (3); INSERT INTO kid VALUES (3);"),
+         [this] { return deleteFirstRow(QStringLiteral("parent"), 2); },
+         QStringLiteral("Row deleted (referring rows of kid deleted)")},
+        {"a row only ward refers to", QStringLiteral("INSERT INTO parent VALUES (3); INSERT INTO ward VALUES (3);"),
+         [this] { return deleteFirstRow(QStringLiteral("parent"), 2); },
+         QStringLiteral("Row deleted (ward.pid set to NULL)")},
+        {"a clear of rows nothing refers to", empty, [this] { return reachClear(*model, QStringLiteral("parent")); },
+         QStringLiteral("Cleared main.parent")},
+        {"a drop of rows nothing refers to", empty, [this] { return reachDrop(*model, QStringLiteral("parent")); },
+         QStringLiteral("Dropped main.parent")},
+        {"a clear of rows only ward refers to", QStringLiteral("DELETE FROM kid;"),
+         [this] { return reachClear(*model, QStringLiteral("parent")); },
+         QStringLiteral("Cleared main.parent (ward.pid set to NULL)")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        openWith(reachSchema + c.more);
+        const Outcome<> outcome = c.change();
+        EXPECT_TRUE(outcome.ok()) << outcome.error.toStdString();
+        EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0), c.status);
+    }
+}
+
+// An edit of a key other tables refer to with ON UPDATE actions, in every editor: the status
+// counts the one row edited and names what the actions changed, only where rows referred.
+TEST_P(ReachingDeletesTest, AnEditOfAReferredKeySaysWhatItsActionsChanged)
+{
+    const QString schema = QStringLiteral(
+        "CREATE TABLE uparent(id INTEGER PRIMARY KEY, name TEXT); INSERT INTO uparent VALUES (1, 'a'), (2, 'b');"
+        "CREATE TABLE ukid(pid REFERENCES uparent ON UPDATE CASCADE); INSERT INTO ukid VALUES (1), (NULL);"
+        "CREATE TABLE uward(pid REFERENCES uparent ON UPDATE SET NULL); INSERT INTO uward VALUES (1);");
+    using Values = QMap<QString, QString>;
+    const QString uparent = QStringLiteral("uparent");
+    struct Path {
+        const char *label;
+        std::function<bool(int row, const Values &changes)> edit;
+        QString status;
+    };
+    const Path paths[] = {
+        {"cell",
+         [&](int row, const Values &changes) {
+             const ContentModel::RowEditOrigin origin = pageRow(uparent, row);
+             const int column = int(origin.columns.indexOf(changes.firstKey()));
+             return await(model->content().updateTableCell(origin, column, changes.first()).future(), 60000).ok();
+         },
+         QStringLiteral("1 row updated")},
+        {"row editor",
+         [&](int row, const Values &changes) {
+             const ContentModel::RowEditOrigin origin = pageRow(uparent, row);
+             Values values = CellEditorText::rowValues(origin.columns, origin.row, origin.kinds,
+                                                       model->structure().tableStructure());
+             values.insert(changes);
+             return await(model->content().updateTableRow(origin, values).future(), 60000).ok();
+         },
+         QStringLiteral("Row updated")},
+        {"query result",
+         [&](int row, const Values &changes) {
+             pageRow(uparent, row);
+             model->query().setSelectedQueryText(QStringLiteral("SELECT * FROM uparent ORDER BY id"));
+             await(model->query().runQuery().future(), 60000);
+             const QueryResult result = model->query()
+                                            .queryTabs()
+                                            .at(*model->query().selectedQueryTabIndex())
+                                            .result.value_or(QueryResult());
+             return saveResultRowAsEditor(*model, result, row, changes);
+         },
+         QStringLiteral("Row updated")},
+    };
+    const QString check
+        = QStringLiteral("SELECT (SELECT group_concat(id, ',') FROM (SELECT id FROM uparent ORDER BY id)),"
+                         " (SELECT group_concat(quote(pid), ',') FROM ukid), (SELECT quote(pid) FROM uward)");
+    for (const Path &p : paths) {
+        SCOPED_TRACE(p.label);
+        openWith(schema);
+        // As an editor asks, with the table's structure known.
+        pageRow(uparent, 0);
+        const Outcome<DeleteReach> key
+            = await(model->structure().updateReach(table(uparent), {QStringLiteral("id")}).future(), 60000);
+        EXPECT_EQ(key.value.sentence(),
+                  QStringLiteral("Rows of ukid that refer to it are changed to match; uward.pid is set to NULL."));
+        const Outcome<DeleteReach> name
+            = await(model->structure().updateReach(table(uparent), {QStringLiteral("name")}).future(), 60000);
+        EXPECT_TRUE(name.ok());
+        EXPECT_EQ(name.value.sentence(), QString());
+
+        ASSERT_TRUE(p.edit(0, {{"id", "9"}})) << model->errorMessage().value_or(QString()).toStdString();
+        EXPECT_EQ(model->statusMessage(), p.status + " (referring rows of ukid changed, uward.pid set to NULL)");
+        EXPECT_EQ(fileRows(check), (Rows{{"2,9", "9,NULL", "NULL"}}));
+        // Row 0 is id 2 now, which no row refers to.
+        ASSERT_TRUE(p.edit(0, {{"id", "8"}})) << model->errorMessage().value_or(QString()).toStdString();
+        EXPECT_EQ(model->statusMessage(), p.status);
+        ASSERT_TRUE(p.edit(1, {{"name", "z"}})) << model->errorMessage().value_or(QString()).toStdString();
+        EXPECT_EQ(model->statusMessage(), p.status);
+        EXPECT_EQ(fileRows(check), (Rows{{"8,9", "9,NULL", "NULL"}}));
+        EXPECT_EQ(fileRows(QStringLiteral("SELECT name FROM uparent WHERE id = 9")), Rows{{"z"}});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Connections, ReachingDeletesTest, ::testing::Values(false, true),

@@ -162,6 +162,59 @@ TEST_F(TableLifecycleTest, ClearingTheSelectedTableRefreshesWhatTheModeShows)
     }
 }
 
+// A file closed while the drop or clear reloads what it changed: the change stands in the
+// file, but it writes no status and no state into the closed workspace.
+TEST_F(TableLifecycleTest, AFileClosedDuringTheReloadTakesNoWordFromTheChange)
+{
+    struct Case {
+        const char *label;
+        std::function<Task<ChangeOutcome>()> change;
+        Rows left;
+    };
+    const Case cases[] = {
+        {"drop", [this] { return model->structure().dropTable(table(QStringLiteral("items"))); }, Rows{{"0"}}},
+        {"clear", [this] { return model->structure().clearTable(table(QStringLiteral("items"))); }, Rows{{"1"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        SqliteFile::run(file, QStringLiteral("CREATE TABLE IF NOT EXISTS items(id INTEGER PRIMARY KEY, name TEXT);"
+                                             "DELETE FROM items; INSERT INTO items VALUES (1, 'a'), (2, 'b');"));
+        connect();
+        select(table(QStringLiteral("items")));
+        await(model->content().loadTableContent(table(QStringLiteral("items")), 0, false).future());
+        settle();
+        model->setSelectedRowIndex(1);
+
+        // The change clears the selection once its statement has run, just before its reloads.
+        std::optional<QFuture<void>> closing;
+        QStringList statuses;
+        QObject context;
+        QObject::connect(model.get(), &AppViewModel::selectionChanged, &context, [&] {
+            if (!closing)
+                closing = model->disconnect().future();
+        });
+        QObject::connect(model.get(), &AppViewModel::messagesChanged, &context, [&] {
+            if (closing)
+                statuses.append(model->statusMessage());
+        });
+        const ChangeOutcome outcome = run(c.change());
+        ASSERT_TRUE(closing);
+        await(*closing);
+        settle();
+
+        EXPECT_EQ(outcome.kind, OutcomeKind::sessionClosed);
+        for (const QString &status : std::as_const(statuses))
+            EXPECT_FALSE(status.startsWith(QStringLiteral("Dropped")) || status.startsWith(QStringLiteral("Cleared")))
+                << status.toStdString();
+        EXPECT_FALSE(model->isConnected());
+        EXPECT_EQ(model->statusMessage(), QStringLiteral("Not connected"));
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        EXPECT_FALSE(model->isLoading());
+        EXPECT_EQ(model->selectedItem(), std::nullopt);
+        EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'items'")), c.left);
+    }
+}
+
 TEST_F(TableLifecycleTest, ClearingAnotherTableChangesNoPageButReloadsTheLists)
 {
     connect();

@@ -14,6 +14,7 @@
 #include "models/CellEditorText.h"
 #include "sql/ValueValidator.h"
 #include "views/common/FocusedCellEditorSheet.h"
+#include "views/common/KeyUpdateQuestion.h"
 #include "views/common/RowEditorSheet.h"
 #include "views/content/TableExportProgressSheet.h"
 #include "views/content/TableFilterSheet.h"
@@ -38,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -61,6 +63,48 @@ QString notTextFieldNote()
 
 // The answer of a submission that had no view model left to write through.
 Task<Outcome<>> notWritten() { return Task<Outcome<>>(readyFuture(Outcome<>::sessionClosed())); }
+
+// Whether `text` leaves the cell as it is, as the cell edit decides it.
+bool leavesCellAsIs(const ContentModel::RowEditOrigin &origin, int column, const QString &text)
+{
+    return text == origin.editorCell(column)
+        || text == CellEditorText::of(origin.editorCell(column), CellKinds::at(origin.kinds, column));
+}
+
+// The cell edit, once the question about the rows its new value reaches has been answered;
+// cancelled, nothing is written and the editor stays open.
+Task<Outcome<>> confirmedCellUpdate(QPointer<QWidget> parent, QPointer<AppViewModel> vm,
+                                    ContentModel::RowEditOrigin origin, int column, QString value)
+{
+    if (column >= 0 && column < origin.columns.size() && !leavesCellAsIs(origin, column, value)) {
+        Task<bool> asking = KeyUpdateQuestion::confirm(parent, vm, origin.item, {origin.columns.at(column)});
+        if (!co_await asking)
+            co_return Outcome<>::notRun();
+    }
+    if (!vm)
+        co_return Outcome<>::sessionClosed();
+    Task<Outcome<>> writing = vm->content().updateTableCell(origin, column, std::move(value));
+    co_return co_await writing;
+}
+
+// The row save, once the question about the rows its changed values reach has been answered.
+Task<Outcome<>> confirmedRowUpdate(QPointer<QWidget> parent, QPointer<AppViewModel> vm,
+                                   ContentModel::RowEditOrigin origin, QMap<QString, QString> loaded,
+                                   QMap<QString, QString> values)
+{
+    QStringList changed;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!loaded.contains(it.key()) || loaded.value(it.key()) != it.value())
+            changed.append(it.key());
+    }
+    Task<bool> asking = KeyUpdateQuestion::confirm(parent, vm, origin.item, changed);
+    if (!co_await asking)
+        co_return Outcome<>::notRun();
+    if (!vm)
+        co_return Outcome<>::sessionClosed();
+    Task<Outcome<>> writing = vm->content().updateTableRow(origin, std::move(values));
+    co_return co_await writing;
+}
 
 // Whether the page has a cell at this row and column.
 bool holdsCell(const TableData &page, int row, int column)
@@ -95,7 +139,10 @@ Task<> TableContentView::commitCellEdit(int row, int column, QString text)
         showAlert(QStringLiteral("Row Editing Unavailable"), editabilityMessage());
         co_return;
     }
-    vm->content().updateTableCell(*origin, column, text);
+    // Cancelled, nothing is written: the grid never held the typed text, so it shows the
+    // stored value again.
+    Task<Outcome<>> writing = confirmedCellUpdate(this, vm, *origin, column, std::move(text));
+    co_await writing;
 }
 
 std::optional<ColumnInfo> TableContentView::structureColumn(const QString &name) const
@@ -398,13 +445,16 @@ Task<> TableContentView::openCellEditor(EditCellSession session, bool readWhole)
     m_editCellSession = session;
     const ContentModel::RowEditOrigin origin = session.origin;
     const int column = session.columnIndex;
+    // The question is asked over the sheet, made below.
+    const auto asker = std::make_shared<QPointer<QWidget>>(this);
     auto *sheet = new FocusedCellEditorSheet(
         vm, QStringLiteral("Edit ") + session.column.field, session.column.type, session.column, session.initialValue,
-        [vm, origin, column](QString value) -> Task<Outcome<>> {
+        [vm, origin, column, asker](QString value) -> Task<Outcome<>> {
             // Written to the row the editor was opened on, whatever the page shows now.
-            return vm ? vm->content().updateTableCell(origin, column, std::move(value)) : notWritten();
+            return vm ? confirmedCellUpdate(*asker, vm, origin, column, std::move(value)) : notWritten();
         },
         this);
+    *asker = sheet;
     sheet->setShowsNull(session.origin.isNull(session.columnIndex));
     const QUuid id = session.id;
     connect(sheet, &QDialog::finished, this, [this, sheet, id] {
@@ -457,6 +507,8 @@ void TableContentView::presentRowEditor(const EditRowSession &session)
         }
     }
     const QMap<QString, QString> loaded = session.initialValues;
+    // The question is asked over the sheet, made below.
+    const auto asker = std::make_shared<QPointer<QWidget>>(this);
     auto *sheet = new RowEditorSheet(
         vm, QStringLiteral("Edit Row"), QStringLiteral("Update the selected record in the current table."),
         QStringLiteral("Save Changes"), session.structure, session.initialValues, session.initialScrollField,
@@ -478,10 +530,11 @@ void TableContentView::presentRowEditor(const EditRowSession &session)
             }
             return messages;
         },
-        [vm, origin](RowEditorSheet::Values values) -> Task<Outcome<>> {
-            return vm ? vm->content().updateTableRow(origin, std::move(values)) : notWritten();
+        [vm, origin, loaded, asker](RowEditorSheet::Values values) -> Task<Outcome<>> {
+            return vm ? confirmedRowUpdate(*asker, vm, origin, loaded, std::move(values)) : notWritten();
         },
         options, this);
+    *asker = sheet;
     const QUuid id = session.id;
     connect(sheet, &QDialog::finished, this, [this, sheet, id] {
         if (m_editRowSession && m_editRowSession->id == id)

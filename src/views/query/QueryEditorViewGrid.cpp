@@ -9,9 +9,11 @@
 #include "views/common/CellEditorChoice.h"
 #include "views/common/CellRectangleText.h"
 #include "views/common/FocusedCellEditorSheet.h"
+#include "views/common/KeyUpdateQuestion.h"
 #include "views/common/Prompter.h"
 #include "views/common/RowEditorSheet.h"
 
+#include <QApplication>
 #include <QHash>
 
 #include <algorithm>
@@ -135,6 +137,31 @@ Task<bool> QueryEditorView::sourceSettled(QUuid refreshID)
 
 Task<Outcome<>> QueryEditorView::writeResultRow(QueryResult result, QStringList row, QMap<QString, QString> values)
 {
+    // The columns the save changes, as the update decides it: the question names what their
+    // new values reach, and cancelled, nothing is written.
+    if (m_source) {
+        const qsizetype index = result.rows.indexOf(row);
+        QStringList changed;
+        for (const ColumnInfo &column : m_vm->query().resultEdits().editableResultColumns(result.columns, *m_source)) {
+            const QList<qsizetype> shownAt = m_source->positions(result.columns, column.field);
+            if (shownAt.isEmpty() || shownAt.first() >= row.size())
+                continue;
+            const QString oldText
+                = CellEditorText::of(row.at(shownAt.first()), result.cellKind(int(index), int(shownAt.first())));
+            if (values.value(column.field, oldText) != oldText)
+                changed.append(column.field);
+        }
+        // Over the editor sheet when one is open.
+        QWidget *modal = QApplication::activeModalWidget();
+        const QPointer<AppViewModel> vm = m_vm;
+        Task<bool> asking = KeyUpdateQuestion::confirm(modal ? modal : this, vm, m_source->item, changed);
+        if (!co_await asking) {
+            refreshResults();
+            co_return Outcome<>::notRun();
+        }
+        if (!vm)
+            co_return Outcome<>::sessionClosed();
+    }
     Task<Outcome<>> writing = m_vm->query().resultEdits().updateQueryResultRow(result, result.columns, row, values);
     const Outcome<> written = co_await writing;
     if (!written.ok())

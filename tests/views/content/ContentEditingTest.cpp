@@ -525,7 +525,7 @@ TEST_F(ContentEditingTest, GeneratedColumnsAreNeverWritten)
 TEST_F(ContentEditingTest, InlineEditWritesTheRowShownWhenItCommits)
 {
     openNotes();
-    screen->commitCellEdit(1, columnIndex(QStringLiteral("n")), QStringLiteral("20"));
+    await(screen->commitCellEdit(1, columnIndex(QStringLiteral("n")), QStringLiteral("20")).future());
     waitIdle();
     EXPECT_EQ(column(QStringLiteral("SELECT n FROM notes ORDER BY id")),
               (QStringList{QStringLiteral("1"), QStringLiteral("20"), QStringLiteral("3"), QStringLiteral("4")}));
@@ -568,6 +568,98 @@ TEST_F(ContentEditingTest, DeletingARowSaysWhatItsKeysReach)
               (QStringList{QStringLiteral("NULL"), QStringLiteral("4")}));
     EXPECT_EQ(model->statusMessage().section(QStringLiteral(" \u2014 "), 0, 0),
               QStringLiteral("Row deleted (referring rows of tree deleted, tags.tid set to NULL)"));
+}
+
+// An edit of a key other tables refer to with an ON UPDATE action asks first, in the words the
+// deletes use, in every editor of the mode; Cancel writes nothing and the grid shows the stored
+// value, Change writes the edit and the status names what the keys' actions changed.
+TEST_F(ContentEditingTest, AnEditOfAKeyOtherRowsReferToAsksFirst)
+{
+    const QString seed = QStringLiteral(
+        "DROP TABLE IF EXISTS ukid; DROP TABLE IF EXISTS uward; DROP TABLE IF EXISTS uparent;"
+        "CREATE TABLE uparent(id INTEGER PRIMARY KEY, name TEXT); INSERT INTO uparent VALUES (1, 'a');"
+        "CREATE TABLE ukid(pid REFERENCES uparent ON UPDATE CASCADE); INSERT INTO ukid VALUES (1);"
+        "CREATE TABLE uward(pid REFERENCES uparent ON UPDATE SET NULL); INSERT INTO uward VALUES (1);");
+    const QString check = QStringLiteral(
+        "SELECT (SELECT group_concat(id) FROM uparent), (SELECT quote(pid) FROM ukid), (SELECT quote(pid) FROM uward)");
+    open(seed);
+    select(table("uparent"));
+    const int id = columnIndex(QStringLiteral("id"));
+    const QString reached = QStringLiteral(" (referring rows of ukid changed, uward.pid set to NULL)");
+    struct Case {
+        const char *name;
+        std::function<void()> edit;
+        QString status;
+    };
+    const Case cases[] = {
+        {"inline", [&] { screen->commitCellEdit(0, id, QStringLiteral("91")); },
+         QStringLiteral("1 row updated") + reached},
+        {"value editor",
+         [&] {
+             screen->requestCellEdit(0, id);
+             ASSERT_TRUE(eventually([this] { return cellSheet() != nullptr; }));
+             typeAtStart(cellSheet()->editor(), QStringLiteral("9"));
+             cellSheet()->submit();
+         },
+         QStringLiteral("1 row updated") + reached},
+        {"row editor",
+         [&] {
+             screen->beginEditRow(0, id);
+             ASSERT_TRUE(eventually([this] { return rowSheet() != nullptr; }));
+             typeAtStart(rowSheet()->fieldInput(QStringLiteral("id")), QStringLiteral("9"));
+             rowSheet()->submit();
+         },
+         QStringLiteral("Row updated") + reached},
+    };
+    for (const char *answer : {"Cancel", "Change"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + answer);
+            SqliteFile::run(file, seed);
+            reloadPage();
+            model->setStatusMessage(QString());
+            prompter.questions.clear();
+            prompter.questionAnswers = {QString::fromLatin1(answer)};
+            c.edit();
+            ASSERT_TRUE(eventually([this] { return !prompter.questions.isEmpty(); }));
+            waitIdle();
+            ASSERT_EQ(prompter.questionTitles(), QStringList{QStringLiteral("Change a value other rows refer to?")});
+            EXPECT_EQ(prompter.questions.first().message,
+                      QStringLiteral("Rows of ukid that refer to it are changed to match; uward.pid is set to NULL."));
+            if (QLatin1String(answer) == QLatin1String("Cancel")) {
+                EXPECT_EQ(rows(check), (Rows{{"1", "1", "1"}}));
+                EXPECT_FALSE(model->statusMessage().contains(QStringLiteral("updated")))
+                    << model->statusMessage().toStdString();
+                EXPECT_EQ(model->content().tableData()->rows.at(0).at(id), QStringLiteral("1"));
+                EXPECT_EQ(screen->grid()->tableView()->model()->index(0, id + 1).data().toString(),
+                          QStringLiteral("1"));
+            } else {
+                ASSERT_TRUE(eventually([&] { return rows(check) == Rows{{"91", "91", "NULL"}}; }));
+                waitIdle();
+                EXPECT_EQ(model->errorMessage(), std::nullopt) << error().toStdString();
+                EXPECT_EQ(model->statusMessage(), c.status);
+            }
+            closeSheets();
+        }
+    }
+
+    // A column nothing refers to is written without a question, and so is a key no row refers
+    // to; the status names nothing the keys' actions did not reach.
+    SqliteFile::run(file, seed + QStringLiteral("INSERT INTO uparent VALUES (2, 'b');"));
+    reloadPage();
+    prompter.questions.clear();
+    await(screen->commitCellEdit(0, columnIndex(QStringLiteral("name")), QStringLiteral("z")).future());
+    ASSERT_TRUE(eventually(
+        [this] { return rows(QStringLiteral("SELECT name FROM uparent WHERE id = 1")) == Rows{{"z"}}; }));
+    waitIdle();
+    EXPECT_TRUE(prompter.questions.isEmpty());
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("1 row updated"));
+    prompter.questionAnswers = {QStringLiteral("Change")};
+    screen->commitCellEdit(1, id, QStringLiteral("8"));
+    ASSERT_TRUE(eventually(
+        [this] { return rows(QStringLiteral("SELECT id FROM uparent ORDER BY id")) == Rows{{"1"}, {"8"}}; }));
+    waitIdle();
+    EXPECT_EQ(prompter.questions.size(), 1);
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("1 row updated"));
 }
 
 TEST_F(ContentEditingTest, CancelledDeleteRemovesNothing)

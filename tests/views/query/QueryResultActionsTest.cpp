@@ -98,6 +98,40 @@ TEST_F(QueryResultActionsTest, InlineEditWritesOneRow)
     EXPECT_FALSE(view->inspectedResultRow().has_value());
 }
 
+// An edit of a key another table refers to with an ON UPDATE action asks first: Cancel writes
+// nothing, Change writes the edit, and the status names what the key's action changed. A
+// column nothing refers to is written without a question.
+TEST_F(QueryResultActionsTest, AnEditOfAReferredKeyAsksFirst)
+{
+    SqliteFile::run(file, QStringLiteral("CREATE TABLE pals(pid REFERENCES people ON UPDATE CASCADE);"
+                                         "INSERT INTO pals VALUES (1);"));
+    const QString pals = QStringLiteral("SELECT pid FROM pals");
+    show(QStringLiteral("SELECT id, name FROM people ORDER BY id"));
+    ASSERT_TRUE(view->provenSource().has_value());
+    const QList<QStringList> before = people();
+
+    prompter.questionAnswers = {QStringLiteral("Cancel")};
+    await(view->saveInlineCellEdit(0, 0, QStringLiteral("7")).future());
+    ASSERT_EQ(prompter.questionTitles(), QStringList{QStringLiteral("Change a value other rows refer to?")});
+    EXPECT_EQ(prompter.questions.first().message,
+              QStringLiteral("Rows of pals that refer to it are changed to match."));
+    EXPECT_EQ(people(), before);
+    EXPECT_EQ(SqliteFile::rows(file, pals), QList<QStringList>{{QStringLiteral("1")}});
+
+    prompter.questionAnswers = {QStringLiteral("Change")};
+    await(view->saveInlineCellEdit(0, 0, QStringLiteral("7")).future());
+    EXPECT_EQ(prompter.questions.size(), 2);
+    EXPECT_EQ(SqliteFile::rows(file, pals), QList<QStringList>{{QStringLiteral("7")}});
+    const QString seven = QStringLiteral("SELECT name FROM people WHERE id = 7");
+    EXPECT_EQ(SqliteFile::rows(file, seven), QList<QStringList>{{QStringLiteral("Ann")}});
+    EXPECT_EQ(vm.statusMessage(), QStringLiteral("Row updated (referring rows of pals changed)"));
+
+    await(view->saveInlineCellEdit(0, 1, QStringLiteral("Ann2")).future());
+    EXPECT_EQ(prompter.questions.size(), 2);
+    EXPECT_EQ(SqliteFile::rows(file, seven), QList<QStringList>{{QStringLiteral("Ann2")}});
+    EXPECT_EQ(vm.statusMessage(), QStringLiteral("Row updated"));
+}
+
 // Without a single proven source table an edit writes nothing and shows the row read-only.
 TEST_F(QueryResultActionsTest, UnprovenResultOpensTheInspector)
 {

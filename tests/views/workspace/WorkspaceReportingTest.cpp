@@ -188,13 +188,19 @@ TEST_F(WorkspaceReportingTest, RefusedContentChangesAreAlertedOnce)
         {"deleting a row a trigger protects", QStringLiteral("guarded"),
          [](WorkspaceReportingTest &t) { t.content()->deleteRowRequest(0); }, QStringLiteral("no"), true},
         {"changing a key to one that exists", QStringLiteral("Album"),
-         [](WorkspaceReportingTest &t) { t.content()->commitCellEdit(0, t.columnOf("AlbumId"), QStringLiteral("2")); },
+         [](WorkspaceReportingTest &t) {
+             await(t.content()->commitCellEdit(0, t.columnOf("AlbumId"), QStringLiteral("2")).future());
+         },
          QStringLiteral("UNIQUE constraint failed: Album.AlbumId"), false},
         {"text in an INTEGER column of a STRICT table", QStringLiteral("counts"),
-         [](WorkspaceReportingTest &t) { t.content()->commitCellEdit(0, t.columnOf("n"), QStringLiteral("abc")); },
+         [](WorkspaceReportingTest &t) {
+             await(t.content()->commitCellEdit(0, t.columnOf("n"), QStringLiteral("abc")).future());
+         },
          QStringLiteral("expects an integer"), false},
         {"editing a row a trigger refuses", QStringLiteral("guarded"),
-         [](WorkspaceReportingTest &t) { t.content()->commitCellEdit(0, t.columnOf("v"), QStringLiteral("x")); },
+         [](WorkspaceReportingTest &t) {
+             await(t.content()->commitCellEdit(0, t.columnOf("v"), QStringLiteral("x")).future());
+         },
          QStringLiteral("no"), false},
     };
     open();
@@ -508,7 +514,9 @@ TEST_F(WorkspaceReportingTest, TheSameFailureAfterASheetShowedItIsAlertedAgain)
          },
          QStringLiteral("FOREIGN KEY constraint failed"), QStringLiteral("Delete failed")},
         {"a refused cell edit after a refused insert", QStringLiteral("AlbumId"), QStringLiteral("2"),
-         [](WorkspaceReportingTest &t) { t.content()->commitCellEdit(0, t.columnOf("AlbumId"), QStringLiteral("2")); },
+         [](WorkspaceReportingTest &t) {
+             await(t.content()->commitCellEdit(0, t.columnOf("AlbumId"), QStringLiteral("2")).future());
+         },
          QStringLiteral("UNIQUE constraint failed: Album.AlbumId"), QString()},
     };
     for (const Case &c : cases) {
