@@ -112,6 +112,8 @@ private:
     void refreshWarnings();
     void scrollToTopLater();
     QString shownText(const QString &text) const;
+    // Between the parts of a target column's description.
+    static QString bullet();
 
     QPointer<AppViewModel> m_vm;
     SidebarItem m_table;
