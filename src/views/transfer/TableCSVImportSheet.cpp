@@ -68,6 +68,8 @@ public:
     {
         setSelectionMode(QAbstractItemView::SingleSelection);
         setSelectionBehavior(QAbstractItemView::SelectItems);
+        // Tab leaves the table for the next control; the arrow keys move between its cells.
+        setTabKeyNavigation(false);
     }
 
     void setModel(QAbstractItemModel *model) override
@@ -285,6 +287,7 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     m_preview->setModel(m_previewModel);
     m_preview->setFixedHeight(248);
     m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_preview->setTabKeyNavigation(false);
     m_preview->setWordWrap(false);
     m_preview->setTextElideMode(Qt::ElideRight);
     m_preview->horizontalHeader()->setDefaultSectionSize(194);

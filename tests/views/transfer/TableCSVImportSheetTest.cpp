@@ -522,3 +522,38 @@ TEST_F(TableCSVImportSheetTest, TheDuplicateRowsChoiceIsNamedAndChangedOnTheAcce
 }
 
 } // namespace
+
+TEST_F(TableCSVImportSheetTest, TabAndShiftTabLeaveTheMappingAndPreviewTables)
+{
+    struct Case {
+        const char *name;
+        QTableView *(TableCSVImportSheet::*table)() const;
+    };
+    const Case cases[] = {
+        {"mapping", &TableCSVImportSheet::mappingView},
+        {"preview", &TableCSVImportSheet::previewTable},
+    };
+    open(peopleSchema);
+    auto sheet = openSheet();
+    load(*sheet, "name,email,age\nbob,b@x,3\namy,a@x,4\n");
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTableView *table = (sheet.get()->*c.table)();
+        ASSERT_TRUE(table->isVisible());
+        QWidget *reached[2] = {};
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            table->setFocus(Qt::TabFocusReason);
+            table->setCurrentIndex(table->model()->index(0, 0));
+            ASSERT_TRUE(table->hasFocus());
+            QTest::keyClick(table, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget *focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            EXPECT_FALSE(focused == table || table->isAncestorOf(focused)) << focused->metaObject()->className();
+            reached[key == Qt::Key_Backtab] = focused;
+        }
+        // One key goes forward and the other back, so they reach different controls.
+        EXPECT_NE(reached[0], reached[1]);
+    }
+}

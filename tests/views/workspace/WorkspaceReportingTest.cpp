@@ -214,8 +214,9 @@ TEST_F(WorkspaceReportingTest, RefusedContentChangesAreAlertedOnce)
         EXPECT_TRUE(errors.first().contains(c.error)) << errors.first().toStdString();
         EXPECT_EQ(alerts(), errors);
         EXPECT_EQ(model->errorMessage(), std::nullopt) << "OK dismisses the error";
-        if (c.deletes)
+        if (c.deletes) {
             EXPECT_EQ(shownStatus(), QStringLiteral("Delete failed \u2014 backup: ") + onlyBackup("delete-row"));
+        }
     }
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM Album")), Rows{{"3"}});
     EXPECT_EQ(rows(QStringLiteral("SELECT v FROM guarded")), Rows{{"kept"}});
@@ -532,8 +533,9 @@ TEST_F(WorkspaceReportingTest, TheSameFailureAfterASheetShowedItIsAlertedAgain)
 
         EXPECT_EQ(alerts(), QStringList{c.error});
         EXPECT_EQ(model->errorMessage(), std::nullopt) << "OK dismisses the error";
-        if (!c.status.isEmpty())
+        if (!c.status.isEmpty()) {
             EXPECT_EQ(shownStatus(), c.status + QStringLiteral(" \u2014 backup: ") + onlyBackup("delete-row"));
+        }
         EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM Album")), Rows{{"3"}});
         scene.reset();
         model.reset();
