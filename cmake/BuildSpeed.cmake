@@ -31,6 +31,11 @@ set(TINDLE_PCH_WIDGETS ${TINDLE_PCH_CORE}
 # a test program.
 function(tindle_build_speed target kind)
   if(kind STREQUAL "TESTS")
+    # GCC 12 and later warn about an assertion macro after an unbraced `if` even in a file of
+    # its own, though the macro guards its own `else`.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-dangling-else)
+    endif()
     if(TINDLE_UNITY_TESTS)
       set_target_properties(${target} PROPERTIES
         UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TINDLE_UNITY_BATCH})

@@ -4,6 +4,7 @@
 #include "viewmodel/FailureText.h"
 #include "views/common/AccessibleValue.h"
 #include "views/common/BusyIndicator.h"
+#include "views/common/ProgressPacer.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
 #include "views/transfer/TransferCard.h"
@@ -147,6 +148,7 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     : TransferSheet(parent), m_vm(&vm), m_table(std::move(table))
 {
     setObjectName(QStringLiteral("tableCSVImportSheet"));
+    m_statusPacer = new ProgressPacer(this);
     QVBoxLayout *cards = buildFrame(QStringLiteral("Import CSV"),
                                     QStringLiteral("Map a CSV file into `") + m_table.database + QLatin1Char('.')
                                         + m_table.name + QStringLiteral("` and import it in batches."),

@@ -2,6 +2,7 @@
 
 #include "viewmodel/AppViewModel.h"
 #include "views/common/PlainTexts.h"
+#include "views/common/ProgressPacer.h"
 #include "views/transfer/CSVMappingModel.h"
 #include "views/transfer/CSVPreviewModel.h"
 #include "views/transfer/TransferSheetParts.h"
@@ -134,6 +135,7 @@ void TableCSVImportSheet::refreshStatus()
 {
     m_duplicateDescription->setText(policyDescription(m_options.duplicateHandling));
     const std::optional<CSVImportProgress> progress = m_vm ? m_vm->transfer().csvImportProgress() : std::nullopt;
+    m_shownProgress = progress;
     m_progress->setVisible(progress.has_value());
     using Tone = StatusLine::Tone;
     // Lines are filled top down and the rest hidden afterwards, so a line that stays shown is
@@ -218,5 +220,12 @@ void TableCSVImportSheet::refreshControls()
     m_cancelButton->setEnabled(!importing);
     m_importButton->setEnabled(canImport() && !m_latestResult);
     m_mappingModel->setEnabled(!importing);
-    refreshStatus();
+    // The counts of a running import are paced; every other change of the card shows at once.
+    const std::optional<CSVImportProgress> progress = m_vm ? m_vm->transfer().csvImportProgress() : std::nullopt;
+    const bool counting = m_shownProgress && progress
+                          && ProgressPacer::differsOnlyInDigits(progress->detail, m_shownProgress->detail);
+    if (counting)
+        m_statusPacer->step([this] { refreshStatus(); });
+    else
+        m_statusPacer->now([this] { refreshStatus(); });
 }

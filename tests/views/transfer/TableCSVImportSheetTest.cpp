@@ -1,5 +1,6 @@
 #include "TransferFixture.h"
 
+#include "views/common/ProgressPacer.h"
 #include "views/transfer/CSVMappingModel.h"
 #include "views/transfer/TableCSVImportSheet.h"
 #include "support/WorkspaceTestAccess.h"
@@ -556,4 +557,39 @@ TEST_F(TableCSVImportSheetTest, TabAndShiftTabLeaveTheMappingAndPreviewTables)
         // One key goes forward and the other back, so they reach different controls.
         EXPECT_NE(reached[0], reached[1]);
     }
+}
+
+// An import reports each batch; the status card redraws the count a few times a second and
+// every other change (a new step of the run, its outcome) at once. On a clock that stands
+// still the count shows its first value only.
+TEST_F(TableCSVImportSheetTest, TheStatusCardPacesTheCountAndShowsTheOutcomeAtOnce)
+{
+    open(peopleSchema);
+    auto sheet = openSheet();
+    QByteArray csv = "name,email,age\n";
+    for (int i = 0; i < 1000; ++i)
+        csv += "p" + QByteArray::number(i) + ",p" + QByteArray::number(i) + "@x," + QByteArray::number(i % 90) + "\n";
+    load(*sheet, csv);
+    sheet->batchSizeStepper()->setValue(25);
+    sheet->statusPacer()->setClock([] { return std::chrono::milliseconds(0); });
+    int reports = 0;
+    QStringList counts;
+    const QMetaObject::Connection watching =
+        QObject::connect(&vm->transfer(), &TransferModel::progressChanged, sheet.get(), [&] {
+            const std::optional<CSVImportProgress> progress = vm->transfer().csvImportProgress();
+            if (!progress || !progress->detail.startsWith(QStringLiteral("Imported ")))
+                return;
+            ++reports;
+            const QString shown = sheet->statusTexts().value(0);
+            if (shown.startsWith(QStringLiteral("Imported ")) && (counts.isEmpty() || counts.last() != shown))
+                counts.append(shown);
+        });
+    importAndWait(*sheet);
+    QObject::disconnect(watching);
+    EXPECT_GE(reports, 40);
+    EXPECT_EQ(counts, QStringList{QStringLiteral("Imported 25 of 1000 rows")});
+    ASSERT_TRUE(sheet->latestImportResult().has_value());
+    EXPECT_EQ(sheet->statusTexts().value(0), sheet->latestImportResult()->summary());
+    EXPECT_FALSE(sheet->statusPacer()->isHolding());
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM people")), (QList<QStringList>{{QStringLiteral("1001")}}));
 }
