@@ -31,8 +31,8 @@ set(TINDLE_PCH_WIDGETS ${TINDLE_PCH_CORE}
 # a test program.
 function(tindle_build_speed target kind)
   if(kind STREQUAL "TESTS")
-    # GCC 12 takes gtest's assertion macros after an unbraced `if` for an ambiguous `else`
-    # (they guard their own), in a batch and, for an `if` with an initializer, alone as well.
+    # GCC 12 and later warn about an assertion macro after an unbraced `if` even in a file of
+    # its own, though the macro guards its own `else`.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE -Wno-dangling-else)
     endif()

@@ -14,6 +14,7 @@
 #include "views/common/SharedPrompts.h"
 #include "views/common/FocusedCellEditorSheet.h"
 #include "views/common/RowEditorSheet.h"
+#include "views/common/ProgressPacer.h"
 #include "views/content/TableExportProgressSheet.h"
 #include "views/content/TableFilterSheet.h"
 #include "views/grid/NativeDataGrid.h"
@@ -80,6 +81,7 @@ QString TableContentView::editabilityMessage()
 TableContentView::TableContentView(AppViewModel *vm, QWidget *parent) : QWidget(parent), m_vm(vm)
 {
     setObjectName(QStringLiteral("tableContentView"));
+    m_exportPacer = new ProgressPacer(this);
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     buildFooter();

@@ -23,6 +23,7 @@
 
 class BusyIndicator;
 class NativeDataGrid;
+class ProgressPacer;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -158,6 +159,8 @@ public slots:
 
     // The export progress sheet while an export of all rows runs.
     TableExportProgressSheet *exportProgressSheet() const;
+    // Paces the export sheet's redrawing while a phase runs.
+    ProgressPacer *exportProgressPacer() const { return m_exportPacer; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -255,6 +258,7 @@ private:
     QToolButton *m_export = nullptr;
 
     QPointer<TableExportProgressSheet> m_progressSheet;
+    ProgressPacer *m_exportPacer = nullptr;
     QPointer<TableFilterSheet> m_filterSheet;
     QPointer<QDialog> m_rowSheet;
     QPointer<QDialog> m_cellSheet;

@@ -9,6 +9,7 @@
 #include "views/common/ExportTargetCheck.h"
 #include "views/common/ErrorAlert.h"
 #include "views/common/Icons.h"
+#include "views/common/ProgressPacer.h"
 #include "views/common/Prompter.h"
 #include "views/common/SharedPrompts.h"
 #include "views/common/FocusedCellEditorSheet.h"
@@ -215,8 +216,19 @@ void TableContentView::updateExportProgress()
     const std::optional<TableExportProgress> progress = m_vm ? m_vm->transfer().tableExportProgress() : std::nullopt;
     if (progress) {
         if (m_progressSheet) {
-            m_progressSheet->setProgress(*progress);
+            // Counts within a phase are paced; a new phase shows at once.
+            const auto show = [this] {
+                const std::optional<TableExportProgress> latest =
+                    m_vm ? m_vm->transfer().tableExportProgress() : std::nullopt;
+                if (m_progressSheet && latest)
+                    m_progressSheet->setProgress(*latest);
+            };
+            if (progress->phase == m_progressSheet->progress().phase)
+                m_exportPacer->step(show);
+            else
+                m_exportPacer->now(show);
         } else {
+            m_exportPacer->now([] {});
             m_progressSheet = new TableExportProgressSheet(*progress, this);
             connect(m_progressSheet, &QDialog::finished, m_progressSheet, &QObject::deleteLater);
             // Modal to this workspace alone, whose scene takes no input while the export runs,
@@ -230,6 +242,7 @@ void TableContentView::updateExportProgress()
             m_progressSheet->setVisible(isVisible());
         }
     } else if (m_progressSheet) {
+        m_exportPacer->drop();
         m_progressSheet->finish();
         m_progressSheet = nullptr; // it deletes itself
     }

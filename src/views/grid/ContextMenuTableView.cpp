@@ -15,6 +15,19 @@ bool isCopyShortcut(const QKeyEvent *event)
     return event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_C;
 }
 
+bool isEditKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_F2:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return modifiers == Qt::NoModifier;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 ContextMenuTableView::ContextMenuTableView(QWidget *parent)
@@ -30,6 +43,7 @@ void ContextMenuTableView::clearHandlers()
     rowHeaderMouseDownHandler = {};
     dataCellContextMenuHandler = {};
     doubleActionHandler = {};
+    editKeyHandler = {};
 }
 
 QList<int> ContextMenuTableView::selectedRowList() const
@@ -187,6 +201,15 @@ void ContextMenuTableView::keyPressEvent(QKeyEvent *event)
     if (event->matches(QKeySequence::Copy)) { // Ctrl+Insert: the same reason
         event->ignore();
         return;
+    }
+    // An open inline editor lets the keys it does not use reach the table: they must not open
+    // another editor over it.
+    if (isEditKey(event) && !isEditing() && editKeyHandler) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && editKeyHandler(current.row(), current.column())) {
+            event->accept();
+            return;
+        }
     }
     QTableView::keyPressEvent(event);
 }

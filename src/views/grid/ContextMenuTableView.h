@@ -32,6 +32,9 @@ public:
     // A double click that the handlers above left to the standard handling: the row and table
     // column under it (-1 for none).
     std::function<void(int clickedRow, int clickedTableColumn)> doubleActionHandler;
+    // F2, or Return or Enter without a modifier, while no cell is being edited: the keyboard's
+    // double click on the current cell (its row and table column).
+    std::function<bool(int row, int tableColumn)> editKeyHandler;
 
     void clearHandlers();
 

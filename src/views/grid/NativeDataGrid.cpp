@@ -144,6 +144,7 @@ NativeDataGrid::NativeDataGrid(const Inputs &inputs, QWidget *parent)
         return buildContextMenu(rows, column);
     };
     m_table->doubleActionHandler = [this](int row, int column) { handleDoubleAction(row, column); };
+    m_table->editKeyHandler = [this](int row, int column) { return handleEditKey(row, column); };
     m_delegate->hasActiveEdit = [this] { return m_activeInlineEdit.has_value(); };
     m_delegate->commitEdit = [this](const QString &text) { commitInlineEdit(text); };
     m_delegate->abortEdit = [this] {

@@ -125,6 +125,7 @@ private:
     bool handleDataCellMouseDown(int row, int tableColumn, int clickCount, Qt::KeyboardModifiers modifiers);
     bool handleRowHeaderMouseDown(int row, Qt::KeyboardModifiers modifiers);
     void handleDoubleAction(int clickedRow, int clickedTableColumn);
+    bool handleEditKey(int row, int tableColumn);
     void tableSelectionDidChange();
     void startCellEdit(int row, int column);
     void abandonInlineEdit();

@@ -218,6 +218,19 @@ void NativeDataGrid::handleDoubleAction(int clickedRow, int clickedTableColumn)
         m_inputs.onRowDoubleClick(row, column);
 }
 
+// What a double click on the current cell does: the single-value editor for the cells the
+// owner edits there, the inline editor for the rest. The row number is no cell to edit.
+bool NativeDataGrid::handleEditKey(int row, int tableColumn)
+{
+    const std::optional<int> column = m_model->dataColumn(tableColumn);
+    if (!column || !cellExists(row, *column) || !m_inputs.onCellEdit)
+        return false;
+    clearCellSelection();
+    reloadData();
+    startCellEdit(row, *column);
+    return true;
+}
+
 void NativeDataGrid::startCellEdit(int row, int column)
 {
     if (m_inputs.usesExternalCellEditor && m_inputs.usesExternalCellEditor(row, column)) {

@@ -215,6 +215,8 @@ QWidget *TableStructureView::buildContent()
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab moves on to the next control, as from the Content grid; the arrow keys move the rows.
+    m_grid->setTabKeyNavigation(false);
     m_grid->setAlternatingRowColors(true);
     m_grid->setShowGrid(false);
     m_grid->setWordWrap(false);

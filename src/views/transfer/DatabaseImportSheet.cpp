@@ -1,6 +1,7 @@
 #include "views/transfer/DatabaseImportSheet.h"
 
 #include "viewmodel/AppViewModel.h"
+#include "views/common/ProgressPacer.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
 #include "views/transfer/TransferCard.h"
@@ -21,6 +22,7 @@ using TransferSheetParts::label;
 DatabaseImportSheet::DatabaseImportSheet(AppViewModel &vm, QWidget *parent) : TransferSheet(parent), m_vm(&vm)
 {
     setObjectName(QStringLiteral("databaseImportSheet"));
+    m_progressPacer = new ProgressPacer(this);
     QVBoxLayout *cards = buildFrame(QStringLiteral("Import SQL"),
                                     QStringLiteral("Run a SQL file against the open SQLite file."), 620, 350);
 
@@ -61,7 +63,17 @@ DatabaseImportSheet::DatabaseImportSheet(AppViewModel &vm, QWidget *parent) : Tr
     connect(m_fileButton, &QPushButton::clicked, this, &DatabaseImportSheet::chooseFile);
     connect(m_cancelButton, &QPushButton::clicked, this, &DatabaseImportSheet::reject);
     connect(m_importButton, &QPushButton::clicked, this, &DatabaseImportSheet::startImport);
-    connect(&vm.transfer(), &TransferModel::progressChanged, this, &DatabaseImportSheet::refresh);
+    connect(&vm.transfer(), &TransferModel::progressChanged, this, [this] {
+        // The counts of a running import are paced; its start and end show at once.
+        const std::optional<DatabaseImportProgress> progress =
+            m_vm ? m_vm->transfer().importProgress() : std::optional<DatabaseImportProgress>();
+        const bool counting = m_shownProgress && progress
+                              && ProgressPacer::differsOnlyInDigits(progress->detail, m_shownProgress->detail);
+        if (counting)
+            m_progressPacer->step([this] { refresh(); });
+        else
+            m_progressPacer->now([this] { refresh(); });
+    });
     refresh();
     // At the frame's first height the status card began under the footer: an import seemed to
     // do nothing and a failure went unseen.
@@ -130,6 +142,7 @@ void DatabaseImportSheet::refresh()
 
     const std::optional<DatabaseImportProgress> progress =
         m_vm ? m_vm->transfer().importProgress() : std::optional<DatabaseImportProgress>();
+    m_shownProgress = progress;
     m_progress->setVisible(progress.has_value());
     m_progressDetail->setVisible(progress.has_value());
     m_byteCounts->setVisible(progress && progress->totalBytes >= 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewmodel/Task.h"
+#include "models/DatabaseImportProgress.h"
 #include "views/transfer/StatusLine.h"
 #include "views/transfer/TransferSheet.h"
 
@@ -9,6 +10,7 @@
 #include <optional>
 
 class AppViewModel;
+class ProgressPacer;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -35,6 +37,8 @@ public:
     QProgressBar *progressBar() const { return m_progress; }
     QLabel *progressDetail() const { return m_progressDetail; }
     QLabel *byteCounts() const { return m_byteCounts; }
+    // Paces the progress lines while an import counts its bytes.
+    ProgressPacer *progressPacer() const { return m_progressPacer; }
     StatusLine *statusLine() const { return m_status; }
     QLabel *fileNameLabel() const { return m_fileName; }
 
@@ -53,6 +57,8 @@ private:
     QProgressBar *m_progress = nullptr;
     QLabel *m_progressDetail = nullptr;
     QLabel *m_byteCounts = nullptr;
+    ProgressPacer *m_progressPacer = nullptr;
+    std::optional<DatabaseImportProgress> m_shownProgress;
     StatusLine *m_status = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QPushButton *m_importButton = nullptr;

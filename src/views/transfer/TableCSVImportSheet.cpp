@@ -1,20 +1,17 @@
 #include "views/transfer/TableCSVImportSheet.h"
 
-#include "sql/RowLocator.h"
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/FailureText.h"
 #include "views/common/AccessibleValue.h"
 #include "views/common/BusyIndicator.h"
-#include "views/common/PlainTexts.h"
+#include "views/common/ProgressPacer.h"
 #include "views/common/Prompter.h"
 #include "views/common/SheetParts.h"
 #include "views/transfer/TransferCard.h"
 #include "views/transfer/TransferSheetParts.h"
 #include "views/transfer/CSVMappingModel.h"
 #include "views/transfer/CSVPreviewModel.h"
-#include "models/Ellipsis.h"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +20,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -45,37 +41,6 @@
 using TransferSheetParts::label;
 
 namespace {
-
-const QString bullet = QStringLiteral(" \u2022 ");
-
-// The rowid under another name takes the next rowid when left out, as AUTOINCREMENT does, so
-// it is neither required nor worth a warning.
-bool isAutoIncrement(const ColumnInfo &column)
-{
-    return column.isRowidAlias || RowLocator::isAutoincrement(column);
-}
-
-// The first `limit` names joined by ", ", and "…" after them when there were more.
-QString listed(const QStringList &names, qsizetype limit)
-{
-    QString text = names.mid(0, limit).join(QStringLiteral(", "));
-    if (names.size() > limit)
-        text += ellipsis;
-    return text;
-}
-
-QString policyDescription(CSVImportDuplicateHandling handling)
-{
-    switch (handling) {
-    case CSVImportDuplicateHandling::abort:
-        return QStringLiteral("Stop the import when a duplicate-key conflict is hit.");
-    case CSVImportDuplicateHandling::skip:
-        return QStringLiteral("Ignore duplicate-key rows and continue importing the rest.");
-    case CSVImportDuplicateHandling::replace:
-        return QStringLiteral("Replace existing rows when a duplicate-key conflict is hit.");
-    }
-    return {};
-}
 
 QLabel *heading(const QString &text, QWidget *parent)
 {
@@ -104,6 +69,8 @@ public:
     {
         setSelectionMode(QAbstractItemView::SingleSelection);
         setSelectionBehavior(QAbstractItemView::SelectItems);
+        // Tab leaves the table for the next control; the arrow keys move between its cells.
+        setTabKeyNavigation(false);
     }
 
     void setModel(QAbstractItemModel *model) override
@@ -181,6 +148,7 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     : TransferSheet(parent), m_vm(&vm), m_table(std::move(table))
 {
     setObjectName(QStringLiteral("tableCSVImportSheet"));
+    m_statusPacer = new ProgressPacer(this);
     QVBoxLayout *cards = buildFrame(QStringLiteral("Import CSV"),
                                     QStringLiteral("Map a CSV file into `") + m_table.database + QLatin1Char('.')
                                         + m_table.name + QStringLiteral("` and import it in batches."),
@@ -321,6 +289,7 @@ TableCSVImportSheet::TableCSVImportSheet(AppViewModel &vm, SidebarItem table, QW
     m_preview->setModel(m_previewModel);
     m_preview->setFixedHeight(248);
     m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_preview->setTabKeyNavigation(false);
     m_preview->setWordWrap(false);
     m_preview->setTextElideMode(Qt::ElideRight);
     m_preview->horizontalHeader()->setDefaultSectionSize(194);
@@ -409,235 +378,7 @@ void TableCSVImportSheet::readColumns()
     refresh();
 }
 
-// ---- Derived values ----
-
-QStringList TableCSVImportSheet::headerNames() const
-{
-    return m_analysis ? m_analysis->document.headerNames(m_options.firstRowIsHeader) : QStringList();
-}
-
-qsizetype TableCSVImportSheet::dataRowCount() const
-{
-    return m_analysis ? m_analysis->dataRowCount(m_options.firstRowIsHeader) : 0;
-}
-
-QList<QStringList> TableCSVImportSheet::previewRows() const
-{
-    QList<QStringList> rows;
-    const qsizetype count = std::min<qsizetype>(dataRowCount(), previewRowLimit);
-    for (qsizetype n = 0; n < count; ++n) {
-        QStringList row = m_analysis->document.row(m_analysis->dataRecord(m_options.firstRowIsHeader, n));
-        for (QString &cell : row)
-            cell = shownText(cell);
-        rows.append(row);
-    }
-    return rows;
-}
-
-QSet<QString> TableCSVImportSheet::duplicateTargets() const
-{
-    QSet<QString> seen;
-    QSet<QString> duplicates;
-    for (const QString &target : m_mappings) {
-        if (target.isEmpty())
-            continue;
-        if (seen.contains(target))
-            duplicates.insert(target);
-        seen.insert(target);
-    }
-    return duplicates;
-}
-
-QList<ColumnInfo> TableCSVImportSheet::mappedColumns() const
-{
-    QList<ColumnInfo> mapped;
-    for (const QString &target : m_mappings) {
-        if (target.trimmed().isEmpty())
-            continue;
-        const auto column = std::find_if(m_columns.cbegin(), m_columns.cend(),
-                                         [&target](const ColumnInfo &info) { return info.field == target; });
-        if (column != m_columns.cend())
-            mapped.append(*column);
-    }
-    return mapped;
-}
-
-QStringList TableCSVImportSheet::importWarnings() const
-{
-    QStringList warnings;
-    const QSet<QString> duplicateSet = duplicateTargets();
-    QStringList duplicates(duplicateSet.cbegin(), duplicateSet.cend());
-    if (!duplicates.isEmpty()) {
-        std::sort(duplicates.begin(), duplicates.end());
-        warnings.append(QStringLiteral("Each target column can only be mapped once. Duplicate mappings: ")
-                        + duplicates.join(QStringLiteral(", ")) + QLatin1Char('.'));
-    }
-    if (m_analysis && m_options.firstRowIsHeader && !m_analysis->blankHeaderIndexes.isEmpty()) {
-        QStringList names;
-        for (qsizetype index : m_analysis->blankHeaderIndexes)
-            names.append(QStringLiteral("Column %1").arg(index + 1));
-        warnings.append(QStringLiteral("Some CSV header cells are blank. Using fallback names for ")
-                        + names.join(QStringLiteral(", ")) + QLatin1Char('.'));
-    }
-    if (m_analysis) {
-        const QList<qsizetype> mismatched = m_analysis->mismatchedRowNumbers(m_options.firstRowIsHeader);
-        if (!mismatched.isEmpty()) {
-            QStringList numbers;
-            for (qsizetype number : mismatched)
-                numbers.append(QString::number(number));
-            warnings.append(QStringLiteral("Some CSV rows have a different number of fields than the widest row. "
-                                           "Check rows ")
-                            + listed(numbers, 5) + QLatin1Char('.'));
-        }
-    }
-    QStringList keys;
-    for (const ColumnInfo &column : mappedColumns()) {
-        const QString key = column.key.toUpper();
-        if (key == QLatin1String("PRI") || key == QLatin1String("UNI"))
-            keys.append(column.field);
-    }
-    if (!keys.isEmpty())
-        warnings.append(QStringLiteral("Duplicate handling may be triggered by mapped key columns: ") + listed(keys, 4)
-                        + QLatin1Char('.'));
-    QSet<QString> targets;
-    for (const QString &target : m_mappings) {
-        if (!target.trimmed().isEmpty())
-            targets.insert(target);
-    }
-    QStringList required;
-    for (const ColumnInfo &column : m_columns) {
-        if (!targets.contains(column.field) && !RowLocator::isNullable(column) && !isAutoIncrement(column)
-            && !column.defaultValue)
-            required.append(column.field);
-    }
-    if (!required.isEmpty())
-        warnings.append(QStringLiteral("Required columns without defaults are not mapped: ") + listed(required, 4)
-                        + QStringLiteral(". SQLite may reject those rows."));
-    for (QString &warning : warnings)
-        warning = shownText(warning);
-    return warnings;
-}
-
-bool TableCSVImportSheet::canImport() const
-{
-    if (!m_analysis || dataRowCount() == 0 || m_isParsing || m_running || (m_vm && m_vm->transfer().isImportingCSV()))
-        return false;
-    const bool anyTarget = std::any_of(m_mappings.cbegin(), m_mappings.cend(),
-                                       [](const QString &target) { return !target.trimmed().isEmpty(); });
-    return anyTarget && duplicateTargets().isEmpty();
-}
-
-QString TableCSVImportSheet::sampleValue(int index) const
-{
-    if (dataRowCount() == 0 || index < 0 || index >= m_analysis->document.columnCount())
-        return QStringLiteral("No sample value");
-    const QString value =
-        m_analysis->document.field(m_analysis->dataRecord(m_options.firstRowIsHeader, 0), index).trimmed();
-    return value.isEmpty() ? QStringLiteral("No sample value") : shownText(value);
-}
-
-std::optional<ColumnInfo> TableCSVImportSheet::targetColumn(int index) const
-{
-    const QString target = m_mappings.value(index);
-    if (target.isEmpty())
-        return std::nullopt;
-    for (const ColumnInfo &column : m_columns) {
-        if (column.field == target)
-            return column;
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> TableCSVImportSheet::targetBadges(int index) const
-{
-    const std::optional<ColumnInfo> column = targetColumn(index);
-    if (!column)
-        return std::nullopt;
-    QStringList parts{column->type.toUpper()};
-    const QString key = column->key.toUpper();
-    if (key == QLatin1String("PRI"))
-        parts.append(QStringLiteral("Primary Key"));
-    else if (key == QLatin1String("UNI"))
-        parts.append(QStringLiteral("Unique"));
-    if (isAutoIncrement(*column))
-        parts.append(QStringLiteral("Auto Increment"));
-    else if (RowLocator::isNullable(*column))
-        parts.append(QStringLiteral("Nullable"));
-    else if (!column->defaultValue)
-        parts.append(QStringLiteral("Required"));
-    else
-        parts.append(QStringLiteral("Has Default"));
-    return parts.join(bullet);
-}
-
-QString TableCSVImportSheet::normalisedName(const QString &name)
-{
-    QString normalised;
-    for (char32_t scalar : name.toLower().toUcs4()) {
-        if (QChar::isLetterOrNumber(scalar) || QChar::isMark(scalar))
-            normalised += QString::fromUcs4(&scalar, 1);
-    }
-    return normalised;
-}
-
-// ---- Actions ----
-
-void TableCSVImportSheet::autoMap()
-{
-    if (!m_analysis) {
-        m_mappings.clear();
-        refresh();
-        return;
-    }
-    m_latestResult.reset();
-    const QStringList headers = headerNames();
-    // Names that differ only in the case of non-ASCII letters are distinct columns to the
-    // engine; the first such column in table order is the one a header maps to.
-    QHash<QString, QString> exact;
-    QHash<QString, QString> normalised;
-    for (const ColumnInfo &column : std::as_const(m_columns)) {
-        if (!exact.contains(column.field.toLower()))
-            exact.insert(column.field.toLower(), column.field);
-        const QString key = normalisedName(column.field);
-        if (!key.isEmpty() && !normalised.contains(key))
-            normalised.insert(key, column.field);
-    }
-    QMap<int, QString> mapped;
-    for (int i = 0; i < headers.size(); ++i) {
-        if (m_options.firstRowIsHeader) {
-            const QString &header = headers.at(i);
-            if (const auto found = exact.constFind(header.toLower()); found != exact.cend()) {
-                mapped.insert(i, *found);
-            } else {
-                const QString key = normalisedName(header);
-                if (const auto near = normalised.constFind(key); !key.isEmpty() && near != normalised.cend())
-                    mapped.insert(i, *near);
-            }
-        } else if (i < m_columns.size()) {
-            mapped.insert(i, m_columns.at(i).field);
-        }
-    }
-    m_mappings = mapped;
-    refresh();
-}
-
-void TableCSVImportSheet::setTarget(int index, const QString &target)
-{
-    if (m_mappings.value(index) == target && m_mappings.contains(index))
-        return;
-    m_mappings.insert(index, target);
-    refresh();
-}
-
-void TableCSVImportSheet::setFirstRowIsHeader(bool on)
-{
-    if (m_headerToggle->isChecked() != on) {
-        m_headerToggle->setChecked(on); // comes back here through toggled
-        return;
-    }
-    m_options.firstRowIsHeader = on;
-    autoMap();
-}
+// ---- The file and the import ----
 
 void TableCSVImportSheet::chooseFile()
 {
@@ -729,189 +470,4 @@ Task<> TableCSVImportSheet::runImport()
 void TableCSVImportSheet::scrollToTopLater()
 {
     QTimer::singleShot(0, this, [this] { scrollArea()->verticalScrollBar()->setValue(0); });
-}
-
-// ---- Showing the state ----
-
-void TableCSVImportSheet::openTargetPicker(const QModelIndex &cell)
-{
-    // A menu of actions rather than a painted list, so a screen reader finds the picker, reads
-    // its choices and can press one as a click would.
-    auto *picker = new QMenu(m_mappingView);
-    picker->setAccessibleName(QStringLiteral("Target column for ")
-                              + m_mappingModel->index(cell.row(), CSVMappingModel::sourceColumn)
-                                    .data(CSVMappingModel::nameRole)
-                                    .toString());
-    const QString current = cell.data(CSVMappingModel::targetRole).toString();
-    auto *choices = new QActionGroup(picker);
-    QAction *currentChoice = nullptr;
-    const auto addChoice = [&](const QString &text, const QString &target) {
-        QAction *choice = picker->addAction(PlainTexts::buttonText(text));
-        choice->setData(target);
-        choice->setCheckable(true);
-        choice->setChecked(target == current && !currentChoice);
-        choices->addAction(choice);
-        if (choice->isChecked())
-            currentChoice = choice;
-    };
-    addChoice(QStringLiteral("Skip Column"), QString());
-    picker->addSeparator();
-    for (const ColumnInfo &info : std::as_const(m_columns))
-        addChoice(info.field, info.field);
-    const QPersistentModelIndex target(cell);
-    connect(picker, &QMenu::triggered, this, [this, picker, target](QAction *choice) {
-        // Pressed through the accessibility interface the menu is still open.
-        picker->close();
-        if (target.isValid())
-            m_mappingModel->setData(target, choice->data(), Qt::EditRole);
-    });
-    connect(picker, &QMenu::aboutToHide, picker, &QObject::deleteLater);
-    m_targetPicker = picker;
-    const QRect area = m_mappingView->visualRect(cell);
-    picker->setMinimumWidth(area.width());
-    picker->popup(m_mappingView->viewport()->mapToGlobal(area.bottomLeft()));
-    if (currentChoice)
-        picker->setActiveAction(currentChoice);
-}
-
-void TableCSVImportSheet::refreshMappingRows()
-{
-    // An open picker offers the rows and table columns it was opened with; once they change it
-    // closes rather than map a column to what is no longer there.
-    if (m_targetPicker)
-        m_targetPicker->close();
-    const QStringList headers = headerNames();
-    m_mappingEmpty->setVisible(headers.isEmpty());
-    m_mappingView->setVisible(!headers.isEmpty());
-    const QSet<QString> duplicates = duplicateTargets();
-    QList<CSVMappingModel::Row> rows;
-    rows.reserve(headers.size());
-    for (int i = 0; i < headers.size(); ++i) {
-        const QString target = m_mappings.value(i);
-        rows.append({shownText(headers.at(i)), sampleValue(i), targetBadges(i), target,
-                     !target.isEmpty() && duplicates.contains(target)});
-    }
-    m_mappingModel->setRows(rows);
-    // Up to five rows show at once; more scroll inside the table.
-    const int shownRows = int(std::min<qsizetype>(rows.size(), 5));
-    m_mappingView->setFixedHeight(m_mappingView->horizontalHeader()->sizeHint().height() + shownRows * 64
-                                  + 2 * m_mappingView->frameWidth());
-}
-
-void TableCSVImportSheet::refreshPreview()
-{
-    const QStringList headers = headerNames();
-    QStringList headings;
-    for (int i = 0; i < headers.size(); ++i) {
-        const std::optional<ColumnInfo> column = targetColumn(i);
-        headings.append(shownText(headers.at(i)) + QLatin1Char('\n')
-                        + (column ? shownText(column->field) + bullet + column->type.toUpper() : QStringLiteral("Skipped")));
-    }
-    const QList<QStringList> rows = previewRows();
-    const bool empty = headers.isEmpty() || rows.isEmpty();
-    m_previewEmpty->setVisible(empty);
-    m_preview->setVisible(!empty);
-    m_previewModel->setContent(headings, empty ? QList<QStringList>() : rows);
-}
-
-void TableCSVImportSheet::refreshWarnings()
-{
-    const QStringList warnings = importWarnings();
-    m_warningsCard->setVisible(!warnings.isEmpty());
-    for (int i = 0; i < m_warningLabels.size(); ++i) {
-        QLabel *warning = m_warningLabels.at(i);
-        warning->setVisible(i < warnings.size());
-        warning->setText(i < warnings.size() ? warnings.at(i) : QString());
-    }
-}
-
-void TableCSVImportSheet::refreshStatus()
-{
-    m_duplicateDescription->setText(policyDescription(m_options.duplicateHandling));
-    const std::optional<CSVImportProgress> progress = m_vm ? m_vm->transfer().csvImportProgress() : std::nullopt;
-    m_progress->setVisible(progress.has_value());
-    using Tone = StatusLine::Tone;
-    // Lines are filled top down and the rest hidden afterwards, so a line that stays shown is
-    // never hidden and shown again (which would lay the sheet out anew).
-    qsizetype shown = 0;
-    const auto line = [this, &shown](const QString &symbol, const QString &text, Tone tone) {
-        m_statusLines[shown++]->display(symbol, text, tone);
-    };
-    if (progress) {
-        TransferSheetParts::showProgress(m_progress, progress->importedRows, progress->totalRows);
-        line(QString(), progress->detail, Tone::secondary);
-        line(QString(),
-                                  QStringLiteral("%1 of %2 rows").arg(progress->importedRows).arg(progress->totalRows),
-                                  Tone::secondary);
-    } else if (m_latestResult) {
-        line(QStringLiteral("checkmark.circle.fill"), m_latestResult->summary(), Tone::success);
-        line(QString(),
-                                  QStringLiteral("Processed %1 rows using %2.")
-                                      .arg(m_latestResult->totalRows)
-                                      .arg(rawValue(m_latestResult->duplicateHandling).toLower()),
-                                  Tone::secondary);
-    } else if (m_errorMessage) {
-        line(QStringLiteral("exclamationmark.triangle.fill"), shownText(*m_errorMessage), Tone::error);
-    } else if (m_analysis) {
-        const qsizetype rows = dataRowCount();
-        line(QStringLiteral("checkmark.circle"),
-                                  QStringLiteral("Ready to import %1 %2 from %3 parsed CSV lines.")
-                                      .arg(rows)
-                                      .arg(rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
-                                      .arg(m_analysis->document.rowCount()),
-                                  Tone::secondary);
-        line(QStringLiteral("tablecells"),
-                                  QStringLiteral("%1 columns detected via %2 separator")
-                                      .arg(m_analysis->document.columnCount())
-                                      .arg(CSVImportDocument::delimiterName(m_analysis->document.delimiter()).toLower()),
-                                  Tone::secondary);
-        line(QStringLiteral("arrow.triangle.merge"), rawValue(m_options.duplicateHandling),
-                                  Tone::secondary);
-    } else {
-        line(QStringLiteral("info.circle"),
-                                  QStringLiteral("Choose a CSV file, review the mapping, then import the rows into this table."),
-                                  Tone::secondary);
-    }
-    for (qsizetype i = shown; i < m_statusLines.size(); ++i)
-        m_statusLines[i]->setVisible(false);
-}
-
-QStringList TableCSVImportSheet::statusTexts() const
-{
-    QStringList texts;
-    for (StatusLine *line : m_statusLines) {
-        if (!line->isHidden())
-            texts.append(line->text());
-    }
-    return texts;
-}
-
-void TableCSVImportSheet::refresh()
-{
-    refreshControls();
-    refreshWarnings();
-    refreshMappingRows();
-    refreshPreview();
-}
-
-// What a running import changes: enablement and the status card. Progress arrives once per
-// batch, so this leaves the mapping, warnings and preview alone.
-void TableCSVImportSheet::refreshControls()
-{
-    const bool importing = m_running || (m_vm && m_vm->transfer().isImportingCSV());
-    setHeldByRun(importing);
-
-    TransferSheetParts::showFile({nullptr, m_fileName, m_filePath, m_fileButton}, m_selectedFile,
-                                 QStringLiteral("Choose a CSV file to inspect and import."));
-    m_fileButton->setEnabled(!m_isParsing && !importing);
-    m_parsingIndicator->setVisible(m_isParsing);
-    m_autoMapButton->setEnabled(m_analysis && !m_isParsing && !importing);
-    for (QWidget *control : std::initializer_list<QWidget *>{m_headerToggle, m_nullToggle, m_trimToggle, m_duplicatePicker})
-        control->setEnabled(m_analysis && !importing);
-    m_batchSize->setEnabled(!importing);
-    m_cancelButton->setText(m_latestResult ? QStringLiteral("Done") : QStringLiteral("Cancel"));
-    m_cancelButton->setEnabled(!importing);
-    m_importButton->setEnabled(canImport() && !m_latestResult);
-    m_mappingModel->setEnabled(!importing);
-    refreshStatus();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/CSVImportOptions.h"
+#include "models/CSVImportProgress.h"
 #include "models/CSVImportResult.h"
 #include "models/ColumnInfo.h"
 #include "models/SidebarItem.h"
@@ -20,6 +21,7 @@
 class AppViewModel;
 class CSVMappingModel;
 class CSVPreviewModel;
+class ProgressPacer;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -92,6 +94,8 @@ public:
     QLabel *previewEmptyLabel() const { return m_previewEmpty; }
     QTableView *mappingView() const { return m_mappingView; }
     CSVMappingModel *mappingModel() const { return m_mappingModel; }
+    // Paces the status card while an import counts its rows.
+    ProgressPacer *statusPacer() const { return m_statusPacer; }
 
 signals:
     // The parse of the chosen file ended, with a document or an error.
@@ -112,6 +116,8 @@ private:
     void refreshWarnings();
     void scrollToTopLater();
     QString shownText(const QString &text) const;
+    // Between the parts of a target column's description.
+    static QString bullet();
 
     QPointer<AppViewModel> m_vm;
     SidebarItem m_table;
@@ -139,6 +145,8 @@ private:
     QSpinBox *m_batchSize = nullptr;
     QProgressBar *m_progress = nullptr;
     QList<StatusLine *> m_statusLines;
+    ProgressPacer *m_statusPacer = nullptr;
+    std::optional<CSVImportProgress> m_shownProgress;
     QWidget *m_warningsCard = nullptr;
     QList<QLabel *> m_warningLabels;
     QLabel *m_mappingEmpty = nullptr;

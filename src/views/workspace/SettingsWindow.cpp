@@ -5,6 +5,7 @@
 #include "views/workspace/WindowStyling.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -40,4 +41,18 @@ void SettingsWindow::present()
     show();
     raise();
     activateWindow();
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Keys a control uses itself (an open list's Escape) never arrive here.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool escape = event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier;
+    const bool closeKey = event->key() == Qt::Key_W && modifiers == Qt::ControlModifier;
+    if (escape || closeKey) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

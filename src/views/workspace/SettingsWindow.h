@@ -3,6 +3,7 @@
 #include <QSize>
 #include <QWidget>
 
+class QKeyEvent;
 class SettingsView;
 
 // The "Settings" window: a fixed 620 × 400 window around the settings view. Made once and
@@ -23,6 +24,10 @@ public:
 
     // Resizes, centres on the screen, shows, raises and activates the window.
     void present();
+
+protected:
+    // Escape and Ctrl+W close it, as they close a dialog.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     SettingsView *m_view;

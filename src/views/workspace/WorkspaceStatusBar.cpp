@@ -2,6 +2,7 @@
 
 #include "viewmodel/AppViewModel.h"
 #include "views/common/PlainTexts.h"
+#include "views/common/ProgressPacer.h"
 
 #include <QLabel>
 #include <QEvent>
@@ -9,6 +10,7 @@
 WorkspaceStatusBar::WorkspaceStatusBar(AppViewModel *vm, QWidget *parent) : QStatusBar(parent), m_vm(vm)
 {
     setObjectName(QStringLiteral("workspaceStatusBar"));
+    m_pacer = new ProgressPacer(this);
     setAccessibleName(QStringLiteral("Status"));
     // The window's own frame is resized at its edge; a grip in the middle of a pane would mislead.
     setSizeGripEnabled(false);
@@ -35,8 +37,21 @@ void WorkspaceStatusBar::showStatus()
 {
     // The signal also tells of the error text; an unchanged status is not announced again.
     const QString text = m_vm ? m_vm->statusMessage() : QString();
-    if (text != m_text)
-        showText(text);
+    if (text == m_text) {
+        m_pacer->drop();
+        return;
+    }
+    // A long run rewrites its count thousands of times a second, each a name change a screen
+    // reader reads; the count is paced, and any other text (the run's outcome) shows at once.
+    const auto show = [this] {
+        const QString latest = m_vm ? m_vm->statusMessage() : QString();
+        if (latest != m_text)
+            showText(latest);
+    };
+    if (ProgressPacer::differsOnlyInDigits(text, m_text))
+        m_pacer->step(show);
+    else
+        m_pacer->now(show);
 }
 
 void WorkspaceStatusBar::showText(const QString &text)

@@ -5,6 +5,7 @@
 #include <QString>
 
 class AppViewModel;
+class ProgressPacer;
 class QLabel;
 
 // The status line at the foot of a connected workspace: the outcome of the workspace's last
@@ -19,6 +20,8 @@ public:
     // The whole status text, as the view model holds it.
     QString text() const { return m_text; }
     QLabel *textLabel() const { return m_label; }
+    // Paces a count that ticks on in the status (a text that changes only in its digits).
+    ProgressPacer *pacer() const { return m_pacer; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -30,5 +33,6 @@ private:
 
     QPointer<AppViewModel> m_vm;
     QLabel *m_label = nullptr;
+    ProgressPacer *m_pacer = nullptr;
     QString m_text;
 };

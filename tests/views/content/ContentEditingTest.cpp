@@ -97,7 +97,8 @@ protected:
     }
 };
 
-TEST_F(ContentEditingTest, DoubleClickOpensTheEditorTheCellNeeds)
+// F2 and Return on the focused cell are the keyboard's double click.
+TEST_F(ContentEditingTest, DoubleClickOrEditKeyOpensTheEditorTheCellNeeds)
 {
     openNotes();
     // A JSON column whose extra text names AUTO_INCREMENT, and a structure that spells the
@@ -131,23 +132,37 @@ TEST_F(ContentEditingTest, DoubleClickOpensTheEditorTheCellNeeds)
         {"BLOB label", 0, QStringLiteral("data"), Opens::nothing},
         {"BLOB label in an untyped column", 0, QStringLiteral("raw"), Opens::nothing},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const qsizetype sheetsBefore = prompter.sheets.size();
-        doubleClickCell(c.row, columnIndex(c.column));
-        ASSERT_TRUE(eventually([&] { return c.opens != Opens::valueEditor || cellSheet(); }));
-        EXPECT_EQ(screen->grid()->activeInlineEdit().has_value(), c.opens == Opens::inlineEditor);
-        EXPECT_EQ(prompter.sheets.size() - sheetsBefore, c.opens == Opens::valueEditor ? 1 : 0);
-        if (FocusedCellEditorSheet *sheet = cellSheet()) {
-            // The whole value, not the page's shortened or converted text.
-            EXPECT_EQ(sheet->value(), rows(QStringLiteral("SELECT ") + c.column
-                                           + QStringLiteral(" FROM notes WHERE id = ") + QString::number(c.row + 1))
-                                          .value(0)
-                                          .value(0));
+    const Qt::Key gestures[] = {Qt::Key_unknown, Qt::Key_F2, Qt::Key_Return};
+    for (const Qt::Key gesture : gestures) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(gesture == Qt::Key_unknown ? "double click" : gesture == Qt::Key_F2 ? "F2" : "Return");
+            const qsizetype sheetsBefore = prompter.sheets.size();
+            const FocusedCellEditorSheet *sheetBefore = cellSheet();
+            if (gesture == Qt::Key_unknown) {
+                doubleClickCell(c.row, columnIndex(c.column));
+            } else {
+                QTableView *grid = screen->grid()->tableView();
+                grid->activateWindow();
+                grid->setFocus();
+                grid->setCurrentIndex(grid->model()->index(c.row, columnIndex(c.column) + 1));
+                QTest::keyClick(grid, gesture);
+                QCoreApplication::processEvents();
+            }
+            ASSERT_TRUE(eventually([&] { return c.opens != Opens::valueEditor || cellSheet() != sheetBefore; }));
+            EXPECT_EQ(screen->grid()->activeInlineEdit().has_value(), c.opens == Opens::inlineEditor);
+            EXPECT_EQ(prompter.sheets.size() - sheetsBefore, c.opens == Opens::valueEditor ? 1 : 0);
+            if (FocusedCellEditorSheet *sheet = cellSheet()) {
+                // The whole value, not the page's shortened or converted text.
+                EXPECT_EQ(sheet->value(), rows(QStringLiteral("SELECT ") + c.column
+                                               + QStringLiteral(" FROM notes WHERE id = ") + QString::number(c.row + 1))
+                                              .value(0)
+                                              .value(0));
+            }
+            if (const auto edit = screen->grid()->activeInlineEdit())
+                screen->grid()->commitInlineEdit(model->content().tableData()->rows.at(edit->row).at(edit->col));
+            closeSheets();
         }
-        if (const auto edit = screen->grid()->activeInlineEdit())
-            screen->grid()->commitInlineEdit(model->content().tableData()->rows.at(edit->row).at(edit->col));
-        closeSheets();
     }
     EXPECT_TRUE(prompter.questions.isEmpty());
     // Nothing was written by opening and closing.

@@ -1,6 +1,7 @@
 #include "ContentViewFixture.h"
 
 #include "viewmodel/RecordingClipboard.h"
+#include "views/common/ProgressPacer.h"
 #include "views/content/TableExportProgressSheet.h"
 #include "views/grid/DataGridTableModel.h"
 
@@ -234,6 +235,49 @@ TEST_F(ContentExportTest, LargeExportsAskFirstFromFiftyThousandRows)
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Exported results to all.csv"));
     EXPECT_TRUE(sawProgress);
     EXPECT_EQ(screen->exportProgressSheet(), nullptr);
+}
+
+// The export reports each batch; the sheet redraws a phase's counts a few times a second (each
+// redraw is a burst of name and value changes a screen reader reads), and each new phase at
+// once. On a clock that stands still, a phase shows its first count only.
+TEST_F(ContentExportTest, TheProgressSheetPacesItsCountsAndShowsEachPhaseAtOnce)
+{
+    open(QStringLiteral("CREATE TABLE big(id INTEGER PRIMARY KEY);"
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000)"
+                        " INSERT INTO big SELECT i FROM n;"));
+    select(table("big"));
+    screen->exportProgressPacer()->setClock([] { return std::chrono::milliseconds(0); });
+    int published = 0;
+    QList<TableExportProgress> shown;
+    const QMetaObject::Connection watching
+        = QObject::connect(&model->transfer(), &TransferModel::progressChanged, screen.get(), [&] {
+              if (!model->transfer().tableExportProgress())
+                  return;
+              ++published;
+              const TableExportProgressSheet *sheet = screen->exportProgressSheet();
+              if (sheet && (shown.isEmpty() || shown.last() != sheet->progress()))
+                  shown.append(sheet->progress());
+          });
+    prompter.saveAnswers = {target(QStringLiteral("big.csv"))};
+    exportNow(QueryExportFormat::csv, TableContentView::TableExportScope::allRows);
+    QObject::disconnect(watching);
+    EXPECT_EQ(fileLines(target(QStringLiteral("big.csv"))).size(), 40001);
+    using Phase = TableExportProgress::Phase;
+    const QString file = QStringLiteral("big.csv");
+    const QString name = QStringLiteral("big");
+    const QList<TableExportProgress> expected{
+        {name, file, Phase::preparing, 0, 40000},
+        {name, file, Phase::loadingRows, 1000, 40000},
+        {name, file, Phase::writingFile, 40000, 40000},
+    };
+    EXPECT_EQ(shown.size(), expected.size());
+    for (qsizetype i = 0; i < std::min(shown.size(), expected.size()); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown.at(i).phase, expected.at(i).phase);
+        EXPECT_EQ(shown.at(i).loadedRows, expected.at(i).loadedRows);
+    }
+    // A report per batch of 1,000 rows, each a redraw of the labels and the bar before.
+    EXPECT_GE(published, 40);
 }
 
 TEST_F(ContentExportTest, OpenDatabasesAndTheirCompanionFilesAreRefused)

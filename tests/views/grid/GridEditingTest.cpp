@@ -87,6 +87,75 @@ TEST_F(GridDoubleClickTest, NoInlineEditingOverSeveralSelectedRows)
     EXPECT_NE(editor(), nullptr);
 }
 
+// F2, Return and Enter are the keyboard's double click on the current cell.
+TEST_F(GridDoubleClickTest, EditKeysOnTheCurrentCellDoWhatADoubleClickDoes)
+{
+    enum class Editing { none, inlineOnly, external };
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        Editing editing;
+        int tableColumn;
+        bool opensEditor;
+        QList<std::pair<int, int>> requests;
+    };
+    const Case cases[] = {
+        {"F2, inline", Qt::Key_F2, {}, Editing::inlineOnly, 2, true, {}},
+        {"Return, inline", Qt::Key_Return, {}, Editing::inlineOnly, 2, true, {}},
+        {"keypad Enter, inline", Qt::Key_Enter, Qt::KeypadModifier, Editing::inlineOnly, 2, true, {}},
+        {"F2, the owner's editor", Qt::Key_F2, {}, Editing::external, 2, false, {{4, 1}}},
+        {"Return, the owner's editor", Qt::Key_Return, {}, Editing::external, 2, false, {{4, 1}}},
+        {"F2 on the row number", Qt::Key_F2, {}, Editing::external, 0, false, {}},
+        {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, Editing::external, 2, false, {}},
+        {"F2 without editing", Qt::Key_F2, {}, Editing::none, 2, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        calls = {};
+        inputs.onCellEdit = {};
+        inputs.onCellEditRequest = {};
+        inputs.usesExternalCellEditor = {};
+        if (c.editing != Editing::none)
+            enableInlineEditing();
+        if (c.editing == Editing::external)
+            inputs.usesExternalCellEditor = [](int, int column) { return column == 1; };
+        build();
+        activate();
+        table()->setFocus();
+        table()->setCurrentIndex(model()->index(4, c.tableColumn));
+        QTest::keyClick(table(), c.key, c.modifiers);
+        ASSERT_EQ(editor() != nullptr, c.opensEditor);
+        if (c.opensEditor) {
+            EXPECT_EQ(grid->activeInlineEdit(), (CellCoordinate{4, 1}));
+            EXPECT_EQ(editor()->text(), QStringLiteral("name 4"));
+        }
+        EXPECT_EQ(calls.cellEditRequests, c.requests);
+        EXPECT_TRUE(calls.cellEdits.isEmpty());
+    }
+}
+
+// The inline editor hands F2 on to the table; that must not open an editor over the open one.
+TEST_F(GridDoubleClickTest, EditKeysInsideAnOpenEditorKeepIt)
+{
+    enableInlineEditing();
+    build();
+    activate();
+    table()->setFocus();
+    table()->setCurrentIndex(model()->index(4, 2));
+    QTest::keyClick(table(), Qt::Key_F2);
+    QLineEdit *field = editor();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("typed"));
+    QTest::keyClick(field, Qt::Key_F2);
+    EXPECT_EQ(editor(), field);
+    EXPECT_EQ(field->text(), QStringLiteral("typed"));
+    EXPECT_TRUE(calls.cellEdits.isEmpty());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(calls.cellEdits, (QList<std::tuple<int, int, QString>>{{4, 1, QStringLiteral("typed")}}));
+    EXPECT_EQ(editor(), nullptr);
+}
+
 class GridInlineEditTest : public GridTest {
 protected:
     void SetUp() override

@@ -293,3 +293,25 @@ TEST_F(StructureViewTest, ReloadOrSuccessfulDropClearsTheSelection)
 }
 
 } // namespace
+
+TEST_F(StructureViewTest, TabAndShiftTabLeaveTheColumnsGrid)
+{
+    open();
+    select(table(QStringLiteral("customers")));
+    structureView->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(structureView.get()));
+    QTableView *grid = structureView->columnsGrid();
+    QWidget *reached[2] = {};
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+        grid->setFocus(Qt::TabFocusReason);
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        ASSERT_TRUE(grid->hasFocus());
+        QTest::keyClick(grid, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_FALSE(focused == grid || grid->isAncestorOf(focused)) << focused->metaObject()->className();
+        reached[key == Qt::Key_Backtab] = focused;
+    }
+    EXPECT_NE(reached[0], reached[1]);
+}

@@ -1,5 +1,6 @@
 #include "TransferFixture.h"
 
+#include "views/common/ProgressPacer.h"
 #include "views/transfer/CSVMappingModel.h"
 #include "views/transfer/TableCSVImportSheet.h"
 #include "support/WorkspaceTestAccess.h"
@@ -534,3 +535,73 @@ TEST_F(TableCSVImportSheetTest, TheDuplicateRowsChoiceIsNamedAndChangedOnTheAcce
 }
 
 } // namespace
+
+TEST_F(TableCSVImportSheetTest, TabAndShiftTabLeaveTheMappingAndPreviewTables)
+{
+    struct Case {
+        const char *name;
+        QTableView *(TableCSVImportSheet::*table)() const;
+    };
+    const Case cases[] = {
+        {"mapping", &TableCSVImportSheet::mappingView},
+        {"preview", &TableCSVImportSheet::previewTable},
+    };
+    open(peopleSchema);
+    auto sheet = openSheet();
+    load(*sheet, "name,email,age\nbob,b@x,3\namy,a@x,4\n");
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTableView *table = (sheet.get()->*c.table)();
+        ASSERT_TRUE(table->isVisible());
+        QWidget *reached[2] = {};
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            table->setFocus(Qt::TabFocusReason);
+            table->setCurrentIndex(table->model()->index(0, 0));
+            ASSERT_TRUE(table->hasFocus());
+            QTest::keyClick(table, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget *focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            EXPECT_FALSE(focused == table || table->isAncestorOf(focused)) << focused->metaObject()->className();
+            reached[key == Qt::Key_Backtab] = focused;
+        }
+        // One key goes forward and the other back, so they reach different controls.
+        EXPECT_NE(reached[0], reached[1]);
+    }
+}
+
+// An import reports each batch; the status card redraws the count a few times a second and
+// every other change (a new step of the run, its outcome) at once. On a clock that stands
+// still the count shows its first value only.
+TEST_F(TableCSVImportSheetTest, TheStatusCardPacesTheCountAndShowsTheOutcomeAtOnce)
+{
+    open(peopleSchema);
+    auto sheet = openSheet();
+    QByteArray csv = "name,email,age\n";
+    for (int i = 0; i < 1000; ++i)
+        csv += "p" + QByteArray::number(i) + ",p" + QByteArray::number(i) + "@x," + QByteArray::number(i % 90) + "\n";
+    load(*sheet, csv);
+    sheet->batchSizeStepper()->setValue(25);
+    sheet->statusPacer()->setClock([] { return std::chrono::milliseconds(0); });
+    int reports = 0;
+    QStringList counts;
+    const QMetaObject::Connection watching =
+        QObject::connect(&vm->transfer(), &TransferModel::progressChanged, sheet.get(), [&] {
+            const std::optional<CSVImportProgress> progress = vm->transfer().csvImportProgress();
+            if (!progress || !progress->detail.startsWith(QStringLiteral("Imported ")))
+                return;
+            ++reports;
+            const QString shown = sheet->statusTexts().value(0);
+            if (shown.startsWith(QStringLiteral("Imported ")) && (counts.isEmpty() || counts.last() != shown))
+                counts.append(shown);
+        });
+    importAndWait(*sheet);
+    QObject::disconnect(watching);
+    EXPECT_GE(reports, 40);
+    EXPECT_EQ(counts, QStringList{QStringLiteral("Imported 25 of 1000 rows")});
+    ASSERT_TRUE(sheet->latestImportResult().has_value());
+    EXPECT_EQ(sheet->statusTexts().value(0), sheet->latestImportResult()->summary());
+    EXPECT_FALSE(sheet->statusPacer()->isHolding());
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM people")), (QList<QStringList>{{QStringLiteral("1001")}}));
+}

@@ -1,13 +1,16 @@
 #include "models/SettingsService.h"
 #include "views/workspace/SettingsView.h"
+#include "views/workspace/SettingsWindow.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -191,6 +194,48 @@ TEST_F(SettingsViewTest, TabsAreNamedByTheirRawValues)
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(SettingsView::fromRawValue(c.text), c.tab);
     }
+}
+
+// Escape and Ctrl+W close the window from whichever control has the focus; a window closed
+// this way comes back as it was.
+TEST_F(SettingsViewTest, EscapeAndCtrlWCloseTheWindow)
+{
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QWidget *(*focus)(SettingsView &);
+    };
+    const Case cases[] = {
+        {"Escape on a stepper", Qt::Key_Escape, Qt::NoModifier,
+         [](SettingsView &view) -> QWidget * { return view.tablePageSizeStepper(); }},
+        {"Escape on the tabs", Qt::Key_Escape, Qt::NoModifier,
+         [](SettingsView &view) -> QWidget * { return view.findChild<QTabBar *>(); }},
+        {"Ctrl+W on a stepper", Qt::Key_W, Qt::ControlModifier,
+         [](SettingsView &view) -> QWidget * { return view.tablePageSizeStepper(); }},
+        {"Ctrl+W on the tabs", Qt::Key_W, Qt::ControlModifier,
+         [](SettingsView &view) -> QWidget * { return view.findChild<QTabBar *>(); }},
+    };
+    SettingsWindow window;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.present();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QWidget *focus = c.focus(*window.settingsView());
+        ASSERT_NE(focus, nullptr);
+        focus->setFocus();
+        ASSERT_TRUE(focus->hasFocus());
+        const int pageSize = window.settingsView()->tablePageSizeStepper()->value();
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(window.settingsView()->tablePageSizeStepper()->value(), pageSize);
+    }
+    // Other keys stay with the controls.
+    window.present();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.settingsView()->tablePageSizeStepper()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_TRUE(window.isVisible());
 }
 
 } // namespace
