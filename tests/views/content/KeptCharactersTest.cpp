@@ -241,6 +241,15 @@ protected:
         }
     }
 
+    // Runs `edit` on every row of the seeded table, each under its text's name.
+    void editEachRow(const std::function<void(int)> &edit)
+    {
+        for (int row = 0; row < texts.size(); ++row) {
+            SCOPED_TRACE(texts.at(row).name.toStdString());
+            edit(row);
+        }
+    }
+
     QList<KeptText> texts;
     std::unique_ptr<QueryEditorView> query;
 };
@@ -253,30 +262,27 @@ TEST_P(KeptCharactersTest, TheContentEditorsChangeOnlyWhatWasTyped)
     for (const bool type : {false, true}) {
         SCOPED_TRACE(type ? "typed" : "untouched");
         reseed();
-        for (int row = 0; row < texts.size(); ++row) {
-            SCOPED_TRACE(texts.at(row).name.toStdString());
+        editEachRow([&](int row) {
             screen->requestCellEdit(row, t);
             saveValueEditor(type);
-        }
+        });
         expectStored(type, expected(true, false, all));
 
         reseed();
-        for (int row = 0; row < texts.size(); ++row) {
-            SCOPED_TRACE(texts.at(row).name.toStdString());
+        editEachRow([&](int row) {
             await(screen->openRowEditor(row).future(), 60000);
             saveRowEditor(type);
             waitIdle();
-        }
+        });
         expectStored(type, expected(true, true, all));
 
         reseed();
-        for (int row = 0; row < texts.size(); ++row) {
-            SCOPED_TRACE(texts.at(row).name.toStdString());
+        editEachRow([&](int row) {
             EXPECT_EQ(screen->usesExternalCellEditor(row, u), !editedInline(texts.at(row)));
             if (editedInline(texts.at(row))) {
                 editInline(screen->grid(), row, u, type);
             }
-        }
+        });
         waitIdle();
         expectStored(type, expected(false, true, editedInline));
     }
@@ -291,32 +297,29 @@ TEST_P(KeptCharactersTest, TheQueryResultEditorsChangeOnlyWhatWasTyped)
         SCOPED_TRACE(type ? "typed" : "untouched");
         reseed();
         showQuery();
-        for (int row = 0; row < texts.size(); ++row) {
-            SCOPED_TRACE(texts.at(row).name.toStdString());
+        editEachRow([&](int row) {
             query->openResultCellEditor(row, t);
             saveValueEditor(type);
-        }
+        });
         expectStored(type, expected(true, false, all));
 
         reseed();
         showQuery();
-        for (int row = 0; row < texts.size(); ++row) {
-            SCOPED_TRACE(texts.at(row).name.toStdString());
+        editEachRow([&](int row) {
             query->openResultRowEditor(row, std::nullopt);
             saveRowEditor(type);
-        }
+        });
         expectStored(type, expected(true, true, all));
 
         reseed();
         showQuery();
-        for (int row = 0; row < texts.size(); ++row) {
-            SCOPED_TRACE(texts.at(row).name.toStdString());
+        editEachRow([&](int row) {
             const bool inlineEdit = !query->usesExternalCellEditor(row, u);
             EXPECT_EQ(inlineEdit, editedInlineInQuery(texts.at(row)));
             if (inlineEdit) {
                 editInline(query->resultGrid(), row, u, type);
             }
-        }
+        });
         ASSERT_TRUE(eventually([this] { return !model->isRunningQuery(); }, 60000));
         settle();
         expectStored(type, expected(false, true, editedInlineInQuery));

@@ -6,7 +6,22 @@ namespace {
 
 using Cells = QSet<CellCoordinate>;
 
-class GridDoubleClickTest : public GridTest {};
+class GridDoubleClickTest : public GridTest {
+protected:
+    // The owner's callbacks for a fresh grid: it edits inline (or not at all), and whose column 1, when
+    // `externalColumn`, is edited in the owner's own editor.
+    void buildEditing(bool editing, bool externalColumn)
+    {
+        calls = {};
+        inputs.onCellEdit = {};
+        inputs.onCellEditRequest = {};
+        inputs.usesExternalCellEditor = {};
+        if (editing)
+            enableInlineEditing();
+        if (externalColumn)
+            inputs.usesExternalCellEditor = [](int, int column) { return column == 1; };
+    }
+};
 
 TEST_F(GridDoubleClickTest, DataCellDoubleClickEditsInlineOrAsksTheOwner)
 {
@@ -26,14 +41,8 @@ TEST_F(GridDoubleClickTest, DataCellDoubleClickEditsInlineOrAsksTheOwner)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        calls = {};
-        inputs.onCellEdit = {};
-        inputs.onCellEditRequest = {};
-        inputs.usesExternalCellEditor = {};
-        if (c.editing != Editing::none)
-            enableInlineEditing();
-        if (c.editing == Editing::externalWithRequest || c.editing == Editing::externalWithoutRequest)
-            inputs.usesExternalCellEditor = [](int, int column) { return column == 1; };
+        buildEditing(c.editing != Editing::none,
+                     c.editing == Editing::externalWithRequest || c.editing == Editing::externalWithoutRequest);
         if (c.editing == Editing::externalWithoutRequest)
             inputs.onCellEditRequest = {};
         build();
@@ -112,14 +121,7 @@ TEST_F(GridDoubleClickTest, EditKeysOnTheCurrentCellDoWhatADoubleClickDoes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        calls = {};
-        inputs.onCellEdit = {};
-        inputs.onCellEditRequest = {};
-        inputs.usesExternalCellEditor = {};
-        if (c.editing != Editing::none)
-            enableInlineEditing();
-        if (c.editing == Editing::external)
-            inputs.usesExternalCellEditor = [](int, int column) { return column == 1; };
+        buildEditing(c.editing != Editing::none, c.editing == Editing::external);
         build();
         activate();
         table()->setFocus();

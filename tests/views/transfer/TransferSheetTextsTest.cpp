@@ -33,9 +33,10 @@ protected:
     const QString longName = QStringLiteral("customer_orders_awaiting_shipment_confirmation_by_the_warehouse_team");
 };
 
-// The transfer sheets show their texts whole at their own sizes; a subtitle that names a long
-// table wraps rather than being cut.
-TEST_F(TransferSheetTextsTest, EverySheetShowsItsTextsWhole)
+// The transfer sheets show their texts whole at their own sizes (a subtitle that names a long
+// table wraps rather than being cut), and Tab goes through each stopping only where a screen
+// reader has a name to announce: never at the area that scrolls the sheet's cards.
+TEST_F(TransferSheetTextsTest, EverySheetShowsItsTextsWholeAndStopsTabOnlyAtNamedControls)
 {
     open(shopSchema + QStringLiteral("CREATE TABLE ") + longName + QStringLiteral("(id INTEGER PRIMARY KEY, note TEXT);"));
     for (const Case &c : sheets()) {
@@ -44,19 +45,6 @@ TEST_F(TransferSheetTextsTest, EverySheetShowsItsTextsWhole)
         settle();
         QCoreApplication::processEvents();
         EXPECT_EQ(clippedTexts(sheet.get()).toStdString(), "");
-    }
-}
-
-// Tab goes through each transfer sheet stopping only where a screen reader has a name to
-// announce: never at the area that scrolls the sheet's cards.
-TEST_F(TransferSheetTextsTest, EverySheetStopsTabOnlyAtNamedControls)
-{
-    open(shopSchema + QStringLiteral("CREATE TABLE ") + longName + QStringLiteral("(id INTEGER PRIMARY KEY, note TEXT);"));
-    for (const Case &c : sheets()) {
-        SCOPED_TRACE(c.name);
-        std::unique_ptr<QDialog> sheet = present(c.make());
-        settle();
-        QCoreApplication::processEvents();
         EXPECT_EQ(unnamedTabStops(sheet.get()).toStdString(), "");
     }
 }
