@@ -3,6 +3,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "views/common/EditorSheetFrame.h"
 #include "views/common/EditorText.h"
+#include "views/common/MenuTitle.h"
 #include "views/common/SheetParts.h"
 #include "views/common/ValueTools.h"
 
@@ -46,6 +47,7 @@ FocusedCellEditorSheet::FocusedCellEditorSheet(AppViewModel *vm, const QString &
     m_formatButton->setPopupMode(QToolButton::InstantPopup);
     m_formatButton->setAutoRaise(true);
     m_formatMenu = new QMenu(m_formatButton);
+    MenuTitle::set(m_formatMenu, m_formatButton->text());
     const QList<ValueTools::Tool> tools = ValueTools::allTools();
     for (const ValueTools::Tool tool : tools) {
         if (tool == ValueTools::Tool::decodeURL || tool == ValueTools::Tool::formatCSV)

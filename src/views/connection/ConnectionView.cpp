@@ -4,6 +4,7 @@
 #include "viewmodel/AppViewModel.h"
 #include "viewmodel/ConnectionProbe.h"
 #include "views/common/ErrorAlert.h"
+#include "views/common/MenuTitle.h"
 #include "views/common/Prompter.h"
 #include "views/connection/ConnectionRules.h"
 #include "views/connection/NewGroupSheet.h"
@@ -265,6 +266,7 @@ void ConnectionView::showRowMenu(const SavedConnection &connection, const QPoint
     // Heap-made: the screen may go away while the menu is open, and takes the menu with it.
     QPointer<QMenu> menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("savedConnectionMenu"));
+    MenuTitle::set(menu, connection.name);
     QAction *duplicate = menu->addAction(QStringLiteral("Duplicate File Shortcut"));
     QAction *remove = connection.group.isEmpty() ? nullptr : menu->addAction(QStringLiteral("Remove from Group"));
     QAction *erase = menu->addAction(QStringLiteral("Delete File Shortcut"));

@@ -134,6 +134,7 @@ QWidget *QueryEditorView::buildToolbar()
     m_rowLimitButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_rowLimitButton->setIcon(themeIcon(QStringLiteral("slider.horizontal.3")));
     auto *menu = new QMenu(m_rowLimitButton);
+    MenuTitle::set(menu, QStringLiteral("Query row limit"));
     QAction *automatic = menu->addAction(QString());
     automatic->setCheckable(true);
     QAction *unlimited = menu->addAction(QStringLiteral("Run Full Result (No LIMIT)"));

@@ -1,5 +1,6 @@
 #include "views/query/QueryHistoryView.h"
 
+#include "views/common/MenuTitle.h"
 #include "views/common/PlainTexts.h"
 #include "viewmodel/AppViewModel.h"
 #include "views/common/SheetParts.h"
@@ -144,6 +145,7 @@ QueryHistoryView::QueryHistoryView(AppViewModel &vm, QWidget *parent) : QueryShe
         if (!entry)
             return;
         QMenu menu(this);
+        MenuTitle::set(&menu, QStringLiteral("History Entry"));
         menu.addAction(QStringLiteral("Open in Current Tab"), this, [this, entry] { emit openRequested(*entry, false); });
         menu.addAction(QStringLiteral("Open in New Tab"), this, [this, entry] { emit openRequested(*entry, true); });
         menu.addSeparator();

@@ -1,5 +1,6 @@
 #include "views/query/SaveQuerySheet.h"
 
+#include "views/common/MenuTitle.h"
 #include "views/common/PlainTexts.h"
 #include "sql/Orderings.h"
 #include "viewmodel/AppViewModel.h"
@@ -65,6 +66,7 @@ SaveQuerySheet::SaveQuerySheet(AppViewModel &vm, const QString &initialSQL,
     m_folderMenu->setPopupMode(QToolButton::InstantPopup);
     m_folderMenu->setAutoRaise(true);
     auto *menu = new QMenu(m_folderMenu);
+    MenuTitle::set(menu, m_folderMenu->text());
     menu->addAction(QStringLiteral("No Folder"), this, [this] { m_folder->setText(QString()); });
     menu->addSeparator();
     const QStringList folders = existingFolderNames();

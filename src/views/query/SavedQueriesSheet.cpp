@@ -1,5 +1,6 @@
 #include "views/query/SavedQueriesSheet.h"
 
+#include "views/common/MenuTitle.h"
 #include "views/common/PlainTexts.h"
 #include "sql/Orderings.h"
 #include "viewmodel/AppViewModel.h"
@@ -208,6 +209,7 @@ SavedQueriesSheet::SavedQueriesSheet(AppViewModel &vm, const QString &currentSQL
         if (!query)
             return;
         QMenu menu(this);
+        MenuTitle::set(&menu, query->name);
         menu.addAction(QStringLiteral("Open"), this, [this, query] { openQuery(*query, false); });
         menu.addAction(QStringLiteral("Open in New Tab"), this, [this, query] { openQuery(*query, true); });
         menu.addAction(QStringLiteral("Replace From Editor"), this, [this, query] { replaceFromEditor(*query); })

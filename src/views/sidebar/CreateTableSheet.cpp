@@ -1,6 +1,7 @@
 #include "views/sidebar/CreateTableSheet.h"
 
 #include "viewmodel/AppViewModel.h"
+#include "views/common/MenuTitle.h"
 #include "views/common/SheetParts.h"
 #include "views/sidebar/SidebarSQLiteTypePreset.h"
 
@@ -104,6 +105,7 @@ CreateTableSheet::CreateTableSheet(AppViewModel *vm, const QString &database, Cr
     m_presets->setPopupMode(QToolButton::InstantPopup);
     m_presets->setAutoRaise(true);
     auto *presetMenu = new QMenu(m_presets);
+    MenuTitle::set(presetMenu, m_presets->text());
     for (const SidebarSQLiteTypePreset preset : allCases<SidebarSQLiteTypePreset>()) {
         const QString type = rawValue(preset);
         presetMenu->addAction(type, this, [this, type] { m_columnType->setText(type); });

@@ -1,6 +1,7 @@
 #include "views/structure/AddColumnSheet.h"
 
 #include "viewmodel/AppViewModel.h"
+#include "views/common/MenuTitle.h"
 #include "views/common/SheetParts.h"
 
 #include <QCheckBox>
@@ -61,6 +62,7 @@ AddColumnSheet::AddColumnSheet(AppViewModel *vm, const QString &tableName, AddAc
     m_presets->setAccessibleName(QStringLiteral("Presets"));
     m_presets->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(m_presets);
+    MenuTitle::set(menu, m_presets->text());
     for (const QString &preset : typePresets)
         menu->addAction(preset, this, [this, preset] { m_type->setText(preset); });
     m_presets->setMenu(menu);

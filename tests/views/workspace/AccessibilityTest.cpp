@@ -294,9 +294,9 @@ TEST_F(OpenTableAccessibilityTest, EveryPopupMenuIsNamed)
     ASSERT_NE(content, nullptr);
     const std::unique_ptr<QMenu> rowMenu = content->buildContextMenu({1}, 1);
     const std::unique_ptr<QMenu> rowsMenu = content->buildContextMenu({0, 1}, 1);
-    const auto exportMenu = [&](QWidget *pane, const QString &button) -> QMenu * {
+    const auto buttonMenu = [&](QWidget *pane, const QString &button) -> QMenu * {
         for (QToolButton *tool : pane->findChildren<QToolButton *>()) {
-            if (tool->accessibleName() == button)
+            if (tool->accessibleName().startsWith(button))
                 return tool->menu();
         }
         return nullptr;
@@ -311,10 +311,13 @@ TEST_F(OpenTableAccessibilityTest, EveryPopupMenuIsNamed)
         {"table utilities", utilities, QStringLiteral("Table Utilities")},
         {"grid row", rowMenu.get(), QStringLiteral("Row 2")},
         {"grid rows", rowsMenu.get(), QStringLiteral("2 Rows")},
-        {"content export", exportMenu(view.selectedScene()->contentPane(), QStringLiteral("Export results")),
+        {"content export", buttonMenu(view.selectedScene()->contentPane(), QStringLiteral("Export results")),
          QStringLiteral("Export results")},
-        {"query export", exportMenu(view.selectedScene()->queryPane(), QStringLiteral("Export")),
+        {"query export", buttonMenu(view.selectedScene()->queryPane(), QStringLiteral("Export")),
          QStringLiteral("Export")},
+        // The button's name tells the limit in force; its menu is the limit's.
+        {"query row limit", buttonMenu(view.selectedScene()->queryPane(), QStringLiteral("Query row limit: ")),
+         QStringLiteral("Query row limit")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
