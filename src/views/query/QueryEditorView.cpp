@@ -510,6 +510,8 @@ QWidget *QueryEditorView::buildResultsPane()
     m_paneStack->insertWidget(runningPage, centredPage({running}));
 
     auto *errorScroll = new QScrollArea;
+    // The error text itself takes the focus, by its name; the area around it is no Tab stop.
+    errorScroll->setFocusPolicy(Qt::NoFocus);
     m_errorLabel = PlainTexts::label(QString(), nullptr);
     m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_errorLabel->setWordWrap(true);

@@ -6,6 +6,7 @@
 #include "views/grid/NativeDataGrid.h"
 #include "views/ScriptedPrompter.h"
 #include "views/ShownToolTip.h"
+#include "views/TabStops.h"
 #include "views/query/QueryEditorView.h"
 #include "views/query/QueryHistoryView.h"
 #include "views/query/SQLEditor.h"
@@ -278,6 +279,8 @@ TEST_F(QueryEditorViewTest, ResultsPaneShowsOneStatePerResult)
         view->runButton()->click();
         ASSERT_TRUE(spinUntil([this] { return !vm.isRunningQuery() && selectedTab().result.has_value(); }));
         EXPECT_EQ(view->paneState(), c.state);
+        // Whatever the pane shows, Tab stops only where a screen reader has a name to say.
+        EXPECT_EQ(unnamedTabStops(view.get()).toStdString(), "");
     }
 }
 
