@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextCursor>
 
@@ -148,22 +149,23 @@ protected:
     // Saves the value editor after typing, or not, and waits until it closed.
     void saveValueEditor(bool type)
     {
-        auto *sheet = waitForSheet<FocusedCellEditorSheet>();
+        // The sheet deletes itself once it closed.
+        QPointer<FocusedCellEditorSheet> sheet = waitForSheet<FocusedCellEditorSheet>();
         ASSERT_NE(sheet, nullptr) << error().toStdString();
         typeAtEnd(sheet->editor(), type);
         await(sheet->submit().future(), 60000);
-        ASSERT_TRUE(eventually([sheet] { return !sheet->isVisible(); }, 60000)) << error().toStdString();
+        ASSERT_TRUE(eventually([sheet] { return !sheet || !sheet->isVisible(); }, 60000)) << error().toStdString();
     }
 
     void saveRowEditor(bool type)
     {
-        auto *sheet = waitForSheet<RowEditorSheet>();
+        QPointer<RowEditorSheet> sheet = waitForSheet<RowEditorSheet>();
         ASSERT_NE(sheet, nullptr) << error().toStdString();
         ASSERT_NE(qobject_cast<QPlainTextEdit *>(sheet->fieldInput(QStringLiteral("t"))), nullptr);
         typeAtEnd(sheet->fieldInput(QStringLiteral("t")), type);
         typeAtEnd(sheet->fieldInput(QStringLiteral("u")), type);
         await(sheet->submit().future(), 60000);
-        ASSERT_TRUE(eventually([sheet] { return !sheet->isVisible(); }, 60000)) << error().toStdString();
+        ASSERT_TRUE(eventually([sheet] { return !sheet || !sheet->isVisible(); }, 60000)) << error().toStdString();
     }
 
     // A double click on a cell of the grid, then the letter and Return in its inline editor.
